@@ -86,7 +86,7 @@ BOOL CIPCamMonitor::Start() {
   for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
     if (!m_queue[c].Enabled()) return FALSE;
   }
-  BOOL ok = m_timer.Start(TimerHandler, this, 2000, 0);
+  BOOL ok = m_timer.Start(TimerHandler, this, kHousekeepingMs, 0);
   // Asks the dynamic-DNS worker process to load its settings. The folder is
   // world-writable and the name fixed: a link planted there is not followed.
   if (!QvWriteFileNoFollow(QvRootPath("/tmp/ddns_ini_updated").c_str(), std::string(), FALSE)) QV_ASSERT_FAIL();

@@ -53,6 +53,7 @@
 #include "core/CameraControl.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
+#include "daemon/StallWatch.h"
 #include "services/DDNSUpdater.h"
 
 class CIPCamBaseLite;
@@ -85,12 +86,17 @@ class CIPCamMonitor : public ICameraControl {
   static const ManufactorModuleItem sm_manufactor_list[];
   static const int sm_manufactor_count;
 
+  // The housekeeping turn's interval (ms).
+  static constexpr DWORD kHousekeepingMs = 2000;
   // Time-outs of the reconnect supervision (ms).
   static constexpr DWORD kPacketLostMs = 20000;
   static constexpr DWORD kConnectHangMs = 30000;
   static constexpr DWORD kRetryLostMs = 30000;
   static constexpr DWORD kRetryGiveUpMs = 20000;
   static constexpr DWORD kRetryFailMs = 15000;
+  // A stream silent this long just after the recorder's own stall is
+  // reconnected without waiting for the loss.
+  static constexpr DWORD kResumeQuietMs = 1500;
   // A sub-stream kind counts as watched while read at most this long ago.
   static constexpr DWORD kSubStreamWatchMs = 59999;
   // How long a synchronous request waits for its handler.
@@ -275,6 +281,9 @@ class CIPCamMonitor : public ICameraControl {
   // Supervision steps (IPCamMonitorTimers.cpp).
   void HousekeepingTurn();
   void DiskTurn();
+  // The machines at one tick of the turn.
+  void CheckIPCamAt(DWORD now);
+  void CheckDualStreamingIPCamAt(DUAL_STREAM_TYPE kind, DWORD now);
   void RestartServices();
   int RecordingCode(int mode, long ch);
   void PatrolTurn();
@@ -329,6 +338,15 @@ class CIPCamMonitor : public ICameraControl {
   // saving change and with any clock setting.
   DWORD m_lastDiskCheckMs;
   BOOL m_diskCheckStarted;
+  // The housekeeping turns' stall watch and its last resume (0: none), read
+  // by the machines; housekeeping thread only.
+  CStallWatch m_stallWatch{2 * kHousekeepingMs};
+  DWORD m_resumedMs = 0;
+  // Per channel, housekeeping thread only: the resume whose quiet reconnect
+  // was made (one per resume), and the tick of a quiet reconnect not yet
+  // answered by a packet (0: none), whose failure is then logged as a loss.
+  DWORD m_quietRetryFor[MAX_NUM_OF_IPCAM] = {};
+  DWORD m_quietRetryAt[MAX_NUM_OF_IPCAM] = {};
   // The patrol's last move of each channel on the tick count, with the move
   // time and group it wrote into the patrol record; guarded by m_cs[ch].
   struct PatrolStamp {

@@ -55,7 +55,9 @@ BOOL CIPCamMonitor::StopDualStreaming(DUAL_STREAM_TYPE kind, int) {
   return TRUE;
 }
 
-void CIPCamMonitor::CheckDualStreamingIPCam(DUAL_STREAM_TYPE kind) {
+void CIPCamMonitor::CheckDualStreamingIPCam(DUAL_STREAM_TYPE kind) { CheckDualStreamingIPCamAt(kind, GetMsCount()); }
+
+void CIPCamMonitor::CheckDualStreamingIPCamAt(DUAL_STREAM_TYPE kind, DWORD now) {
   if (!SubStreamKindOk(kind)) return;
   if (CQVSPServer* live = g_pQvspServer) {
     if (kind == kDUAL_STREAM_QCIF) {
@@ -73,7 +75,7 @@ void CIPCamMonitor::CheckDualStreamingIPCam(DUAL_STREAM_TYPE kind) {
       const ReconnectStatus state = cam->GetDualStreamingReconnectStatus(kind);
       step = monitor_internal::DecideReconnect(state, cam->GetDualStreamingConnectStatus(kind),
                                                cam->GetCurrDSPacketTime(kind),
-                                               cam->GetDualStreamingLastOperationTime(kind), GetMsCount());
+                                               cam->GetDualStreamingLastOperationTime(kind), now, m_resumedMs);
       if (!step.known) {
         QV_ASSERT_FAILF("channel %d: sub-stream %d reconnect state %d", ch, static_cast<int>(kind),
                         static_cast<int>(state));

@@ -37,18 +37,27 @@ inline bool Expired(DWORD now, DWORD then, DWORD limit) {
 }
 
 // What the reconnect machine does on one turn for one stream.
-enum class ReconnectAction { kNone, kConnect, kDisconnect };
+enum class ReconnectAction { kNone, kConnect, kDisconnect, kReconnect };
 struct ReconnectStep {
   bool known = true;      // false: the state is none of the machine's
   bool change = false;    // the state becomes next
   ReconnectStatus next = qvReconnectOK;
   ReconnectAction action = ReconnectAction::kNone;
   bool packetsLost = false;  // a connected stream fell silent
+  bool quietRetry = false;   // a stream silent just after a stall: reconnected at once
 };
 // The rules shared by the main stream and the sub-streams: state, connection
 // state, last packet and last operation (0: none) at now. The bounds are
-// CIPCamMonitor's time-outs divided by the supervision divisor.
-ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now);
+// CIPCamMonitor's time-outs divided by the supervision divisor. resumed (0:
+// none) is when the recorder last came back from a stall: a camera's silence
+// or a hanging connect is counted from then at the earliest, as the
+// receivers did not run before it either; the waits before a retry are not.
+// With quietRetry, a connected stream that falls silent for kResumeQuietMs
+// within kPacketLostMs of the resume is reconnected at once (a camera may
+// have ended a session the stopped recorder kept no longer alive).
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now,
+                              DWORD resumed = 0, bool quietRetry = false);
+
 
 // Divides every supervision time-out by divisor (1, the default: as they
 // stand); a test seam. Call before any camera is created.

@@ -39,14 +39,20 @@ void CIPCamMonitor::TimerDiskHandler(void* context) {
 }
 
 void CIPCamMonitor::HousekeepingTurn() {
+  // One tick for the whole turn: a stop in the middle of it must not make
+  // the rest of the turn judge the cameras by a clock that ran on while
+  // their receivers could not.
+  const DWORD now = GetMsCount();
+  m_stallWatch.Observe(now);
+  m_resumedMs = m_stallWatch.ResumedAt();
   CheckCpuMemory();
-  CheckIPCam();
+  CheckIPCamAt(now);
   CheckSchedule();
   UpdateSystemInfo();
   CheckAccess();
   for (DUAL_STREAM_TYPE kind : {kDUAL_STREAM_QCIF, kDUAL_STREAM_CIF}) {
     if (NeedStartDualStreaming(kind)) {
-      CheckDualStreamingIPCam(kind);
+      CheckDualStreamingIPCamAt(kind, now);
     } else {
       StopDualStreaming(kind, 0);
     }
@@ -61,6 +67,8 @@ void CIPCamMonitor::HousekeepingTurn() {
   if (g_pEventLogd) g_pEventLogd->FlushToFile();
   monitor_internal::WriteHeartbeat(QvRootPath("/var/zylo/timer1.alive"),
                                    QvString().Format("%lu", static_cast<unsigned long>(GetAbsMSCount())));
+  m_stallWatch.Observe(GetMsCount());
+  m_resumedMs = m_stallWatch.ResumedAt();
 }
 
 void CIPCamMonitor::DiskTurn() {
@@ -103,8 +111,11 @@ DWORD Bound(DWORD ms) { return ms / g_supervisionDivisor; }
 
 void SetSupervisionDivisor(DWORD divisor) { g_supervisionDivisor = divisor > 0 ? divisor : 1; }
 
-ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now) {
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now,
+                              DWORD resumed, bool quietRetry) {
   ReconnectStep step;
+  // A peer's last sign, or the resume when that came later.
+  auto sign = [resumed](DWORD t) { return resumed != 0 && MsSince(resumed, t) > 0 ? resumed : t; };
   auto go = [&step](ReconnectStatus next, ReconnectAction action) {
     step.change = true;
     step.next = next;
@@ -112,11 +123,16 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
   };
   switch (state) {
     case qvReconnectOK:
-      if (conn == qvCamConnected && packet != 0 && Expired(now, packet, Bound(CIPCamMonitor::kPacketLostMs))) {
+      if (conn == qvCamConnected && packet != 0 && Expired(now, sign(packet), Bound(CIPCamMonitor::kPacketLostMs))) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
         step.packetsLost = true;
+      } else if (quietRetry && conn == qvCamConnected && packet != 0 && resumed != 0 &&
+                 !Expired(now, resumed, Bound(CIPCamMonitor::kPacketLostMs)) &&
+                 Expired(now, sign(packet), Bound(CIPCamMonitor::kResumeQuietMs))) {
+        go(qvReconnectRetry, ReconnectAction::kReconnect);
+        step.quietRetry = true;
       } else if (conn == qvCamConnecting && operation != 0 &&
-                 Expired(now, operation, Bound(CIPCamMonitor::kConnectHangMs))) {
+                 Expired(now, sign(operation), Bound(CIPCamMonitor::kConnectHangMs))) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
       }
       break;
@@ -128,7 +144,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
     case qvReconnectRetry:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
-      } else if (operation == 0 || Expired(now, operation, Bound(CIPCamMonitor::kRetryGiveUpMs))) {
+      } else if (operation == 0 || Expired(now, sign(operation), Bound(CIPCamMonitor::kRetryGiveUpMs))) {
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
       break;
@@ -153,7 +169,9 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
 
 }  // namespace monitor_internal
 
-void CIPCamMonitor::CheckIPCam() {
+void CIPCamMonitor::CheckIPCam() { CheckIPCamAt(GetMsCount()); }
+
+void CIPCamMonitor::CheckIPCamAt(DWORD now) {
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
     monitor_internal::ReconnectStep step;
     {
@@ -163,13 +181,31 @@ void CIPCamMonitor::CheckIPCam() {
       CIPCamBaseLite* cam = m_cam[ch].get();
       if (!cam) continue;
       const ReconnectStatus state = cam->GetReconnectStatus();
-      step = monitor_internal::DecideReconnect(state, cam->GetChStatus(), cam->GetCurrPacketTime(),
-                                               cam->GetLastOperationTime(), GetMsCount());
+      const DWORD packet = cam->GetCurrPacketTime();
+      step = monitor_internal::DecideReconnect(state, cam->GetChStatus(), packet, cam->GetLastOperationTime(), now,
+                                               m_resumedMs, m_quietRetryFor[ch] != m_resumedMs);
       if (!step.known) QV_ASSERT_FAILF("channel %d: reconnect state %d", ch, static_cast<int>(state));
       if (step.change) SetReconnectState(ch, cam, step.next);
+      if (step.quietRetry) {
+        m_quietRetryFor[ch] = m_resumedMs;
+        m_quietRetryAt[ch] = now != 0 ? now : 1;
+      } else if (m_quietRetryAt[ch] != 0) {
+        // The camera answered the quiet reconnect, or it did not come back:
+        // then it is lost after all, and said so once.
+        const ReconnectStatus s = step.change ? step.next : state;
+        if (packet != 0 && monitor_internal::MsSince(packet, m_quietRetryAt[ch]) > 0) {
+          m_quietRetryAt[ch] = 0;
+        } else if (s == qvReconnectLost || s == qvReconnectFail) {
+          m_quietRetryAt[ch] = 0;
+          step.packetsLost = true;
+        }
+      }
     }
-    if (step.action == monitor_internal::ReconnectAction::kDisconnect) DisconnectIPCam(ch, FALSE);
-    if (step.action == monitor_internal::ReconnectAction::kConnect) ConnectIPCam(ch, FALSE);
+    using monitor_internal::ReconnectAction;
+    if (step.action == ReconnectAction::kDisconnect || step.action == ReconnectAction::kReconnect) {
+      DisconnectIPCam(ch, FALSE);
+    }
+    if (step.action == ReconnectAction::kConnect || step.action == ReconnectAction::kReconnect) ConnectIPCam(ch, FALSE);
     if (step.packetsLost && g_pSystemLogd) g_pSystemLogd->WriteCameraLost(ch + 1, nullptr);
   }
 }

@@ -158,16 +158,16 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
     rec.fForceWriteOutIBlockBuffer = FALSE;
     if (haveRoot) {
       const RecordTime t = RecordTime::FromTimeT(now, 0);
-      WriteRecordLogLine(t, static_cast<int>(channel_index), kSCHEDULE_OPERATION_NONE, root.c_str());
-      WriteRecordLogLine(t, static_cast<int>(channel_index), next, root.c_str());
+      LogLine(t, static_cast<int>(channel_index), kSCHEDULE_OPERATION_NONE, root);
+      LogLine(t, static_cast<int>(channel_index), next, root);
     }
   } else if (cur == kSCHEDULE_OPERATION_RECORD_ON_EVENT && next == kSCHEDULE_OPERATION_RECORD_ONLY) {
     if (rec.fEventOccured) rec.fRecordOnEvent = FALSE;  // the open file goes on as continuous
     else rec.fForceWriteOutIBlockBuffer = TRUE;
     if (haveRoot) {
       const RecordTime t = RecordTime::FromTimeT(now, 0);
-      WriteRecordLogLine(t, static_cast<int>(channel_index), kSCHEDULE_OPERATION_NONE, root.c_str());
-      WriteRecordLogLine(t, static_cast<int>(channel_index), next, root.c_str());
+      LogLine(t, static_cast<int>(channel_index), kSCHEDULE_OPERATION_NONE, root);
+      LogLine(t, static_cast<int>(channel_index), next, root);
     }
   } else {
     return FALSE;

@@ -59,7 +59,7 @@ CRecordFileManager::CRecordFileManager()
   // A volume mounted now is repaired by the start-up step; one that appears
   // later is repaired before it is written.
   for (const QvString& root : m_storage_param.GetRoots()) {
-    if (IsOnRecordingDisk(root.c_str())) m_readyRoots.insert(root.c_str());
+    if (IsOnRecordingDisk(root.c_str())) m_readyRoots.insert(RootKey(root));
   }
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     m_folderFault[ch].store(FALSE);
@@ -98,8 +98,7 @@ void CRecordFileManager::ResetRecordAttribs(RecordFile& rec, ScheduleOperation o
 }
 
 void CRecordFileManager::WriteLogLine(RecordFile& rec, time_t t, ScheduleOperation op, const QvString& root) {
-  if (root.empty()) return;
-  WriteRecordLogLine(RecordTime::FromTimeT(t, 0), static_cast<int>(rec.channel_index), op, root.c_str());
+  LogLine(RecordTime::FromTimeT(t, 0), static_cast<int>(rec.channel_index), op, root);
 }
 
 void CRecordFileManager::ReleaseDay(RecordFile& rec) {
@@ -131,11 +130,11 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   const BOOL closed = rec.file.Close(kRecordStatusLive, cameraId, rec.IFrameArray);
   rec.IFrameArray.clear();
   const QvString day = rec.file_path + rec.out_filepath_1.c_str();
-  ReleaseDay(rec);
   rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
   // A file whose tail failed keeps no day index line: the next disk tick
   // completes it as an orphan once the volume takes the tail.
   if (!closed) {
+    ReleaseDay(rec);
     QueueDayRepair(day);
     return;
   }
@@ -153,6 +152,9 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   MakeStoreDir(day.c_str());
   RetryPendingStoreLines();
   AppendStoreLineOrKeep(DayIndexPath(day, ch).c_str(), FormatRcdLine(e));
+  // Open until named: an orphan scan running meanwhile finds the file either
+  // open or in the index, never bare.
+  ReleaseDay(rec);
 }
 
 // ---- Start and stop -------------------------------------------------------------
@@ -208,6 +210,9 @@ BOOL CRecordFileManager::Stop(int channel_index) {
 
 void CRecordFileManager::StopAll() {
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) Stop(ch);
+  // A volume still waiting for its repair gets it now, with the lines held
+  // for it: after the shut-down no disk tick would write them.
+  RepairLateRoots();
 }
 
 BOOL CRecordFileManager::IsStarted(int channel_index) {
@@ -439,13 +444,21 @@ BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
       g_RecordingStatus[ch].store(kRECORDING_STATUS_NONE);
       return FALSE;
     }
-    if (rec.file.Create((rec.file_path + rec.out_fullpath.c_str()).c_str())) {
+    // Open before it exists: an orphan scan running meanwhile (a late
+    // volume's) must not take the new file for one.
+    const std::string path = (rec.file_path + rec.out_fullpath.c_str()).c_str();
+    MarkFileOpen(path);
+    if (rec.file.Create(path.c_str())) {
       created = true;
       m_folderFault[ch].store(FALSE);
-      MarkFileOpen(rec.file.Path());
       rec.dayInUse = rec.file_path + rec.out_filepath_1.c_str();
       MarkDayInUse(rec.dayInUse);
-    } else if (errno == EEXIST) {
+      continue;
+    }
+    const int createErrno = errno;
+    ReleaseFileOpen(path);
+    errno = createErrno;
+    if (errno == EEXIST) {
       // A clock stepped back (or a repeated hour) never overwrites a file:
       // the name moves to the next free millisecond.
       if (++rec.start_time_ms == 1000) {
@@ -562,8 +575,8 @@ void CRecordFileManager::ChangeDayOfChannel(int ch, time_t curr_time, WORD curr_
   last.hour = 23, last.minute = 59, last.second = 59;
   now.hour = now.minute = now.second = 0;
   if (!rec.file_path.empty()) {
-    WriteRecordLogLine(last, ch, kSCHEDULE_OPERATION_NONE, rec.file_path.c_str());
-    WriteRecordLogLine(now, ch, rec.eCurrOperation, rec.file_path.c_str());
+    LogLine(last, ch, kSCHEDULE_OPERATION_NONE, rec.file_path);
+    LogLine(now, ch, rec.eCurrOperation, rec.file_path);
   }
   m_start_time[ch] = curr_time;
   m_start_time_ms[ch] = curr_time_ms;

@@ -14,17 +14,19 @@
 // storage lock and the record-log lock, each released before the next.
 // m_cs guards the disk-full state; recycling holds it while it takes each
 // channel lock in turn, and nothing takes it while holding a channel lock.
-// m_csRepair serialises the store's repairs (start-up, a volume that became
-// usable, a close that failed); taken after a channel lock, before the
-// record-log lock, never with m_cs. m_csInUse guards the day folders and
-// files in use, the repaired roots and the repairs waiting for a disk tick;
-// it is taken last, alone.
+// m_csRepair serialises the store's repairs (start-up, and on the disk tick
+// a volume that became usable and a close that failed); no writer takes it,
+// it comes before the record-log lock and never with m_cs. m_csInUse guards
+// the day folders and files in use, the repaired roots, the roots waiting
+// for their repair with the lines held for them, and the repairs waiting for
+// a disk tick; it is taken last, alone.
 // m_csSystemLog and m_csPosRecord guard the day databases, each taken alone.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@
 #include "record/DaySchedule.h"
 #include "record/RecordFileWriter.h"
 #include "formats/RecordFormat.h"
+#include "formats/RecordNames.h"
 #include "formats/ScheduleTypes.h"
 #include "record/StorageParam.h"
 #include "record/TempChannelFileMgr.h"
@@ -103,6 +106,8 @@ class CRecordFileManager : public IRecordPacketSink {
   void StartAll();
   // Closes the file (tail, sync, day index line), then record.log 0.
   BOOL Stop(int channel_index);
+  // Stops every channel, then runs the repair of a volume still waiting for
+  // it (the shut-down: no disk tick follows).
   void StopAll();
   BOOL IsStarted(int channel_index);
   // 6 for a channel outside 0-8.
@@ -177,8 +182,8 @@ class CRecordFileManager : public IRecordPacketSink {
   // first when create is TRUE.
   QvString TodayFolder(BOOL create);
   STORAGE_PARAM& Storage() { return m_storage_param; }
-  // The current record root for a new write, repaired first when it has
-  // only just appeared (a late volume); FALSE without one.
+  // The current record root for a new write (a late volume is noted for
+  // the disk tick's repair); FALSE without one.
   BOOL ReadyRoot(QvString& root) { return CurrentRoot(root); }
 
   // ---- Day databases -----------------------------------------------------
@@ -261,12 +266,23 @@ class CRecordFileManager : public IRecordPacketSink {
   bool RepairOrphans(const std::string& dayFolder);
   // Closes the operations left open in a day's record.log; atStart: the
   // process has opened none of them.
-  void RepairStopLines(const std::string& dayFolder, time_t now, bool atStart);
-  // Stop lines in every day folder of a root.
-  void RepairRootStopLines(const QvString& root, time_t now, bool atStart);
-  // The current root, repaired first when it has just become usable.
+  void RepairStopLines(const std::string& dayFolder, time_t now, bool atStart, const RecordTime* notAfter = nullptr);
+  // Stop lines in every day folder of a root; notAfter (per channel, null
+  // or year 0: none) bounds each stop.
+  void RepairRootStopLines(const QvString& root, time_t now, bool atStart, const RecordTime* notAfter = nullptr);
+  // The current root; one that has just become usable is noted for the
+  // disk tick's repair (no writer waits for it).
   BOOL CurrentRoot(QvString& root);
   void EnsureRootReady(const QvString& root);
+  // The disk tick: repairs the roots noted unready (orphans, then the stops
+  // of the runs a crash left open, dated no later than this process's first
+  // line there), then appends the lines held for them and marks them ready.
+  void RepairLateRoots();
+  // A record.log line of a channel under root; held, in order, while root
+  // waits for its repair, so that it follows the crash's stop.
+  void LogLine(const RecordTime& t, int channel, ScheduleOperation op, const QvString& root);
+  // The key of a root in the sets: its name without the trailing slash.
+  static std::string RootKey(const QvString& root);
   // A root seen unusable is repaired again when it returns.
   void ForgetRoot(const QvString& root);
   // The disk tick: waiting repairs whose volume is usable.
@@ -297,6 +313,14 @@ class CRecordFileManager : public IRecordPacketSink {
   std::set<std::string> m_openFiles;       // guarded by m_csInUse
   std::set<std::string> m_readyRoots;      // repaired while usable; guarded by m_csInUse
   std::set<std::string> m_waitingDays;     // guarded by m_csInUse
+  // Roots a writer found before their repair, and the record.log lines held
+  // for them; guarded by m_csInUse.
+  struct HeldLine {
+    RecordTime t;
+    int channel;
+    ScheduleOperation op;
+  };
+  std::map<std::string, std::vector<HeldLine>> m_unreadyRoots;
   CQvCritSec m_csRepair;
   // The last day-change check and disk tick (monitor threads): wall seconds
   // and monotonic ms, to tell a clock step from time passing.

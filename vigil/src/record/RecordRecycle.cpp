@@ -190,9 +190,10 @@ void CRecordFileManager::HandleRecycle(time_t curr_time) {
     if (!IsOnRecordingDisk(root.c_str())) ForgetRoot(root);
   }
   QvString current;
-  // A volume that has become usable is repaired before anything is written
-  // to it; lines kept from failed appends and failed closes follow.
+  // A volume that has become usable is repaired here, off the receivers;
+  // lines kept from failed appends and failed closes follow.
   if (CurrentRoot(current)) {
+    RepairLateRoots();
     RetryPendingStoreLines();
     RunWaitingRepairs();
   }

@@ -251,7 +251,8 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
   return complete;
 }
 
-void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart) {
+void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart,
+                                         const RecordTime* notAfter) {
   const std::string log = day + "/record.log";
   // A torn last line would stay unreadable where nothing is appended again.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
@@ -283,6 +284,9 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
     // A restart within a second of the crash must not date the stop after
     // the new start; a day ahead of a clock set back keeps its own date.
     if (nowTime < last && nowTime.DayNumber() >= dayNumber) last = nowTime;
+    // Nor after this process's first line there: files it wrote before the
+    // repair may already stand in the index.
+    if (notAfter != nullptr && notAfter[ch].year != 0 && notAfter[ch] < last) last = notAfter[ch];
     RecordLogEntry stop;
     stop.time = last;
     stop.channel = ch;
@@ -292,8 +296,17 @@ void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, boo
   }
 }
 
-void CRecordFileManager::RepairRootStopLines(const QvString& root, time_t now, bool atStart) {
-  for (const std::string& d : DayFolders(root)) RepairStopLines(std::string(root.c_str()) + "/" + d, now, atStart);
+void CRecordFileManager::RepairRootStopLines(const QvString& root, time_t now, bool atStart,
+                                             const RecordTime* notAfter) {
+  for (const std::string& d : DayFolders(root)) {
+    RepairStopLines(std::string(root.c_str()) + "/" + d, now, atStart, notAfter);
+  }
+}
+
+std::string CRecordFileManager::RootKey(const QvString& root) {
+  std::string key = root.c_str();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
 }
 
 BOOL CRecordFileManager::CurrentRoot(QvString& root) {
@@ -303,35 +316,83 @@ BOOL CRecordFileManager::CurrentRoot(QvString& root) {
 }
 
 void CRecordFileManager::EnsureRootReady(const QvString& root) {
-  {
-    CQvAutoLock lock(&m_csInUse);
-    if (m_readyRoots.count(root.c_str())) return;
-  }
-  CQvAutoLock repair(&m_csRepair);
-  {
-    CQvAutoLock lock(&m_csInUse);
-    if (m_readyRoots.count(root.c_str())) return;
-  }
-  // Before the first line goes there, as at start-up: orphans completed and
-  // indexed first, so that the stop the repair gives an operation a crash
-  // left open is its last picture's, then those operations closed, so the
-  // next start does not follow a start. Days whose orphans could not all be
-  // completed are tried again at the disk ticks.
-  std::vector<std::string> left;
-  for (const std::string& d : DayFolders(root)) {
-    const std::string day = std::string(root.c_str()) + "/" + d;
-    if (!RepairOrphans(day)) left.push_back(day);
-  }
-  RepairRootStopLines(root, QvWallSeconds(), false);
+  // A volume that appeared after start-up (mounted once its check ran) is
+  // repaired by the disk tick: a scan of every day folder takes seconds on a
+  // cold disk, and no receiver may wait for it. Writers go on meanwhile; the
+  // repair leaves their open and named files alone, and their record.log
+  // lines wait for its stops.
+  // A folder not on a recording disk takes nothing, lines neither.
+  if (!IsOnRecordingDisk(root.c_str())) return;
+  const std::string key = RootKey(root);
   CQvAutoLock lock(&m_csInUse);
-  m_readyRoots.insert(root.c_str());
-  m_waitingDays.insert(left.begin(), left.end());
-  StoreNotice("Record store: %s repaired before recording on it", root.c_str());
+  if (m_readyRoots.count(key) == 0) m_unreadyRoots[key];
+}
+
+void CRecordFileManager::LogLine(const RecordTime& t, int channel, ScheduleOperation op, const QvString& root) {
+  if (root.empty()) return;
+  {
+    CQvAutoLock lock(&m_csInUse);
+    auto it = m_unreadyRoots.find(RootKey(root));
+    if (it != m_unreadyRoots.end()) {
+      it->second.push_back(HeldLine{t, channel, op});
+      return;
+    }
+  }
+  WriteRecordLogLine(t, channel, op, root.c_str());
+}
+
+void CRecordFileManager::RepairLateRoots() {
+  std::vector<std::string> roots;
+  {
+    CQvAutoLock lock(&m_csInUse);
+    for (const auto& r : m_unreadyRoots) roots.push_back(r.first);
+  }
+  for (const std::string& key : roots) {
+    const QvString root = key.c_str();
+    if (!IsDir(root.c_str()) || !IsOnRecordingDisk(root.c_str())) continue;
+    CQvAutoLock repair(&m_csRepair);
+    // As at start-up: orphans completed and indexed first, so that the stop
+    // the repair gives an operation a crash left open is its last picture's,
+    // then those operations closed, before the lines this process holds for
+    // the root, so that its start does not follow a start. Days whose
+    // orphans could not all be completed are tried again at the disk ticks.
+    std::vector<std::string> left;
+    for (const std::string& d : DayFolders(root)) {
+      const std::string day = key + "/" + d;
+      if (!RepairOrphans(day)) left.push_back(day);
+    }
+    RecordTime notAfter[MAX_NUM_OF_IPCAM] = {};
+    {
+      CQvAutoLock lock(&m_csInUse);
+      for (const HeldLine& l : m_unreadyRoots[key]) {
+        if (IsCameraChannel(l.channel) && notAfter[l.channel].year == 0) notAfter[l.channel] = l.t;
+      }
+    }
+    RepairRootStopLines(root, QvWallSeconds(), false, notAfter);
+    // The held lines in their order; those that come meanwhile join them
+    // until none is left, and only then does the root take lines directly.
+    for (;;) {
+      std::vector<HeldLine> held;
+      {
+        CQvAutoLock lock(&m_csInUse);
+        auto it = m_unreadyRoots.find(key);
+        if (it == m_unreadyRoots.end() || it->second.empty()) {
+          m_unreadyRoots.erase(key);
+          m_readyRoots.insert(key);
+          m_waitingDays.insert(left.begin(), left.end());
+          break;
+        }
+        held.swap(it->second);
+      }
+      for (const HeldLine& l : held) WriteRecordLogLine(l.t, l.channel, l.op, root.c_str());
+    }
+    StoreNotice("Record store: %s repaired on recording there", root.c_str());
+  }
 }
 
 void CRecordFileManager::ForgetRoot(const QvString& root) {
   CQvAutoLock lock(&m_csInUse);
-  m_readyRoots.erase(root.c_str());
+  m_readyRoots.erase(RootKey(root));
 }
 
 void CRecordFileManager::QueueDayRepair(const QvString& dayFolder) {
@@ -373,7 +434,7 @@ void CRecordFileManager::HandleConsistency() {
       for (const std::string& n : names) StoreIO().Unlink((temp + "/" + n).c_str());
     }
     CQvAutoLock lock(&m_csInUse);
-    m_readyRoots.insert(root.c_str());
+    m_readyRoots.insert(RootKey(root));
   }
   DaemonTrace("record store: consistency");
 }

@@ -92,8 +92,14 @@ DWORD CCopyTempFileThread::ThreadProc() {
     MakeStoreDir(chan.c_str());
     MakeStoreDir((chan + "/" + hour.c_str()).c_str());
     name = RecordFileName(job.channel, start);
-    created = out.Create((chan + "/" + hour.c_str() + "/" + name.c_str()).c_str()) == TRUE;
-    if (created && job.owner) job.owner->MarkFileOpen(out.Path());
+    // Open before it exists: an orphan scan running meanwhile must not take
+    // the new file for one.
+    const std::string path = (chan + "/" + hour.c_str() + "/" + name.c_str()).c_str();
+    if (job.owner) job.owner->MarkFileOpen(path);
+    created = out.Create(path.c_str()) == TRUE;
+    const int createErrno = errno;
+    if (!created && job.owner) job.owner->ReleaseFileOpen(path);
+    errno = createErrno;
     if (!created && errno != EEXIST) break;
     if (!created) start = AddMilliseconds(start, 1);
   }

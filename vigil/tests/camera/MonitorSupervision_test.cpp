@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -194,6 +195,87 @@ TEST_F(SupervisionTest, FirstCreationIsConnectedByTheNextTurn) {
   EXPECT_EQ(1, CountTrace(2, "connect"));
   EXPECT_EQ(qvReconnectOK, cam->GetReconnectStatus());
   EXPECT_EQ(qvReconnectOK, g_systemInfo->GetReconnectStatus(2));
+}
+
+// The recorder itself stopped (a signal, a paused machine) while its cameras
+// went on sending: the silence its receivers could not hear is not the
+// camera's. Each case starts on a connected channel on regular turns, then
+// the clock jumps by the stall (0: none) before the next turn.
+TEST_F(SupervisionTest, TheRecordersOwnStallIsNotTheCamerasSilence) {
+  const struct {
+    const char* name;
+    DWORD stallMs;
+    bool sendsAgain;    // packets from the turn after the resume on
+    bool bufferedOnly;  // a few packets at the resume, then silence
+    BOOL reconnects;    // the quiet reconnect's result
+    int connects, disconnects, lossEntries;  // over 80 s of turns
+  } cases[] = {
+      {"25 s stall, the camera sends on", 25000, true, false, TRUE, 0, 0, 0},
+      {"65 s stall, the camera sends on", 65000, true, false, TRUE, 0, 0, 0},
+      {"the camera's session ended meanwhile", 65000, false, true, TRUE, 1, 1, 0},
+      {"silent since before the stall, back at once", 25000, false, false, TRUE, 1, 1, 0},
+      {"silent since before the stall for good", 25000, false, false, FALSE, 2, 1, 1},
+      {"no stall, the camera falls silent", 0, false, false, FALSE, 1, 1, 1},
+  };
+  // Without the store the turns leave the system log where it is.
+  std::unique_ptr<CRecordFileManager> store(g_pRecordFileManager);
+  g_pRecordFileManager = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = Gated();
+    CReplayIPCam* cam = CreateCamera(0, source, FALSE);
+    ASSERT_NE(nullptr, cam);
+    source->connectGate->Set();
+    ASSERT_TRUE(m_monitor->ConnectIPCam(0, FALSE));
+    Barrier(0);
+    cam->SetReconnectStatus(qvReconnectOK);
+    g_systemInfo->UpdateReconnectStatus(0, qvReconnectOK);
+    const size_t logBefore = SystemLog().size();
+    const int connects = CountTrace(0, "connect");
+    const int disconnects = CountTrace(0, "disconnect");
+    auto turn = [&] {
+      CIPCamMonitor::TimerHandler(m_monitor);
+      Barrier(0);
+    };
+    // A packet now, as the driver stamps it on a connected stream.
+    auto packet = [&] { cam->ForceStreamState(qvCamConnected, GetMsCount(), cam->GetLastOperationTime()); };
+    for (int i = 0; i < 3; ++i) {
+      m_clock.Advance(2000);
+      packet();
+      turn();
+    }
+    m_clock.Advance(c.stallMs);
+    if (c.bufferedOnly) packet();  // what the socket held is read at once
+    turn();
+    source->connectResult = c.reconnects;
+    bool back = false;
+    for (int waited = 0; waited < 80000; waited += 2000) {
+      m_clock.Advance(2000);
+      // A reconnect that succeeded brings packets again.
+      if (c.sendsAgain || (cam->GetChStatus() != qvCamDisconnect && CountTrace(0, "connect") > connects)) {
+        packet();
+        back = true;
+      }
+      turn();
+      if (waited == 0 && c.stallMs > 0 && !c.sendsAgain) {
+        EXPECT_EQ(1, CountTrace(0, "connect") - connects) << "reconnected on the first turn after the resume";
+      }
+    }
+    EXPECT_EQ(c.connects, CountTrace(0, "connect") - connects);
+    EXPECT_EQ(c.disconnects, CountTrace(0, "disconnect") - disconnects);
+    const std::string added = SystemLog().substr(logBefore);
+    size_t entries = 0;
+    for (size_t at = added.find("Connection lost: Camera 1"); at != std::string::npos;
+         at = added.find("Connection lost: Camera 1", at + 1))
+      ++entries;
+    EXPECT_EQ(static_cast<size_t>(c.lossEntries), entries) << added;
+    if (c.lossEntries == 0) {
+      EXPECT_TRUE(back);
+      EXPECT_EQ(qvReconnectOK, cam->GetReconnectStatus());
+    }
+    ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
+  }
+  g_pRecordFileManager = store.release();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

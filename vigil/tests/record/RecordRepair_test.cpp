@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "base/Globals.h"
 #include "base/QvClock.h"
@@ -401,13 +404,14 @@ TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesT
 
 // The late volume after a crash in the second of two five-minute files
 // (the second left open, record.log ending in 1), with record.log whole or
-// torn, and the disk tick before the run's start, between its start and
-// its first file, or after its first file: record.log alternates and the
-// crashed run ends at its last picture, as when the volume is there at
-// start-up.
+// torn, the second file cut at its last packet or whole with its tail (the
+// crash came between the tail and the index line), and the disk tick before
+// the run's start, between its start and its first file, or after its first
+// file: record.log alternates and the crashed run ends at its last picture,
+// as when the volume is there at start-up.
 TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
-  enum Tick { kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
-  auto crash = [&](bool torn) {
+  enum Tick { kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
+  auto crash = [&](bool torn, bool tailWritten) {
     for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
     // Six minutes on channel 0 from 10:00:00: two files, the second cut off
     // by the power cut with its index line and the stop never written.
@@ -429,35 +433,44 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
     const std::string day = Store() + "/20100304";
     RecordFileScan scan;
     ASSERT_TRUE(ScanRecordFile(second.c_str(), scan));
-    WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
+    if (!tailWritten) WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
     const std::string rcd = ReadFile(day + "/C00000.rcd");
     WriteFile(day + "/C00000.rcd", rcd.substr(0, rcd.find('\n') + 1));
     ASSERT_EQ(0u, ReadFile(day + "/record.log").find("2010/03/04,10:00:00,0,1\n"));
     WriteFile(day + "/record.log", std::string("2010/03/04,10:00:00,0,1\n") + (torn ? "2010/03/04,10:0" : ""));
   };
-  // Down two minutes with record.log whole or torn, or an hour.
+  // Down two minutes with record.log whole or torn, or an hour; the last
+  // file cut or whole.
   const struct {
     bool torn;
     int hour, minute;  // of the restart
     const char* start;
-  } downs[] = {{false, 10, 8, "10:08:00"}, {true, 10, 8, "10:08:00"}, {true, 11, 6, "11:06:00"}};
+    bool tailWritten;
+  } downs[] = {{false, 10, 8, "10:08:00", false},
+               {true, 10, 8, "10:08:00", false},
+               {true, 11, 6, "11:06:00", false},
+               {false, 10, 8, "10:08:00", true}};
   for (const auto& down : downs) {
-    for (const Tick tick : {kMountedAtStart, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
-      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + "restart at " + down.start + ", " +
-                   (tick == kMountedAtStart    ? "mounted at start-up"
-                    : tick == kBeforeTheStart ? "tick before the start"
+    for (const Tick tick :
+         {kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
+      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + (down.tailWritten ? "tail written, " : "") +
+                   "restart at " + down.start + ", " +
+                   (tick == kMountedAtStart          ? "mounted at start-up"
+                    : tick == kStartedBeforeTheDisk ? "started before the disk, then the tick"
+                    : tick == kBeforeTheStart       ? "tick before the start"
                     : tick == kAfterTheStart  ? "tick after the start"
                                               : "tick after the first file"));
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
-      crash(down.torn);
+      crash(down.torn, down.tailWritten);
       if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
       m_clock.SetWallSeconds(LocalTime(2010, 3, 4, down.hour, down.minute, 0));
       CRecordFileManager m;
       m.HandleConsistency();
-      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
       Feeder f(m, m_clock);
-      if (tick == kBeforeTheStart) m.HandleRecycle(QvWallSeconds());
-      f.Start(0);
+      if (tick == kStartedBeforeTheDisk) f.Start(0);
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+      if (tick == kBeforeTheStart || tick == kStartedBeforeTheDisk) m.HandleRecycle(QvWallSeconds());
+      if (tick != kStartedBeforeTheDisk) f.Start(0);
       if (tick == kAfterTheStart) m.HandleRecycle(QvWallSeconds());
       f.Run(100, false);
       if (tick == kAfterTheFirstFile) m.HandleRecycle(QvWallSeconds());
@@ -484,6 +497,101 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
       const std::vector<std::string> findings = Findings();
       EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
     }
+  }
+}
+
+// A volume mounted after start-up (a file-system check ran first) with
+// thirty days of nine channels on it and a crash left open: its scan runs
+// on the disk tick, so each channel's first picture there is handed over at
+// once, however long the scan takes, and what the channels write while it
+// runs (new files, files closed) is never taken for an orphan of the crash.
+TEST_F(RepairTest, ALateVolumesScanHoldsUpNoReceiver) {
+  const std::string sample = ReadFile(RecordOneFile(LocalTime(2010, 1, 1, 0, 0, 0), 25));
+  ASSERT_FALSE(sample.empty());
+  for (int day = 1; day <= 30; ++day) {
+    for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      std::string index;
+      for (int hour = 0; hour < 24; ++hour) {
+        RcdEntry e;
+        e.channel = ch;
+        e.start = RecordTime::FromTimeT(LocalTime(2010, 1, day, hour, 0, 0), 0);
+        e.end = AddMilliseconds(e.start, 1000);
+        e.hour = hour;
+        e.fileName = RecordFileName(ch, e.start).c_str();
+        const std::string dayFolder = Store() + "/" + DayFolderName(e.start).c_str();
+        vigiltest::MakeDirs(dayFolder + "/" + e.RelativePath().substr(0, e.RelativePath().rfind('/')));
+        WriteFile(dayFolder + "/" + e.RelativePath(), sample);
+        index += FormatRcdLine(e).c_str();
+      }
+      WriteFile(DayIndexPath(Store() + "/" + DayFolderName(RecordTime::FromTimeT(LocalTime(2010, 1, day, 0, 0, 0), 0)).c_str(), ch),
+                index);
+    }
+  }
+  CrashLeftovers(LocalTime(2010, 1, 31, 13, 0, 0), 200);
+  const std::string log = Store() + "/20100131/record.log";
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
+  m_clock.SetWallSeconds(LocalTime(2010, 1, 31, 14, 0, 0));
+  CRecordFileManager m;
+  m.HandleConsistency();  // no disk yet
+  Feeder f(m, m_clock);
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) f.Start(ch);
+  m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+  ASSERT_TRUE(m.Storage().UpdateLocation());  // the tick's check, its repair still to come
+
+  // Every channel's first picture there at once, as nine receivers would.
+  std::vector<double> ms(MAX_NUM_OF_IPCAM);
+  std::vector<std::thread> receivers;
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    receivers.emplace_back([&, ch] {
+      const auto t0 = std::chrono::steady_clock::now();
+      f.Packet(ch, kPACKET_TYPE_I, 40);
+      ms[ch] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    });
+  }
+  for (std::thread& t : receivers) t.join();
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) EXPECT_LT(ms[ch], 50.0) << "channel " << ch;
+
+  // The tick's repair while the channels record on, a file closing now
+  // and then.
+  std::atomic<bool> repaired{false};
+  std::thread tick([&] {
+    m.HandleRecycle(QvWallSeconds());
+    repaired = true;
+  });
+  for (int round = 0; !repaired || round < 40; ++round) {
+    f.Run(5, false);
+    if (round % 8 == 7) f.Lost(round / 8 % MAX_NUM_OF_IPCAM);
+  }
+  tick.join();
+  f.Run(100, false);
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) f.Stop(ch);
+
+  std::vector<RecordLogEntry> entries;
+  ReadRecordLog(log.c_str(), entries);
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    SCOPED_TRACE("channel " + std::to_string(ch));
+    std::vector<int> ops;
+    for (const RecordLogEntry& e : entries)
+      if (e.channel == ch) ops.push_back(e.operation);
+    // The crash's stop first on channel 0; then the run's start and stop.
+    EXPECT_EQ(ch == 0 ? std::vector<int>({1, 0, 1, 0}) : std::vector<int>({1, 0}), ops)
+        << ::testing::PrintToString(ops);
+  }
+  const std::vector<std::string> findings = Findings();
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+  for (int day = 1; day <= 30; ++day) {
+    char name[16];
+    snprintf(name, sizeof(name), "201001%02d", day);
+    std::filesystem::remove_all(Store() + "/" + name);
+  }
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    SCOPED_TRACE("channel " + std::to_string(ch));
+    std::vector<uint32_t> want = ch == 0 ? Range(0, 200) : std::vector<uint32_t>();
+    want.insert(want.end(), f.Expected(ch).begin(), f.Expected(ch).end());
+    // By start: the repair names the crash's file after files of the run
+    // that closed while it ran.
+    const std::vector<uint32_t> got = RecordedSequence({Store()}, ch, false, nullptr, true);
+    EXPECT_TRUE(want == got) << "every packet once, in order: " << want.size() << " wanted, " << got.size() << " got";
   }
 }
 

@@ -101,13 +101,17 @@ inline std::vector<BYTE> StreamHeader(const char* tag) {
 }
 
 // The sequence numbers held by the record files of channel ch under the
-// roots, in day index order (then files no line names, when asked). A
-// packet whose CRC or channel is wrong counts as 0xFFFFFFFF.
+// roots, in day index order (then files no line names, when asked), or in
+// the order of their start times (byStart). A packet whose CRC or channel
+// is wrong counts as 0xFFFFFFFF.
 inline std::vector<uint32_t> RecordedSequence(const std::vector<std::string>& roots, int ch, bool unindexed = false,
-                                              size_t* files = nullptr) {
+                                              size_t* files = nullptr, bool byStart = false) {
   std::vector<uint32_t> seqs;
   for (const std::string& root : roots) {
-    for (const std::string& rel : ListChannelRecordFiles(root.c_str(), ch, unindexed)) {
+    std::vector<std::string> rels = ListChannelRecordFiles(root.c_str(), ch, unindexed);
+    // Day, channel, hour and the file's start time: the path sorts by time.
+    if (byStart) std::sort(rels.begin(), rels.end());
+    for (const std::string& rel : rels) {
       if (files) ++*files;
       const std::string path = root + "/" + rel;
       RecordFileScan scan;

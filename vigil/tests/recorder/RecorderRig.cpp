@@ -297,14 +297,16 @@ std::vector<std::string> CLiveViewer::Packets() {
   return m_packets;
 }
 
+size_t CLiveViewer::VideoCount() {
+  size_t video = 0;
+  std::lock_guard<std::mutex> g(m_mutex);
+  for (const std::string& p : m_packets) video += IsVideoPacketType(PacketTypeOf(p)) ? 1 : 0;
+  return video;
+}
+
 bool CLiveViewer::WaitVideo(size_t count, int ms) {
   for (int waited = 0;; waited += 100) {
-    size_t video = 0;
-    {
-      std::lock_guard<std::mutex> g(m_mutex);
-      for (const std::string& p : m_packets) video += IsVideoPacketType(PacketTypeOf(p)) ? 1 : 0;
-    }
-    if (video >= count) return true;
+    if (VideoCount() >= count) return true;
     if (waited >= ms) return false;
     coretest::SleepFor(100);
   }
@@ -322,8 +324,8 @@ CRecorderRig::~CRecorderRig() {
   m_servers.clear();
 }
 
-int CRecorderRig::AddServer(int port) {
-  m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
+int CRecorderRig::AddServer(int port, int sessionTimeoutSec) {
+  m_servers.emplace_back(new rtspgst::GstServer("basic", sessionTimeoutSec, "/file", vivotest::kUser, "secret",
                                                 {"--file", m_clip.mp4}, port));
   m_serverPorts.push_back(m_servers.back()->Port());
   m_serverPaths.push_back("file");

@@ -110,6 +110,8 @@ class CLiveViewer {
   void Stop();
   // Packets so far (copies).
   std::vector<std::string> Packets();
+  // Video packets so far.
+  size_t VideoCount();
   // Waits until the viewer has had `count` video packets (every one of them
   // passed the recorder, so its store has them too); false after ms.
   bool WaitVideo(size_t count, int ms);
@@ -138,8 +140,9 @@ class CRecorderRig {
   const Clip& TheClip() const { return m_clip; }
   std::string Store() const { return root.Path("/mnt/HD/HD_a2/VIDEODATA"); }
 
-  // A GStreamer server playing the clip (port 0: a free one); its index.
-  int AddServer(int port = 0);
+  // A GStreamer server playing the clip (port 0: a free one), ending a
+  // session after sessionTimeoutSec without a sign of its client; its index.
+  int AddServer(int port = 0, int sessionTimeoutSec = 60);
   // A server of the test camera that scripts/run.sh starts: the live test
   // picture encoded for low latency (as many slices a picture as the
   // encoder takes threads); its index.

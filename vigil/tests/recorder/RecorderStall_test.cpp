@@ -1,0 +1,119 @@
+// The recorder itself stopped for 25 s (SIGSTOP, as a slow disk, swapping or
+// a paused machine would hold it) while its cameras went on sending: over
+// TCP and UDP from the clip's server, the run command's test camera, and a
+// camera over UDP that ends a session after 20 s without the recorder's
+// reports. At the resume no camera is taken for lost: each session goes on,
+// the ended one is set up again at once, frames reach the live pool and the
+// store within 5 s, and the record files hold one session per channel (two
+// on the camera that ended one).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recorder/RecorderRig.h"
+
+using namespace rectest;
+
+namespace {
+
+std::string SystemLogs(const std::string& store) {
+  std::string all;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(store))
+    if (e.path().filename() == "vorn.log") all += vigiltest::ReadFile(e.path().string());
+  return all;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
+  CRecorderRig rig(90);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int tcp = rig.AddServer(), udp = rig.AddServer(), expiring = rig.AddServer(0, 20);
+  const int testCamera = rig.AddTestCameraServer();
+  rig.AddCamera(1, Transport::kTcp, tcp);
+  rig.AddCamera(2, Transport::kUdp, udp);
+  rig.AddCamera(3, Transport::kUdp, expiring);
+  rig.AddCamera(4, Transport::kTcp, testCamera);
+  const int kChannels = 4;
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing({ClockAtNoon()})) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3})) << rig.daemon.Output();
+  coretest::SleepFor(3000);
+
+  rig.daemon.Signal(SIGSTOP);
+  coretest::SleepFor(25000);
+  rig.daemon.Signal(SIGCONT);
+  const long long resumeMs = NowMs();
+
+  // Viewers from the resume on: what they get passed the store too. The
+  // pool may still hold a second of frames from before the stall; the
+  // frames after it must come on.
+  const unsigned long session = LiveLogin(rig.daemon.livePort);
+  ASSERT_NE(0u, session);
+  std::vector<std::unique_ptr<CLiveViewer>> viewers;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    viewers.emplace_back(new CLiveViewer(rig.daemon.livePort, session, ch));
+    ASSERT_TRUE(viewers.back()->Opened()) << "channel " << ch;
+  }
+  std::vector<size_t> atFive;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const int left = static_cast<int>(resumeMs + 5000 - NowMs());
+    EXPECT_TRUE(viewers[ch]->WaitVideo(20, std::max(left, 0))) << "channel " << ch << " within 5 s of the resume";
+    atFive.push_back(viewers[ch]->VideoCount());
+  }
+  coretest::SleepFor(static_cast<int>(std::max(0LL, resumeMs + 10000 - NowMs())));
+  for (int ch = 0; ch < kChannels; ++ch) {
+    // Ten pictures a second from the clip (more from the test camera).
+    EXPECT_GE(viewers[ch]->VideoCount(), atFive[ch] + 25) << "channel " << ch << " goes on";
+  }
+  viewers.clear();
+
+  CamStatusReply s = Status(rig.daemon);
+  for (int ch = 0; ch < kChannels; ++ch) EXPECT_EQ(qvCamConnected, s.status[ch] & 3) << "channel " << ch;
+  for (int i : {tcp, udp, testCamera}) EXPECT_EQ(1u, Count(rig.Server(i).Lines(), "SESSION-NEW")) << "server " << i;
+  EXPECT_EQ(2u, Count(rig.Server(expiring).Lines(), "SESSION-NEW")) << rig.Server(expiring).Lines();
+  ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  EXPECT_EQ(0u, Count(SystemLogs(rig.Store()), "Connection lost")) << SystemLogs(rig.Store());
+  EXPECT_EQ(std::vector<std::string>(), CheckStore(rig.Store(), true));
+
+  // The clip's channels: one session each (two on the third), its pictures
+  // in the clip's order from each session's start (those the stall made the
+  // server drop are missing), all indexed.
+  const Clip& clip = rig.TheClip();
+  for (int ch = 0; ch < 3; ++ch) {
+    SCOPED_TRACE("channel " + std::to_string(ch));
+    const std::vector<RecordedFile> files = ChannelFiles(rig.Store(), ch);
+    ASSERT_FALSE(files.empty());
+    size_t next = 0, starts = 0;
+    bool ordered = true;
+    for (const RecordedFile& f : files) {
+      EXPECT_TRUE(f.indexed) << f.path;
+      for (const std::string& picture : f.Pictures()) {
+        if (picture == clip.frames[0]) {
+          ++starts;
+          next = 0;
+        }
+        size_t at = next;
+        while (at < clip.frames.size() && clip.frames[at] != picture) ++at;
+        if (at == clip.frames.size()) {
+          ordered = false;
+          continue;
+        }
+        next = at + 1;
+      }
+    }
+    EXPECT_EQ(ch == 2 ? 2u : 1u, starts) << "sessions";
+    EXPECT_TRUE(ordered) << "the clip's pictures in order";
+  }
+}
+
+}  // namespace
