@@ -1,0 +1,208 @@
+// vistel-host as a user watches it: a real window on a display of its own
+// (Xvfb), against the real vigil daemon recording the bundled test camera,
+// every step photographed (VIGIL_TEST_PHOTOS keeps the photographs). A
+// camera whose pictures stop (its server hung with SIGSTOP) is said "Lost"
+// over its last picture within seconds, with and without the recorder's
+// signal-lost rule, and plays again once its pictures come; a recorder that
+// stops leaves the window its input while its box is up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EndToEndSupport.h"
+#include "base/Sanitizers.h"
+#include "recorder/RecorderRig.h"
+#include "support/ClientTestRoot.h"
+#include "support/TestRoot.h"
+#include "support/VirtualDisplay.h"
+
+namespace livedesk {
+
+using Clock = std::chrono::steady_clock;
+using e2etest::CLoggedHost;
+using e2etest::Joined;
+using rectest::CRecorderRig;
+using rectest::Transport;
+
+long long MsBetween(Clock::time_point from, Clock::time_point to) {
+  return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+// See DesktopEndToEnd_test.cpp: the keymap library's read past a name.
+std::string XcbAsanOptions() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":strict_string_checks=0";
+}
+
+const char kStatusEvent[] = R"({"event":"StatusWndChanged")";
+
+// The strip's state word of a StatusWndChanged line ("" for another line).
+std::string StripState(const std::string& line) {
+  if (line.rfind(kStatusEvent, 0) != 0) return std::string();
+  // args: server, camera, state, bit rate.
+  size_t at = line.find("\"args\":[");
+  for (int field = 0; field < 2 && at != std::string::npos; ++field) at = line.find("\",\"", at + 1);
+  if (at == std::string::npos) return std::string();
+  const size_t end = line.find('"', at + 3);
+  return end == std::string::npos ? std::string() : line.substr(at + 3, end - at - 3);
+}
+
+// Lines until the strip's newest state is want, within ms; when it came
+// (a default time point: never). The strip already saying it counts.
+Clock::time_point WaitStrip(CLoggedHost& host, const std::string& want, std::vector<std::string>& seen, int ms,
+                            std::vector<std::string>* states = nullptr) {
+  std::string last;
+  for (const std::string& line : seen)
+    if (!StripState(line).empty()) last = StripState(line);
+  if (last == want) return Clock::now();
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    const std::string line = host.ReadLine(50);
+    if (line.empty()) continue;
+    seen.push_back(line);
+    const std::string state = StripState(line);
+    if (state.empty()) continue;
+    if (states != nullptr) states->push_back(state);
+    if (state == want) return Clock::now();
+  }
+  return Clock::time_point{};
+}
+
+// White (the status words' colour) in the selected pane below its top
+// tenth, where the OSD lines lie; -1 without a pane on the photograph.
+long PaneWhite(const e2etest::Photo& photo) {
+  int box[4];
+  if (!e2etest::SelectedPane(photo, box)) return -1;
+  return photo.WhiteIn(box[0], box[1] + (box[3] - box[1]) / 10, box[2], box[3]);
+}
+
+struct StallCase {
+  const char* name;
+  bool signalLostRule;  // a "Connection Lost" rule: the recorder finds the camera lost itself
+};
+
+class StalledCamera : public ::testing::TestWithParam<StallCase> {};
+
+void LeaveAndWait(CLoggedHost& host, int id) {
+  const std::string idText = std::to_string(id);
+  ASSERT_TRUE(host.Send(R"({"id":)" + idText + R"(,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":)" + idText + ",", nullptr, 60000),
+            R"({"id":)" + idText + R"(,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
+
+std::vector<std::string> PageArgs(int livePort) {
+  return {"--param", "IP=127.0.0.1",        "--param", "Port=" + std::to_string(livePort),
+          "--param", "UserName=viewer",     "--param", "Password=secret",
+          "--param", "ConnAllFromParam=1"};
+}
+
+// The camera's server hangs (SIGSTOP) for 8 s and goes on (SIGCONT): the
+// pane says "Lost" over its last picture, the strip "Lost", within 5 s of
+// the stop; once pictures come again both go back to playing. With the
+// recorder's signal-lost rule (its supervision a tenth as long, so it finds
+// the camera lost within the stop) its own loss and the re-connection
+// follow, and the view plays again soon after the recorder has the camera.
+TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesCome) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  const StallCase& param = GetParam();
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  std::vector<std::string> daemonEnv;
+  if (param.signalLostRule) {
+    // As the event page's "Connection Lost" rule without actions writes it.
+    vigiltest::WriteFile(rig.root.Path("/etc/nvr/eventaction.ini"),
+                         "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                         "ActionCount=0\n");
+    daemonEnv.push_back("VIGIL_TEST_SUPERVISION_DIVISOR=10");
+  }
+  ASSERT_TRUE(rig.daemon.StartServing(daemonEnv)) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/stall-" + param.name;
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  // Some seconds of pictures: the view knows the camera's pace.
+  WaitStrip(host, "never", seen, 3000);
+  const e2etest::Photo playing = e2etest::Photograph(display.Display(), photos + "/1-playing.png");
+  ASSERT_GT(PaneWhite(playing), -1) << "no selected pane on " << photos << "/1-playing.png";
+
+  const pid_t camera = rig.Server(server).Pid();
+  ASSERT_GT(camera, 0);
+  ASSERT_EQ(kill(camera, SIGSTOP), 0);
+  const Clock::time_point stopped = Clock::now();
+  seen.clear();
+  std::vector<std::string> states;
+  const Clock::time_point lost = WaitStrip(host, "Lost", seen, 15000, &states);
+  bool resumed = false;
+  auto resume = [&] {
+    if (!resumed) kill(camera, SIGCONT);
+    resumed = true;
+  };
+  if (lost == Clock::time_point{}) resume();
+  ASSERT_NE(lost, Clock::time_point{}) << Joined(seen) << host.Errors();
+  std::printf("%s: the strip said Lost %lld ms after the camera stopped\n", param.name, MsBetween(stopped, lost));
+  EXPECT_LT(MsBetween(stopped, lost), 5000);
+  // The pane says it over the last picture: its words stand in the pane.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const e2etest::Photo lostPhoto = e2etest::Photograph(display.Display(), photos + "/2-lost.png");
+  const long before = PaneWhite(playing), during = PaneWhite(lostPhoto);
+  std::printf("%s: white in the pane playing %ld, lost %ld\n", param.name, before, during);
+  EXPECT_GT(during, before + 500) << "no \"Lost\" over the pane on " << photos << "/2-lost.png";
+  // One word while it stays lost: no flip to "Not Connected" and back.
+  states.clear();
+  const Clock::time_point hold = stopped + std::chrono::milliseconds(8000);
+  WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, MsBetween(Clock::now(), hold))), &states);
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << "the strip while the camera was lost\n" << Joined(seen);
+
+  resume();
+  const Clock::time_point going = Clock::now();
+  Clock::time_point from = going;
+  if (param.signalLostRule) {
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+    from = Clock::now();
+  }
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, 60000);
+  ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
+  std::printf("%s: playing again %lld ms after the camera went on, %lld ms after its pictures could come\n",
+              param.name, MsBetween(going, back), MsBetween(from, back));
+  EXPECT_LT(MsBetween(from, back), param.signalLostRule ? 5000 : 2000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const e2etest::Photo again = e2etest::Photograph(display.Display(), photos + "/3-playing-again.png");
+  EXPECT_LT(PaneWhite(again), (before + during) / 2) << "still \"Lost\" on " << photos << "/3-playing-again.png";
+  LeaveAndWait(host, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveView, StalledCamera,
+                         ::testing::Values(StallCase{"without-rule", false}, StallCase{"with-rule", true}),
+                         [](const ::testing::TestParamInfo<StallCase>& info) {
+                           return std::string(info.param.signalLostRule ? "WithSignalLostRule" : "WithoutRule");
+                         });
+
+}  // namespace livedesk
