@@ -205,4 +205,74 @@ INSTANTIATE_TEST_SUITE_P(LiveView, StalledCamera,
                            return std::string(info.param.signalLostRule ? "WithSignalLostRule" : "WithoutRule");
                          });
 
+// The recorder stops under a playing view: its box ("can not be
+// connected") comes up and the window keeps its input while it is up,
+// every click answered within 0.2 s (layouts switched back and forth under
+// the box, photographed), and the box is still there to be answered.
+TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/recorder-stopped";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  ASSERT_FALSE(host.ReadUntil("can not be connected", &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  int id = 10;
+  auto ask = [&](const std::string& body, long long* ms) {
+    const std::string head = R"({"id":)" + std::to_string(id) + ",";
+    const Clock::time_point sent = Clock::now();
+    if (!host.Send(head + body + "}")) return std::string();
+    const std::string reply = host.ReadUntil(head, &seen, 10000);
+    if (ms != nullptr) *ms = MsBetween(sent, Clock::now());
+    ++id;
+    return reply;
+  };
+  // The box is on the screen, and the channel's user can answer it.
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("QMessageBox|Error") == std::string::npos; ++i) {
+    shown = ask(R"("dialog":"show")", nullptr);
+    if (shown.find("QMessageBox|Error") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(shown.find("QMessageBox|Error"), std::string::npos) << shown;
+  e2etest::Photograph(display.Display(), photos + "/1-box.png");
+
+  long long slowest = 0;
+  for (int click = 0; click < 6; ++click) {
+    long long ms = 0;
+    const char* layout = click % 2 == 0 ? "view2x2" : "view1x1";
+    const std::string reply = ask(std::string(R"("member":"SendWebCmd","args":[")") + layout + "\"]", &ms);
+    EXPECT_NE(reply.find(R"("ok":true)"), std::string::npos) << layout << ": " << reply;
+    slowest = std::max(slowest, ms);
+    if (click == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      e2etest::Photograph(display.Display(), photos + "/2-2x2-under-the-box.png");
+    }
+  }
+  std::printf("recorder stopped: the slowest of 6 layout clicks under the box took %lld ms\n", slowest);
+  EXPECT_LT(slowest, 200);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")", nullptr).find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk

@@ -611,7 +611,8 @@ TEST_F(Dialogs, KicksFromTheTextSessionAsATable) {
       EXPECT_FALSE(dialogOpen());
     }
     const std::string server = std::string("(Server: ") + (c.name[0] ? c.name : "127.0.0.1") + ")";
-    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|16");
+    const unsigned style = ck::MB_ICONERROR | (c.reason == 3 ? ck::MB_MODELESS : 0);
+    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|" + std::to_string(style));
   }
   servers.RemoveAllServers();
 }
