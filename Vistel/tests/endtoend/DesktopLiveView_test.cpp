@@ -205,6 +205,63 @@ INSTANTIATE_TEST_SUITE_P(LiveView, StalledCamera,
                            return std::string(info.param.signalLostRule ? "WithSignalLostRule" : "WithoutRule");
                          });
 
+// The camera's server goes away: the recorder ends its stream and the view
+// tries again every 2 s. Meanwhile the strip says "Lost" alone (never
+// " / / Not Connected" between two tries) and the tree hears "CameraLost"
+// once; photographed while lost and after it is back.
+TEST(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/camera-lost";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  const std::string lostWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,"CameraLost"]})";
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+
+  rig.StopServer(server);
+  seen.clear();
+  // Its pictures stop first (the view's own wait), then the recorder ends
+  // the stream.
+  ASSERT_NE(WaitStrip(host, "Lost", seen, 15000), Clock::time_point{}) << Joined(seen) << host.Errors();
+  ASSERT_FALSE(host.ReadUntil(lostWord, &seen, 150000).empty()) << Joined(seen) << host.Errors();
+  // Four tries of the view's (one each 2 s) while the camera stays away.
+  std::vector<std::string> states;
+  WaitStrip(host, "never", seen, 9000, &states);
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << Joined(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), lostWord), 1) << Joined(seen);
+  const std::string itemWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,)";
+  for (const std::string& line : seen)
+    if (line.rfind(itemWord, 0) == 0) EXPECT_EQ(line, lostWord) << "the tree while the camera was lost";
+  e2etest::Photograph(display.Display(), photos + "/1-lost.png");
+
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  EXPECT_NE(WaitStrip(host, "Playing", seen, 60000), Clock::time_point{}) << Joined(seen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  e2etest::Photograph(display.Display(), photos + "/2-back.png");
+  LeaveAndWait(host, 2);
+}
+
 // The recorder stops under a playing view: its box ("can not be
 // connected") comes up and the window keeps its input while it is up,
 // every click answered within 0.2 s (layouts switched back and forth under
