@@ -239,6 +239,10 @@ class CViewerCameras {
   // Auto-scan of view manager 0 stopped: true when it ran (state 2).
   bool StopAutoScan();
   void UpdateScanList();
+  // The pane record shown in the grid's selected pane (-1: none), and the
+  // pane of the current layout that shows a record made the selected one.
+  int SelectedCameraRecord(CQvScreenModel* grid);
+  void SelectCameraRecord(CQvScreenModel* grid, int record);
 
   // The pane record of an item (view manager 0's copy); false when none.
   bool GetPaneRecord(const TreeItemInfo& item, GridInfo& out);

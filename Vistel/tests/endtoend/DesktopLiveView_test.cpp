@@ -262,6 +262,65 @@ TEST(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
   LeaveAndWait(host, 2);
 }
 
+// The newest state a skin button was reported in (-1: none yet).
+int ButtonState(const std::vector<std::string>& seen, const std::string& name) {
+  const std::string head = R"({"event":"ButtonStatusChanged","dispid":2,"args":[")" + name + "\",";
+  int state = -1;
+  for (const std::string& line : seen)
+    if (line.rfind(head, 0) == 0) state = atoi(line.c_str() + head.size());
+  return state;
+}
+
+// Camera 1 plays selected in 1x1; the user switches to 2x2, back to 1x1
+// and starts Auto scan: after each the camera is still the selected one
+// and Stop, Zoom in and Zoom out stay live over it (photographed).
+TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/selection";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  const struct {
+    const char* word;
+    const char* photo;
+  } steps[] = {{"view2x2", "1-2x2"}, {"view1x1", "2-1x1"}, {"autoscan", "3-autoscan"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.word);
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + step.word + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})");
+    // What the page shows a moment on.
+    WaitStrip(host, "never", seen, 1500);
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), photos + "/" + step.photo + ".png");
+    int box[4];
+    EXPECT_TRUE(e2etest::SelectedPane(photo, box)) << "no selected pane on " << photos << "/" << step.photo << ".png";
+    for (const char* button : {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT"})
+      EXPECT_EQ(ButtonState(seen, button), 1) << button << "\n" << Joined(seen);
+  }
+  LeaveAndWait(host, 2);
+}
+
 // The recorder stops under a playing view: its box ("can not be
 // connected") comes up and the window keeps its input while it is up,
 // every click answered within 0.2 s (layouts switched back and forth under
