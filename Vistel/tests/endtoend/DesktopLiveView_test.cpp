@@ -41,6 +41,20 @@ std::string XcbAsanOptions() {
   return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":strict_string_checks=0";
 }
 
+// What a command said (standard output and error together) and its exit
+// status.
+std::string Said(const std::string& command, int* status) {
+  std::string out;
+  *status = -1;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+  }
+  return out;
+}
+
 const char kStatusEvent[] = R"({"event":"StatusWndChanged")";
 
 // The strip's state word of a StatusWndChanged line ("" for another line).
@@ -196,6 +210,21 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const e2etest::Photo again = e2etest::Photograph(display.Display(), photos + "/3-playing-again.png");
   EXPECT_LT(PaneWhite(again), (before + during) / 2) << "still \"Lost\" on " << photos << "/3-playing-again.png";
+  if (param.signalLostRule) {
+    // The recorder's system log tells the loss it found and the return.
+    const std::string days = rig.root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    std::string log;
+    for (int i = 0; i < 300 && log.find("Connection restored: Camera 1") == std::string::npos; ++i) {
+      int status = 0;
+      log = Said("cat '" + days + "'/*/vorn.log", &status);
+      if (log.find("Connection restored: Camera 1") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const size_t lostAt = log.find("Connection lost: Camera 1"), backAt = log.find("Connection restored: Camera 1");
+    EXPECT_NE(lostAt, std::string::npos) << log;
+    EXPECT_NE(backAt, std::string::npos) << log;
+    EXPECT_LT(lostAt, backAt) << log;
+  }
   LeaveAndWait(host, 2);
 }
 

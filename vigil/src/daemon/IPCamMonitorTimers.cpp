@@ -128,6 +128,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
     case qvReconnectRetry:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
+        step.back = true;
       } else if (operation == 0 || Expired(now, operation, Bound(CIPCamMonitor::kRetryGiveUpMs))) {
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
@@ -171,6 +172,7 @@ void CIPCamMonitor::CheckIPCam() {
     if (step.action == monitor_internal::ReconnectAction::kDisconnect) DisconnectIPCam(ch, FALSE);
     if (step.action == monitor_internal::ReconnectAction::kConnect) ConnectIPCam(ch, FALSE);
     if (step.packetsLost && g_pSystemLogd) g_pSystemLogd->WriteCameraLost(ch + 1, nullptr);
+    if (step.back && g_pSystemLogd) g_pSystemLogd->WriteCameraBack(ch + 1);
   }
 }
 
