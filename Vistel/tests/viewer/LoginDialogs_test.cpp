@@ -176,6 +176,9 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
       PressOk(&dlg, "wrong");
       EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty()) << "a refused password is not kept";
       if (i == 1) shownAfterSecond = dlg.isVisible() ? 1 : 0;
+      // Asking again, it says why.
+      if (i < 2)
+        EXPECT_EQ(dlg.findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602)) << i;
     }
   });
   EXPECT_EQ(answer, ck::IDCANCEL);
