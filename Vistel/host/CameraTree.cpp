@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
 
 #include "clientkit/script/PageText.h"
@@ -16,6 +17,26 @@ using clientkit::CtlValue;
 namespace {
 
 constexpr int kItemRole = Qt::UserRole + 1;
+
+// The control's state word as a user reads it, the strip's words.
+QString StateText(const std::string& word) {
+  const std::string state = word.compare(0, 9, "Duplicate") == 0 ? word.substr(9) : word.substr(std::min<size_t>(6, word.size()));
+  if (state == "Play") return QStringLiteral("Playing");
+  if (state == "Stop") return QStringLiteral("Stopped");
+  if (state == "Lost") return QStringLiteral("Lost");
+  if (state == "DisConnect") return QStringLiteral("Not Connected");
+  return QString::fromStdString(word);
+}
+
+// GetCameraName's "name_view": the name alone for the first view, the
+// view's number after a duplicate's.
+QString RowName(const std::string& text) {
+  const size_t bar = text.rfind('_');
+  const std::string base = bar == std::string::npos ? text : text.substr(0, bar);
+  const std::string view = bar == std::string::npos ? "1" : text.substr(bar + 1);
+  const std::string name = base.empty() ? "(no camera)" : base;
+  return QString::fromStdString(view == "1" ? name : name + " (" + view + ")");
+}
 
 }  // namespace
 
@@ -43,8 +64,8 @@ void CCameraTree::AddRow(long itemId, const std::string& status) {
   CtlValue name;
   m_control.Call("GetCameraName", {CtlValue::Long(itemId)}, &name);
   auto* row = new QTreeWidgetItem(this);
-  row->setText(0, QString::fromStdString(clientkit::PageText(name.s)));
-  row->setText(1, QString::fromStdString(status));
+  row->setText(0, RowName(clientkit::PageText(name.s)));
+  row->setText(1, StateText(status));
   row->setData(0, kItemRole, static_cast<qlonglong>(itemId));
 }
 
@@ -71,7 +92,7 @@ void CCameraTree::OnEvent(const std::string& name, const std::vector<CtlValue>& 
     if (status == "CameraSelected")
       setCurrentItem(row);
     else
-      row->setText(1, QString::fromStdString(status));
+      row->setText(1, StateText(status));
   } else if (name == "ModifyCameraInfo") {
     const std::string operation = ArgText(args, 0);
     const long id = ArgLong(args, 1);

@@ -1,5 +1,6 @@
 #include "Vistel/live/LiveView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -141,6 +142,8 @@ void CLiveView::ClearRecord(LiveChannel& c) {
   c.width = c.height = 0;
   c.headerLength = 0;
   c.frameCount = 0;
+  c.lastPictureMs = 0;
+  c.pictureGapMs = 0;
   std::memset(c.header, 0, sizeof c.header);
   c.videoAnnounced = 0;
 }
@@ -396,6 +399,21 @@ bool CLiveView::IsChannelOpen(int channel) {
 
 int CLiveView::FrameCount(int channel) { return ValidChannel(channel) ? m_channels[channel].frameCount.load() : 0; }
 
+namespace {
+DWORD PictureWaitMs(DWORD gapMs) {
+  return std::max<DWORD>(CLiveView::kPictureWaitFloorMs, gapMs * CLiveView::kPictureWaitIntervals);
+}
+}  // namespace
+
+bool CLiveView::IsPictureOverdue(int channel, DWORD nowMs) {
+  if (!ValidChannel(channel)) return false;
+  const LiveChannel& c = m_channels[channel];
+  if (c.frameCount.load() == 0) return false;
+  // Wrap-safe: a picture stamped after now (a race with the decoder) is not late.
+  const int32_t since = static_cast<int32_t>(nowMs - c.lastPictureMs.load());
+  return since > static_cast<int32_t>(PictureWaitMs(c.pictureGapMs.load()));
+}
+
 bool CLiveView::IsTwoPointZero(int channel) {
   if (!ValidChannel(channel)) return false;
   CCritSecLock lock(m_channelLock);
@@ -612,7 +630,16 @@ void CLiveView::OnAudioFrameProc(int channel, BYTE* pcm, int length, int channel
 
 void CLiveView::OnVideoFrame(int channel, BYTE* picture, int width, int height) {
   if (!ValidChannel(channel)) return;
-  ++m_channels[channel].frameCount;
+  LiveChannel& c = m_channels[channel];
+  const DWORD now = clientkit::GetTickCount();
+  if (c.frameCount.load() > 0) {
+    // A mean of the gaps: a stall's gap stretches the wait only for the
+    // next second or so of pictures, a camera that slows down is followed.
+    const DWORD gap = std::min<DWORD>(now - c.lastPictureMs.load(), 60000), mean = c.pictureGapMs.load();
+    c.pictureGapMs = mean == 0 ? gap : (mean * 7 + gap) / 8;
+  }
+  c.lastPictureMs = now;
+  ++c.frameCount;
   // The decoders deliver YV12 (luma, Cr, Cb); the preview keeps luma, Cb, Cr.
   if (m_pPreview != nullptr) m_pPreview->PutVideoFrame(channel, picture, width, height, 1);
 }

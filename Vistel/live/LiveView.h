@@ -50,6 +50,10 @@ struct LiveChannel {
   BYTE header[128] = {};
   int headerLength = 0;
   std::atomic<int> frameCount{0};  // counted on the decoder thread
+  // When the last picture came (clock seam ms) and the camera's picture
+  // interval as measured (0: not yet); written on the decoder thread.
+  std::atomic<DWORD> lastPictureMs{0};
+  std::atomic<DWORD> pictureGapMs{0};
   int videoAnnounced = 0;
   clientkit::CQVSPLiveClient* client = nullptr;
 };
@@ -100,6 +104,13 @@ class CLiveView : public clientkit::CQvThread {
   // For the viewer and tests: whether a channel is open, its frames.
   bool IsChannelOpen(int channel);
   int FrameCount(int channel);
+  // A channel that played and whose next picture is late: none came for
+  // three of its picture intervals (kPictureWaitFloorMs at least). The
+  // recorder may take many seconds to find a silent camera lost; the view
+  // says so of its own.
+  bool IsPictureOverdue(int channel, DWORD nowMs);
+  static constexpr DWORD kPictureWaitFloorMs = 1500;
+  static constexpr DWORD kPictureWaitIntervals = 3;
   bool IsTwoPointZero(int channel);
 
   // --- Fisheye ---

@@ -114,6 +114,11 @@ BOOL CSetupDlg::OnInitDialog() {
     m_pTabs->AddTab(" " + ModelString(t.id, t.english) + " ", position, page);
     ++position;
   }
+  // The window took its size before the tabs came: it grows to show them
+  // all, the last one too.
+  m_pTabs->updateGeometry();
+  if (layout() != nullptr) layout()->activate();
+  resize(size().expandedTo(sizeHint()));
   return TRUE;
 }
 

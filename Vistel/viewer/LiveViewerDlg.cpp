@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/InstanceLinks.h"
@@ -387,6 +388,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
   } else if (msg == ck::WM_TIMER && wParam == kTickTimer) {
     RefreshOverlay();
     RefreshButtonStates();
+    m_pCameras->WatchSelectedPictures();
     m_pCameras->RetryLostCameras(ck::GetTickCount());
     PaceTickTimer(false);
   } else if (msg == kPaneFrameMessage) {
@@ -623,9 +625,17 @@ void CLiveViewerDlg::NotifyButtonStatus(const char* name, clientkit::ButtonStatu
   if (m_buttonFn) m_buttonFn(name, status, m_buttonCtx);
 }
 void CLiveViewerDlg::NotifyTreeItemStatus(int itemId, const char* status) {
+  // A selection is the user's act, said each time.
+  if (std::strcmp(status, "CameraSelected") != 0) {
+    std::string& last = m_treeWords[itemId];
+    if (last == status) return;
+    last = status;
+  }
   if (m_treeFn) m_treeFn(itemId, status, m_treeCtx);
 }
 void CLiveViewerDlg::NotifyCameraInfo(int count, const char* info) {
+  // The page builds its tree afresh: every state is news to it again.
+  m_treeWords.clear();
   if (m_cameraFn) m_cameraFn(count, info, m_cameraCtx);
 }
 void CLiveViewerDlg::NotifyModifyCameraInfo(const char* operation, int itemId, const char* status) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -420,6 +421,9 @@ class CLiveViewerDlg {
   void* m_buttonCtx = nullptr;
   TreeItemStatusFn m_treeFn = nullptr;
   void* m_treeCtx = nullptr;
+  // The state word each item was last reported with: a pass that changes
+  // nothing (a lost camera's tries) tells the page nothing.
+  std::map<int, std::string> m_treeWords;
   CameraInfoFn m_cameraFn = nullptr;
   void* m_cameraCtx = nullptr;
   ModifyCameraInfoFn m_modifyFn = nullptr;

@@ -124,6 +124,8 @@ void CLoginDlg::ApplyOutcome(CLoginDlgModel::Outcome outcome, bool answered) {
       reject();
       break;
     case CLoginDlgModel::kStay:
+      // Asking again, it says why (the box that told it is gone by now).
+      if (answered) ShowReason(m_model.LastError());
       m_pPassword->setFocus();
       break;
   }

@@ -543,12 +543,15 @@ void CViewerCameras::OnConnectionLost(int channel) {
     // Lost before the status goes out: the page hears "CameraLost".
     item.nDisplay4 = 1;
     m_pItems->SetItem(item.nItemId, item);
+    m_bStatusHeld = true;
     DisconnectTreeItem(item, true);
+    m_bStatusHeld = false;
     m_pServers->SetCameraReconnecting(s, c, false);
     item.nDisplay3 = view;
     item.nDisplay4 = 1;
     m_pItems->SetItem(item.nItemId, item);
   }
+  UpdateStatusWindow();
 }
 
 void CViewerCameras::OnServerLost(int serverId) {
@@ -559,12 +562,30 @@ void CViewerCameras::OnServerLost(int serverId) {
 
 bool CViewerCameras::IsCameraLost(int serverId, int cameraId) {
   const bool serverLost = m_lostServers.count(serverId) != 0;
+  const int channel = m_pServers != nullptr && m_pServers->GetCameraState(serverId, cameraId) == 1
+                          ? m_pServers->GetCameraChannel(serverId, cameraId)
+                          : -1;
+  const bool stalled =
+      channel >= 0 && m_pEngine != nullptr && m_pEngine->IsPictureOverdue(channel, clientkit::GetTickCount());
   for (const TreeItemInfo& item : AllItems(m_pItems)) {
     if (item.nServerId != serverId || item.nCameraId != cameraId || item.nKind != 0) continue;
-    if (serverLost && item.nDisplay2 != 0) return true;
+    if ((serverLost || stalled) && item.nDisplay2 != 0) return true;
     if (item.nDisplay4 != 0 && m_lostRetry.count(item.nItemId) != 0) return true;
   }
   return false;
+}
+
+void CViewerCameras::WatchSelectedPictures() {
+  int s = -1, c = -1;
+  bool stalled = false;
+  if (m_pServers != nullptr && m_pEngine != nullptr && SelectedPaneCamera(s, c) &&
+      m_pServers->GetCameraState(s, c) == 1) {
+    const int channel = m_pServers->GetCameraChannel(s, c);
+    stalled = channel >= 0 && m_pEngine->IsPictureOverdue(channel, clientkit::GetTickCount());
+  }
+  if (stalled == m_bSelectedStalled) return;
+  m_bSelectedStalled = stalled;
+  UpdateStatusWindow();
 }
 
 void CViewerCameras::RetryLostCameras(DWORD nowMs) {
@@ -849,6 +870,7 @@ void CViewerCameras::OnItemStatus(int itemId) {
 // ------------------------------------------------------------ pane commands
 
 void CViewerCameras::UpdateStatusWindow() {
+  if (m_bStatusHeld) return;
   std::string server, camera, state = "", bitrate = "";
   int s = -1, c = -1;
   if (SelectedPane() >= 0 && m_pServers != nullptr) {

@@ -190,8 +190,12 @@ class CViewerCameras {
   // was lost and whose next try is due at nowMs: the first 1 s after the
   // loss, then every 2 s until a picture comes. UI thread.
   void RetryLostCameras(DWORD nowMs);
-  // Whether the camera's stream was lost and no picture came since.
+  // Whether the camera's stream was lost and no picture came since, or
+  // it plays and its pictures stopped (the engine's own wait).
   bool IsCameraLost(int serverId, int cameraId);
+  // The strip follows the selected camera's pictures stopping and coming
+  // again as soon as the window's tick sees it. UI thread.
+  void WatchSelectedPictures();
 
   // --- Pane commands ---
   void UpdateStatusWindow();
@@ -236,6 +240,10 @@ class CViewerCameras {
   // Auto-scan of view manager 0 stopped: true when it ran (state 2).
   bool StopAutoScan();
   void UpdateScanList();
+  // The pane record shown in the grid's selected pane (-1: none), and the
+  // pane of the current layout that shows a record made the selected one.
+  int SelectedCameraRecord(CQvScreenModel* grid);
+  void SelectCameraRecord(CQvScreenModel* grid, int record);
 
   // The pane record of an item (view manager 0's copy); false when none.
   bool GetPaneRecord(const TreeItemInfo& item, GridInfo& out);
@@ -276,6 +284,11 @@ class CViewerCameras {
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
   std::map<int, DWORD> m_lostRetry;
   std::set<int> m_lostServers;  // OnServerLost's; UI thread
+  // The selected camera's pictures had stopped at the last look. UI thread.
+  bool m_bSelectedStalled = false;
+  // A lost channel's item is taken down and set up again as lost: the strip
+  // waits for the end rather than say "Not Connected" between. UI thread.
+  bool m_bStatusHeld = false;
   // server id -> item ids shown at its logout, in table order. UI thread.
   std::map<int, std::vector<int>> m_shownAtLogout;
   std::thread::id m_uiThread;

@@ -12,18 +12,38 @@ namespace vistel {
 void CViewerCameras::View(int layout) {
   if (layout < 0 || layout >= kLayoutCount) return;
   const int old = m_viewer.m_nLayoutIndex;
+  CQvScreenModel* grid = m_viewer.m_bFullScreen.load() != 0 ? m_host.FullGrid() : m_host.MainGrid();
+  const int selected = SelectedCameraRecord(grid);
   m_viewer.m_nLayoutIndex = layout;
   if (layout != old) LeaveMoveMode();
   if (m_pEngine != nullptr) m_pEngine->SetLayoutIndex(m_nViewIndex, layout);
   // The large pane of 12+1 and 16+1 mirrors another: its size picks nothing.
   if (layout != 11 && layout != 12) ApplyLayoutProfiles(layout, old);
   m_host.RepaintGrids();
-  CQvScreenModel* grid = m_viewer.m_bFullScreen.load() != 0 ? m_host.FullGrid() : m_host.MainGrid();
   if (layout != old && grid != nullptr) grid->SelectPane(-1);
   m_host.UpdateLayoutButtons(layout);
   m_host.SetSkinButton("BUTTON_STOP", 0);
   m_host.SetSkinButton("BUTTON_DROP", 0);
   m_host.UpdatePTZControlState(false, false, 0);
+  if (layout != old) SelectCameraRecord(grid, selected);
+}
+
+int CViewerCameras::SelectedCameraRecord(CQvScreenModel* grid) {
+  CViewMgr* vm = CurrentViewMgr();
+  if (vm == nullptr || grid == nullptr || grid->GetSelectedPane() < 0) return -1;
+  return vm->GetPaneCamera(grid->GetSelectedPane());
+}
+
+void CViewerCameras::SelectCameraRecord(CQvScreenModel* grid, int record) {
+  // The camera the user chose stays chosen where the new panes still show
+  // it: its buttons stay live over it.
+  CViewMgr* vm = CurrentViewMgr();
+  if (vm == nullptr || grid == nullptr || record < 0) return;
+  const int pane = vm->FindPaneOfCamera(record);
+  if (pane < 0) return;
+  grid->SelectPane(pane);
+  m_host.RepaintGrids();
+  UpdateStatusWindow();
 }
 
 void CViewerCameras::ViewNxN() {
@@ -44,7 +64,7 @@ void CViewerCameras::ViewNxN() {
 void CViewerCameras::AutoScan() {
   CViewMgr* vm = CurrentViewMgr();
   if (vm == nullptr) return;
-  int state;
+  int state, selected = -1;
   if (vm->GetAutoScanSettings()->EnableAutoScan == 2) {
     state = 1;
   } else {
@@ -53,6 +73,7 @@ void CViewerCameras::AutoScan() {
     for (CQvScreenModel* grid : {m_host.FullGrid(), m_host.MainGrid()})
       if (grid != nullptr) grid->SetMoveMode(false);
     m_viewer.m_bMoveEnabled = 0;
+    selected = SelectedCameraRecord(m_host.MainGrid());
     if (CQvScreenModel* grid = m_host.MainGrid()) grid->SelectPane(-1);
     vm->SetCurrentPane(-1);
     vm->SetSelectedPane(-1);
@@ -65,6 +86,7 @@ void CViewerCameras::AutoScan() {
   m_host.SetSkinButton("BUTTON_STOP", 0);
   m_host.SetSkinButton("BUTTON_DROP", 0);
   m_host.UpdatePTZControlState(false, false, 0);
+  SelectCameraRecord(m_host.MainGrid(), selected);
 }
 
 void CViewerCameras::AutoScanTick() {

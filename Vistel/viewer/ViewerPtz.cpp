@@ -98,6 +98,7 @@ void CViewerPtz::OnPTZButtonDown(const std::string& name) {
     m_host.StartTimer(kDigitalPtzTimer, kPtzRepeatMs);
     m_nDigitalTimer = kDigitalPtzTimer;
     m_strHeld = name;
+    m_nHeldRepeats = 0;
     StepDigitalPTZ(name);
   } else if (vm != nullptr && p >= 0 && vm->GetShowDPTZOSD(p)) {
     m_host.StartTimer(kFisheyePtzTimer, kPtzRepeatMs);
@@ -171,10 +172,13 @@ void CViewerPtz::StepImmerVisionPTZ(const std::string& name, int speed) {
 
 void CViewerPtz::OnTimer(int id) {
   if (m_strHeld.empty()) return;
-  if (id == kDigitalPtzTimer)
-    StepDigitalPTZ(m_strHeld);
-  else if (id == kFisheyePtzTimer)
+  PtzStep step;
+  if (id == kDigitalPtzTimer) {
+    const bool zoom = GetPtzStep(m_strHeld, step) && step.wheel != 0;
+    if (!zoom || ++m_nHeldRepeats % kHeldZoomRepeats == 0) StepDigitalPTZ(m_strHeld);
+  } else if (id == kFisheyePtzTimer) {
     StepImmerVisionPTZ(m_strHeld, 1);
+  }
 }
 
 void CViewerPtz::JoystickMove(int x, int y, int z) {

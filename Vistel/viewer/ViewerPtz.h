@@ -25,6 +25,11 @@ class CViewMgr;
 constexpr int kDigitalPtzTimer = 6;
 constexpr int kFisheyePtzTimer = 10;
 constexpr unsigned kPtzRepeatMs = 50;
+// A held zoom button of a digitally zoomed pane steps once every so many
+// repeats (300 ms): each step is a wheel turn, and its label, the square
+// of the ratio, grows by 1.21 a step, under 2x a second; at every repeat
+// it would race from 1x to the limit within a second.
+constexpr int kHeldZoomRepeats = 6;
 // The focus menu's commands.
 constexpr int kFocusAutoCommand = 33942;
 constexpr int kFocusNearCommand = 33943;
@@ -133,6 +138,7 @@ class CViewerPtz {
   CRemoteServerMgr* m_pServers = nullptr;
   std::string m_strHeld;
   int m_nDigitalTimer = 0, m_nFisheyeTimer = 0;
+  int m_nHeldRepeats = 0;  // timer 6's repeats since the press
   int m_nMoveServer = -1, m_nMoveCamera = -1;
   int m_lastHas = 0, m_lastHome = 0, m_lastCapability = 0;
   bool m_bAreaZoom = false;

@@ -177,7 +177,13 @@ void CViewerSession::OnServerKicked(int serverId, int reason) {
   // through the re-login kept as they are lost.
   if (reason == kKeepAliveLost) Call(m_seams.loseServerCameras, serverId);
   QueueServerRelogin(serverId, reason == kKickedByRecorder || reason == kKeepAliveLost);
-  if (reason == kKeepAliveLost) m_lostBoxes[serverId] = text;
+  if (reason == kKeepAliveLost) {
+    m_lostBoxes[serverId] = text;
+    // Pane and strip say "Lost" too: the box must not hold the window
+    // while the recorder stays away.
+    ck::Ui().MessageBox(0, text, ModelString(123, "Error"), ck::MB_ICONERROR | ck::MB_MODELESS);
+    return;
+  }
   ShowError(text);
 }
 

@@ -35,6 +35,10 @@ constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_DEFBUTTON3 = 0x200;
+// Ours, not a Windows style: the box shows and the call returns its default
+// answer at once; the window under it keeps its input (a notice that the
+// window itself also shows, such as a lost recorder).
+constexpr UINT MB_MODELESS = 0x01000000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;

@@ -108,10 +108,17 @@ bool AppendImageStamp(const std::string& path, StampKind kind, const ::CDateTime
                       uint16_t app1Length) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
   in.close();
   if (kind == StampKind::kNone) return true;
+  // A saved snapshot's header counts the block after its pixels: readers
+  // that hold a BMP to its file size (ImageMagick) refuse a longer file,
+  // the others pass the bytes by. Set before the digest, which covers it.
+  if (kind == StampKind::kBmp && IsBmp(content) && content.size() >= 6) {
+    const uint32_t size = static_cast<uint32_t>(content.size() + kStampBlockSize);
+    for (size_t i = 0; i < 4; ++i) content[2 + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+  }
   std::string stamped;
   if (!StampImage(content, kind, StampTimeText(time), StampLabel(label), app1Length, stamped)) return false;
   return QvWriteFileAtomic(path, stamped);

@@ -62,8 +62,9 @@ bool StampImage(const std::string& content, StampKind kind, const std::string& t
 
 // Stamps the file at path in place: read whole, stamped, written to a
 // temporary file that replaces it, so a failure leaves the picture as it
-// was. kNone leaves the file alone and succeeds. False when the file cannot
-// be read, is not of its kind or cannot be replaced.
+// was; a BMP's header file size is made to count the block. kNone leaves
+// the file alone and succeeds. False when the file cannot be read, is not
+// of its kind or cannot be replaced.
 bool AppendImageStamp(const std::string& path, StampKind kind, const ::CDateTime& time, const std::string& label,
                       uint16_t app1Length);
 

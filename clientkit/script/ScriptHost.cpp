@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -112,8 +113,15 @@ void Reply(const std::string& id, bool ok, const std::string& resultOrError) {
 // A dialog told to close, until it has.
 bool Answered(const QWidget* dialog) { return dialog != nullptr && dialog->property("hostAnswered").toBool(); }
 
-// The window a dialog request works on: the modal one on top.
-QWidget* ActiveDialog() { return QApplication::activeModalWidget(); }
+// The window a dialog request works on: the modal one on top, else a
+// message box that leaves the window its input (the user answers it when
+// he likes).
+QWidget* ActiveDialog() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible() && !box->isModal()) return box;
+  return nullptr;
+}
 
 QWidget* DialogControl(QWidget* dialog, const std::string& name) {
   const QString n = QString::fromStdString(name);

@@ -173,6 +173,14 @@ int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::st
   int answer = 0;
   if (!m_options.onScreen) {
     answer = CHeadlessUiServices::MessageBox(owner, text, caption, style);
+  } else if ((style & MB_MODELESS) != 0) {
+    answer = DefaultMessageBoxAnswer(style);
+    OnGui([this, owner, text, caption, style] {
+      QMessageBox* box = NewMessageBox(Owner(owner), text, caption, style);
+      box->setWindowModality(Qt::NonModal);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
+    });
   } else if (!OnGuiThread()) {
     answer = DefaultMessageBoxAnswer(style);
     OnGui([text, caption, style] {

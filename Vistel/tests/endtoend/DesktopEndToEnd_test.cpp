@@ -108,6 +108,20 @@ bool OpenSnapshot(CLoggedHost& host, int& id, int* asked, std::vector<std::strin
   return false;
 }
 
+// What a command said (standard output and error together) and its exit
+// status.
+std::string Said(const std::string& command, int* status) {
+  std::string out;
+  *status = -1;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) {
@@ -150,6 +164,38 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
   ASSERT_GT(bmp.size(), 54u) << "nothing saved at " << saved;
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   const uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22) & 0x7FFFFFFF;
+  // Other programs open it without a word: the header counts the stamp
+  // the file holds after its pixels. And the stamp checks.
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  struct Reader {
+    const char* name;
+    std::string command;  // "" when the reader is not here
+    std::string says;     // what it prints of the picture, after any word of its own
+  } readers[] = {
+      {"ImageMagick", system("command -v identify >/dev/null") == 0 ? "identify -format '%wx%h' '" + saved + "'" : "",
+       size},
+      {"ffmpeg",
+       system("command -v ffprobe >/dev/null") == 0
+           ? "ffprobe -v warning -select_streams v -show_entries stream=width,height -of csv=p=0:s=x '" + saved + "'"
+           : "",
+       size + "\n"},
+      {"PIL",
+       system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0
+           ? "/usr/bin/python3 -W error -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+             "print(\"%dx%d\" % i.size)' '" + saved + "'"
+           : "",
+       size + "\n"},
+      {"vistel-stampcheck", std::string(VISTEL_STAMPCHECK) + " '" + saved + "' >/dev/null", ""},
+  };
+  for (const Reader& r : readers) {
+    if (r.command.empty()) {
+      std::printf("snapshot: no %s here to open it with\n", r.name);
+      continue;
+    }
+    int status = -1;
+    EXPECT_EQ(Said(r.command, &status), r.says) << r.name << " on " << saved;
+    EXPECT_EQ(status, 0) << r.name;
+  }
 
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1056")", seen).find("\"ok\":true"), std::string::npos);
   // Pasted by another program while the host still runs: the picture of

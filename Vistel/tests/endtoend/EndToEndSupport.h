@@ -144,6 +144,66 @@ inline size_t MatchedRun(const LiveStream& s, std::vector<std::string> recorded,
   return 0;
 }
 
+// A photograph of a display's whole screen, taken with ImageMagick's
+// import: kept as a PNG file at path for whoever looks at the run, and its
+// pixels as RGB rows. Empty (width 0) when it could not be taken.
+struct Photo {
+  int width = 0, height = 0;
+  std::string rgb;
+  // Pixels of pure white (the status words' colour) inside the rectangle.
+  long WhiteIn(int x0, int y0, int x1, int y1) const {
+    long n = 0;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        if (rgb.compare(at, 3, "\xff\xff\xff") == 0) ++n;
+      }
+    return n;
+  }
+};
+
+// The selected pane inside its frame (two pixels of RGB(50, 128, 50)) on
+// a photograph, as x0, y0, x1, y1; false when no frame is on it.
+inline bool SelectedPane(const Photo& photo, int box[4]) {
+  int x0 = photo.width, y0 = photo.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(photo.width) + static_cast<size_t>(x)) * 3;
+      if (photo.rgb.compare(at, 3, "\x32\x80\x32") != 0) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  if (x1 - x0 < 16 || y1 - y0 < 16) return false;
+  box[0] = x0 + 2, box[1] = y0 + 2, box[2] = x1 - 1, box[3] = y1 - 1;
+  return true;
+}
+
+inline Photo Photograph(const std::string& display, const std::string& path) {
+  Photo photo;
+  const std::string shot = "import -display " + display + " -window root '" + path + "' 2>/dev/null";
+  if (system(shot.c_str()) != 0) return photo;
+  FILE* p = popen(("convert '" + path + "' ppm:- 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return photo;
+  std::string ppm;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) ppm.append(buf, n);
+  pclose(p);
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return photo;
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+  if (ppm.size() < static_cast<size_t>(used) + 1 + bytes) return photo;
+  photo.width = w;
+  photo.height = h;
+  photo.rgb = ppm.substr(static_cast<size_t>(used) + 1, bytes);
+  return photo;
+}
+
+// Where a test's photographs go: VIGIL_TEST_PHOTOS when set, else dir.
+inline std::string PhotoFolder(const std::string& dir) {
+  const char* set = getenv("VIGIL_TEST_PHOTOS");
+  return set != nullptr && *set != 0 ? std::string(set) : dir;
+}
+
 // A host program on a root of its own (VIGIL_ROOT; the XDG folders are
 // the test's at the start), its error output (where its message boxes go
 // without windows) kept in a file. env: more "NAME=value" for it alone.

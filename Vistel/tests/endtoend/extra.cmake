@@ -8,9 +8,9 @@ target_sources(${target} PRIVATE ${rig}/recorder/RecorderRig.cpp ${rig}/recorder
 target_link_libraries(${target} PRIVATE vistel_pos camkittest testsupport servers record RTSPClient core)
 target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
   VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
-add_dependencies(${target} vigil vistel-host replon-host)
+add_dependencies(${target} vigil vistel-host replon-host vistel-stampcheck)
 target_compile_definitions(${target} PRIVATE VISTEL_HOST="$<TARGET_FILE:vistel-host>"
-  REPLON_HOST="$<TARGET_FILE:replon-host>")
+  REPLON_HOST="$<TARGET_FILE:replon-host>" VISTEL_STAMPCHECK="$<TARGET_FILE:vistel-stampcheck>")
 # The POS-settings control in this process, its windows driven with QTest,
 # the fake serial box of the recorder's POS tests (its script beside them).
 find_package(Qt5 REQUIRED COMPONENTS Test)

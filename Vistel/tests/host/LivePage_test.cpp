@@ -382,15 +382,18 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
       << page.channel.Joined() << rig.daemon.Output();
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGOUT")->isEnabled(); }));
   EXPECT_FALSE(page.Button("BUTTON_LOGIN")->isEnabled());
-  EXPECT_TRUE(tree->topLevelItem(0)->text(0).endsWith("_1")) << tree->topLevelItem(0)->text(0).toStdString();
-  EXPECT_EQ(tree->topLevelItem(0)->text(1).toStdString(), "CameraDisConnect");
+  // Rows and states as a user reads them: the camera's name without the
+  // view's "_1", the strip's words.
+  EXPECT_FALSE(tree->topLevelItem(0)->text(0).endsWith("_1")) << tree->topLevelItem(0)->text(0).toStdString();
+  EXPECT_FALSE(tree->topLevelItem(0)->text(0).isEmpty());
+  EXPECT_EQ(tree->topLevelItem(0)->text(1).toStdString(), "Not Connected");
 
   // A double click on the first camera's row.
   QTreeWidgetItem* first = tree->topLevelItem(0);
   const QPoint firstAt = tree->visualItemRect(first).center();
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, firstAt);
   EXPECT_TRUE(page.Called("ConnectTreeItem 1"));
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "CameraPlay"; }, 60000))
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
       << first->text(1).toStdString() << rig.daemon.Output();
   // The selected pane's camera buttons as the control enables them.
   EXPECT_TRUE(PumpUntil(page.loop, [&] {
@@ -414,7 +417,7 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
   const std::string drag = "TrackDragPoint " + std::to_string(drop.x()) + " " + std::to_string(drop.y());
   EXPECT_TRUE(page.Called(drag)) << drag;
   EXPECT_TRUE(page.Called("DropTreeItem 2"));
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "CameraPlay"; }, 60000))
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
       << second->text(1).toStdString();
 
   QTest::mouseClick(page.Button("BUTTON_LOGOUT"), Qt::LeftButton);
@@ -470,7 +473,7 @@ TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
       TreeMouse(tree, QEvent::MouseMove, to);
       TreeMouse(tree, QEvent::MouseButtonRelease, to);
     }
-    ASSERT_TRUE(PumpUntil(page.loop, [&] { return row->text(1) == "CameraPlay"; }, 60000))
+    ASSERT_TRUE(PumpUntil(page.loop, [&] { return row->text(1) == "Playing"; }, 60000))
         << row->text(1).toStdString() << page.channel.Joined() << rig.daemon.Output();
 
     // The pane clicked, as a user selects it.

@@ -13,6 +13,7 @@
 #include "Vistel/live/SoundDevice.h"
 #include "Vistel/tests/live/LiveTestSupport.h"
 #include "base/QvClock.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/WaveOut.h"
 #include "codec/CodecFixtures.h"
@@ -353,6 +354,44 @@ TEST_F(Engine, SoundOfTheAudioChannelOnlyWithAResetEvery20Seconds) {
 }
 
 // No window here: the sound device opens with the preview's tables.
+// A channel whose pictures stop is overdue after three of its picture
+// intervals, 1.5 s at least, and no more once the next one comes; a
+// channel without a first picture never is.
+TEST(EnginePictures, AChannelIsOverdueAfterThreeOfItsIntervalsWithoutAPicture) {
+  CQvManualClock clock(100000);
+  CQvClockOverride over(&clock);
+  CLiveView e;
+  auto now = [] { return ck::GetTickCount(); };
+  auto feed = [&](int channel, int pictures, DWORD everyMs) {
+    for (int i = 0; i < pictures; ++i) {
+      CLiveView::OnVideoFrameProc(channel, nullptr, 64, 48, &e);
+      clock.Advance(everyMs);
+    }
+  };
+  clock.Advance(10000);
+  EXPECT_FALSE(e.IsPictureOverdue(3, now())) << "no first picture";
+  const struct {
+    int channel;
+    DWORD everyMs, stillMs, lateMs;
+  } cases[] = {
+      {3, 40, 1400, 1600},    // 25 fps: the floor
+      {4, 1000, 2900, 3100},  // 1 fps: three intervals
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    feed(c.channel, 30, c.everyMs);
+    CLiveView::OnVideoFrameProc(c.channel, nullptr, 64, 48, &e);
+    clock.Advance(c.stillMs);
+    EXPECT_FALSE(e.IsPictureOverdue(c.channel, now()));
+    clock.Advance(c.lateMs - c.stillMs);
+    EXPECT_TRUE(e.IsPictureOverdue(c.channel, now()));
+    CLiveView::OnVideoFrameProc(c.channel, nullptr, 64, 48, &e);
+    EXPECT_FALSE(e.IsPictureOverdue(c.channel, now())) << "the next picture";
+  }
+  EXPECT_FALSE(e.IsPictureOverdue(-1, now()));
+  EXPECT_FALSE(e.IsPictureOverdue(128, now()));
+}
+
 TEST(EngineSound, OnlyTheAudioChannelReachesTheSoundLibrary) {
   chimer::IPlaySound* device = LoadSoundDevice(CHIMER_LIBRARY);
   ASSERT_NE(device, nullptr);

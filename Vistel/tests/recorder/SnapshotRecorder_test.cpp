@@ -180,8 +180,8 @@ TEST(SnapshotRecorder, LivePictureSnapshotAndTheRecorderMapPicture) {
     QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
     const std::string bmp = ReadAll(dir.Path() + "/live.BMP");
     ASSERT_EQ(bmp.size(), plain[1].size() + 78);
-    EXPECT_EQ(Le32(bmp, 2), plain[1].size()) << "the header keeps the encoded size";
-    EXPECT_EQ(bmp.substr(0, plain[1].size()), plain[1]);
+    EXPECT_EQ(Le32(bmp, 2), bmp.size()) << "the header's file size counts the stamp";
+    EXPECT_EQ(bmp.substr(6, plain[1].size() - 6), plain[1].substr(6));
 
     for (const std::string* f : {&jpg, &bmp}) {
       const ck::StampCheck c = ck::CheckImageStamp(*f);

@@ -284,11 +284,13 @@ TEST(ViewerConnectRecorder, ALostCameraIsLostAsSoonAsTheRecorderTellsIt) {
   ASSERT_TRUE(v.Pump([&] { return v.AllPlay(); }, 60000)) << v.rig.daemon.Output();
   v.rig.StopServer(0);
   const auto stopped = std::chrono::steady_clock::now();
-  ASSERT_TRUE(v.Pump([&] { return v.StatusText(0) == "Lost"; }, 60000)) << v.rig.daemon.Output();
+  // The pane says so of its own once the pictures stop; the tree hears
+  // the recorder's loss.
+  ASSERT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraLost"; }, 60000)) << v.rig.daemon.Output();
   const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
   std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
   EXPECT_LT(told.count(), 25000);
-  EXPECT_EQ(v.page.status[v.ids[0]], "CameraLost");
+  EXPECT_EQ(v.StatusText(0), "Lost");
   EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
   SetInstanceViewer(CViewerOnRecorder::kInstance, 0);
 }
@@ -601,7 +603,9 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
 
   v.rig.daemon.Signal(SIGSTOP);
   const auto stop = std::chrono::steady_clock::now();
-  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|16";
+  // A box that leaves the window its input: pane and strip say "Lost" too.
+  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|" +
+                              std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS);
   long long toldMs = -1;
   std::string shown;
   CWindowWatch stopped;
@@ -658,7 +662,9 @@ TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlayi
   ASSERT_TRUE(v.StartConnectAll()) << v.rig.daemon.Output();
   const int channel = v.Channel(0);
 
-  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|16";
+  // A box that leaves the window its input: pane and strip say "Lost" too.
+  const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|" +
+                              std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS);
   v.rig.daemon.Signal(SIGSTOP);
   CWindowWatch stopped;
   stopped.Run(v, 9000);

@@ -183,9 +183,11 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
     EXPECT_TRUE(PumpUntil(loop, [&] { return !mgr.IsServerLogin(1); }, 15000));
     EXPECT_TRUE(Seen("Cameras 0 \"\""));
-    // Its logout request reached nobody: said once, naming the recorder.
-    EXPECT_EQ(boxes.Calls(),
-              std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: Rig)|16"});
+    // Its logout request reached nobody: said once, naming the recorder, in
+    // a box that leaves the window its input.
+    EXPECT_EQ(boxes.Calls(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) +
+                                                      "(Server: Rig)|" +
+                                                      std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS)});
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
 
     // Restarted: Login plays again.

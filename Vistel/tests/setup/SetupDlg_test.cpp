@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 
 #include "Vistel/tests/setup/SetupTestSupport.h"
 
@@ -101,6 +102,22 @@ TEST(SetupDlg, TabsFollowTheInstanceSwitches) {
   EXPECT_NE(dynamic_cast<CLogPage*>(dlg.Tabs()->GetPage(5)), nullptr);
   EXPECT_EQ(dlg.Tabs()->GetPage(1), dlg.GetPage(CSetupDlg::kCameraTab)) << "an empty page without a factory";
   EXPECT_FALSE(dlg.PosPage().isVisible()) << "made without a tab";
+}
+
+// Opened, the window is wide enough for every tab: none hides behind the
+// tab bar's scroll buttons (the fifth and sixth did, the window being
+// sized before its tabs came).
+TEST(SetupDlg, EveryTabShowsWhenTheWindowOpens) {
+  CViewerRig r;
+  ASSERT_TRUE(r.created);
+  CSetupDlg dlg(&r.viewer);
+  dlg.SetInstance(CViewerRig::kInstance);
+  dlg.show();
+  QTabBar* bar = dlg.Tabs()->TabBar();
+  ASSERT_EQ(bar->count(), 6);
+  const QRect last = bar->tabRect(bar->count() - 1);
+  EXPECT_LE(last.right(), bar->width()) << "the last tab ends at " << last.right() << " of " << bar->width();
+  EXPECT_GE(dlg.Tabs()->width(), bar->sizeHint().width());
 }
 
 TEST(SetupDlg, OkAppliesEveryTabsPageAndCancelNone) {

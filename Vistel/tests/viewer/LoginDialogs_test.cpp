@@ -176,6 +176,9 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
       PressOk(&dlg, "wrong");
       EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty()) << "a refused password is not kept";
       if (i == 1) shownAfterSecond = dlg.isVisible() ? 1 : 0;
+      // Asking again, it says why.
+      if (i < 2)
+        EXPECT_EQ(dlg.findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602)) << i;
     }
   });
   EXPECT_EQ(answer, ck::IDCANCEL);
@@ -611,7 +614,8 @@ TEST_F(Dialogs, KicksFromTheTextSessionAsATable) {
       EXPECT_FALSE(dialogOpen());
     }
     const std::string server = std::string("(Server: ") + (c.name[0] ? c.name : "127.0.0.1") + ")";
-    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|16");
+    const unsigned style = ck::MB_ICONERROR | (c.reason == 3 ? ck::MB_MODELESS : 0);
+    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|" + std::to_string(style));
   }
   servers.RemoveAllServers();
 }

@@ -186,7 +186,10 @@ TEST_F(Session, KickReasonsAsATable) {
     const std::string server = std::string("(Server: ") + (c.name[0] ? c.name : "127.0.0.1") + ")";
     const std::string text = (c.code ? ck::GetServerErrorText(c.code) : std::string()) + server;
     ASSERT_EQ(Boxes().size(), before + 1) << "one box, also for a failed quiet logout";
-    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + text + "|16");
+    // A recorder gone away is told without holding the window: its panes
+    // say "Lost" too.
+    const unsigned style = ck::MB_ICONERROR | (c.reason == 3 ? ck::MB_MODELESS : 0);
+    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + text + "|" + std::to_string(style));
     // The items written back whole after a re-login's logout.
     TreeItemInfo item;
     ASSERT_TRUE(items.GetItem(10, item));

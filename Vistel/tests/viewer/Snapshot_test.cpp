@@ -95,8 +95,9 @@ std::string Unstamped(const CSnapshotModel& m, const std::string& path, const st
 
 }  // namespace
 
-// Both kinds grow by their block, keep their encoder's bytes in front and
-// check; the JPEG still decodes to the picture's size.
+// Both kinds grow by their block, keep their encoder's bytes in front (a
+// BMP's file size grown by the block) and check; the JPEG still decodes
+// to the picture's size.
 TEST(SnapshotStamp, SavedFilesCarryTheStampTheCheckerVerifies) {
   clienttest::CTempFolder dir("snapstamp");
   const CSnapshotModel m = Model(64, 48);
@@ -106,8 +107,9 @@ TEST(SnapshotStamp, SavedFilesCarryTheStampTheCheckerVerifies) {
   ASSERT_TRUE(m.SaveImage(dir.Path() + "/a.bmp"));
   const std::string bmp = ReadFile(dir.Path() + "/a.bmp");
   ASSERT_EQ(bmp.size(), bmpPlain.size() + 78);
-  EXPECT_EQ(bmp.substr(0, bmpPlain.size()), bmpPlain);
-  EXPECT_EQ(Le32(bmp, 2), bmpPlain.size()) << "the header keeps the encoded size";
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(bmp.substr(6, bmpPlain.size() - 6), bmpPlain.substr(6));
+  EXPECT_EQ(Le32(bmp, 2), bmp.size()) << "the header's file size counts the stamp";
   EXPECT_EQ(bmp.substr(bmp.size() - 62, 14), "20261218010203");
 
   ASSERT_TRUE(m.SaveImage(dir.Path() + "/b.JpG"));

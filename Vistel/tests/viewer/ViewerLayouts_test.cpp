@@ -2,6 +2,8 @@
 // auto-scan clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -145,16 +147,28 @@ TEST(ViewerLayouts, EveryLayoutSwitchesTheViewAndReleasesThePageButtons) {
   PlayAll(rig, 2);
   for (int layout = 0; layout <= 12; ++layout) {
     rig.main.SelectPane(0);
+    const int record = rig.vm->GetPaneCamera(0);
     rig.cams.View(layout);
     EXPECT_EQ(rig.vm->GetLayoutIndex(), layout);
     EXPECT_EQ(rig.viewer.m_nLayoutIndex, layout);
     const std::vector<std::string> log = rig.host.Take();
-    ASSERT_GE(log.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+    const auto buttons = std::find(log.begin(), log.end(), "LayoutButtons " + std::to_string(layout));
+    ASSERT_GE(log.end() - buttons, 4) << "layout " << layout;
+    EXPECT_EQ(std::vector<std::string>(buttons, buttons + 4),
               (std::vector<std::string>{"LayoutButtons " + std::to_string(layout), "BUTTON_STOP 0", "BUTTON_DROP 0",
                                         "PTZ off"}));
-    EXPECT_EQ(rig.main.GetSelectedPane(), -1) << "the selection goes with a new layout";
+    // The camera the user chose stays chosen in the new panes (its
+    // buttons live again after the release).
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(rig.main.GetSelectedPane(), layout == 0 ? 0 : rig.vm->FindPaneOfCamera(record)) << "layout " << layout;
+    EXPECT_GE(rig.main.GetSelectedPane(), 0) << "layout " << layout;
   }
+  // An empty pane chosen: nothing stays chosen.
+  rig.cams.View(3);
+  rig.main.SelectPane(8);
+  ASSERT_LT(rig.vm->GetPaneCamera(8), 0);
+  rig.cams.View(1);
+  EXPECT_EQ(rig.main.GetSelectedPane(), -1) << "an empty pane's selection goes with a new layout";
   rig.main.SelectPane(0);
   rig.cams.View(12);
   EXPECT_EQ(rig.main.GetSelectedPane(), 0) << "the same layout keeps it";
@@ -194,10 +208,12 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   rig.cams.OnEnableMove();
   rig.cams.AutoScan();
   EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 2);
-  EXPECT_EQ(rig.main.GetSelectedPane(), -1);
+  EXPECT_EQ(rig.main.GetSelectedPane(), 0) << "the chosen camera stays chosen";
   EXPECT_FALSE(rig.main.MoveMode());
-  EXPECT_EQ(rig.host.Take(), (std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 3", "BUTTON_STOP 0",
-                                                       "BUTTON_DROP 0", "PTZ off"}))
+  const std::vector<std::string> started = rig.host.Take();
+  ASSERT_GE(started.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 4),
+            (std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 3", "BUTTON_STOP 0", "BUTTON_DROP 0", "PTZ off"}))
       << "the scan's button pressed while it runs";
 
   // The page moves on the fifth tick only, to a camera it did not show.

@@ -203,6 +203,35 @@ TEST(ViewerPtz, TheHeldButtonRepeatsOnItsTimerUntilReleased) {
   EXPECT_EQ(r.log.Take(), "");
 }
 
+// A held zoom button of a digitally zoomed pane: one wheel turn at the
+// press (a click is one step), then one every 300 ms (the 50 ms timer's
+// sixth repeat), so a second held is four steps, not twenty (the label
+// 1.0x to 1.9x rather than to 45x); a pan still moves at every repeat.
+TEST(ViewerPtz, AHeldZoomStepsAtAPaceAUserCanStopAt) {
+  CPtzRig r;
+  r.Select(4);
+  for (const char* button : {"BUTTON_PTZ_ZOOM_TELE", "BUTTON_PTZ_ZOOM_WIDE"}) {
+    SCOPED_TRACE(button);
+    const std::string turn = std::string("Wheel ") + (button[16] == 'T' ? "1" : "-1");
+    r.ptz.OnPTZButtonDown(button);
+    EXPECT_EQ(r.log.Take(), "Timer+ 6 50|" + turn) << "the click's own step";
+    std::string held;
+    for (int tick = 1; tick <= 20; ++tick) {
+      r.ptz.OnTimer(kDigitalPtzTimer);
+      held += r.log.Take().empty() ? "." : "W";
+    }
+    EXPECT_EQ(held, ".....W.....W.....W..") << "a second held";
+    r.ptz.OnPTZButtonUp(button);
+    EXPECT_EQ(r.log.Take(), "Timer- 6");
+    // The next press counts afresh.
+    r.ptz.OnPTZButtonDown(button);
+    for (int tick = 1; tick <= 5; ++tick) r.ptz.OnTimer(kDigitalPtzTimer);
+    EXPECT_EQ(r.log.Take(), "Timer+ 6 50|" + turn);
+    r.ptz.OnPTZButtonUp(button);
+    r.log.Take();
+  }
+}
+
 TEST(ViewerPtz, JoystickSendsOneMovePerChangeAndStopsWhenItMustNot) {
   CPtzRig r;
   r.Select(0);

@@ -187,6 +187,13 @@ BOOL CQvLogD::WriteCameraLost(int ch, const char*) {
   return Queue(LOG_CRIT, text, ident.c_str());
 }
 
+// The loss's counterpart, so the log tells how long a camera was away.
+BOOL CQvLogD::WriteCameraBack(int ch) {
+  QvString text;
+  text.Format("Connection restored: Camera %d", ch);
+  return Queue(LOG_INFO, text, nullptr);
+}
+
 BOOL CQvLogD::WritePosConnectionLost(const char* sPosName, const char* ident) {
   CDateTime now = CDateTime::GetPresentTime();
   {

@@ -114,6 +114,8 @@ class CQvLogD {
   BOOL WriteRecycleOver();
   // ch is the channel number counted from 1; ident is not used.
   BOOL WriteCameraLost(int ch, const char* ident);
+  // "Connection restored: Camera %d": a lost camera is connected again.
+  BOOL WriteCameraBack(int ch);
   // FALSE, queuing nothing, when the same device was written at most 2 s ago.
   BOOL WritePosConnectionLost(const char* sPosName, const char* ident);
   // Each box with its name from the registered names (empty without).

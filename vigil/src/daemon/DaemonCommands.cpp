@@ -361,7 +361,8 @@ void RunCommandLoop(int queueId, CQvSignalWatcher* watcher) {
       err = QvSysVQueueReceive(queueId, -CAMMSG_TYPE_MAX, text, sizeof(text), FALSE, &type, &received);
     }
     if (err != 0) {
-      printf("msgrcv FAIL errno=%d\n", err);
+      // A signal's interrupted wait is the usual one: said only when traced.
+      if (DaemonTraceOn()) printf("msgrcv FAIL errno=%d\n", err);
       SleepMs(1);
       continue;
     }

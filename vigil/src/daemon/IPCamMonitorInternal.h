@@ -45,6 +45,7 @@ struct ReconnectStep {
   ReconnectAction action = ReconnectAction::kNone;
   bool packetsLost = false;  // a connected stream fell silent
   bool quietRetry = false;   // a stream silent just after a stall: reconnected at once
+  bool back = false;         // a lost camera is connected again
 };
 // The rules shared by the main stream and the sub-streams: state, connection
 // state, last packet and last operation (0: none) at now. The bounds are

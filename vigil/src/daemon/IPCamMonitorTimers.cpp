@@ -144,6 +144,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
     case qvReconnectRetry:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
+        step.back = true;
       } else if (operation == 0 || Expired(now, sign(operation), Bound(CIPCamMonitor::kRetryGiveUpMs))) {
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
@@ -186,6 +187,8 @@ void CIPCamMonitor::CheckIPCamAt(DWORD now) {
                                                m_resumedMs, m_quietRetryFor[ch] != m_resumedMs);
       if (!step.known) QV_ASSERT_FAILF("channel %d: reconnect state %d", ch, static_cast<int>(state));
       if (step.change) SetReconnectState(ch, cam, step.next);
+      // A quiet reconnect after a stall was never told as a loss.
+      if (step.back && m_quietRetryAt[ch] != 0) step.back = false;
       if (step.quietRetry) {
         m_quietRetryFor[ch] = m_resumedMs;
         m_quietRetryAt[ch] = now != 0 ? now : 1;
@@ -207,6 +210,7 @@ void CIPCamMonitor::CheckIPCamAt(DWORD now) {
     }
     if (step.action == ReconnectAction::kConnect || step.action == ReconnectAction::kReconnect) ConnectIPCam(ch, FALSE);
     if (step.packetsLost && g_pSystemLogd) g_pSystemLogd->WriteCameraLost(ch + 1, nullptr);
+    if (step.back && g_pSystemLogd) g_pSystemLogd->WriteCameraBack(ch + 1);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "base/Globals.h"
 #include "base/MemStream.h"
 #include "base/utils.h"
+#include "core/DaemonTrace.h"
 #include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
@@ -43,7 +44,8 @@ SOCKET CQVPPResponder::ReleaseSocket() {
 void CQVPPResponder::Do() {
   QvString line;
   ReadTextRequest(*this, _headDeadlineMs, line, m_RequestHeader);
-  printf("## CQVPPResponder::Do() RequestLine=%s pid=%d\n", line.c_str(), static_cast<int>(getpid()));
+  if (DaemonTraceOn())
+    printf("## CQVPPResponder::Do() RequestLine=%s pid=%d\n", line.c_str(), static_cast<int>(getpid()));
   const RequestLine words = SplitRequestLine(line);
   m_URI = words.uri;
   const bool v1 = words.version == "QVPP/1.0";

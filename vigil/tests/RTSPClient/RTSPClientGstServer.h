@@ -110,6 +110,8 @@ class GstServer {
 
   // Waits for the "READY" line.
   bool WaitReady(int timeoutMs = 15000) { return WaitFor("READY ", timeoutMs); }
+  // The server's process, for a test that stops and resumes it (a hung camera).
+  pid_t Pid() const { return m_pid; }
   // The server binds a free port itself (a port picked beforehand may be
   // taken by another test before the script binds it) and names it in its
   // "READY" line: the first call waits for that line; -1 when none came.

@@ -1,0 +1,423 @@
+// vistel-host as a user watches it: a real window on a display of its own
+// (Xvfb), against the real vigil daemon recording the bundled test camera,
+// every step photographed (VIGIL_TEST_PHOTOS keeps the photographs). A
+// camera whose pictures stop (its server hung with SIGSTOP) is said "Lost"
+// over its last picture within seconds, with and without the recorder's
+// signal-lost rule, and plays again once its pictures come; a recorder that
+// stops leaves the window its input while its box is up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EndToEndSupport.h"
+#include "base/Sanitizers.h"
+#include "recorder/RecorderRig.h"
+#include "support/ClientTestRoot.h"
+#include "support/TestRoot.h"
+#include "support/VirtualDisplay.h"
+
+namespace livedesk {
+
+using Clock = std::chrono::steady_clock;
+using e2etest::CLoggedHost;
+using e2etest::Joined;
+using rectest::CRecorderRig;
+using rectest::Transport;
+
+long long MsBetween(Clock::time_point from, Clock::time_point to) {
+  return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+// See DesktopEndToEnd_test.cpp: the keymap library's read past a name.
+std::string XcbAsanOptions() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":strict_string_checks=0";
+}
+
+// What a command said (standard output and error together) and its exit
+// status.
+std::string Said(const std::string& command, int* status) {
+  std::string out;
+  *status = -1;
+  if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    *status = pclose(p);
+  }
+  return out;
+}
+
+const char kStatusEvent[] = R"({"event":"StatusWndChanged")";
+
+// The strip's state word of a StatusWndChanged line ("" for another line).
+std::string StripState(const std::string& line) {
+  if (line.rfind(kStatusEvent, 0) != 0) return std::string();
+  // args: server, camera, state, bit rate.
+  size_t at = line.find("\"args\":[");
+  for (int field = 0; field < 2 && at != std::string::npos; ++field) at = line.find("\",\"", at + 1);
+  if (at == std::string::npos) return std::string();
+  const size_t end = line.find('"', at + 3);
+  return end == std::string::npos ? std::string() : line.substr(at + 3, end - at - 3);
+}
+
+// Lines until the strip's newest state is want, within ms; when it came
+// (a default time point: never). The strip already saying it counts.
+Clock::time_point WaitStrip(CLoggedHost& host, const std::string& want, std::vector<std::string>& seen, int ms,
+                            std::vector<std::string>* states = nullptr) {
+  std::string last;
+  for (const std::string& line : seen)
+    if (!StripState(line).empty()) last = StripState(line);
+  if (last == want) return Clock::now();
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    const std::string line = host.ReadLine(50);
+    if (line.empty()) continue;
+    seen.push_back(line);
+    const std::string state = StripState(line);
+    if (state.empty()) continue;
+    if (states != nullptr) states->push_back(state);
+    if (state == want) return Clock::now();
+  }
+  return Clock::time_point{};
+}
+
+// White (the status words' colour) in the selected pane below its top
+// tenth, where the OSD lines lie; -1 without a pane on the photograph.
+long PaneWhite(const e2etest::Photo& photo) {
+  int box[4];
+  if (!e2etest::SelectedPane(photo, box)) return -1;
+  return photo.WhiteIn(box[0], box[1] + (box[3] - box[1]) / 10, box[2], box[3]);
+}
+
+struct StallCase {
+  const char* name;
+  bool signalLostRule;  // a "Connection Lost" rule: the recorder finds the camera lost itself
+};
+
+class StalledCamera : public ::testing::TestWithParam<StallCase> {};
+
+void LeaveAndWait(CLoggedHost& host, int id) {
+  const std::string idText = std::to_string(id);
+  ASSERT_TRUE(host.Send(R"({"id":)" + idText + R"(,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":)" + idText + ",", nullptr, 60000),
+            R"({"id":)" + idText + R"(,"ok":true,"result":null})");
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(60000, &code));
+  EXPECT_EQ(code, 0) << host.Errors();
+}
+
+std::vector<std::string> PageArgs(int livePort) {
+  return {"--param", "IP=127.0.0.1",        "--param", "Port=" + std::to_string(livePort),
+          "--param", "UserName=viewer",     "--param", "Password=secret",
+          "--param", "ConnAllFromParam=1"};
+}
+
+// The camera's server hangs (SIGSTOP) for 8 s and goes on (SIGCONT): the
+// pane says "Lost" over its last picture, the strip "Lost", within 5 s of
+// the stop; once pictures come again both go back to playing. With the
+// recorder's signal-lost rule (its supervision a tenth as long, so it finds
+// the camera lost within the stop) its own loss and the re-connection
+// follow, and the view plays again soon after the recorder has the camera.
+TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesCome) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  const StallCase& param = GetParam();
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  std::vector<std::string> daemonEnv;
+  if (param.signalLostRule) {
+    // As the event page's "Connection Lost" rule without actions writes it.
+    vigiltest::WriteFile(rig.root.Path("/etc/nvr/eventaction.ini"),
+                         "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                         "ActionCount=0\n");
+    daemonEnv.push_back("VIGIL_TEST_SUPERVISION_DIVISOR=10");
+  }
+  ASSERT_TRUE(rig.daemon.StartServing(daemonEnv)) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/stall-" + param.name;
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  // Some seconds of pictures: the view knows the camera's pace.
+  WaitStrip(host, "never", seen, 3000);
+  const e2etest::Photo playing = e2etest::Photograph(display.Display(), photos + "/1-playing.png");
+  ASSERT_GT(PaneWhite(playing), -1) << "no selected pane on " << photos << "/1-playing.png";
+
+  const pid_t camera = rig.Server(server).Pid();
+  ASSERT_GT(camera, 0);
+  ASSERT_EQ(kill(camera, SIGSTOP), 0);
+  const Clock::time_point stopped = Clock::now();
+  seen.clear();
+  std::vector<std::string> states;
+  const Clock::time_point lost = WaitStrip(host, "Lost", seen, 15000, &states);
+  bool resumed = false;
+  auto resume = [&] {
+    if (!resumed) kill(camera, SIGCONT);
+    resumed = true;
+  };
+  if (lost == Clock::time_point{}) resume();
+  ASSERT_NE(lost, Clock::time_point{}) << Joined(seen) << host.Errors();
+  std::printf("%s: the strip said Lost %lld ms after the camera stopped\n", param.name, MsBetween(stopped, lost));
+  EXPECT_LT(MsBetween(stopped, lost), 5000);
+  // The pane says it over the last picture: its words stand in the pane.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const e2etest::Photo lostPhoto = e2etest::Photograph(display.Display(), photos + "/2-lost.png");
+  const long before = PaneWhite(playing), during = PaneWhite(lostPhoto);
+  std::printf("%s: white in the pane playing %ld, lost %ld\n", param.name, before, during);
+  EXPECT_GT(during, before + 500) << "no \"Lost\" over the pane on " << photos << "/2-lost.png";
+  // One word while it stays lost: no flip to "Not Connected" and back.
+  states.clear();
+  const Clock::time_point hold = stopped + std::chrono::milliseconds(8000);
+  WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, MsBetween(Clock::now(), hold))), &states);
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << "the strip while the camera was lost\n" << Joined(seen);
+
+  resume();
+  const Clock::time_point going = Clock::now();
+  Clock::time_point from = going;
+  if (param.signalLostRule) {
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+    from = Clock::now();
+  }
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, 60000);
+  ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
+  std::printf("%s: playing again %lld ms after the camera went on, %lld ms after its pictures could come\n",
+              param.name, MsBetween(going, back), MsBetween(from, back));
+  EXPECT_LT(MsBetween(from, back), param.signalLostRule ? 5000 : 2000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const e2etest::Photo again = e2etest::Photograph(display.Display(), photos + "/3-playing-again.png");
+  EXPECT_LT(PaneWhite(again), (before + during) / 2) << "still \"Lost\" on " << photos << "/3-playing-again.png";
+  if (param.signalLostRule) {
+    // The recorder's system log tells the loss it found and the return.
+    const std::string days = rig.root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    std::string log;
+    for (int i = 0; i < 300 && log.find("Connection restored: Camera 1") == std::string::npos; ++i) {
+      int status = 0;
+      log = Said("cat '" + days + "'/*/vorn.log", &status);
+      if (log.find("Connection restored: Camera 1") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const size_t lostAt = log.find("Connection lost: Camera 1"), backAt = log.find("Connection restored: Camera 1");
+    EXPECT_NE(lostAt, std::string::npos) << log;
+    EXPECT_NE(backAt, std::string::npos) << log;
+    EXPECT_LT(lostAt, backAt) << log;
+  }
+  LeaveAndWait(host, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveView, StalledCamera,
+                         ::testing::Values(StallCase{"without-rule", false}, StallCase{"with-rule", true}),
+                         [](const ::testing::TestParamInfo<StallCase>& info) {
+                           return std::string(info.param.signalLostRule ? "WithSignalLostRule" : "WithoutRule");
+                         });
+
+// The camera's server goes away: the recorder ends its stream and the view
+// tries again every 2 s. Meanwhile the strip says "Lost" alone (never
+// " / / Not Connected" between two tries) and the tree hears "CameraLost"
+// once; photographed while lost and after it is back.
+TEST(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/camera-lost";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  const std::string lostWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,"CameraLost"]})";
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+
+  rig.StopServer(server);
+  seen.clear();
+  // Its pictures stop first (the view's own wait), then the recorder ends
+  // the stream.
+  ASSERT_NE(WaitStrip(host, "Lost", seen, 15000), Clock::time_point{}) << Joined(seen) << host.Errors();
+  ASSERT_FALSE(host.ReadUntil(lostWord, &seen, 150000).empty()) << Joined(seen) << host.Errors();
+  // Four tries of the view's (one each 2 s) while the camera stays away.
+  std::vector<std::string> states;
+  WaitStrip(host, "never", seen, 9000, &states);
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << Joined(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), lostWord), 1) << Joined(seen);
+  const std::string itemWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,)";
+  for (const std::string& line : seen)
+    if (line.rfind(itemWord, 0) == 0) EXPECT_EQ(line, lostWord) << "the tree while the camera was lost";
+  e2etest::Photograph(display.Display(), photos + "/1-lost.png");
+
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  EXPECT_NE(WaitStrip(host, "Playing", seen, 60000), Clock::time_point{}) << Joined(seen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  e2etest::Photograph(display.Display(), photos + "/2-back.png");
+  LeaveAndWait(host, 2);
+}
+
+// The newest state a skin button was reported in (-1: none yet).
+int ButtonState(const std::vector<std::string>& seen, const std::string& name) {
+  const std::string head = R"({"event":"ButtonStatusChanged","dispid":2,"args":[")" + name + "\",";
+  int state = -1;
+  for (const std::string& line : seen)
+    if (line.rfind(head, 0) == 0) state = atoi(line.c_str() + head.size());
+  return state;
+}
+
+// Camera 1 plays selected in 1x1; the user switches to 2x2, back to 1x1
+// and starts Auto scan: after each the camera is still the selected one
+// and Stop, Zoom in and Zoom out stay live over it (photographed).
+TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/selection";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  const struct {
+    const char* word;
+    const char* photo;
+  } steps[] = {{"view2x2", "1-2x2"}, {"view1x1", "2-1x1"}, {"autoscan", "3-autoscan"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.word);
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + step.word + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})");
+    // What the page shows a moment on.
+    WaitStrip(host, "never", seen, 1500);
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), photos + "/" + step.photo + ".png");
+    int box[4];
+    EXPECT_TRUE(e2etest::SelectedPane(photo, box)) << "no selected pane on " << photos << "/" << step.photo << ".png";
+    for (const char* button : {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT"})
+      EXPECT_EQ(ButtonState(seen, button), 1) << button << "\n" << Joined(seen);
+  }
+  LeaveAndWait(host, 2);
+}
+
+// The recorder stops under a playing view: its box ("can not be
+// connected") comes up and the window keeps its input while it is up,
+// every click answered within 0.2 s (layouts switched back and forth under
+// the box, photographed), and the box is still there to be answered.
+TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/recorder-stopped";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  ASSERT_FALSE(host.ReadUntil("can not be connected", &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  int id = 10;
+  auto ask = [&](const std::string& body, long long* ms) {
+    const std::string head = R"({"id":)" + std::to_string(id) + ",";
+    const Clock::time_point sent = Clock::now();
+    if (!host.Send(head + body + "}")) return std::string();
+    const std::string reply = host.ReadUntil(head, &seen, 10000);
+    if (ms != nullptr) *ms = MsBetween(sent, Clock::now());
+    ++id;
+    return reply;
+  };
+  // The box is on the screen, and the channel's user can answer it.
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("QMessageBox|Error") == std::string::npos; ++i) {
+    shown = ask(R"("dialog":"show")", nullptr);
+    if (shown.find("QMessageBox|Error") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(shown.find("QMessageBox|Error"), std::string::npos) << shown;
+  e2etest::Photograph(display.Display(), photos + "/1-box.png");
+
+  long long slowest = 0;
+  for (int click = 0; click < 6; ++click) {
+    long long ms = 0;
+    const char* layout = click % 2 == 0 ? "view2x2" : "view1x1";
+    const std::string reply = ask(std::string(R"("member":"SendWebCmd","args":[")") + layout + "\"]", &ms);
+    EXPECT_NE(reply.find(R"("ok":true)"), std::string::npos) << layout << ": " << reply;
+    slowest = std::max(slowest, ms);
+    if (click == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      e2etest::Photograph(display.Display(), photos + "/2-2x2-under-the-box.png");
+    }
+  }
+  std::printf("recorder stopped: the slowest of 6 layout clicks under the box took %lld ms\n", slowest);
+  EXPECT_LT(slowest, 200);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")", nullptr).find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
+}
+
+}  // namespace livedesk
