@@ -1,7 +1,7 @@
 // The recorder itself stopped for 25 s (SIGSTOP, as a slow disk, swapping or
 // a paused machine would hold it) while its cameras went on sending: over
 // TCP and UDP from the clip's server, the run command's test camera, and a
-// camera over UDP that ends a session after 20 s without the recorder's
+// camera over UDP that ends a session after 10 s without the recorder's
 // reports. At the resume no camera is taken for lost: each session goes on,
 // the ended one is set up again at once, frames reach the live pool and the
 // store within 5 s, and the record files hold one session per channel (two
@@ -36,7 +36,7 @@ size_t Count(const std::string& text, const std::string& what) {
 TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
   CRecorderRig rig(90);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int tcp = rig.AddServer(), udp = rig.AddServer(), expiring = rig.AddServer(0, 20);
+  const int tcp = rig.AddServer(), udp = rig.AddServer(), expiring = rig.AddServer(0, 10);
   const int testCamera = rig.AddTestCameraServer();
   rig.AddCamera(1, Transport::kTcp, tcp);
   rig.AddCamera(2, Transport::kUdp, udp);
