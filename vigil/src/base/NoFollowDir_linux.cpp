@@ -64,13 +64,13 @@ int OpenWalk(const std::string& path, bool parentOnly) {
     // Opened as it is, a link as a link: what it is decides, not a name
     // looked at twice.
     int next = openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (next >= 0 && (fstat(next, &st) != 0 || !S_ISDIR(st.st_mode))) {
+    struct stat st {};
+    const bool known = next >= 0 && fstat(next, &st) == 0;
+    if (next >= 0 && (!known || !S_ISDIR(st.st_mode))) {
+      const bool followed = known && S_ISLNK(st.st_mode) && st.st_uid == 0 && (parentOnly || !parts.empty()) &&
+                            links < kMaxLinks && SystemFolder(fd);
       char target[4096];
-      const ssize_t n = S_ISLNK(st.st_mode) && st.st_uid == 0 && (parentOnly || !parts.empty()) && links < kMaxLinks &&
-                                    SystemFolder(fd)
-                            ? readlinkat(next, "", target, sizeof(target) - 1)
-                            : -1;
+      const ssize_t n = followed ? readlinkat(next, "", target, sizeof(target) - 1) : -1;
       close(next);
       next = -1;
       if (n > 0) {
