@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "base/PathConst.h"
 #include "base/QvAssert.h"
@@ -15,9 +17,35 @@
 
 namespace {
 
+// True when only the system's own account can change the folder: the
+// system part of a path, whose links are the system's layout (as "/var/run"
+// leading to "/run").
+bool SystemFolder(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == 0 && (st.st_mode & 022) == 0;
+}
+
+// The parts of a path, empty ones and "." left out.
+std::deque<std::string> PathParts(const std::string& path) {
+  std::deque<std::string> parts;
+  for (size_t pos = 0; pos <= path.size();) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(pos, end - pos);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    pos = end + 1;
+  }
+  return parts;
+}
+
 // A descriptor of path's folder, each part after the root prefix opened
-// with O_NOFOLLOW; -1 when a part is missing, a link or no folder.
-int OpenWalk(const std::string& path) {
+// without following a link; -1 when a part is missing or no folder. A link
+// on the way is followed, as the system resolves it, only where the system
+// made it: the system's own link in a folder of the system. The folder
+// itself is never a link, unless it is a parent in which the recorder makes
+// its own (parentOnly).
+int OpenWalk(const std::string& path, bool parentOnly) {
+  constexpr int kMaxLinks = 40;  // as the system's own resolution
   const std::string prefix = QvRootPrefix();
   std::string rest = path;
   int fd;
@@ -28,14 +56,32 @@ int OpenWalk(const std::string& path) {
   } else {
     fd = open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  size_t pos = 0;
-  while (fd >= 0 && pos <= rest.size()) {
-    size_t end = rest.find('/', pos);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    const int next = openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  std::deque<std::string> parts = PathParts(rest);
+  int links = 0;
+  while (fd >= 0 && !parts.empty()) {
+    const std::string part = parts.front();
+    parts.pop_front();
+    // Opened as it is, a link as a link: what it is decides, not a name
+    // looked at twice.
+    int next = openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const bool known = next >= 0 && fstat(next, &st) == 0;
+    if (next >= 0 && (!known || !S_ISDIR(st.st_mode))) {
+      const bool followed = known && S_ISLNK(st.st_mode) && st.st_uid == 0 && (parentOnly || !parts.empty()) &&
+                            links < kMaxLinks && SystemFolder(fd);
+      char target[4096];
+      const ssize_t n = followed ? readlinkat(next, "", target, sizeof(target) - 1) : -1;
+      close(next);
+      next = -1;
+      if (n > 0) {
+        ++links;
+        target[n] = '\0';
+        const std::deque<std::string> more = PathParts(target);
+        parts.insert(parts.begin(), more.begin(), more.end());
+        if (target[0] != '/') continue;
+        next = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+    }
     close(fd);
     fd = next;
   }
@@ -57,7 +103,7 @@ void CQvNoFollowDir::Close() {
 
 bool CQvNoFollowDir::Open(const std::string& path) {
   Close();
-  m_fd = OpenWalk(path);
+  m_fd = OpenWalk(path, false);
   return m_fd >= 0;
 }
 
@@ -76,7 +122,9 @@ bool CQvNoFollowDir::OpenOwn(const std::string& path, unsigned int mode) {
   Close();
   std::string parentPath, name;
   CQvNoFollowDir parent;
-  if (!QvSplitFolderPath(path, parentPath, name) || !parent.Open(parentPath)) return false;
+  if (!QvSplitFolderPath(path, parentPath, name)) return false;
+  parent.m_fd = OpenWalk(parentPath, true);
+  if (!parent.IsOpen()) return false;
   if (mkdirat(parent.m_fd, name.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
   const int fd = openat(parent.m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st;

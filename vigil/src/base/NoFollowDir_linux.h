@@ -1,8 +1,11 @@
 // Folders in places other local accounts can write ("/tmp" and what lies
-// under it), reached without following a symbolic link in any part of the
-// path after the root prefix, so a link planted at the folder or at one of
-// its parents never turns a listing, a read or a removal elsewhere. Entries
-// are then named relative to the opened folder.
+// under it, and the recorder's own folders), reached without following a
+// link that another account could have planted: after the root prefix, a
+// link is followed only in the system part of the path, where the system
+// made it (a link owned by the system's account in a folder that only it
+// may change, as "/var/run" leading to "/run"); the folder itself and every
+// part below a folder others may write is never a link. Entries are then
+// named relative to the opened folder.
 //
 // One object per thread; no shared state.
 #pragma once
@@ -20,7 +23,8 @@ class CQvNoFollowDir {
 
   // Opens the folder at path (absolute, or relative to the current folder).
   // The root prefix (VIGIL_ROOT) is taken as it stands; every later part
-  // must be a real folder, never a link. false when one is missing or not.
+  // must be a real folder or a link of the system's (above). false when
+  // one is missing or not.
   bool Open(const std::string& path);
   // The same, making the last part with mode when it is missing; the folder
   // must then belong to this process's account and let no other account

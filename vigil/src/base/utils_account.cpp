@@ -1,6 +1,7 @@
 // The account check of utils_text.h: a password against the shadow file.
 #include <crypt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,11 @@
 
 namespace {
 
-// The line's fields after the hash, as the system reads them: a number, or
-// -1 for an empty or unreadable field (no limit).
+// The line's fields after the hash, read as the C library reads them (its
+// unsigned conversion: leading blanks and a sign taken; a value of 32 bits
+// stored as an int, so 4294967295 is -1), or -1 for a field that holds no
+// number, or more than a number, or a value beyond 32 bits (no limit: the
+// largest number written for "never" stays never).
 struct Aging {
   long long changed = -1;   // day of the last change (third field)
   long long maxDays = -1;   // days a password stays valid (fifth)
@@ -23,17 +27,19 @@ struct Aging {
   long long expiry = -1;    // day the account is disabled from (eighth)
 };
 
+bool FieldEnd(char c) { return c == ':' || c == '\n' || c == '\r' || c == '\0'; }
+
 Aging ReadAging(const char* fields) {
   long long values[6];  // third to eighth field
   const char* p = fields;
   for (long long& value : values) {
     value = -1;
     if (p == nullptr) continue;
-    if (*p >= '0' && *p <= '9') {
-      char* end = nullptr;
-      const long long v = strtoll(p, &end, 10);
-      if (*end == ':' || *end == '\n' || *end == '\r' || *end == '\0') value = v;
-    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = strtoul(p, &end, 10);
+    if (end != p && FieldEnd(*end) && errno == 0 && v <= 0xFFFFFFFFul)
+      value = static_cast<int>(static_cast<unsigned int>(v));
     p = strchr(p, ':');
     if (p != nullptr) ++p;
   }
@@ -48,12 +54,13 @@ Aging ReadAging(const char* fields) {
 // True when the system's own login would refuse the account for its age:
 // its expiry day has come, or its password expired and the inactive period
 // after that has passed too. A last change of day 0 asks for a new password
-// at the next login and is left to the system.
+// at the next login and is left to the system. Each value is an int and
+// today a day count: the difference cannot overflow.
 bool Expired(const char* fields) {
   const Aging a = ReadAging(fields);
   const long long today = static_cast<long long>(QvWallSeconds()) / 86400;
   if (a.expiry >= 0 && today >= a.expiry) return true;
-  return a.changed > 0 && a.maxDays >= 0 && a.inactive >= 0 && today - a.changed > a.maxDays + a.inactive;
+  return a.changed > 0 && a.maxDays >= 0 && a.inactive >= 0 && today - a.changed - a.maxDays > a.inactive;
 }
 
 // The hash field of username's line: after the first ':' up to the second;

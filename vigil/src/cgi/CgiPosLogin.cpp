@@ -47,9 +47,11 @@ void SleepMs(long ms) {
   }
 }
 
-// The address as the throttle counts it: an IPv6 address by its /64 (one
-// site hands out the rest at will), an IPv4-mapped one as IPv4.
-std::string AddressKey(const char* address) {
+// An address as it stands, in its one written form (an IPv4-mapped one as
+// IPv4); "unknown" when it is none. When v64 is set, an IPv6 address by
+// its /64, the unit the throttle counts (one site hands out the rest at
+// will).
+std::string AddressText(const char* address, bool v64) {
   char text[INET6_ADDRSTRLEN + 4] = {};
   in_addr v4{};
   in6_addr v6{};
@@ -60,8 +62,8 @@ std::string AddressKey(const char* address) {
       memcpy(&v4, &v6.s6_addr[12], sizeof(v4));
       if (inet_ntop(AF_INET, &v4, text, sizeof(text)) != nullptr) return text;
     } else {
-      memset(&v6.s6_addr[8], 0, 8);
-      if (inet_ntop(AF_INET6, &v6, text, sizeof(text)) != nullptr) return std::string(text) + "/64";
+      if (v64) memset(&v6.s6_addr[8], 0, 8);
+      if (inet_ntop(AF_INET6, &v6, text, sizeof(text)) != nullptr) return std::string(text) + (v64 ? "/64" : "");
     }
   }
   return "unknown";
@@ -70,12 +72,13 @@ std::string AddressKey(const char* address) {
 // Delays run on the tick count, which the CGI processes share.
 long long MonotonicMs() { return static_cast<long long>(QvClock().MonotonicMs()); }
 
-// Both turns an attempt waits for share one minute.
-bool TakeTurn(int fd, long long deadlineMs) {
+// A state file's lock, held only to read and write it; every wait of an
+// attempt shares one minute.
+bool Lock(int fd, long long deadlineMs) {
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (MonotonicMs() >= deadlineMs) return false;
-    SleepMs(50);
+    SleepMs(10);
   }
 }
 
@@ -105,8 +108,8 @@ long DelayMs(int count) {
 struct Failures {
   int count = 0;
   long long last = 0;
-  long long untilMs = 0;  // an account's: its next check not before this tick
-  std::string key;        // an address slot's: the address it counts
+  long long untilMs = 0;  // its next check not before this tick
+  std::string key;        // the address it counts
 };
 
 Failures Parse(const char* text) {
@@ -154,14 +157,71 @@ std::string AddressSlot(const std::string& key) {
   return freeSlot.empty() ? LockFileNameFor("poslogin.crowd") : freeSlot;
 }
 
+// The turn to be checked on a file that paces checks (an account's, a known
+// address's): taken when the last refusal's delay has run out, and held
+// against the next attempt for the check's own time. Waits with no lock
+// held; false when the minute runs out first.
+bool TakeCheck(int fd, long long deadlineMs) {
+  const long long longest = Scaled(kFirstDelayMs) << kMaxDoublings;
+  for (;;) {
+    if (!Lock(fd, deadlineMs)) return false;
+    Failures f = Read(fd);
+    const long long now = MonotonicMs();
+    // A tick further ahead than any delay is one of before a restart.
+    long long wait = f.untilMs - now;
+    if (wait > longest) wait = 0;
+    if (wait <= 0) {
+      f.untilMs = now + Scaled(kFirstDelayMs);
+      Write(fd, f);
+      flock(fd, LOCK_UN);
+      return true;
+    }
+    flock(fd, LOCK_UN);
+    if (now >= deadlineMs) return false;
+    SleepMs(static_cast<long>(wait < deadlineMs - now ? wait : deadlineMs - now));
+  }
+}
+
+// After the check, under the file's lock: a grant clears the count of the
+// address it counts (a shared file's count stays), a refusal adds one;
+// paced, the next check waits the refusal's delay. The delay, or 0; the
+// count goes to *count.
+long Count(int fd, bool granted, const std::string& key, bool paced, int* count) {
+  *count = granted ? 0 : 1;
+  if (fd < 0 || !Lock(fd, MonotonicMs() + Scaled(kTurnWaitMs))) return granted ? 0 : DelayMs(1);
+  Failures f = Read(fd);
+  const long long now = static_cast<long long>(QvWallSeconds());
+  // A file another address counted, now forgotten, starts afresh; one it
+  // still counts is shared (the crowd's file always is).
+  if (Forgotten(f, now)) {
+    f.count = 0;
+    f.key = key;
+  }
+  long delay = 0;
+  if (granted) {
+    if (f.key == key) f.count = 0;
+    if (paced) f.untilMs = 0;
+  } else {
+    f.count = f.count < 1000000 ? f.count + 1 : f.count;
+    f.last = now;
+    delay = DelayMs(f.count);
+    if (paced) f.untilMs = MonotonicMs() + delay;
+  }
+  Write(fd, f);
+  flock(fd, LOCK_UN);
+  *count = f.count;
+  return delay;
+}
+
 // Addresses that logged in to an account with its password: one line each,
-// "<wall seconds> <account> <address>", newest last.
+// "<wall seconds> <account> <address>", newest last. Lines past their time
+// go to *dropped when given.
 struct Known {
   long long at = 0;
-  std::string account, key;
+  std::string account, address;
 };
 
-std::vector<Known> ReadKnown(int fd) {
+std::vector<Known> ReadKnown(int fd, std::vector<Known>* dropped = nullptr) {
   std::vector<Known> list;
   std::string text;
   char buffer[4096];
@@ -175,48 +235,65 @@ std::vector<Known> ReadKnown(int fd) {
   for (size_t begin = 0; begin < text.size();) {
     size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
-    char account[128] = {}, key[64] = {};
+    char account[128] = {}, address[64] = {};
     Known k;
-    if (sscanf(text.substr(begin, end - begin).c_str(), "%lld %127s %63s", &k.at, account, key) == 3 &&
-        now - k.at <= kKnownForS && now >= k.at) {
+    if (sscanf(text.substr(begin, end - begin).c_str(), "%lld %127s %63s", &k.at, account, address) == 3) {
       k.account = account;
-      k.key = key;
-      list.push_back(k);
+      k.address = address;
+      if (now - k.at <= kKnownForS && now >= k.at) list.push_back(k);
+      else if (dropped != nullptr) dropped->push_back(k);
     }
     begin = end + 1;
   }
   return list;
 }
 
-// The position of the account and address in the list, or -1.
-int KnownIndex(const std::string& account, const std::string& key) {
+// A known address's own state file: named by account and address, so each
+// keeps its own count however the list moves.
+std::string KnownFile(const std::string& account, const std::string& address) {
+  return LockFileNameFor("poslogin.known." + account + "." + address);
+}
+
+bool IsKnown(const std::string& account, const std::string& address) {
   const int fd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.known").c_str());
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   flock(fd, LOCK_SH);
   const std::vector<Known> list = ReadKnown(fd);
   close(fd);
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].account == account && list[i].key == key) return static_cast<int>(i);
-  return -1;
+  for (const Known& k : list)
+    if (k.account == account && k.address == address) return true;
+  return false;
 }
 
-void RememberLogin(const std::string& account, const std::string& key) {
+// The login joins the list as its newest; the state files of those that
+// leave it go with them, so there are never more than the list holds.
+void RememberLogin(const std::string& account, const std::string& address) {
   const int fd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.known").c_str());
   if (fd < 0) return;
   flock(fd, LOCK_EX);
-  std::vector<Known> list = ReadKnown(fd);
+  std::vector<Known> dropped;
+  std::vector<Known> list = ReadKnown(fd, &dropped);
   for (auto it = list.begin(); it != list.end();)
-    it = it->account == account && it->key == key ? list.erase(it) : it + 1;
-  if (list.size() >= kMaxKnown) list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - kMaxKnown + 1));
+    it = it->account == account && it->address == address ? list.erase(it) : it + 1;
+  if (list.size() >= kMaxKnown) {
+    const auto cut = list.begin() + static_cast<long>(list.size() - kMaxKnown + 1);
+    dropped.insert(dropped.end(), list.begin(), cut);
+    list.erase(list.begin(), cut);
+  }
   Known k;
   k.at = static_cast<long long>(QvWallSeconds());
   k.account = account;
-  k.key = key;
+  k.address = address;
   list.push_back(k);
   std::string text;
-  for (const Known& e : list) text += std::to_string(e.at) + " " + e.account + " " + e.key + "\n";
+  for (const Known& e : list) text += std::to_string(e.at) + " " + e.account + " " + e.address + "\n";
   if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
     fprintf(stderr, "POS transfer: login not remembered\n");
+  for (const Known& d : dropped) {
+    bool kept = false;
+    for (const Known& e : list) kept = kept || (e.account == d.account && e.address == d.address);
+    if (!kept) unlink(KnownFile(d.account, d.address).c_str());
+  }
   close(fd);
 }
 
@@ -224,77 +301,46 @@ void RememberLogin(const std::string& account, const std::string& key) {
 
 bool CgiPosLoginChecked(const std::string& account, const std::function<bool()>& check) {
   const char* remote = getenv("REMOTE_ADDR");
-  const std::string address = remote ? remote : "unknown";
-  const std::string key = AddressKey(remote);
-  // An address that logged in to this account before has a slot of its own
+  const std::string shown = remote ? remote : "unknown";
+  const std::string key = AddressText(remote, true);
+  const std::string address = AddressText(remote, false);
+  // An address that logged in to this account before has a state file of
+  // its own, by the whole address (a neighbour in its /64 is someone else),
   // and is not held behind the account's refusals elsewhere.
   const std::string accountName = account.empty() ? "" : AccountName(account);
-  const int known = accountName.empty() || accountName == "*" ? -1 : KnownIndex(accountName, key);
-  const std::string path = known >= 0 ? LockFileNameFor("poslogin.known." + std::to_string(known)) : AddressSlot(key);
-  const long long turnDeadline = MonotonicMs() + Scaled(kTurnWaitMs);
+  const bool known =
+      !accountName.empty() && accountName != "*" && address != "unknown" && IsKnown(accountName, address);
+  const std::string path = known ? KnownFile(accountName, address) : AddressSlot(key);
+  const long long deadline = MonotonicMs() + Scaled(kTurnWaitMs);
   const int fd = QvOpenPrivateNoFollow(path.c_str());
-  if (fd < 0 || !TakeTurn(fd, turnDeadline)) {
-    fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", address.c_str());
+  // The account's checks, from whatever address, wait for its last
+  // refusal's delay; a known address's wait for its own.
+  int paceFd = fd;
+  if (!known && !account.empty())
+    paceFd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.user." + accountName).c_str());
+  if (fd < 0 || paceFd < 0 || ((known || !account.empty()) && !TakeCheck(paceFd, deadline))) {
+    fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", shown.c_str());
+    if (paceFd >= 0 && paceFd != fd) close(paceFd);
     if (fd >= 0) close(fd);
     return false;
   }
-  // The account's turn is taken after the address's and held only up to
-  // its check.
-  int accountFd = -1;
-  if (!account.empty() && known < 0) {
-    accountFd = QvOpenPrivateNoFollow(LockFileNameFor("poslogin.user." + accountName).c_str());
-    if (accountFd < 0 || !TakeTurn(accountFd, turnDeadline)) {
-      fprintf(stderr, "POS transfer: refused unchecked from %s, too many attempts waiting\n", address.c_str());
-      if (accountFd >= 0) close(accountFd);
-      close(fd);
-      return false;
-    }
-  }
-  Failures f = Read(fd);
-  long long now = static_cast<long long>(QvWallSeconds());
-  // A slot another address counted, now forgotten, starts afresh; one it
-  // still counts is shared (the crowd's file always is).
-  if (Forgotten(f, now)) f = Failures();
-  if (f.count == 0) f.key = key;
-  Failures a;
-  if (accountFd >= 0) {
-    a = Read(accountFd);
-    if (Forgotten(a, now)) a.count = 0;
-    // The last refusal's delay, from whatever address it came, runs out
-    // before this account is checked again.
-    const long long wait = a.count > 0 ? a.untilMs - MonotonicMs() : 0;
-    if (wait > 0) SleepMs(static_cast<long>(wait < Scaled(kTurnWaitMs) ? wait : Scaled(kTurnWaitMs)));
-    now = static_cast<long long>(QvWallSeconds());
-  }
   const bool granted = check();
+  // Counted and written before the delay, which is slept with no lock held:
+  // a reply that comes late costs only the one who waits for it.
+  int count = 0, accountCount = 0;
+  long delay = Count(fd, granted, known ? address : key, known, &count);
+  if (paceFd != fd) {
+    const long accountDelay = Count(paceFd, granted, "", true, &accountCount);
+    if (accountDelay > delay) delay = accountDelay;
+    close(paceFd);
+  }
+  close(fd);
   if (granted) {
-    if (f.count != 0) Write(fd, Failures());
-    if (accountFd >= 0) {
-      if (a.count != 0) Write(accountFd, Failures());
-      close(accountFd);
-    }
-    close(fd);
-    if (!accountName.empty() && accountName != "*") RememberLogin(accountName, key);
+    if (!accountName.empty() && accountName != "*" && address != "unknown") RememberLogin(accountName, address);
     return true;
   }
-  f.count = f.count < 1000000 ? f.count + 1 : f.count;
-  f.last = now;
-  Write(fd, f);
-  long delay = DelayMs(f.count);
-  if (accountFd >= 0) {
-    a.count = a.count < 1000000 ? a.count + 1 : a.count;
-    a.last = now;
-    const long accountDelay = DelayMs(a.count);
-    a.untilMs = MonotonicMs() + accountDelay;
-    Write(accountFd, a);
-    close(accountFd);
-    if (accountDelay > delay) delay = accountDelay;
-  }
-  fprintf(stderr, "POS transfer: wrong credentials from %s (%d in a row)\n", address.c_str(), f.count);
+  fprintf(stderr, "POS transfer: wrong credentials from %s (%d in a row)\n", shown.c_str(), count);
   fflush(stderr);
-  // The address's turn is held through the delay, so its parallel guesses
-  // wait in line.
   SleepMs(delay);
-  close(fd);
   return false;
 }

@@ -2,27 +2,30 @@
 // web server, so the guesses that the web server's login would slow reach
 // the program directly.
 //
-// Attempts from one client address (REMOTE_ADDR; an IPv6 address counts by
-// its /64) take turns, across the CGI processes, on a state file of that
-// address in the lock folder: one of a fixed set of slots, the set shared
-// by all once every slot the address may use counts another address. A
-// refused attempt is logged on standard error (the web server's error log)
-// with the address and costs a delay before its reply: 2 s, doubled for each
-// further refusal from that address within 15 minutes, up to 32 s. A granted
-// attempt clears the address's count. An attempt that does not get its turn
-// within a minute (its address's and its account's together) is refused
-// without being checked.
+// A refused attempt is logged on standard error (the web server's error
+// log) with the address and costs a delay before its reply: 2 s, doubled
+// for each further refusal counted with it within 15 minutes, up to 32 s.
+// The refusal is counted and written in the state files first; the delay
+// is slept with no state file held, so a late reply costs only the one who
+// waits for it. A granted attempt clears its address's count.
 //
-// The account the attempt names is counted the same way, on a state file of
-// its own (one shared by every name that is no appliance account), so that
-// guesses spread over many addresses buy no more checks than those of one:
-// an account's next check waits until its last refusal's delay has passed.
-// A right password is answered as soon as its check runs.
+// Refusals are counted by client address (REMOTE_ADDR; an IPv6 address by
+// its /64), on a state file of that address in the lock folder: one of a
+// fixed set of slots, the set shared by all once every slot the address may
+// use counts another address.
+//
+// The account the attempt names is counted too, on a state file of its own
+// (one shared by every name that is no appliance account), so that guesses
+// spread over many addresses buy no more checks than those of one: an
+// account's next check waits until its last refusal's delay has passed. A
+// right password is answered as soon as its check runs. An attempt that
+// does not get its check within a minute is refused without being checked.
 //
 // An address that logged in to an account with its password in the last 30
-// days (the newest 32 such logins are kept) has a state file of its own for
-// that account and does not wait for the account's refusals from elsewhere,
-// so guessers cannot keep its owner out.
+// days (the newest 32 such logins are kept), the whole address, has a state
+// file of its own for that account, named by both, which counts and paces
+// only its own attempts: guessers elsewhere, in its /64 too, cannot keep
+// its owner out.
 #pragma once
 
 #include <functional>

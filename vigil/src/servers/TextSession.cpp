@@ -444,7 +444,7 @@ bool CTextSession::ReceivePacket() {
     GetOptionAsString(m_sReceiveHeader, "IP:", request.ip);
     GetOptionAsInt(m_sReceiveHeader, "Port:", request.port);
     GetOptionAsStringLine(m_sReceiveHeader, "SerialBox-Type:", request.type);
-    PostBoxRequest(request);
+    if (!PostBoxRequest(request)) ReturnACK(0, method.c_str());
   } else if (method == "TEXTDISCONNECT") {
     // After the box requests before it, so it closes what they opened.
     PostBoxRequest(BoxRequest());
@@ -466,14 +466,27 @@ void CTextSession::ACK(const QvString& startLine, const QvString& body) {
   QV_ASSERT_FAILF("text session: acknowledgement of %s", body.c_str());
 }
 
-void CTextSession::PostBoxRequest(const BoxRequest& request) {
+bool CTextSession::PostBoxRequest(const BoxRequest& request) {
   {
     std::lock_guard<std::mutex> g(m_boxMutex);
-    if (m_boxStop) return;
-    m_boxRequests.push_back(request);
+    if (m_boxStop) return true;
+    if (request.kind != BoxRequest::kDisconnect) {
+      // Each connect may wait its whole connect time: queued without a
+      // bound, one viewer's requests would keep the recorder dialling for
+      // hours and its memory growing.
+      if (m_boxConnects > 0) return false;
+      ++m_boxConnects;
+      m_boxRequests.push_back(request);
+    } else if (!m_boxRequests.empty() && m_boxRequests.back().kind == BoxRequest::kDisconnect) {
+      ++m_boxRequests.back().answers;
+      return true;
+    } else {
+      m_boxRequests.push_back(request);
+    }
   }
   if (!m_boxThread.joinable()) m_boxThread = std::thread(&CTextSession::BoxThread, this);
   m_boxWake.notify_one();
+  return true;
 }
 
 void CTextSession::BoxThread() {
@@ -489,9 +502,11 @@ void CTextSession::BoxThread() {
     }
     if (request.kind == BoxRequest::kDisconnect) {
       ReleaseTagger();
-      ReturnACK(1, "TEXTDISCONNECT");
+      for (int i = 0; i < request.answers; ++i) ReturnACK(1, "TEXTDISCONNECT");
     } else {
       TextConnect(request);
+      std::lock_guard<std::mutex> g(m_boxMutex);
+      --m_boxConnects;
     }
   }
 }

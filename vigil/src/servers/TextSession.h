@@ -17,7 +17,8 @@
 // its own thread. The box requests (TEXTCONNECT, TEXTTESTCONNECT,
 // TEXTDISCONNECT) are carried out in order on a box thread of the session's
 // own, which writes their answers: a box that does not answer holds up
-// neither the keep-alive nor any other answer.
+// neither the keep-alive nor any other answer. One connect or test at a
+// time: another that comes meanwhile is answered 606 at once.
 //
 // Locks: m_CritSec guards the queues and m_IODeviceInfo and is never held
 // across a socket write: a push is taken off its queue under it and written
@@ -154,9 +155,12 @@ class CTextSession : public CSocketHelper, public CQvThread {
     QvString ip;
     int port = 0;
     QvString type;
+    int answers = 1;  // disconnects in a row, carried out as one
   };
-  // Hands a box request to the box thread, starting it on first use.
-  void PostBoxRequest(const BoxRequest& request);
+  // Hands a box request to the box thread, starting it on first use. false
+  // for a connect or a test while another is queued or under way: a
+  // viewer's box work stays one connection at a time.
+  bool PostBoxRequest(const BoxRequest& request);
   void BoxThread();
   void TextConnect(const BoxRequest& request);
   void ReleaseTagger();
@@ -197,6 +201,7 @@ class CTextSession : public CSocketHelper, public CQvThread {
   std::mutex m_boxMutex;
   std::condition_variable m_boxWake;
   std::deque<BoxRequest> m_boxRequests;  // guarded by m_boxMutex
+  int m_boxConnects = 0;                 // connects and tests queued or under way; guarded by m_boxMutex
   bool m_boxStop = false;                // guarded by m_boxMutex
   std::thread m_boxThread;               // started and joined by the session's owner threads
   const int m_wakeFd;  // eventfd; -1 when none could be made

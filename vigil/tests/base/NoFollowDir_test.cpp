@@ -53,7 +53,14 @@ const Bend kBends[] = {
      [](const CTestRoot& root) {
        SettingsAt(root.Path("/elsewhere/work"));
        ASSERT_EQ(rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str()), 0);
+       ASSERT_TRUE(vigiltest::PlantLinkOfAnotherAccount(root.Path("/elsewhere"), root.Path("/tmp")));
+     }},
+    {"a parent in a folder others may write",
+     [](const CTestRoot& root) {
+       SettingsAt(root.Path("/elsewhere/work"));
+       ASSERT_EQ(rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str()), 0);
        ASSERT_EQ(symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str()), 0);
+       ASSERT_EQ(chmod(root.Dir().c_str(), 01777), 0);
      }},
 };
 
@@ -78,6 +85,58 @@ TEST(NoFollowDir, ALinkAtAnyPartOfThePathIsRefused) {
     EXPECT_FALSE(ClearUPnPTMPFiles(root.Path("/tmp/work").c_str(), &dels)) << bend.name;
     EXPECT_EQ(SettingsLeft(root), before) << bend.name;
   }
+}
+
+// The system's own links on the way ("/var/run" to "/run", "/var/lock" to
+// "/run/lock" in the sandbox, as Debian lays them out) are followed as the
+// system follows them; a link is refused at the folder itself, where
+// another account made it, and below any folder another account may write
+// or owns.
+TEST(NoFollowDir, TheSystemsLinksOnTheWayAreFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the system's account makes the system's links";
+  CTestRoot root;
+  const std::string upnp = root.Path("/var/run/upnp");
+  {
+    CQvNoFollowDir own;
+    ASSERT_TRUE(own.OpenOwn(upnp, 0700));
+    FILE* f = own.CreatePrivate("upnp.1");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  }
+  EXPECT_TRUE(FileExists(root.Path("/run/upnp/upnp.1")));
+  CQvNoFollowDir dir;
+  ASSERT_TRUE(dir.Open(upnp));
+  EXPECT_TRUE(dir.IsRegularFile("upnp.1"));
+  int dels = -1;
+  EXPECT_TRUE(ClearDir(upnp.c_str(), nullptr, &dels));
+  EXPECT_EQ(dels, 1);
+  MakeDirs(root.Path("/run/lock/nvr"));
+  CQvNoFollowDir lock;
+  EXPECT_TRUE(lock.Open(root.Path("/var/lock/nvr")));
+  EXPECT_TRUE(lock.Open(root.Path("/var/lock/../upnp"))) << "its \"..\" is the one the system takes";
+
+  // Where the link is refused, the folder behind it holds the settings.
+  SettingsAt(root.Path("/run/upnp/inner"));
+  MakeDirs(root.Path("/run/shared"));
+  ASSERT_EQ(chmod(root.Path("/run/shared").c_str(), 01777), 0);
+  ASSERT_EQ(symlink("../upnp", root.Path("/run/shared/sub").c_str()), 0);
+  MakeDirs(root.Path("/theirs"));
+  ASSERT_EQ(chown(root.Path("/theirs").c_str(), vigiltest::kAnotherAccount, vigiltest::kAnotherAccount), 0);
+  ASSERT_EQ(symlink("../run", root.Path("/theirs/run").c_str()), 0);
+  ASSERT_TRUE(vigiltest::PlantLinkOfAnotherAccount("run", root.Path("/planted")));
+  ASSERT_EQ(symlink(root.Path("/run/upnp/inner").c_str(), root.Path("/run/linked").c_str()), 0);
+  for (const char* path : {"/var/run/linked", "/var/run/shared/sub/inner", "/theirs/run/upnp/inner",
+                           "/planted/upnp/inner"}) {
+    CQvNoFollowDir refused;
+    EXPECT_FALSE(refused.Open(root.Path(path))) << path;
+    EXPECT_FALSE(ClearDir(root.Path(path).c_str(), nullptr, &dels)) << path;
+    // A folder made in it has the system's link for its parent: followed.
+    if (std::string(path) != "/var/run/linked")
+      EXPECT_FALSE(refused.OpenOwn(root.Path(path) + "/made", 0700)) << path;
+  }
+  EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/camera.ini")));
+  EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/access")));
+  EXPECT_FALSE(FileExists(root.Path("/run/upnp/inner/made")));
 }
 
 TEST(NoFollowDir, ReadsListsAndRemovesOnlyRegularFilesOfTheFolder) {

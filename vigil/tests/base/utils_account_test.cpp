@@ -231,4 +231,46 @@ TEST_F(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
   }
 }
 
+// The fields as the C library reads them: leading blanks and a sign are
+// part of a number, a field without a number sets no limit, and no sum of
+// two limits is ever formed (the largest number written for "never" with an
+// inactive period once overflowed it and aborted the check).
+TEST_F(AccountExpiry, AgingFieldsAreReadAsTheCLibraryReadsThem) {
+  const struct {
+    const char* aging;  // the fields after the hash
+    BOOL admitted;
+  } cases[] = {
+      {"19000:0:99999:7::+1:", FALSE},  // expired on 2 January 1970
+      {"19000:0:99999:7:: 1:", FALSE},
+      {"19000:0:99999:7::\t1:", FALSE},
+      {"19000:0:99999:7::+20001:", TRUE},
+      {"19000:0:99999:7:: 20001:", TRUE},
+      {"19000:0:99999:7::-0:", FALSE},  // day 0
+      {"19000:0:99999:7::never:", TRUE},
+      {"19000:0:99999:7::-1:", TRUE},
+      {" 1:0:1:7:0::", FALSE},
+      {"+1:0:+1:7:+0::", FALSE},
+      {"1:0: 1:7: 0::", FALSE},
+      {"1:0:9223372036854775807:7:7::", TRUE},
+      {"1:0:9223372036854775807:7:9223372036854775807::", TRUE},
+      {"1:0:18446744073709551615:7:1::", TRUE},
+      {"1:0:99999999999999999999999:7:1::", TRUE},
+      {"1:0:2147483647:7:2147483647::", TRUE},
+      {"1:0:4294967295:7:0::", TRUE},  // the library's -1
+      {"1:0:1:7:9223372036854775807::", TRUE},
+      {"-9223372036854775807:0:1:7:1::", TRUE},
+      {"1:0:x:7:0::", TRUE},
+      {"1:0:1:7:x::", TRUE},
+  };
+  std::string shadow;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    shadow += "u" + std::to_string(i) + ":" + hash + ":" + cases[i].aging + "\n";
+  ASSERT_TRUE(vigiltest::WriteFile(root.Path(PATH_SHADOW_FILE), shadow));
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const std::string user = "u" + std::to_string(i);
+    EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "aging '" << cases[i].aging << "'";
+    EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "aging '" << cases[i].aging << "'";
+  }
+}
+
 }  // namespace

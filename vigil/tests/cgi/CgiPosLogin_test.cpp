@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -137,6 +138,148 @@ TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefor
   EXPECT_NE(std::string::npos, log.find("refused unchecked from 127.0.40.1, too many attempts waiting")) << log;
   printf("owner's logins took %.2f %.2f %.2f %.2f %.2f s while %zu guesses were checked, %.2f s with the turn held\n",
          took[0], took[1], took[2], took[3], took[4], guesses, ownerTook);
+}
+
+// One attempt run as the web server runs it for a client at address, with
+// the body's credentials for account and password ("" : none); true when
+// it was let through, *took its seconds.
+bool Attempt(const std::string& address, const std::string& account, const std::string& password,
+             double* took = nullptr) {
+  const std::string body =
+      account.empty() ? "x=1" : "Authorization=" + Base64(account + ":" + password);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = vigiltest::RunCgi(
+      VIGIL_BINARY, {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1",
+                     "CONTENT_LENGTH=" + std::to_string(body.size()), "QUERY_STRING=cmd=pos_download_setting",
+                     "REMOTE_ADDR=" + address},
+      body);
+  if (took) *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return !out.empty() && out.find("Status: 401") == std::string::npos;
+}
+
+// Senders that repeat one kind of attempt, each from its own address,
+// until stopped.
+class CSenders {
+ public:
+  CSenders(const std::vector<std::string>& addresses, const std::string& account, const std::string& password) {
+    for (const std::string& a : addresses)
+      m_threads.emplace_back([this, a, account, password] {
+        while (!m_stop) {
+          Attempt(a, account, password);
+          ++m_sent;
+        }
+      });
+  }
+  ~CSenders() { Stop(); }
+  int Stop() {
+    m_stop = true;
+    for (std::thread& t : m_threads)
+      if (t.joinable()) t.join();
+    return m_sent;
+  }
+  int Sent() const { return m_sent; }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_sent{0};
+  std::vector<std::thread> m_threads;
+};
+
+class CgiPosLoginCrowdTest : public CgiPosLoginTest {
+ protected:
+  void SetUp() override {
+    setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // 200 ms doubling to 3.2 s; a check waits 6 s at most
+    vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  }
+  // Five logins with the right password, each from address(i): how many
+  // were let through, their times in *took.
+  int RightLogins(const std::function<std::string(int)>& address, std::vector<double>* took) {
+    int through = 0;
+    for (int i = 0; i < 5; ++i) {
+      double t = 0;
+      through += Attempt(address(i), "admin", kAdminPassword, &t);
+      took->push_back(t);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return through;
+  }
+};
+
+// Every slot counts one of 300 /64s, so every new address shares the
+// crowd's file; twelve senders without credentials keep it counting. A new
+// address with the right password is answered at once all the same: no
+// refusal's delay holds the file it shares.
+TEST_F(CgiPosLoginCrowdTest, ACrowdWithoutCredentialsKeepsNoRightPasswordOut) {
+  std::vector<std::thread> marking;
+  std::atomic<int> next{0};
+  for (int t = 0; t < 60; ++t)
+    marking.emplace_back([&] {
+      for (int i; (i = next++) < 300;) Attempt("2001:db8:100:" + std::to_string(i) + "::1", "", "");
+    });
+  for (std::thread& t : marking) t.join();
+  std::vector<std::string> crowd;
+  for (int i = 0; i < 12; ++i) crowd.push_back("2001:db8:200:" + std::to_string(i) + "::1");
+  CSenders senders(crowd, "", "");
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // the crowd's delay at its longest
+  std::vector<double> took;
+  const int through = RightLogins([](int i) { return "2001:db8:300:" + std::to_string(i) + "::1"; }, &took);
+  const int sent = senders.Stop();
+  printf("right logins from new addresses took %.2f %.2f %.2f %.2f %.2f s while the crowd sent %d; %zu state files\n",
+         took[0], took[1], took[2], took[3], took[4], sent, StateFiles());
+  EXPECT_EQ(5, through);
+  for (double t : took) EXPECT_LT(t, 3.2) << "within the longest delay";
+  EXPECT_GT(sent, 12);
+  EXPECT_LT(StateFiles(), 70u);
+}
+
+// The owner logged in once from its address; two hosts of its /64 guess the
+// password. They are no known address: the owner is answered at once.
+TEST_F(CgiPosLoginCrowdTest, GuessersInTheOwnersSlash64DoNotKeepTheOwnerOut) {
+  const std::string owner = "2001:db8:1:2::10";
+  ASSERT_TRUE(Attempt(owner, "admin", kAdminPassword));
+  CSenders guessers({"2001:db8:1:2::66", "2001:db8:1:2::67"}, "admin", "guess");
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // the account's delay at its longest
+  std::vector<double> took;
+  const int through = RightLogins([&](int) { return owner; }, &took);
+  const int guesses = guessers.Stop();
+  printf("the owner's logins took %.2f %.2f %.2f %.2f %.2f s while %d guesses came from its /64\n", took[0], took[1],
+         took[2], took[3], took[4], guesses);
+  EXPECT_EQ(5, through);
+  for (double t : took) EXPECT_LT(t, 1.6) << "at once, not behind a guess's delay";
+  EXPECT_GT(guesses, 2);
+}
+
+// Two known addresses keep their own counts, whichever logs in last: A's
+// first mistake costs the first delay, B's fifth the longest.
+TEST_F(CgiPosLoginCrowdTest, EachKnownAddressKeepsItsOwnCount) {
+  const std::string a = "2001:db8:a::1", b = "2001:db8:b::1";
+  ASSERT_TRUE(Attempt(a, "admin", kAdminPassword));
+  ASSERT_TRUE(Attempt(b, "admin", kAdminPassword));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Attempt(b, "admin", "typo"));
+  ASSERT_TRUE(Attempt(a, "admin", kAdminPassword));
+  double aTook = 0, bTook = 0;
+  EXPECT_FALSE(Attempt(a, "admin", "typo", &aTook));
+  EXPECT_FALSE(Attempt(b, "admin", "typo", &bTook));
+  printf("A's first mistake took %.2f s, B's fifth %.2f s\n", aTook, bTook);
+  EXPECT_LT(aTook, 1.6);
+  EXPECT_GE(bTook, 3.2);
+  ASSERT_TRUE(Attempt(b, "admin", kAdminPassword)) << "B's own delay has passed";
+
+  // The known list keeps its newest 32, and their files alone (an
+  // address's second login makes its file).
+  for (int i = 0; i < 40; ++i)
+    for (int k = 0; k < 2; ++k)
+      ASSERT_TRUE(Attempt("2001:db8:c::" + std::to_string(i + 1), "admin", kAdminPassword)) << i;
+  size_t known = 0;
+  DIR* dir = opendir(root.Path("/var/run/nvr_lock").c_str());
+  ASSERT_NE(nullptr, dir);
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    known += name.rfind("poslogin.known.", 0) == 0 && name != "poslogin.known.lck";
+  }
+  closedir(dir);
+  EXPECT_EQ(known, 32u);
+  EXPECT_LT(StateFiles(), 100u);
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST_F(MailActionTest, DiskMessagesAreNeverTakenThroughALink) {
          vigiltest::WriteFile(root.Path("/elsewhere/disk_timeout/1"), "7 1 3,4 5\n");
          vigiltest::WriteFile(root.Path("/elsewhere/flag_disk_timeout"), "");
          rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str());
-         symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str());
+         vigiltest::PlantLinkOfAnotherAccount(root.Path("/elsewhere"), root.Path("/tmp"));
        }},
   };
   for (const auto& c : cases) {

@@ -333,7 +333,7 @@ TEST_F(StorageTest, ALinkedFlagOrFolderAnnouncesNothing) {
          vigiltest::WriteFile(root.Path("/elsewhere/flag_disk_timeout"), "");
          vigiltest::WriteFile(root.Path("/elsewhere/disk_timeout/1"), "");
          rename(root.Path("/tmp").c_str(), root.Path("/tmp.real").c_str());
-         symlink(root.Path("/elsewhere").c_str(), root.Path("/tmp").c_str());
+         vigiltest::PlantLinkOfAnotherAccount(root.Path("/elsewhere"), root.Path("/tmp"));
        }},
   };
   for (const auto& c : cases) {

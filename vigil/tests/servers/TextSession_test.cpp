@@ -4,7 +4,14 @@
 // stops reading.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/socket.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define TEXT_SESSION_TEST_SANITIZER_HEAP 1
+#endif
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -535,6 +542,110 @@ TEST_F(TextSessionTest, ADeadBoxHoldsUpNoOtherAnswer) {
   EXPECT_EQ(Ack(true, "KEEPALIVE"), first);
   EXPECT_LT(answered, 1000);
   EXPECT_EQ(Ack(false, "TEXTCONNECT"), second);
+  EXPECT_TRUE(m_server->CheckUserSession(admin.session));
+}
+
+// Bytes the process holds allocated (freed blocks a sanitizer keeps aside
+// do not count).
+size_t LiveHeapBytes() {
+#ifdef TEXT_SESSION_TEST_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A viewer that asks for box after box while one connect waits out its
+// box: each is refused at once, the recorder keeps nothing of them, and the
+// session answers its keep-alive and the connect under way as before.
+TEST_F(TextSessionTest, BoxRequestsWhileOneIsUnderWayAreRefusedAtOnce) {
+  ShortBoxWaits waits;
+  PosTimings t = GetPosTimings();
+  t.syncConnectMs = 5000;
+  SetPosTimings(t);
+  LoginResult admin = LoginAs("admin");
+  ASSERT_EQ(200, admin.reply.code);
+  CQvspClient& c = *admin.conn;
+  vigiltest::CFakeSerialBox dead;
+  ASSERT_TRUE(dead.Ok());
+  ASSERT_TRUE(dead.Stop("DATA"));
+  ASSERT_TRUE(dead.Stop("BEAT"));
+  ASSERT_TRUE(c.Send(BoxRequest("TEXTCONNECT", dead)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the box's connect under way
+
+  constexpr int kRequests = 60000;
+  const std::string connect = BoxRequest("TEXTCONNECT", dead);
+  const std::string test = BoxRequest("TEXTTESTCONNECT", dead);
+  const std::string keepAlive = "KEEPALIVE QVTEXTSESSION/1.0 \r\nContent-Length:0\r\n\r\n";
+  const std::string refusedConnect = Ack(false, "TEXTCONNECT");
+  const std::string refusedTest = Ack(false, "TEXTTESTCONNECT");
+  const std::string kept = Ack(true, "KEEPALIVE");
+  // The answers are counted as they come, over the pieces' edges.
+  std::atomic<int> refusedConnects{0}, refusedTests{0};
+  std::atomic<bool> keptAlive{false};
+  std::thread reader([&] {
+    std::string window;
+    char buffer[65536];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (!keptAlive && std::chrono::steady_clock::now() < until) {
+      pollfd p{c.Fd(), POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      const ssize_t n = recv(c.Fd(), buffer, sizeof(buffer), 0);
+      if (n <= 0) break;
+      window.append(buffer, static_cast<size_t>(n));
+      size_t done = 0;
+      for (;;) {
+        const size_t at = window.find("ACK QVTEXTSESSION/1.0 ", done);
+        if (at == std::string::npos) break;
+        if (window.compare(at, refusedTest.size(), refusedTest) == 0) {
+          ++refusedTests;
+          done = at + refusedTest.size();
+        } else if (window.compare(at, refusedConnect.size(), refusedConnect) == 0) {
+          ++refusedConnects;
+          done = at + refusedConnect.size();
+        } else if (window.compare(at, kept.size(), kept) == 0) {
+          keptAlive = true;
+          done = at + kept.size();
+        } else if (window.size() - at < refusedTest.size()) {
+          done = at;  // the rest of it is still to come
+          break;
+        } else {
+          done = at + 1;
+        }
+      }
+      window.erase(0, std::max(done, window.size() > refusedTest.size() ? window.size() - refusedTest.size() : 0));
+    }
+  });
+  const size_t heapBefore = LiveHeapBytes();
+  const auto begin = std::chrono::steady_clock::now();
+  std::string batch;
+  bool sent = true;
+  for (int i = 0; sent && i < kRequests; ++i) {
+    batch += i % 2 == 0 ? connect : test;
+    if (batch.size() > 60000 || i + 1 == kRequests) {
+      sent = c.Send(batch);
+      batch.clear();
+    }
+  }
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(c.Send(keepAlive));
+  reader.join();
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const long long grew = static_cast<long long>(LiveHeapBytes()) - static_cast<long long>(heapBefore);
+  printf("%d box requests sent and answered in %.1f s; the heap grew by %lld bytes\n", kRequests, took, grew);
+  EXPECT_TRUE(keptAlive);
+  EXPECT_EQ(kRequests / 2, refusedConnects.load());
+  EXPECT_EQ(kRequests / 2, refusedTests.load());
+  EXPECT_LT(grew, 2 * 1024 * 1024);
+
+  // Disconnects behind it are kept as one, each still answered after it.
+  const std::string disconnect = "TEXTDISCONNECT QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n";
+  ASSERT_TRUE(c.Send(disconnect + disconnect + disconnect));
+  m_clock.Advance(t.syncConnectMs + 1000);  // the connect's wait runs out
+  EXPECT_EQ(Ack(false, "TEXTCONNECT"), Next(c, 15000));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Ack(true, "TEXTDISCONNECT"), Next(c)) << i;
+  ASSERT_TRUE(c.Send(keepAlive));
+  EXPECT_EQ(kept, Next(c));
   EXPECT_TRUE(m_server->CheckUserSession(admin.session));
 }
 

@@ -15,13 +15,14 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <sstream>
 
 namespace vigiltest {
 
 namespace {
 
-const char* const kFixedDirs[] = {"/etc/nvr", "/tmp", "/var/run", "/var/zylo", "/mnt/HD/HD_a2/VIDEODATA",
+const char* const kFixedDirs[] = {"/etc/nvr", "/tmp", "/run/lock", "/var/zylo", "/mnt/HD/HD_a2/VIDEODATA",
                                   "/mnt/HD_a2", "/proc"};
 
 }  // namespace
@@ -35,6 +36,14 @@ CTestRoot::CTestRoot() {
   }
   m_dir = made;
   for (const char* dir : kFixedDirs) MakeDirs(m_dir + dir);
+  // As the system lays them out (Debian 12 and most others): links of the
+  // system's account, which only it makes. Another account's sandbox
+  // cannot stand for the system's part, so its folders are plain.
+  for (const auto& link : {std::make_pair("/var/run", "../run"), std::make_pair("/var/lock", "../run/lock")}) {
+    std::error_code ec;
+    if (geteuid() == 0) std::filesystem::create_directory_symlink(link.second, m_dir + link.first, ec);
+    else MakeDirs(m_dir + link.first);
+  }
   m_volume = MakeVolume();
   if (!m_volume.empty()) SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_volume);
 
@@ -146,6 +155,11 @@ bool SetShadowAging(const CTestRoot& root, const std::string& user, const std::s
   if (hashEnd == std::string::npos || hashEnd > end) return false;
   text.replace(hashEnd + 1, end == std::string::npos ? std::string::npos : end - hashEnd - 1, fields);
   return WriteFile(path, text);
+}
+
+bool PlantLinkOfAnotherAccount(const std::string& target, const std::string& path) {
+  if (symlink(target.c_str(), path.c_str()) != 0) return false;
+  return geteuid() != 0 || lchown(path.c_str(), kAnotherAccount, kAnotherAccount) == 0;
 }
 
 bool HaveTool(const std::string& program) {

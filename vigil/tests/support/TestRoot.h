@@ -3,10 +3,12 @@
 // CTestRoot makes a private sandbox root for one test: a fresh folder with the
 // appliance's fixed folders inside, exported as VIGIL_ROOT (and a private
 // VIGIL_IPC_KEY_BASE) for the test's lifetime, removed afterwards. The
-// sandbox stands for the system disk; its recording volume folder
-// "/mnt/HD/HD_a2/VIDEODATA" is a link to a folder on another file system
-// (/dev/shm), as a mounted recording disk is. VIGIL_SYSTEM_FS is unset for
-// its lifetime, so "/" of the sandbox is the system's file system.
+// sandbox stands for the system disk: run as root, its "/var/run" and
+// "/var/lock" are the system's links to "/run" and "/run/lock", as Debian
+// lays them out; its recording volume folder "/mnt/HD/HD_a2/VIDEODATA" is a
+// link to a folder on another file system (/dev/shm), as a mounted
+// recording disk is. VIGIL_SYSTEM_FS is unset for its lifetime, so "/" of
+// the sandbox is the system's file system.
 // Not thread-safe: create it in the test body or fixture before any thread.
 #pragma once
 
@@ -71,6 +73,14 @@ bool WriteAdminAccount(const CTestRoot& root, const std::string& password);
 // its hash (e.g. "1:0:1:7:0::", a password expired whose inactive period has
 // passed); false when the file holds no such line.
 bool SetShadowAging(const CTestRoot& root, const std::string& user, const std::string& fields);
+
+// The account ("nobody") that tests run as root hand planted files to, as
+// another local account would have made them.
+constexpr unsigned kAnotherAccount = 65534;
+
+// A link at path to target as another account would plant it (handed to
+// kAnotherAccount when the test runs as root); false when not made.
+bool PlantLinkOfAnotherAccount(const std::string& target, const std::string& path);
 
 // True when the program is on PATH.
 bool HaveTool(const std::string& program);
