@@ -105,11 +105,6 @@ void CEventActionManager::PostAction(const std::string& target, std::function<vo
   m_lanes.Post(target, std::move(work));
 }
 
-void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
-  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [this, device, pin, on] { return SetOutput(device, pin, on); });
-}
-
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {
   if (m_pNotifyAction == nullptr || index < 0 || index >= Notify_Total) return nullptr;
   return m_pNotifyAction[index];

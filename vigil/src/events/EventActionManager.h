@@ -117,6 +117,11 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // output not yet sent gives way to this one, and one the device did not
   // take is sent again (CActionLanes).
   void PostOutput(const QvString& device, int pin, bool on);
+  // The same for the first output (list order) whose pin id is pinId, on
+  // the lane of its record's name: the end of an output's duration and a
+  // central client's switch go through the lane, so that the lane knows
+  // what its device holds. FALSE when no output has the id.
+  BOOL PostOutput(DWORD pinId, bool on);
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
@@ -358,6 +359,51 @@ BOOL CEventActionManager::SendOutput(const OutputOrder& order) {
   if (order.bIsIOBOX) return m_vIOBOXManager.SetOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
   ICameraControl* cams = CameraControl();
   return cams != nullptr && cams->SetDOLevel(order.cam_id, order.pin, order.level);
+}
+
+namespace {
+
+// The duration timer times an output from its newest wanted "on": one the
+// lane drops because its device holds it already starts the time again, and
+// an "off" not yet taken is not asked for once more by the timer's next turn.
+void NoteWanted(IOPinInfo& output, bool on) { output.dwStartTime = on ? GetMsCount() : 0; }
+
+}  // namespace
+
+void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
+  {
+    CQvAutoLock lock(&m_OptionCritSec);
+    for (IODevInfo& d : m_IODevInfo) {
+      if (d.szName != device) continue;
+      if (pin >= 0 && pin < kPins) NoteWanted(d.DOs[pin], on);
+      break;
+    }
+  }
+  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
+                    [this, device, pin, on] { return SetOutput(device, pin, on); });
+}
+
+BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
+  QvString device;
+  int pin = -1;
+  {
+    CQvAutoLock lock(&m_OptionCritSec);
+    for (IODevInfo& d : m_IODevInfo) {
+      for (int n = 0; n < kPins && pin < 0; ++n) {
+        if (d.DOs[n].dwPinID != pinId) continue;
+        device = d.szName;
+        pin = n;
+        NoteWanted(d.DOs[n], on);
+      }
+      if (pin >= 0) break;
+    }
+  }
+  if (pin < 0) return FALSE;
+  // Keyed as the rules' switches of the same output are; carried out by pin
+  // id, as asked.
+  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
+                    [this, pinId, on] { return SetOutput(pinId, on); });
+  return TRUE;
 }
 
 BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
