@@ -125,9 +125,10 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 
-  // ---- Rule files (EventRuleFile.cpp) ------------------------------------
+  // ---- Rule files (EventRuleFile.cpp; the reload, EventRuleReload.h) -----
   // Replaces the camera, digital-input and system rules from the file under
-  // the settings folder. FALSE (rules kept) when it cannot be read.
+  // the settings folder, each rule still there keeping its state. FALSE
+  // (rules kept) when it cannot be read.
   BOOL LoadEventAction(const char* iniFilename);
   // Writes the rules to the path (after copying it to backFilename when given).
   BOOL SaveEventAction(const char* iniFilename, const char* backFilename);
@@ -244,7 +245,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // After a reload: a rule still there, known by what it is rather than by
   // its section, keeps the state it had, and one that is gone while its
   // event is on ends its own part (EndGoneRule), before any kept rule's
-  // outputs are switched.
+  // outputs are switched (the steps: EventRuleReload.h).
   // REQUIRES: m_EventCritSec held.
   void CarryState(RuleLists& old);
   // A rule kept on across a reload whose save changed its digital outputs:
