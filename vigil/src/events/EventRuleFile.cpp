@@ -151,32 +151,10 @@ void CEventActionManager::LoadDigitalInputRules(CIniFile& ini, RuleLists& into) 
     const int pin = rule.param_di.iPin;
     if (slot < 0 || slot > 24 || (NUM_OF_IPCAM <= 8 && slot >= NUM_OF_IPCAM && slot <= 8)) continue;
     if (pin < 0 || pin > 31 || (g_InputPinEnable[slot].load() & (1u << pin)) == 0) continue;
-    ApplyInputPolarity(rule.param_di.szName, slot, pin, normallyClosed);
+    m_registry.ApplyInputPolarity(rule.param_di.szName, slot, pin, normallyClosed);
     if (!rule.enable) continue;
     into.input.push_back(rule);
     into.inputPins[slot] |= 1u << pin;
-  }
-}
-
-// The polarity of a rule's input, set even when the rule is disabled: on the
-// device's pin named "Input#<pin>" and in the slot's mask and signal table.
-void CEventActionManager::ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed) {
-  QvString pinName;
-  pinName.Format("Input#%d", pin);
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (IODevInfo& device : m_IODevInfo) {
-    if (device.szName != module) continue;
-    for (int n = 0; n < 16; ++n) {
-      if (device.DIs[n].szName != pinName) continue;
-      device.DIs[n].eType = normallyClosed ? NormalClose : NormalOpen;
-      if (normallyClosed)
-        g_statInfo.g_dwInputMask[slot].fetch_or(1u << pin);
-      else
-        g_statInfo.g_dwInputMask[slot].fetch_and(~(1u << pin));
-      if (pin < 16) g_statInfo.g_IOIOSignalType[slot][pin] = normallyClosed ? NormalClose : NormalOpen;
-      return;
-    }
-    return;  // the first device of that name only
   }
 }
 

@@ -20,6 +20,7 @@
 #include "core/IPCamInfo.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
+#include "events/IODeviceRegistry.h"
 #include "events/NotifyAction.h"
 #include "support/FarCount.h"
 
@@ -202,6 +203,24 @@ TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   // The output timer of the monitor switches timed outputs off by pin id.
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices[1].DOs[1].dwDuration, 5000u);
+}
+
+// The registry stands on its own: loaded with no engine in the process, a
+// copy of a box's record switches the box's output through the registry
+// that made it.
+TEST_F(RegistryTest, ARegistryOfItsOwnSwitchesThroughItsRecords) {
+  WriteDevices(kCameras, kBoxes);
+  ASSERT_EQ(g_pEventManager, nullptr);
+  CIOBOXManager boxes;
+  CIODeviceRegistry registry(boxes);
+  ASSERT_TRUE(registry.LoadIODevice("camera.ini"));
+  ASSERT_TRUE(UntilPolled(m_fake, 3));
+  IODevInfo box;
+  ASSERT_TRUE(registry.GetIODevice("IOBox 51000", box));
+  EXPECT_TRUE(box.SetOutput(2, true, 0));
+  EXPECT_TRUE(m_fake.WaitFor([&] { return m_fake.OutputCommands().size() == 1; }));
+  EXPECT_EQ(m_fake.OutputCommands(), std::vector<std::string>{"#021201"});
+  boxes.ReleaseAllIOBOX();
 }
 
 TEST_F(RegistryTest, IoStateSnapshotClearsSlotsWithoutRecord) {
