@@ -24,7 +24,7 @@ struct IOPinInfo {
   DWORD dwDuration = 0;   // outputs: ms until switched off again; 0 = no limit
 };
 
-// Where a switched output's level goes, taken under the option lock and
+// Where a switched output's level goes, taken under the registry's lock and
 // sent after it is released.
 struct OutputOrder {
   BOOL bIsIOBOX = FALSE;
