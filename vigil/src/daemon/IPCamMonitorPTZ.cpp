@@ -212,10 +212,9 @@ void CIPCamMonitor::OutputDurationTurn() {
   for (const IODevInfo& device : devices) {
     for (const IOPinInfo& pin : device.DOs) {
       if (pin.dwStartTime == 0 || pin.dwDuration == 0) continue;
-      if (GetMsCount() - pin.dwStartTime > pin.dwDuration) {
-        events->SetOutput(pin.dwPinID, false);
-        SleepMs(1);
-      }
+      // Through the output's lane, as the rules switch it: the lane then
+      // knows the device holds "off", and the rule's next "on" goes out.
+      if (GetMsCount() - pin.dwStartTime > pin.dwDuration) events->PostOutput(pin.dwPinID, false);
     }
   }
 }

@@ -106,8 +106,25 @@ void CEventActionManager::PostAction(const std::string& target, std::function<vo
 }
 
 void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
+  m_registry.NoteWanted(device, pin, on);
   m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
                     [this, device, pin, on] { return SetOutput(device, pin, on); });
+}
+
+BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
+  QvString device;
+  int pin = -1;
+  if (!m_registry.NoteWanted(pinId, on, device, pin)) return FALSE;
+  // Keyed as the rules' switches of the same output are; carried out by pin
+  // id, as asked.
+  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
+                    [this, pinId, on] { return SetOutput(pinId, on); });
+  return TRUE;
+}
+
+BOOL CEventActionManager::SetIODevice(const std::vector<IODevInfo>& /*devices*/) {
+  QV_ASSERT_FAILF("SetIODevice is not offered");
+  return FALSE;
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {

@@ -15,15 +15,17 @@
 // HandleSignalLost and HandleDigitalInput (every 0.1 s) on the engine's
 // thread (and Initialize). Everything else from any thread.
 // Locks: m_EventCritSec (rule lists, their run-time fields, the running
-// flag) before m_OptionCritSec (mail settings, address book, I/O devices);
-// neither is re-entrant. TriggerActions runs under m_EventCritSec and the
+// flag) before m_OptionCritSec (mail settings, address book) and before the
+// device registry's own lock; none is re-entrant, and the last two are
+// never held together. TriggerActions runs under m_EventCritSec and the
 // actions it calls take their own locks (never m_EventCritSec); an action
 // that talks to a device or a peer posts that work to the engine's lanes
 // (PostAction), which carry it out off the lock, so no question to the
 // engine waits on a device.
 //
-// The I/O device registry (IODeviceRegistry.cpp) keeps the cameras with
-// inputs or outputs and the network I/O boxes.
+// The I/O device registry (CIODeviceRegistry) keeps the cameras with inputs
+// or outputs and the network I/O boxes; the engine owns it and forwards its
+// I/O methods to it.
 #pragma once
 
 #include <atomic>
@@ -44,6 +46,7 @@
 #include "events/EventHandler.h"
 #include "events/EventRule.h"
 #include "events/IODeviceInfo.h"
+#include "events/IODeviceRegistry.h"
 #include "events/MailSettings.h"
 #include "servers/LiveEventRules.h"
 
@@ -117,12 +120,18 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // output not yet sent gives way to this one, and one the device did not
   // take is sent again (CActionLanes).
   void PostOutput(const QvString& device, int pin, bool on);
+  // The same for the first output (list order) whose pin id is pinId, on
+  // the lane of its record's name: the end of an output's duration and a
+  // central client's switch go through the lane, so that the lane knows
+  // what its device holds. FALSE when no output has the id.
+  BOOL PostOutput(DWORD pinId, bool on);
   // Tests: TRUE once the work posted so far has been carried out, within ms.
   BOOL WaitActionsDone(DWORD ms) { return m_lanes.WaitIdle(ms); }
 
-  // ---- Rule files (EventRuleFile.cpp) ------------------------------------
+  // ---- Rule files (EventRuleFile.cpp; the reload, EventRuleReload.h) -----
   // Replaces the camera, digital-input and system rules from the file under
-  // the settings folder. FALSE (rules kept) when it cannot be read.
+  // the settings folder, each rule still there keeping its state. FALSE
+  // (rules kept) when it cannot be read.
   BOOL LoadEventAction(const char* iniFilename);
   // Writes the rules to the path (after copying it to backFilename when given).
   BOOL SaveEventAction(const char* iniFilename, const char* backFilename);
@@ -158,50 +167,34 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   BOOL SetAddressBook(const std::vector<ContactInfo>& book);
   CEventHandler& GetEventHandler() { return m_EventHandler; }
 
-  // ---- I/O device registry (IODeviceRegistry.cpp) -------------------------
-  // Each takes the option lock while it reads or changes records.
-
-  // Rebuilds the camera records from the file (under the settings folder),
-  // then loads "iobox.ini". FALSE (list kept) when it cannot be read.
-  BOOL LoadIODevice(const char* iniFilename);
-  // Replaces the box records and the box connections. FALSE (nothing
-  // changed) when the file cannot be read.
-  BOOL LoadIOBOXDevice(const char* iniFilename);
-  // Replaces option with copies of all records (status 0).
-  void GetIODevice(std::vector<IODevInfo>& option);
-  // A copy of the record named szName (exact), status included; FALSE when
-  // none. Records never leave the lock, so a reload cannot free one in use.
-  BOOL GetIODevice(const QvString& szName, IODevInfo& device);
+  // ---- I/O device registry (CIODeviceRegistry, IODeviceRegistry.h) -------
+  // The engine's names for the registry's work; each is the registry's
+  // method of the same name.
+  BOOL LoadIODevice(const char* iniFilename) { return m_registry.LoadIODevice(iniFilename); }
+  BOOL LoadIOBOXDevice(const char* iniFilename) { return m_registry.LoadIOBOXDevice(iniFilename); }
+  void GetIODevice(std::vector<IODevInfo>& option) { m_registry.GetIODevice(option); }
+  BOOL GetIODevice(const QvString& szName, IODevInfo& device) { return m_registry.GetIODevice(szName, device); }
   // Not offered: an assertion line and FALSE.
   BOOL SetIODevice(const std::vector<IODevInfo>& devices);
-  // Pin id of input (bInput 1) or output pin of the slot's record;
-  // 0xFFFFFFFF with an assertion line for no record or a pin outside 0..15.
-  DWORD GetIOPinID(int iChannelIndex, int iPin, int bInput);
-  // Display name of a pin, "Input %d"/"Output %d" when it has none; FALSE
-  // (default text) for no record or a pin outside 0..15.
-  BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName);
-  // DeviceName of the box, else "IOBOX %u"; FALSE when no record has the id.
-  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override;
-  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn);
-  // Switches the first output (list order) whose pin id is dwDeviceID; FALSE
-  // when none, or when its device did not take the level (SendOutput). The
-  // level goes to the box or camera after the lock is released.
-  BOOL SetOutput(DWORD dwDeviceID, bool bStatus);
-  // Switches output pin of the slot's first record.
-  BOOL SetOutput(int cam_id, int pin, bool on);
-  // Switches output pin of the first record named szName (exact); FALSE
-  // when none, the pin is outside 0..15 or the device did not take it.
-  BOOL SetOutput(const QvString& szName, int pin, bool on);
-  // Sends a level PrepareOutput made (no lock held): TRUE when the box
-  // that answers its polls has it queued, or the camera's driver took it;
-  // FALSE for an unknown or silent box, no camera monitor, a channel
-  // without a driver or a camera not connected.
-  BOOL SendOutput(const OutputOrder& order);
+  DWORD GetIOPinID(int iChannelIndex, int iPin, int bInput) {
+    return m_registry.GetIOPinID(iChannelIndex, iPin, bInput);
+  }
+  BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName) {
+    return m_registry.GetIOPinName(iChannelIndex, bIsInput, iIOIndex, sPinName);
+  }
+  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override {
+    return m_registry.GetIOBOXName(dwIOBOXID, sIOBOXName);
+  }
+  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) { m_vIOBOXManager.SetOutput(dwIOBOXID, iPin, bOn); }
+  BOOL SetOutput(DWORD dwDeviceID, bool bStatus) { return m_registry.SetOutput(dwDeviceID, bStatus); }
+  BOOL SetOutput(int cam_id, int pin, bool on) { return m_registry.SetOutput(cam_id, pin, on); }
+  BOOL SetOutput(const QvString& szName, int pin, bool on) { return m_registry.SetOutput(szName, pin, on); }
+  BOOL SendOutput(const OutputOrder& order) { return m_registry.SendOutput(order); }
   void ResetAllIODevice(bool /*outClear*/) {}
-  // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
-  void ReadIOState(int* aState);
-  void ReadDigitalInput();
-  // One pass of the digital-input rules over the current inputs.
+  void ReadIOState(int* aState) { m_registry.ReadIOState(aState); }
+  void ReadDigitalInput() { m_registry.ReadDigitalInput(); }
+  // One pass of the digital-input rules over the current inputs
+  // (EventEvaluation.cpp).
   void HandleDigitalInput();
   // Every digital-output action of the rule names a registered device.
   BOOL CheckActionDevice(EventItem& event);
@@ -211,8 +204,8 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
 
   // Test seams: a record appended as is, and the switches made so far.
-  void AddIODevice(const IODevInfo& device);
-  std::vector<std::pair<DWORD, bool>> GetOutputLog();
+  void AddIODevice(const IODevInfo& device) { m_registry.AddIODevice(device); }
+  std::vector<std::pair<DWORD, bool>> GetOutputLog() { return m_registry.GetOutputLog(); }
   // The exception events reported so far (running or not).
   std::vector<EVENT_TYPE> GetExceptionEvents();
 
@@ -239,7 +232,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   // After a reload: a rule still there, known by what it is rather than by
   // its section, keeps the state it had, and one that is gone while its
   // event is on ends its own part (EndGoneRule), before any kept rule's
-  // outputs are switched.
+  // outputs are switched (the steps: EventRuleReload.h).
   // REQUIRES: m_EventCritSec held.
   void CarryState(RuleLists& old);
   // A rule kept on across a reload whose save changed its digital outputs:
@@ -261,7 +254,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   void LoadCameraRules(CIniFile& ini, RuleLists& into);
   void LoadDigitalInputRules(CIniFile& ini, RuleLists& into);
   void LoadSystemRules(CIniFile& ini, RuleLists& into);
-  void ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed);
   void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
   void PushEvent(EventItem& event, int channel_index);
@@ -276,9 +268,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
                    const std::vector<int>& keptChannels, const CDateTime& now,
                    std::vector<std::pair<QvString, int>>& ended);
   BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
-  // Switches output pin of the first record match accepts (under the option
-  // lock), then sends the level.
-  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on);
 
   // Guarded by m_EventCritSec.
   CQvCritSec m_EventCritSec;
@@ -295,16 +284,16 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   int m_ChannelCount;
   INotifyAction** m_pNotifyAction;  // Notify_Total entries; null until Initialize
 
-  // The option lock: guards the mail settings, the address book and the devices.
+  // The option lock: guards the mail settings, the address book and the
+  // exception events reported.
   CQvCritSec m_OptionCritSec;
   HotlineOption m_HotlineOption;
   std::vector<ContactInfo> m_ContactList;
   CEventHandler m_EventHandler;  // no state shared between sends
-  std::vector<IODevInfo> m_IODevInfo;
-  std::vector<std::pair<DWORD, bool>> m_outputLog;
   std::vector<EVENT_TYPE> m_exceptionEvents;
 
   CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
+  CIODeviceRegistry m_registry{m_vIOBOXManager};  // its own lock, after the event lock
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 

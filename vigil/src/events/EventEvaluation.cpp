@@ -1,6 +1,6 @@
 // Rule evaluation of CEventActionManager: system rules on the engine's
-// thread, exception rules from other threads, camera rules, the live
-// server's question, and the firing of one rule.
+// thread, exception rules from other threads, camera rules, digital-input
+// rules, the live server's question, and the firing of one rule.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +24,22 @@
 namespace {
 
 const DWORD kNoDevice = 0xFFFFFFFF;
+const int kBoxes = 16;
+
+// The slot a digital-input rule's module names, for firing: -1 when none.
+int FiringChannel(const QvString& module) {
+  int n = 0;
+  char tail = 0;
+  int channel = -1;
+  unsigned id = 0;
+  if (sscanf(module.c_str(), "Camera %d%c", &n, &tail) == 1) {
+    channel = n - 1;
+  } else if (sscanf(module.c_str(), "IOBox %u%c", &id, &tail) == 1) {
+    for (int i = 0; i < kBoxes && channel < 0; ++i)
+      if (g_statInfo.g_IOBOXDeviceID[i].load() == id) channel = 9 + i;
+  }
+  return channel >= 0 && channel < NUM_OF_IO_SLOTS ? channel : -1;
+}
 
 CDateTime TimeOfDay(const CDateTime& t) {
   CDateTime d;
@@ -332,4 +348,62 @@ void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int ch
     desc.szParam = entry.option;
     if (entry.pAction != nullptr) entry.pAction->Trigger(desc);
   }
+}
+
+void CEventActionManager::HandleDigitalInput() {
+  if (!m_bRunning.load()) return;
+  CQvAutoLock lock(&m_EventCritSec);
+  if (!m_bRunning.load()) return;
+  CDateTime now = CDateTime::GetPresentTime();
+  if (!m_DInputEvent.empty()) m_registry.ReadDigitalInput();
+  for (EventItem& rule : m_DInputEvent) {
+    DWORD status = 0;
+    const bool found = m_registry.InputStatus(rule.param_di.szName, status);
+    const int pin = rule.param_di.iPin;
+    if (!found || pin < 0 || pin > 31) continue;
+    BOOL on = (status >> pin) & 1 ? TRUE : FALSE;
+    if (on == rule.bValue) continue;
+    // An input that comes on outside the window does not fire; its end always does.
+    if (!rule.always && !TimeInRange(now, rule.startTime, rule.endTime) && on) continue;
+    if (!on && rule.manual) continue;
+    rule.bValue = on;
+    TriggerActions(rule, now, FiringChannel(rule.param_di.szName), 0, 0, nullptr);
+    rule.dwEvent = on ? m_dwEvent++ : 0;
+  }
+}
+
+int CEventActionManager::ChannelOf(const EventItem& rule) {
+  if (rule.category >= Category_Camera_First && rule.category <= Category_Camera_Last) return rule.category - 1;
+  if (rule.type == Digital_Input) return FiringChannel(rule.param_di.szName);
+  return -1;
+}
+
+BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {
+  if (category != Category_Digital_Input) return FALSE;
+  CQvAutoLock lock(&m_EventCritSec);
+  CDateTime now = CDateTime::GetPresentTime();
+  for (EventItem& rule : m_DInputEvent) {
+    if (rule.type != type) continue;
+    for (ActionParam& entry : rule.action) {
+      EventDesc desc;
+      desc.eType = rule.type;
+      desc.bEnable = rule.bValue;
+      desc.szEventDesc = rule.name;
+      desc.dtEventTime = now;
+      desc.szParam = entry.option;
+      if (entry.pAction != nullptr && entry.pAction->getType() == Notify_OnScreen && desc.bEnable == 1)
+        entry.pAction->Trigger(desc);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CEventActionManager::CheckActionDevice(EventItem& event) {
+  for (ActionParam& entry : event.action) {
+    if (entry.pAction == nullptr || entry.pAction->getType() != Notify_DigitalOutput) continue;
+    std::vector<std::pair<QvString, int>> pairs;
+    FormatDOOption(entry.option, pairs);
+    if (!m_registry.HasDevices(pairs)) return FALSE;
+  }
+  return TRUE;
 }

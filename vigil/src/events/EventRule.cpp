@@ -51,8 +51,5 @@ EventItem& EventItem::operator=(const EventItem& other) {
 }
 
 bool EventItem::operator==(const EventItem& o) const {
-  return category == o.category && type == o.type && name == o.name && enable == o.enable && manual == o.manual &&
-         always == o.always && startTime == o.startTime && endTime == o.endTime && param_di == o.param_di &&
-         eventMode == o.eventMode && dailyEventTime == o.dailyEventTime && lastExecTime == o.lastExecTime &&
-         execInterval == o.execInterval && action == o.action;
+  return Identity() == o.Identity() && lastExecTime == o.lastExecTime;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "POS/PosEventRule.h"
@@ -49,8 +50,21 @@ struct EventItem {
   // Copies carry no run-time state: bValue and dwEvent start at 0.
   EventItem(const EventItem& other);
   EventItem& operator=(const EventItem& other);
-  // Compares the configuration (not dailyExecuted, the run-time state or the POS rule).
+  // Identity() and lastExecTime: not dailyExecuted, bValue, dwEvent or the
+  // POS rule.
   bool operator==(const EventItem& other) const;
+
+  // The event a rule watches: its kind, its source and, for an input rule,
+  // the module and pin.
+  auto EventIdentity() const { return std::tie(type, category, param_di); }
+  // What a rule is, whatever section holds it: its event, name, window, mode
+  // and actions, none of the run-time state. The one list of fields that
+  // operator==, a reload's matching and its keys are made of: a field
+  // missing here would carry one rule's state to another at a reload.
+  auto Identity() const {
+    return std::tuple_cat(EventIdentity(), std::tie(name, enable, manual, always, startTime, endTime, eventMode,
+                                                    dailyEventTime, execInterval, action));
+  }
 
   EVENT_CATEGORY category;
   EVENT_TYPE type;

@@ -5,13 +5,15 @@
 // "iobox.ini"). Pin ids: camera input n of channel c 60000 + 32c + n, output
 // 60016 + 32c + n; box pins carry the ids of "iobox.ini".
 //
-// Plain values; the engine guards its list with its option lock and hands
-// out copies.
+// Plain values; the registry guards its list with its lock and hands out
+// copies.
 #pragma once
 
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "core/IPCamConstLite.h"
+
+class CIODeviceRegistry;
 
 struct IOPinInfo {
   QvString szName;     // "Input#%d" / "Output#%d"
@@ -22,7 +24,7 @@ struct IOPinInfo {
   DWORD dwDuration = 0;   // outputs: ms until switched off again; 0 = no limit
 };
 
-// Where a switched output's level goes, taken under the option lock and
+// Where a switched output's level goes, taken under the registry's lock and
 // sent after it is released.
 struct OutputOrder {
   BOOL bIsIOBOX = FALSE;
@@ -40,7 +42,8 @@ struct IODevInfo {
 
   // Switches output pin (0..15; FALSE otherwise): the level is inverted for
   // a normally closed pin, the start time set or cleared, and the level sent
-  // at once through the daemon's engine (g_pEventManager). bSync has no effect.
+  // at once through the registry that holds the record (none for a record
+  // no registry made). bSync has no effect.
   BOOL SetOutput(int pin, bool on, int bSync);
   // The record part of SetOutput: FALSE for a pin outside 0..15.
   BOOL PrepareOutput(int pin, bool on, OutputOrder& order);
@@ -62,4 +65,8 @@ struct IODevInfo {
   DWORD status = 0;  // input bits of the last read
   BOOL bIsIOBOX = FALSE;
   DWORD dwIOBOXID = 0;
+  // The registry whose list holds the record; copies carry it, so a copy
+  // switched with SetOutput needs its registry alive (the engine's lives as
+  // long as the daemon).
+  CIODeviceRegistry* registry = nullptr;
 };

@@ -1,10 +1,11 @@
-// The I/O device registry of CEventActionManager: camera and I/O-box records
-// from "camera.ini" and "iobox.ini", pin ids and names, output switching,
-// input and output snapshots, and the digital-input rule pass.
+// The I/O device registry (CIODeviceRegistry) and its records: camera and
+// I/O-box records from "camera.ini" and "iobox.ini", pin ids and names,
+// output switching, input and output snapshots.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
@@ -13,8 +14,7 @@
 #include "core/CameraControl.h"
 #include "core/IPCamInfo.h"
 #include "core/IPCamStatus.h"
-#include "events/EventActionManager.h"
-#include "events/NotifyAction.h"
+#include "events/IODeviceRegistry.h"
 #include "events/SettingsFile.h"
 
 namespace {
@@ -62,21 +62,6 @@ void ReadPins(CIniFile& ini, const std::string& section, const char* kind, int c
   }
 }
 
-// The slot a digital-input rule's module names, for firing: -1 when none.
-int FiringChannel(const QvString& module) {
-  int n = 0;
-  char tail = 0;
-  int channel = -1;
-  unsigned id = 0;
-  if (sscanf(module.c_str(), "Camera %d%c", &n, &tail) == 1) {
-    channel = n - 1;
-  } else if (sscanf(module.c_str(), "IOBox %u%c", &id, &tail) == 1) {
-    for (int i = 0; i < kRegistryBoxes && channel < 0; ++i)
-      if (g_statInfo.g_IOBOXDeviceID[i].load() == id) channel = 9 + i;
-  }
-  return channel >= 0 && channel < kRegistrySlots ? channel : -1;
-}
-
 }  // namespace
 
 // ---- IODevInfo --------------------------------------------------------------
@@ -106,6 +91,7 @@ IODevInfo& IODevInfo::operator=(const IODevInfo& other) {
   status = 0;
   bIsIOBOX = other.bIsIOBOX;
   dwIOBOXID = other.dwIOBOXID;
+  registry = other.registry;
   return *this;
 }
 
@@ -126,7 +112,7 @@ BOOL IODevInfo::PrepareOutput(int pin, bool on, OutputOrder& order) {
 BOOL IODevInfo::SetOutput(int pin, bool on, int /*bSync*/) {
   OutputOrder order;
   if (!PrepareOutput(pin, on, order)) return FALSE;
-  if (g_pEventManager != nullptr) g_pEventManager->SendOutput(order);
+  if (registry != nullptr) registry->SendOutput(order);
   return TRUE;
 }
 
@@ -150,7 +136,7 @@ BOOL IODevInfo::ReadOutput(DWORD& value) {
 
 // ---- Loading ------------------------------------------------------------------
 
-BOOL CEventActionManager::LoadIODevice(const char* iniFilename) {
+BOOL CIODeviceRegistry::LoadIODevice(const char* iniFilename) {
   std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   std::vector<IODevInfo> cameras;
@@ -177,18 +163,19 @@ BOOL CEventActionManager::LoadIODevice(const char* iniFilename) {
     ReadPins(*ini, section, "Output", dout, c, device.DOs, g_OutputPinEnable[c], base + 16, false);
     device.inputNum = di;
     device.outputNum = dout;
+    device.registry = this;
     cameras.push_back(device);
     g_statInfo.g_dwInputMask[c] = 0;
   }
   {
-    CQvAutoLock lock(&m_OptionCritSec);
-    m_IODevInfo.swap(cameras);
+    CQvAutoLock lock(&m_lock);
+    m_devices.swap(cameras);
   }
   LoadIOBOXDevice("iobox.ini");
   return TRUE;
 }
 
-BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
+BOOL CIODeviceRegistry::LoadIOBOXDevice(const char* iniFilename) {
   std::unique_ptr<CIniFile> ini = OpenSettingsFile(iniFilename);
   if (!ini) return FALSE;
   for (int s = 9; s < kRegistrySlots; ++s) {
@@ -197,7 +184,7 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
       g_systemInfo->UpdateDONum(s, 0);
     }
   }
-  m_vIOBOXManager.ReleaseAllIOBOX();
+  m_boxes.ReleaseAllIOBOX();
   std::vector<IODevInfo> boxes;
   // The box sections the file holds, numbered from 1: a count no page
   // writes costs nothing.
@@ -232,7 +219,7 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
       continue;
     }
     const DWORD boxId = static_cast<DWORD>(id);
-    m_vIOBOXManager.AddIOBOX(kind, boxId, address.c_str(), port, addressId);
+    m_boxes.AddIOBOX(kind, boxId, address.c_str(), port, addressId);
     const int slot = 9 + p;
     IODevInfo device;
     device.cam_id = slot;
@@ -240,8 +227,8 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
     device.sDeviceName4UI = name;
     device.bIsIOBOX = TRUE;
     device.dwIOBOXID = boxId;
-    device.inputNum = m_vIOBOXManager.GetInputPinCount(boxId);
-    device.outputNum = m_vIOBOXManager.GetOutputPinCount(boxId);
+    device.inputNum = m_boxes.GetInputPinCount(boxId);
+    device.outputNum = m_boxes.GetOutputPinCount(boxId);
     g_InputPinEnable[slot] = 0;
     g_OutputPinEnable[slot] = 0;
     ReadPins(*ini, section, "Input", device.inputNum, slot, device.DIs, g_InputPinEnable[slot], 0, true);
@@ -252,27 +239,28 @@ BOOL CEventActionManager::LoadIOBOXDevice(const char* iniFilename) {
       g_systemInfo->UpdateDONum(slot, device.outputNum);
     }
     g_statInfo.g_IOBOXDeviceID[p] = boxId;
+    device.registry = this;
     boxes.push_back(device);
   }
-  CQvAutoLock lock(&m_OptionCritSec);
+  CQvAutoLock lock(&m_lock);
   std::vector<IODevInfo> kept;
-  for (const IODevInfo& d : m_IODevInfo)
+  for (const IODevInfo& d : m_devices)
     if (!d.bIsIOBOX) kept.push_back(d);
   kept.insert(kept.end(), boxes.begin(), boxes.end());
-  m_IODevInfo.swap(kept);
+  m_devices.swap(kept);
   return TRUE;
 }
 
 // ---- Lookups --------------------------------------------------------------
 
-void CEventActionManager::GetIODevice(std::vector<IODevInfo>& option) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  option = m_IODevInfo;
+void CIODeviceRegistry::GetIODevice(std::vector<IODevInfo>& option) {
+  CQvAutoLock lock(&m_lock);
+  option = m_devices;
 }
 
-BOOL CEventActionManager::GetIODevice(const QvString& szName, IODevInfo& device) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (const IODevInfo& d : m_IODevInfo) {
+BOOL CIODeviceRegistry::GetIODevice(const QvString& szName, IODevInfo& device) {
+  CQvAutoLock lock(&m_lock);
+  for (const IODevInfo& d : m_devices) {
     if (d.szName == szName) {
       device = d;
       device.status = d.status;
@@ -282,14 +270,9 @@ BOOL CEventActionManager::GetIODevice(const QvString& szName, IODevInfo& device)
   return FALSE;
 }
 
-BOOL CEventActionManager::SetIODevice(const std::vector<IODevInfo>& /*devices*/) {
-  QV_ASSERT_FAILF("SetIODevice is not offered");
-  return FALSE;
-}
-
-DWORD CEventActionManager::GetIOPinID(int iChannelIndex, int iPin, int bInput) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (const IODevInfo& d : m_IODevInfo) {
+DWORD CIODeviceRegistry::GetIOPinID(int iChannelIndex, int iPin, int bInput) {
+  CQvAutoLock lock(&m_lock);
+  for (const IODevInfo& d : m_devices) {
     if (d.cam_id != iChannelIndex) continue;
     if (iPin < 0 || iPin >= kPins) {
       QV_ASSERT_FAILF("pin %d of slot %d", iPin, iChannelIndex);
@@ -301,10 +284,10 @@ DWORD CEventActionManager::GetIOPinID(int iChannelIndex, int iPin, int bInput) {
   return kUnknownPin;
 }
 
-BOOL CEventActionManager::GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName) {
+BOOL CIODeviceRegistry::GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName) {
   sPinName.Format(bIsInput == 1 ? "Input %d" : "Output %d", iIOIndex);
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (const IODevInfo& d : m_IODevInfo) {
+  CQvAutoLock lock(&m_lock);
+  for (const IODevInfo& d : m_devices) {
     if (d.cam_id != iChannelIndex) continue;
     if (iIOIndex < 0 || iIOIndex >= kPins) {
       QV_ASSERT_FAILF("pin %d of slot %d", iIOIndex, iChannelIndex);
@@ -318,9 +301,9 @@ BOOL CEventActionManager::GetIOPinName(int iChannelIndex, int bIsInput, int iIOI
   return FALSE;
 }
 
-BOOL CEventActionManager::GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (const IODevInfo& d : m_IODevInfo) {
+BOOL CIODeviceRegistry::GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) {
+  CQvAutoLock lock(&m_lock);
+  for (const IODevInfo& d : m_devices) {
     if (d.dwIOBOXID != dwIOBOXID) continue;
     if (d.sDeviceName4UI.empty())
       sIOBOXName.Format("IOBOX %u", static_cast<unsigned>(dwIOBOXID));
@@ -333,42 +316,65 @@ BOOL CEventActionManager::GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) {
   return FALSE;
 }
 
-BOOL CEventActionManager::CheckActionDevice(EventItem& event) {
-  for (ActionParam& entry : event.action) {
-    if (entry.pAction == nullptr || entry.pAction->getType() != Notify_DigitalOutput) continue;
-    std::vector<std::pair<QvString, int>> pairs;
-    FormatDOOption(entry.option, pairs);
-    CQvAutoLock lock(&m_OptionCritSec);
-    for (const auto& p : pairs) {
-      bool found = false;
-      for (const IODevInfo& d : m_IODevInfo) found = found || d.szName == p.first;
-      if (!found) return FALSE;
-    }
+BOOL CIODeviceRegistry::HasDevices(const std::vector<std::pair<QvString, int>>& outputs) {
+  CQvAutoLock lock(&m_lock);
+  for (const auto& p : outputs) {
+    bool found = false;
+    for (const IODevInfo& d : m_devices) found = found || d.szName == p.first;
+    if (!found) return FALSE;
   }
   return TRUE;
 }
 
 // ---- Outputs ----------------------------------------------------------------
 
-void CEventActionManager::SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) {
-  m_vIOBOXManager.SetOutput(dwIOBOXID, iPin, bOn);
+namespace {
+
+// The duration timer times an output from its newest wanted "on": one the
+// lane drops because its device holds it already starts the time again, and
+// an "off" not yet taken is not asked for once more by the timer's next turn.
+void NoteWantedOn(IOPinInfo& output, bool on) { output.dwStartTime = on ? GetMsCount() : 0; }
+
+}  // namespace
+
+void CIODeviceRegistry::NoteWanted(const QvString& device, int pin, bool on) {
+  CQvAutoLock lock(&m_lock);
+  for (IODevInfo& d : m_devices) {
+    if (d.szName != device) continue;
+    if (pin >= 0 && pin < kPins) NoteWantedOn(d.DOs[pin], on);
+    return;
+  }
 }
 
-BOOL CEventActionManager::SendOutput(const OutputOrder& order) {
-  if (order.bIsIOBOX) return m_vIOBOXManager.SetOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
+BOOL CIODeviceRegistry::NoteWanted(DWORD pinId, bool on, QvString& device, int& pin) {
+  CQvAutoLock lock(&m_lock);
+  for (IODevInfo& d : m_devices) {
+    for (int n = 0; n < kPins; ++n) {
+      if (d.DOs[n].dwPinID != pinId) continue;
+      NoteWantedOn(d.DOs[n], on);
+      device = d.szName;
+      pin = n;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CIODeviceRegistry::SendOutput(const OutputOrder& order) {
+  if (order.bIsIOBOX) return m_boxes.SetOutput(order.dwIOBOXID, order.pin, order.level ? TRUE : FALSE);
   ICameraControl* cams = CameraControl();
   return cams != nullptr && cams->SetDOLevel(order.cam_id, order.pin, order.level);
 }
 
-BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
+BOOL CIODeviceRegistry::SetOutput(DWORD dwDeviceID, bool bStatus) {
   OutputOrder order;
   {
     // The record changes under the lock; the level goes out after it, so a
     // reload never frees a record in use and a slow camera holds no lock.
-    CQvAutoLock lock(&m_OptionCritSec);
+    CQvAutoLock lock(&m_lock);
     IODevInfo* found = nullptr;
     int pin = -1;
-    for (IODevInfo& d : m_IODevInfo) {
+    for (IODevInfo& d : m_devices) {
       for (int n = 0; n < kPins && found == nullptr; ++n) {
         if (d.DOs[n].dwPinID == dwDeviceID) {
           found = &d;
@@ -383,20 +389,20 @@ BOOL CEventActionManager::SetOutput(DWORD dwDeviceID, bool bStatus) {
   return SendOutput(order);
 }
 
-BOOL CEventActionManager::SetOutput(int cam_id, int pin, bool on) {
+BOOL CIODeviceRegistry::SetOutput(int cam_id, int pin, bool on) {
   return SwitchFirst([cam_id](const IODevInfo& d) { return d.cam_id == cam_id; }, pin, on);
 }
 
-BOOL CEventActionManager::SetOutput(const QvString& szName, int pin, bool on) {
+BOOL CIODeviceRegistry::SetOutput(const QvString& szName, int pin, bool on) {
   return SwitchFirst([&szName](const IODevInfo& d) { return d.szName == szName; }, pin, on);
 }
 
-BOOL CEventActionManager::SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on) {
+BOOL CIODeviceRegistry::SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on) {
   OutputOrder order;
   {
-    CQvAutoLock lock(&m_OptionCritSec);
+    CQvAutoLock lock(&m_lock);
     IODevInfo* found = nullptr;
-    for (IODevInfo& d : m_IODevInfo)
+    for (IODevInfo& d : m_devices)
       if (found == nullptr && match(d)) found = &d;
     if (found == nullptr || !found->PrepareOutput(pin, on, order)) return FALSE;
     m_outputLog.emplace_back(found->DOs[pin].dwPinID, on);
@@ -406,11 +412,11 @@ BOOL CEventActionManager::SwitchFirst(const std::function<bool(const IODevInfo&)
 
 // ---- Inputs -------------------------------------------------------------------
 
-void CEventActionManager::ReadIOState(int* aState) {
+void CIODeviceRegistry::ReadIOState(int* aState) {
   if (aState == nullptr) return;
   memset(aState, 0, sizeof(int) * kRegistrySlots * 32);
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (IODevInfo& d : m_IODevInfo) {
+  CQvAutoLock lock(&m_lock);
+  for (IODevInfo& d : m_devices) {
     if (d.cam_id < 0 || d.cam_id >= kRegistrySlots) continue;
     int* slot = aState + 32 * d.cam_id;
     DWORD bits = 0;
@@ -421,80 +427,55 @@ void CEventActionManager::ReadIOState(int* aState) {
   }
 }
 
-void CEventActionManager::ReadDigitalInput() {
-  CQvAutoLock lock(&m_OptionCritSec);
-  for (IODevInfo& d : m_IODevInfo) {
+void CIODeviceRegistry::ReadDigitalInput() {
+  CQvAutoLock lock(&m_lock);
+  for (IODevInfo& d : m_devices) {
     DWORD bits = 0;
     d.ReadInput(bits);
     d.status = bits;
   }
 }
 
-void CEventActionManager::HandleDigitalInput() {
-  if (!m_bRunning.load()) return;
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bRunning.load()) return;
-  CDateTime now = CDateTime::GetPresentTime();
-  if (!m_DInputEvent.empty()) ReadDigitalInput();
-  for (EventItem& rule : m_DInputEvent) {
-    DWORD status = 0;
-    bool found = false;
-    {
-      CQvAutoLock options(&m_OptionCritSec);
-      for (const IODevInfo& d : m_IODevInfo) {
-        if (!found && d.szName == rule.param_di.szName) {
-          status = d.status;
-          found = true;
-        }
-      }
-    }
-    const int pin = rule.param_di.iPin;
-    if (!found || pin < 0 || pin > 31) continue;
-    BOOL on = (status >> pin) & 1 ? TRUE : FALSE;
-    if (on == rule.bValue) continue;
-    // An input that comes on outside the window does not fire; its end always does.
-    if (!rule.always && !TimeInRange(now, rule.startTime, rule.endTime) && on) continue;
-    if (!on && rule.manual) continue;
-    rule.bValue = on;
-    TriggerActions(rule, now, FiringChannel(rule.param_di.szName), 0, 0, nullptr);
-    rule.dwEvent = on ? m_dwEvent++ : 0;
+BOOL CIODeviceRegistry::InputStatus(const QvString& szName, DWORD& status) {
+  CQvAutoLock lock(&m_lock);
+  for (const IODevInfo& d : m_devices) {
+    if (d.szName != szName) continue;
+    status = d.status;
+    return TRUE;
   }
+  return FALSE;
 }
 
-int CEventActionManager::ChannelOf(const EventItem& rule) {
-  if (rule.category >= Category_Camera_First && rule.category <= Category_Camera_Last) return rule.category - 1;
-  if (rule.type == Digital_Input) return FiringChannel(rule.param_di.szName);
-  return -1;
-}
-
-BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {
-  if (category != Category_Digital_Input) return FALSE;
-  CQvAutoLock lock(&m_EventCritSec);
-  CDateTime now = CDateTime::GetPresentTime();
-  for (EventItem& rule : m_DInputEvent) {
-    if (rule.type != type) continue;
-    for (ActionParam& entry : rule.action) {
-      EventDesc desc;
-      desc.eType = rule.type;
-      desc.bEnable = rule.bValue;
-      desc.szEventDesc = rule.name;
-      desc.dtEventTime = now;
-      desc.szParam = entry.option;
-      if (entry.pAction != nullptr && entry.pAction->getType() == Notify_OnScreen && desc.bEnable == 1)
-        entry.pAction->Trigger(desc);
+// Set even when the rule is disabled.
+void CIODeviceRegistry::ApplyInputPolarity(const QvString& module, int slot, int pin, BOOL normallyClosed) {
+  QvString pinName;
+  pinName.Format("Input#%d", pin);
+  CQvAutoLock lock(&m_lock);
+  for (IODevInfo& device : m_devices) {
+    if (device.szName != module) continue;
+    for (int n = 0; n < 16; ++n) {
+      if (device.DIs[n].szName != pinName) continue;
+      device.DIs[n].eType = normallyClosed ? NormalClose : NormalOpen;
+      if (normallyClosed)
+        g_statInfo.g_dwInputMask[slot].fetch_or(1u << pin);
+      else
+        g_statInfo.g_dwInputMask[slot].fetch_and(~(1u << pin));
+      if (pin < 16) g_statInfo.g_IOIOSignalType[slot][pin] = normallyClosed ? NormalClose : NormalOpen;
+      return;
     }
+    return;  // the first device of that name only
   }
-  return TRUE;
 }
 
 // ---- Test seams ---------------------------------------------------------------
 
-void CEventActionManager::AddIODevice(const IODevInfo& device) {
-  CQvAutoLock lock(&m_OptionCritSec);
-  m_IODevInfo.push_back(device);
+void CIODeviceRegistry::AddIODevice(const IODevInfo& device) {
+  CQvAutoLock lock(&m_lock);
+  m_devices.push_back(device);
+  m_devices.back().registry = this;
 }
 
-std::vector<std::pair<DWORD, bool>> CEventActionManager::GetOutputLog() {
-  CQvAutoLock lock(&m_OptionCritSec);
+std::vector<std::pair<DWORD, bool>> CIODeviceRegistry::GetOutputLog() {
+  CQvAutoLock lock(&m_lock);
   return m_outputLog;
 }

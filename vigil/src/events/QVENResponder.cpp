@@ -287,7 +287,7 @@ void CQVENResponder::QVENForceOutput() {
     ReturnError(error);
     return;
   }
-  if (CEventActionManager* engine = g_pEventManager) engine->SetOutput(static_cast<DWORD>(device), status == 1);
+  if (CEventActionManager* engine = g_pEventManager) engine->PostOutput(static_cast<DWORD>(device), status == 1);
   ReturnOK();
 }
 

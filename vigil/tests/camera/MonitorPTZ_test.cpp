@@ -269,14 +269,17 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
   ASSERT_TRUE(events.SetOutput(steadyPin, true));
   EXPECT_EQ((Calls_t{"SetDOLevel 1 on", "SetDOLevel 2 on"}), Calls());
 
-  m_clock.Advance(5000);
-  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  // The switch-off goes out on the output's lane.
+  auto turn = [&](uint64_t advanceMs) {
+    m_clock.Advance(advanceMs);
+    CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+    ASSERT_TRUE(events.WaitActionsDone(10000));
+  };
+  turn(5000);
   EXPECT_EQ(Calls_t{}, Calls());
-  m_clock.Advance(1);
-  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  turn(1);
   EXPECT_EQ(Calls_t{"SetDOLevel 1 off"}, Calls());
-  m_clock.Advance(600000);
-  CIPCamMonitor::TimerOutputDurationHandler(m_monitor);
+  turn(600000);
   EXPECT_EQ(Calls_t{}, Calls());
   const auto log = events.GetOutputLog();
   ASSERT_EQ(3u, log.size());

@@ -209,7 +209,7 @@ TEST_F(EventDaemonTest, ConnectionLostAndBackMailsLogsAndPushes) {
 
 // Motion switches the rule's output on at the box, and the box's timer
 // switches it off after its 1.5 s; live packets carry the motion mark while
-// the motion lasts, and not after.
+// the motion lasts, and not after; the next motion sounds the box again.
 TEST_F(EventDaemonTest, MotionSwitchesTheBoxOutputAndMarksLivePackets) {
   FedCamera camera;
   WriteCameras(camera.Port());
@@ -247,13 +247,17 @@ TEST_F(EventDaemonTest, MotionSwitchesTheBoxOutputAndMarksLivePackets) {
   tags = live.Next(1000);
   ASSERT_FALSE(tags.empty());
   for (unsigned char tag : tags) EXPECT_EQ(tag & 0x10, 0) << "motion over";
-  // The output follows the event: its end switches the output off again.
-  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.OutputCommands().size() >= 3; }, 5000));
-  EXPECT_EQ(m_box.OutputCommands()[2], "#011100");
+  // The end finds the box holding "off" and tells it nothing; the next
+  // motion switches the output on again (its "on" is not taken for one the
+  // box still holds), and the timer ends that too.
+  camera.Motion(true);
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.OutputCommands().size() >= 3; }, 10000)) << m_daemon.Output();
+  EXPECT_EQ(m_box.OutputCommands()[2], "#011101") << "the end told the box again";
+  ASSERT_TRUE(m_box.WaitFor([&] { return m_box.OutputCommands().size() >= 4; }, 10000)) << m_daemon.Output();
+  EXPECT_EQ(m_box.OutputCommands()[3], "#011100");
   m_daemon.SendAndSync(1, "CPUMEM");
-  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("Camera 1 motion disappeared") != std::string::npos; }, 10000))
-      << EventLog();
-  EXPECT_EQ(Count(EventLog(), "Camera 1 motion detected"), 1u) << EventLog();
+  ASSERT_TRUE(WaitUntil([&] { return Count(EventLog(), "Camera 1 motion detected") == 2u; }, 10000)) << EventLog();
+  EXPECT_EQ(Count(EventLog(), "Camera 1 motion disappeared"), 1u) << EventLog();
 }
 
 // An input of the camera and an input of the box: each edge fires its rule

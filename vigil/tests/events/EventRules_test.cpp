@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "EventTestEnv.h"
+#include "events/EventRuleReload.h"
+#include "events/NotifyAction.h"
 #include "support/FarCount.h"
 
 using eventtest::EngineTest;
@@ -261,4 +265,104 @@ TEST_F(EngineTest, AddressBookCheckedAgainstTheMailActions) {
   EXPECT_TRUE(m_engine.SetAddressBook(book));
   auto rules = m_engine.GetSystemRules();
   EXPECT_TRUE(m_engine.CheckActionContactor(rules[1])) << "an action naming nobody passes";
+}
+
+namespace {
+
+EventItem MotionRule(const char* section, INotifyAction* mail) {
+  EventItem rule;
+  rule.type = EVENT_ONEDGE_MOTION;
+  rule.category = static_cast<EVENT_CATEGORY>(1);
+  rule.name = "Motion";
+  rule.enable = TRUE;
+  rule.section = section;
+  ActionParam entry;
+  entry.option = "Ann";
+  entry.pAction = mail;
+  rule.action.push_back(entry);
+  return rule;
+}
+
+}  // namespace
+
+// What a rule is: a rule changed in any field of its identity is another
+// rule, to operator== and to a reload, which carries the state of the rule
+// before to its unchanged copy, though the changed one comes first; a
+// change of run-time state alone leaves the rule what it was.
+TEST(RuleIdentity, EveryFieldOfARuleTellsItFromAnother) {
+  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail));
+  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen));
+  struct Case {
+    const char* field;
+    std::function<void(EventItem&)> change;
+    bool same;  // still the same rule to a reload
+    bool equal;  // still == (the last check counts there)
+  } cases[] = {
+      {"type", [](EventItem& r) { r.type = Event_SignalLost; }, false, false},
+      {"category", [](EventItem& r) { r.category = static_cast<EVENT_CATEGORY>(2); }, false, false},
+      {"input module", [](EventItem& r) { r.param_di.szName = "Camera 1"; }, false, false},
+      {"input pin", [](EventItem& r) { r.param_di.iPin = 3; }, false, false},
+      {"name", [](EventItem& r) { r.name = "Motion 2"; }, false, false},
+      {"enable", [](EventItem& r) { r.enable = FALSE; }, false, false},
+      {"manual", [](EventItem& r) { r.manual = TRUE; }, false, false},
+      {"always", [](EventItem& r) { r.always = FALSE; }, false, false},
+      {"window start", [](EventItem& r) { r.startTime.SetTime(9, 0, 0); }, false, false},
+      {"window end", [](EventItem& r) { r.endTime.SetTime(21, 59, 0); }, false, false},
+      {"mode", [](EventItem& r) { r.eventMode = EVENT_MODE_EXCEPTION; }, false, false},
+      {"daily time", [](EventItem& r) { r.dailyEventTime.SetTime(6, 30, 0); }, false, false},
+      {"check interval", [](EventItem& r) { r.execInterval = 60000; }, false, false},
+      {"action option", [](EventItem& r) { r.action[0].option = "Bob"; }, false, false},
+      {"action kind", [&](EventItem& r) { r.action[0].pAction = screen.get(); }, false, false},
+      {"action gone", [](EventItem& r) { r.action[0].pAction = nullptr; }, false, false},
+      {"one action more", [](EventItem& r) { r.action.push_back(r.action[0]); }, false, false},
+      {"last check", [](EventItem& r) { r.lastExecTime.SetTime(7, 0, 0); }, true, false},
+      {"run-time state", [](EventItem& r) {
+         r.bValue = TRUE;
+         r.dwEvent = 7;
+         r.dailyExecuted = TRUE;
+         r.lastExecMs = 5000;
+       }, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const EventItem before = MotionRule("Camera01Event00", mail.get());
+    EventItem changed = MotionRule("Camera01Event01", mail.get());
+    c.change(changed);
+    EXPECT_EQ(changed == before, c.equal);
+    const std::vector<EventItem> after = {changed, MotionRule("Camera01Event02", mail.get())};
+    EXPECT_EQ(MatchRules({before}, after), std::vector<int>{c.same ? 0 : 1});
+  }
+}
+
+// The four passes in their order: the same rule in its section, the same
+// rule anywhere, then a rule of the same event in its section, then
+// anywhere; a rule with nothing left to match is gone.
+TEST(RuleIdentity, AReloadMatchesTheClosestRuleFirst) {
+  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail));
+  auto rule = [&](const char* section, const char* option = "Ann", int type = EVENT_ONEDGE_MOTION) {
+    EventItem r = MotionRule(section, mail.get());
+    r.action[0].option = option;
+    r.type = static_cast<EVENT_TYPE>(type);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<EventItem> before, after;
+    std::vector<int> match;
+  } cases[] = {
+      {"the same rule in its section before its copy elsewhere", {rule("E00")}, {rule("E01"), rule("E00")}, {1}},
+      {"the same rule renumbered", {rule("E00"), rule("E01", "Bob")}, {rule("E00", "Bob"), rule("E01")}, {1, 0}},
+      {"the same rule elsewhere before a changed one in its section",
+       {rule("E00")}, {rule("E00", "Bob"), rule("E01")}, {1}},
+      {"a changed rule in its section before one elsewhere",
+       {rule("E00")}, {rule("E01", "Bob"), rule("E00", "Cy")}, {1}},
+      {"a changed rule elsewhere", {rule("E00")}, {rule("E03", "Bob")}, {0}},
+      {"two copies take one each", {rule("E00"), rule("E01")}, {rule("E05"), rule("E06")}, {0, 1}},
+      {"another event is not the rule", {rule("E00"), rule("E01")}, {rule("E00", "Ann", Event_SignalLost)}, {-1, -1}},
+      {"a rule removed", {rule("E00"), rule("E01", "Bob")}, {rule("E00")}, {0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MatchRules(c.before, c.after), c.match);
+  }
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/IPCamInfo.h"
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
+#include "events/IODeviceRegistry.h"
 #include "events/NotifyAction.h"
 #include "support/FarCount.h"
 
@@ -201,6 +203,24 @@ TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   // The output timer of the monitor switches timed outputs off by pin id.
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices[1].DOs[1].dwDuration, 5000u);
+}
+
+// The registry stands on its own: loaded with no engine in the process, a
+// copy of a box's record switches the box's output through the registry
+// that made it.
+TEST_F(RegistryTest, ARegistryOfItsOwnSwitchesThroughItsRecords) {
+  WriteDevices(kCameras, kBoxes);
+  ASSERT_EQ(g_pEventManager, nullptr);
+  CIOBOXManager boxes;
+  CIODeviceRegistry registry(boxes);
+  ASSERT_TRUE(registry.LoadIODevice("camera.ini"));
+  ASSERT_TRUE(UntilPolled(m_fake, 3));
+  IODevInfo box;
+  ASSERT_TRUE(registry.GetIODevice("IOBox 51000", box));
+  EXPECT_TRUE(box.SetOutput(2, true, 0));
+  EXPECT_TRUE(m_fake.WaitFor([&] { return m_fake.OutputCommands().size() == 1; }));
+  EXPECT_EQ(m_fake.OutputCommands(), std::vector<std::string>{"#021201"});
+  boxes.ReleaseAllIOBOX();
 }
 
 TEST_F(RegistryTest, IoStateSnapshotClearsSlotsWithoutRecord) {
@@ -534,8 +554,9 @@ class SlowOutputTest : public RegistryTest {
     for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
   }
   // The engine on camera 1's motion rule switching options of camera 4,
-  // whose outputs 1 and 2 are registered and in use.
-  void StartWithCamera4(const std::string& rules) {
+  // whose outputs 1 and 2 are registered and in use (on for duration ms
+  // at a time; 0: no limit).
+  void StartWithCamera4(const std::string& rules, DWORD duration = 0) {
     WriteRules(rules);
     StartEngine();
     IODevInfo camera;
@@ -543,6 +564,8 @@ class SlowOutputTest : public RegistryTest {
     camera.cam_id = 3;
     camera.DOs[1].dwPinID = 60113;
     camera.DOs[2].dwPinID = 60114;
+    camera.DOs[1].dwDuration = duration;
+    camera.DOs[2].dwDuration = duration;
     m_engine.AddIODevice(camera);
     g_OutputPinEnable[3] = 0x6;
   }
@@ -684,6 +707,60 @@ TEST_F(SlowOutputTest, ASirenTheCameraLostEndsOnWhenItAnswersAgain) {
   m_engine.HandleSignalLost();
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   EXPECT_EQ(m_slow.Held("3:1"), "off");
+}
+
+// Camera 4's outputs stay on 5 s at a time. The monitor's timer ends the
+// siren of an exception rule (which has no end of its own), then the rule
+// fires again: the siren sounds again; so after a central client switched
+// it off. A motion's end after the timer's "off" costs no request, and the
+// next motion switches the light on again.
+TEST_F(SlowOutputTest, AnOutputItsDurationEndedGoesOnAtTheNextFiring) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  m_slow.SetRequestMs(0);
+  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+                   "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n"
+                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n",
+                   5000);
+  auto motion = [&](int value) {
+    m_slow.SetMotionValue(0, value);
+    m_engine.HandleSignalLost();
+  };
+  auto exception = [&] { m_engine.HandleExceptionEvent(System_UnableAccessFTP); };
+  auto timer = [&] {
+    m_clock.Advance(5001);
+    CIPCamMonitor::TimerOutputDurationHandler(&m_slow);
+  };
+  struct Case {
+    const char* what;
+    std::string output;
+    std::function<void()> fire, off, end;  // end: none for a rule without one
+  } cases[] = {
+      {"an exception rule fired again", "3:2", exception, timer, nullptr},
+      {"a central client's off", "3:2", exception, [&] { EXPECT_TRUE(m_engine.PostOutput(60114, false)); }, nullptr},
+      {"a motion ended and begun again", "3:1", [&] { motion(1); }, timer, [&] { motion(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = m_slow.Calls().size();
+    auto calls = [&] {
+      const std::vector<std::string> all = m_slow.Calls();
+      return std::vector<std::string>(all.begin() + before, all.end());
+    };
+    c.fire();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    c.off();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    EXPECT_EQ(m_slow.Held(c.output), "off");
+    if (c.end) c.end();
+    c.fire();
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+    EXPECT_EQ(m_slow.Held(c.output), "on");
+    EXPECT_EQ(calls(), (std::vector<std::string>{c.output + " on", c.output + " off", c.output + " on"}));
+    if (c.end) c.end();
+    timer();  // each case begins with its output off
+    ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -247,9 +248,14 @@ TEST_F(QvenTest, IODevicesAndForcedOutputs) {
             "60067\r\nDevice0-OutputCount: 1\r\nOutput0-0-Name: Gate-Siren\r\nOutput0-0-ID: 60080\r\n\r\n");
   EXPECT_EQ(Ask(WithLogin("FORCEOUTPUT", "admin", kPassword, "DeviceID: 60080\r\nStatus: 1\r\n")),
             "QVEN/1.0 200 OK\r\n\r\n");
+  ASSERT_TRUE(engine.WaitActionsDone(10000));  // switched on the output's lane, before the next
   EXPECT_EQ(Ask(WithLogin("FORCEOUTPUT", "admin", kPassword, "DeviceID: 60080\r\nStatus: 2\r\n")),
             "QVEN/1.0 200 OK\r\n\r\n");
-  EXPECT_EQ(engine.GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{{60080, true}, {60080, false}}));
+  ASSERT_TRUE(engine.WaitActionsDone(10000));
+  // No camera takes the level here, so the lane may ask again a second on.
+  std::vector<std::pair<DWORD, bool>> log = engine.GetOutputLog();
+  log.erase(std::unique(log.begin(), log.end()), log.end());
+  EXPECT_EQ(log, (std::vector<std::pair<DWORD, bool>>{{60080, true}, {60080, false}}));
   g_CameraName.Clear();
   g_InputPinEnable[2] = 0;
   g_OutputPinEnable[2] = 0;
