@@ -28,8 +28,8 @@ namespace {
 // Serialises every record.log append of the process.
 CQvCritSec m_csRecordLog;
 // The last operation this process wrote per record.log and channel (0 when
-// none), guarded by m_csRecordLog: an operation opened here is running, not
-// left open by a crash.
+// none), also one the disk was gone for, guarded by m_csRecordLog: an
+// operation opened here and not ended is running, not left open by a crash.
 std::map<std::string, std::array<int, MAX_NUM_OF_IPCAM>> g_ownOps;
 
 bool RecordFolderValue(const char* name, const char* root, BOOL check, long* value) {
@@ -285,7 +285,6 @@ void StoreNotice(const char* fmt, ...) {
 
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root) {
   if (root == nullptr || *root == '\0' || !IsCameraChannel(channel)) return FALSE;
-  if (!IsOnRecordingDisk(root)) return FALSE;
   RecordLogEntry e;
   e.time = t;
   e.time.ms = 0;
@@ -293,9 +292,12 @@ BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, 
   e.operation = op;
   CQvAutoLock lock(&m_csRecordLog);
   const QvString day = RootWithSlash(root) + DayFolderName(t).c_str();
-  MakeStoreDir(day.c_str());
   const std::string log = (day + "/record.log").c_str();
+  // A stop the gone disk did not take still ends the run here: when the
+  // disk returns, the repair closes it as a crash's.
   g_ownOps[log][channel] = op;
+  if (!IsOnRecordingDisk(root)) return FALSE;
+  MakeStoreDir(day.c_str());
   return AppendStoreLineOrKeep(log.c_str(), FormatRecordLogLine(e));
 }
 

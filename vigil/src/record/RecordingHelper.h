@@ -37,7 +37,8 @@ CQvCritSec& RecordLogLock();
 // (it is then kept and appended again later, see AppendStoreLineOrKeep).
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root);
 // Whether the last line this process wrote into that record.log for the
-// channel starts an operation: it is running, not left open by a crash.
+// channel, or meant to while its disk was gone, starts an operation: it is
+// running, not left open by a crash.
 // REQUIRES: RecordLogLock() held.
 bool RecordLogOpenedHere(const char* logPath, int channel);
 

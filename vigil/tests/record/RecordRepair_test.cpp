@@ -405,13 +405,15 @@ TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesT
 // The late volume after a crash in the second of two five-minute files
 // (the second left open, record.log ending in 1), with record.log whole or
 // torn, the second file cut at its last packet or whole with its tail (the
-// crash came between the tail and the index line), and the disk tick before
-// the run's start, between its start and its first file, or after its first
-// file: record.log alternates and the crashed run ends at its last picture,
-// as when the volume is there at start-up.
+// crash came between the tail and the index line, or the volume went away
+// there under this same process, which then never wrote the stop), and the
+// disk tick before the run's start, between its start and its first file,
+// or after its first file: record.log alternates and the crashed run ends
+// at its last picture, as when the volume is there at start-up.
 TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
   enum Tick { kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile };
-  auto crash = [&](bool torn, bool tailWritten) {
+  enum Cut { kAtThePackets, kAfterTheTail, kVolumeGoneAfterTheTail };
+  auto crash = [&](bool torn, Cut cut) {
     for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
     // Six minutes on channel 0 from 10:00:00: two files, the second cut off
     // by the power cut with its index line and the stop never written.
@@ -425,15 +427,28 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
         m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), t, FALSE, 0);
         m_clock.Advance(40);
       }
+      // The disk gone as the file closes: its tail still goes through the
+      // open file, its index line and the stop no longer reach the disk.
+      if (cut == kVolumeGoneAfterTheTail) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
       m.Stop(0);
     }
-    const std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, false);
+    if (cut == kVolumeGoneAfterTheTail) {
+      std::filesystem::remove_all(Store());
+      m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
+    }
+    const std::vector<std::string> files = ListChannelRecordFiles(Store().c_str(), 0, true);
     ASSERT_EQ(2u, files.size());
     const std::string second = Store() + "/" + files.back();
     const std::string day = Store() + "/20100304";
     RecordFileScan scan;
     ASSERT_TRUE(ScanRecordFile(second.c_str(), scan));
-    if (!tailWritten) WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
+    if (cut == kAtThePackets) WriteFile(second, ReadFile(second).substr(0, scan.packetsEnd));
+    if (cut == kVolumeGoneAfterTheTail) {
+      // Left so by the disk's going, not by the edits below.
+      EXPECT_EQ("2010/03/04,10:00:00,0,1\n", ReadFile(day + "/record.log"));
+      const std::string index = ReadFile(day + "/C00000.rcd");
+      EXPECT_EQ(1, std::count(index.begin(), index.end(), '\n'));
+    }
     const std::string rcd = ReadFile(day + "/C00000.rcd");
     WriteFile(day + "/C00000.rcd", rcd.substr(0, rcd.find('\n') + 1));
     ASSERT_EQ(0u, ReadFile(day + "/record.log").find("2010/03/04,10:00:00,0,1\n"));
@@ -445,23 +460,25 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
     bool torn;
     int hour, minute;  // of the restart
     const char* start;
-    bool tailWritten;
-  } downs[] = {{false, 10, 8, "10:08:00", false},
-               {true, 10, 8, "10:08:00", false},
-               {true, 11, 6, "11:06:00", false},
-               {false, 10, 8, "10:08:00", true}};
+    Cut cut;
+  } downs[] = {{false, 10, 8, "10:08:00", kAtThePackets},
+               {true, 10, 8, "10:08:00", kAtThePackets},
+               {true, 11, 6, "11:06:00", kAtThePackets},
+               {false, 10, 8, "10:08:00", kAfterTheTail},
+               {false, 10, 8, "10:08:00", kVolumeGoneAfterTheTail}};
   for (const auto& down : downs) {
     for (const Tick tick :
          {kMountedAtStart, kStartedBeforeTheDisk, kBeforeTheStart, kAfterTheStart, kAfterTheFirstFile}) {
-      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + (down.tailWritten ? "tail written, " : "") +
-                   "restart at " + down.start + ", " +
+      const char* const cutText[] = {"", "tail written, ", "volume gone after the tail, "};
+      SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + cutText[down.cut] + "restart at " + down.start +
+                   ", " +
                    (tick == kMountedAtStart          ? "mounted at start-up"
                     : tick == kStartedBeforeTheDisk ? "started before the disk, then the tick"
                     : tick == kBeforeTheStart       ? "tick before the start"
                     : tick == kAfterTheStart  ? "tick after the start"
                                               : "tick after the first file"));
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
-      crash(down.torn, down.tailWritten);
+      crash(down.torn, down.cut);
       if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
       m_clock.SetWallSeconds(LocalTime(2010, 3, 4, down.hour, down.minute, 0));
       CRecordFileManager m;
