@@ -132,8 +132,10 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   const QvString day = rec.file_path + rec.out_filepath_1.c_str();
   rec.fTotalTimeSpanDirty = rec.fTotalFileSizeDirty = FALSE;
   // A file whose tail failed keeps no day index line: the next disk tick
-  // completes it as an orphan once the volume takes the tail.
-  if (!closed) {
+  // completes it as an orphan once the volume takes the tail. So does one
+  // whose disk went as it closed: its folder would be made afresh on the
+  // system disk, under the empty mount point.
+  if (!closed || !IsOnRecordingDisk(rec.file_path.c_str())) {
     ReleaseDay(rec);
     QueueDayRepair(day);
     return;

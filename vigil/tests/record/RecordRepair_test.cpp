@@ -433,6 +433,7 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
       m.Stop(0);
     }
     if (cut == kVolumeGoneAfterTheTail) {
+      EXPECT_FALSE(std::filesystem::exists(Store() + "/20100304")) << "a day folder made on the system disk";
       std::filesystem::remove_all(Store());
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
     }
