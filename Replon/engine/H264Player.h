@@ -169,6 +169,10 @@ class CH264Player : public clientkit::CQvThread {
   // ---- channels
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
+  // The same for one camera's record files in time order, played as one
+  // recording: each file from its start (from its name) after the first's,
+  // the channel's length to the last one's end.
+  BOOL OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag);
   void CloseChannel(int channel);
   // Command 9: the two channels exchange their places on screen (channels
   // 0-15; nothing for a channel with itself).
@@ -549,6 +553,8 @@ class CH264Player : public clientkit::CQvThread {
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
   std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
   std::string m_strSource[kPlayerChannels];
+  // The files command 11 opens on the channel, m_strSource first.
+  std::vector<std::string> m_fileList[kPlayerChannels];
   std::string m_strServerType[kPlayerChannels];
   int m_serverVersion[kPlayerChannels][4] = {};
   DWORD m_dwStreamParam[kPlayerChannels] = {};

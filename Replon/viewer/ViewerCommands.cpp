@@ -30,6 +30,7 @@
 #include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
+#include "formats/RecordNames.h"
 
 namespace replon {
 
@@ -376,6 +377,22 @@ std::vector<std::string> RecordFilesOf(const std::string& path, std::string& why
   return files;
 }
 
+// The files as recordings: a camera's files, next to each other in name
+// order, play as one; any other file alone.
+std::vector<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& files) {
+  std::vector<std::vector<std::string>> out;
+  int last = -1;
+  for (const std::string& f : files) {
+    int camera = -1;
+    RecordTime start;
+    if (!ParseRecordFileName(std::filesystem::path(f).filename().string(), camera, start)) camera = -1;
+    if (camera < 0 || camera != last || out.empty()) out.emplace_back();
+    out.back().push_back(f);
+    last = camera;
+  }
+  return out;
+}
+
 }  // namespace
 
 void CViewerDlg::OnOpenFile() {
@@ -406,15 +423,15 @@ void CViewerDlg::OnOpenFile() {
         m_pGrid->Repaint();
       }
     }
-    for (const std::string& f : files) {
+    for (const std::vector<std::string>& recording : RecordingsOf(files)) {
       if (channel >= kMaxOpenFiles) break;
-      if (e->OpenFile(channel, f)) {
+      if (e->OpenFiles(channel, recording)) {
         ++channel;
         continue;
       }
       char buf[1024];
       snprintf(buf, sizeof buf, ViewerText(kViewerTextNotRecordFile).c_str(),
-               std::filesystem::path(f).filename().string().c_str());
+               std::filesystem::path(recording.front()).filename().string().c_str());
       ck::Ui().MessageBox(m_hwnd, buf, ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
     }
   }
