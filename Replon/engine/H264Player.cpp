@@ -204,6 +204,25 @@ void CH264Player::Done(int result) {
 void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
   const int ch = static_cast<int>(m.param1);
   switch (m.type) {
+    case kCmdPlay:
+    case kCmdPause:
+    case kCmdStop:
+    case kCmdPlayBackward:
+    case kCmdStepForward:
+    case kCmdStepBackward:
+    case kCmdSeek:
+    case kCmdCloseChannel:
+    case kCmdOpenFile:
+    case kCmdOpenPlayback:
+    case kCmdOpenRemoteChannel:
+    case kCmdOpenPosSearch:
+      // The user took over (a command may hold again).
+      m_bHolding = false;
+      break;
+    default:
+      break;
+  }
+  switch (m.type) {
     case kCmdPlay: OnCmdPlay(ch); break;
     case kCmdPause: OnCmdPause(ch); break;
     case kCmdStop: OnCmdStop(ch); break;

@@ -434,6 +434,9 @@ class CH264Player : public clientkit::CQvThread {
   // on into what closed since, or holds at the last picture; anything else
   // stops.
   void OnPlayedOut();
+  // While held: the listing asked again when due; play goes on when it
+  // holds more.
+  void RelistWhileHeld();
   // A recorder's range whose end lies in the newest minutes and whose
   // listing fell short of it.
   bool ReachesUnlisted() const;
@@ -511,6 +514,12 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nDropMode{0};
   // engine thread: the drop mode's way back down
   DWORD m_dwLagSmallSince = 0;
+  // Held at the last picture of a range still being recorded: the tick asks
+  // the recorder's listing again every kHoldRelistMs and plays on into what
+  // closed since. Any transport or opening command ends the hold.
+  static constexpr DWORD kHoldRelistMs = 3000;
+  bool m_bHolding = false;
+  DWORD m_dwHoldAsked = 0;
   int m_nKeyFrameReturns = 0;
   bool m_bLeftKeyFrames = false;
   std::atomic<bool> m_bFastSearch{false};

@@ -126,6 +126,7 @@ size_t CH264Player::Buffered(int ch) {
 }
 
 void CH264Player::OnTick() {
+  RelistWhileHeld();
   UpdateClock();
   const PlayState state = m_nEngineState.load();
   if (state == kStateStopped && !m_bRedraw.load()) return;

@@ -142,3 +142,91 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   printf("played on into the closed file after %.1f s\n",
          std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
 }
+
+// Held at the last listed picture of a range still being recorded, Step
+// back, Step and Previous move the picture shown with the clock, as
+// anywhere in a range; Next holds at the last picture again. Once the
+// recorder has closed the next file the hold goes on by itself: the
+// engine asks the listing again while it holds, every few seconds.
+TEST(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
+  rig.StopServer(server);
+  const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
+  ASSERT_EQ(1u, first.size());
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
+
+  replon::CQVPPClient client;
+  client.SetPort(rig.daemon.playbackPort);
+  replon::QvppLoginInfo login;
+  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
+  const RecordTime& s = first[0].entry.start;
+  replon::PlaybackRequest req;
+  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
+  req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
+  if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
+  req.cameraMask = 0x1;
+
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+  player.SetSessionNo(login.sessionNo);
+  player.OpenPlayback(req);
+  player.RunCommands();
+  ASSERT_EQ(1, player.GetOpenChannelCount());
+  const int listed = player.GetListedEndTime();
+  ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
+  player.Play();
+  player.RunCommands();
+  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }));
+  ASSERT_EQ(1, player.GetPlayState());
+  const int last = player.GetShownTime(0);
+  ASSERT_GT(last, 3000);
+  ASSERT_EQ(last, player.GetPlayTime());
+
+  // Each step shows its picture, the clock at it.
+  const auto settle = [&] {
+    player.RunCommands();
+    TickUntil(player, clock, [] { return false; }, 10);
+  };
+  int shown = last;
+  for (int i = 0; i < 3; ++i) {
+    player.StepBackward();
+    settle();
+    EXPECT_LT(player.GetShownTime(0), shown) << "step back " << i;
+    EXPECT_GT(player.GetShownTime(0), shown - 1000) << "step back " << i;
+    EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step back " << i;
+    shown = player.GetShownTime(0);
+  }
+  player.StepForward();
+  settle();
+  EXPECT_GT(player.GetShownTime(0), shown) << "step";
+  EXPECT_LE(player.GetShownTime(0), last) << "step";
+  EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step";
+  player.SkipBackward(2000);
+  settle();
+  EXPECT_LT(player.GetShownTime(0), shown - 1000) << "previous";
+  EXPECT_NEAR(player.GetShownTime(0), player.GetPlayTime(), 150) << "previous: the picture at the clock";
+  player.SkipForward(10 * 60000);
+  settle();
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(last, player.GetShownTime(0)) << "next holds at the last picture";
+  EXPECT_EQ(last, player.GetPlayTime());
+
+  // The second file closes; nobody presses Play.
+  rig.StopServer(server);
+  ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
+  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.GetShownTime(0) > listed + 1000; }, 1800, true))
+      << "shown " << player.GetShownTime(0) << " of listed " << listed;
+  EXPECT_EQ(2, player.GetPlayState());
+  EXPECT_GT(player.GetListedEndTime(), listed + 1000);
+}
