@@ -503,6 +503,16 @@ void CViewerDlg::FireStatusWndChanged() {
   const ck::CDateTime now = ck::CDateTime::GetPresentTime();
   StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
   if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
+  // Lost, said until the recorder's login stands again, where the box
+  // that told it may have been closed long since.
+  if (m_bConnectionLost) {
+    const ServerEntry* server = ReplonApp().GetCurrentServer();
+    if (server == nullptr || server->loggedIn) {
+      m_bConnectionLost = false;
+    } else {
+      t.elapse = EscapeForPage(ViewerText(kViewerTextConnectionEnded));
+    }
+  }
   // Said in the pane too, where the user looks for the picture.
   if (t.elapse != m_paneNotice) {
     m_paneNotice = t.elapse;
@@ -604,17 +614,17 @@ void CViewerDlg::OnConnectionLost() {
     if (remote) Logout(*e);
     app.SetLoggedIn(0);
     if (remote) StartRegain(lost);
-    m_bRegained = false;
-    m_bLostBoxOpen = true;
-    ck::Ui().MessageBox(m_hwnd, ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb), std::string(),
-                        ck::MB_OK);
-    m_bLostBoxOpen = false;
-    // Back while the box was open: the range is opening again.
-    if (m_bRegained) return;
     if (remote && m_pGrid != nullptr) {
       m_pGrid->ClearDrawingCaches();
       m_pGrid->Repaint();
     }
+    // Told in the strip and the pane too; the box holds no input of the
+    // window (the layouts, a login, the search stay at hand), and one box
+    // says it however often it happens until the recorder is back.
+    m_bConnectionLost = remote;
+    const std::string text = ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb);
+    if (!LostBoxShown(text)) ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
+    FireStatusWndChanged();
   }
   UpdateButtons(false);
 }

@@ -35,6 +35,9 @@ constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_DEFBUTTON3 = 0x200;
+// This toolkit's own: a notice shown without holding its owner's input,
+// answered with its default button at once.
+constexpr UINT MB_MODELESS = 0x01000000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;

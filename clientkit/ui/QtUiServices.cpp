@@ -180,6 +180,12 @@ int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::st
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->show();
     });
+  } else if ((style & MB_MODELESS) != 0) {
+    answer = DefaultMessageBoxAnswer(style);
+    QMessageBox* box = NewMessageBox(Owner(owner), text, caption, style);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
   } else {
     std::unique_ptr<QMessageBox> box(NewMessageBox(Owner(owner), text, caption, style));
     box->exec();
