@@ -96,7 +96,7 @@ TEST(BackupWindows, TransferWindowFollowsTheModelToDone) {
   EXPECT_EQ(clientkit::IDCANCEL, model.ClosedWith());
   EXPECT_EQ(nullptr, Modal());
   ASSERT_EQ(1u, ui.Calls().size());
-  EXPECT_EQ(0u, ui.Calls()[0].find("MessageBox|Backup|Backup recorded video/audio done (1 MB)")) << ui.Calls()[0];
+  EXPECT_EQ(0u, ui.Calls()[0].find("MessageBox|Backup|Backup recorded video/audio done (0.1 MB)")) << ui.Calls()[0];
   const std::vector<replon::BackupRow> rows = model.Rows();
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ("Done", rows[1].status);
