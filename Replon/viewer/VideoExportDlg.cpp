@@ -10,6 +10,7 @@
 
 #include <strings.h>
 
+#include "Replon/app/FileUtil.h"
 #include "Replon/app/InstanceTables.h"
 #include "Replon/export/ExportProfiles.h"
 #include "Replon/viewer/DialogLayout.h"
@@ -156,6 +157,10 @@ void CVideoExportDlg::OnBrowse() {
     spec.filter = "AVI Files (*.avi)|*.avi||";
   }
   spec.fileName = m_pPath->text().toStdString();
+  // Beside the file named, or in the user's home.
+  const size_t slash = spec.fileName.rfind('/');
+  spec.folder = slash != std::string::npos && spec.fileName[0] == '/' ? spec.fileName.substr(0, slash) : UserHomeFolder();
+  if (slash != std::string::npos) spec.fileName = spec.fileName.substr(slash + 1);
   std::string path;
   if (ck::Ui().SaveFileDialog(0, spec, path)) m_pPath->setText(QString::fromStdString(path));
 }

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "Replon/backup/BackupCommand.h"
+#include "Replon/app/FileUtil.h"
 #include "Replon/app/InstanceTables.h"
 #include "Replon/app/ReplonApp.h"
 #include "Replon/app/ViewerSettings.h"
@@ -402,6 +403,7 @@ void CViewerDlg::OnOpenFile() {
   int channel = 0;
   for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
+    spec.folder = UserHomeFolder();
     spec.filter = "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
                   "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
     std::string path;

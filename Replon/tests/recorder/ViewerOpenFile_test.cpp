@@ -312,11 +312,20 @@ TEST(ViewerOpenFile, ACamerasFilesOpenAsOneRecording) {
     viewer.SetInstanceIndex(kMaxInstances - 1);
     viewer.SetEngine(EngineView(&player));
     viewer.Settings()->Values().openWhenPlay = 0;
-    clienttest::CRecordingUiServices ui;
+    // The dialog starts in the user's home, not where the program started.
+    struct StartFolders : clienttest::CRecordingUiServices {
+      bool OpenFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override {
+        starts.push_back(spec.folder);
+        return CRecordingUiServices::OpenFileDialog(owner, spec, path);
+      }
+      std::vector<std::string> starts;
+    } ui;
     ui.AnswerFileDialog(store + "/20100601/C00000.rcd");
     ui.AnswerFileDialog("");
     viewer.OnOpenFile();
     ASSERT_EQ(player.GetOpenChannelCount(), 1) << "one camera, one pane";
+    ASSERT_NE(getenv("HOME"), nullptr);
+    EXPECT_EQ(ui.starts, (std::vector<std::string>(2, getenv("HOME"))));
     EXPECT_EQ(rectest::EpochMs(ToRecordTime(player.GetBeginDateTime())), first);
     EXPECT_NEAR(player.GetEndTime(), end, 100) << "the clock runs to the second file's end";
     player.SetSpeed(8.0f);

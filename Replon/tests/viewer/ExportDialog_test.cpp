@@ -197,3 +197,31 @@ TEST(ExportNotices, FinishedAndFormatError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recording services, also noting where each save or open dialog starts.
+class StartFolders : public clienttest::CRecordingUiServices {
+ public:
+  bool SaveFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override {
+    starts.push_back(spec.folder + "|" + spec.fileName);
+    return CRecordingUiServices::SaveFileDialog(owner, spec, path);
+  }
+  std::vector<std::string> starts;
+};
+
+}  // namespace
+
+// Browse starts in the user's home, or beside a path already named; never
+// in the folder the program was started from.
+TEST(ExportBrowse, StartsInTheHomeOrBesideThePathNamed) {
+  clienttest::EnsureQtApp();
+  const char* home = getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  StartFolders ui;
+  CVideoExportDlg dlg;
+  dlg.OnBrowse();
+  dlg.PathEdit()->setText("/srv/clips/gate.avi");
+  dlg.OnBrowse();
+  EXPECT_EQ(ui.starts, (std::vector<std::string>{std::string(home) + "|", "/srv/clips|gate.avi"}));
+}
