@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QDateEdit>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -45,6 +46,13 @@ TEST(BackupWindows, DialogClosesOnlyOnAnAcceptedOk) {
   model.m_nMedia = 2;
   int oks = 0;
   WhenShown([&](QWidget* w) {
+    // A day field and its time stand apart: a click just short of the
+    // time does not change the day.
+    for (const char* day : {"startDate", "endDate"}) {
+      QWidget* date = w->findChild<QDateEdit*>(day);
+      QWidget* time = w->findChild<QTimeEdit*>(std::string(day) == "startDate" ? "startTime" : "endTime");
+      EXPECT_GE(time->mapTo(w, QPoint(0, 0)).x() - date->mapTo(w, QPoint(date->width(), 0)).x(), 12) << day;
+    }
     // Camera 2 off: OK warns and the window stays.
     w->findChild<QCheckBox*>("camera1")->click();
     w->findChild<QPushButton*>("ok")->click();

@@ -239,6 +239,16 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     ASSERT_NE(shownStart, nullptr);
     EXPECT_EQ(shownStart->time(), QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
     EXPECT_FALSE(tl.RecordBars(0).empty()) << "the bars asked again";
+
+    // A start still being typed (its field not left, so not finished):
+    // Refresh keeps it.
+    const CDateTime typed = chosenStart + CDateTimeSpan(0, 0, 1, 0);
+    shownStart->setTime(QTime(typed.GetHour(), typed.GetMinute(), typed.GetSecond()));
+    dlg->OnCommand(CDateTimeSearchDlg::kCmdRefresh);
+    EXPECT_EQ(shownStart->time(), QTime(typed.GetHour(), typed.GetMinute(), typed.GetSecond()));
+    EXPECT_EQ(dlg->GetRangeStart(), typed);
+    shownStart->setTime(QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
+    dlg->OnCommand(CDateTimeSearchDlg::kCmdRefresh);
   }
 
   // The first run's files typed into the range controls, then OK.
