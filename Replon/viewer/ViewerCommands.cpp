@@ -112,6 +112,7 @@ void CViewerDlg::OnStop() {
   Record("OnStop");
   if (IViewerEngine* e = Engine()) e->Stop(-1);
   m_buttons.SetSliderPos(kTimelineSlider, 0);
+  ForgetPictureFigures();
 }
 
 void CViewerDlg::OnStepForward() {
@@ -337,6 +338,7 @@ void CViewerDlg::OnOpenRecord() {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       m_bOpenWaitCursor = true;
     }
+    ForgetPictureFigures();
     if (e != nullptr) e->OpenPlayback(choice.begin, choice.end, choice.cameraMask, recorder, kSearchAnimation);
     UpdateButtons(false);
     if (e != nullptr) e->ResetFisheye();
@@ -419,6 +421,7 @@ void CViewerDlg::OnOpenFile() {
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);
+      ForgetPictureFigures();
       m_pGridOwner->SetPosRecords({});
       if (m_pGrid != nullptr) {
         m_pGrid->ClearDrawingCaches();

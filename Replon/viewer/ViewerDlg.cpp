@@ -607,6 +607,7 @@ void CViewerDlg::OnConnectionLost() {
   // A recording that failed to open ends here, not with its notice.
   EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);
+  ForgetPictureFigures();
   CReplonApp& app = ReplonApp();
   ServerEntry* e = app.GetCurrentServer();
   if (e != nullptr && e->loggedIn) {
@@ -627,6 +628,11 @@ void CViewerDlg::OnConnectionLost() {
     FireStatusWndChanged();
   }
   UpdateButtons(false);
+}
+
+void CViewerDlg::ForgetPictureFigures() {
+  if (m_pOsd) m_pOsd->Clear();
+  if (m_pGrid != nullptr) m_pGrid->Repaint();
 }
 
 void CViewerDlg::OnFisheyeState(int channel, int* mode) {

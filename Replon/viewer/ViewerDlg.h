@@ -283,6 +283,9 @@ class CViewerDlg {
   bool m_bRangeAsked = false, m_bRangeOpened = false;
   clientkit::CDateTime m_rangeEnd;
   std::unique_ptr<CSessionRegain> m_pRegain;
+  // The OSD's figures of the pictures shown forgotten (a stop, a closing,
+  // another opening), the grid drawn again.
+  void ForgetPictureFigures();
   // The recorder's connection ended and no login stands since.
   bool m_bConnectionLost = false;
   // Whether a box saying text is up.
