@@ -40,12 +40,14 @@ QString Shown(const ck::CDateTime& t) {
 CVideoExportDlg::CVideoExportDlg(QWidget* parent) : CToolTipDialog(parent) {
   OnCreateRtlLayout(this);
   setWindowTitle(QStringLiteral("Export Video/Audio"));
+  // Wide enough for its title beside the frame's buttons.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* top = new QVBoxLayout(this);
   auto* grid = new QGridLayout();
   grid->addWidget(new QLabel(QStringLiteral("Export File Path:"), this), 0, 0, 1, 2);
   m_pPath = Ctrl(new QLineEdit(this), IDC_PATH);
   grid->addWidget(m_pPath, 1, 0);
-  auto* browse = Ctrl(new QPushButton(this), IDC_BROWSE);
+  auto* browse = Ctrl(new QPushButton(QStringLiteral("Browse..."), this), IDC_BROWSE);
   grid->addWidget(browse, 1, 1);
   grid->addWidget(new QLabel(QStringLiteral("Export Format:"), this), 2, 0, 1, 2);
   m_pFormat = Ctrl(new CAutoWidthComboBox(this), IDC_FORMAT);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <string>
 
@@ -224,4 +225,14 @@ TEST(ExportBrowse, StartsInTheHomeOrBesideThePathNamed) {
   dlg.PathEdit()->setText("/srv/clips/gate.avi");
   dlg.OnBrowse();
   EXPECT_EQ(ui.starts, (std::vector<std::string>{std::string(home) + "|", "/srv/clips|gate.avi"}));
+}
+
+// Every button says what it is, and the title shows whole.
+TEST(ExportDialogLook, ButtonsNamedAndTheTitleWhole) {
+  clienttest::EnsureQtApp();
+  CVideoExportDlg dlg;
+  dlg.show();
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    EXPECT_FALSE(b->text().isEmpty()) << "button " << b->objectName().toStdString() << " has no text";
+  EXPECT_GE(dlg.width(), dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) + 120) << "the title is cut";
 }
