@@ -202,6 +202,20 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     }
   }
 
+  // Camera 0 chosen by its row over the whole day: the preview plays its
+  // first recording of the range, not the day's first minute.
+  {
+    const CDateTime dayStart = dlg->GetRangeStart();
+    ASSERT_EQ(dayStart.GetHour(), 0);
+    const int before = dlg->PreviewEngine().ShownPictures();
+    dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 1);
+    EXPECT_TRUE(dlg->Search().CameraChecked(0));
+    for (int i = 0; i < 750 && dlg->PreviewEngine().ShownPictures() <= before; ++i) Pump(20);
+    EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 1);
+    EXPECT_GT(dlg->PreviewEngine().ShownPictures(), before) << "the preview shows a picture of camera 0";
+    dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 0);
+  }
+
   // A drag across camera 0's first start on the whole day: the range starts
   // there, camera 0 alone is chosen and previewed in the dialog's engine.
   dlg->Diagram()->ZoomSlider().setValue(0);
