@@ -108,8 +108,10 @@ void CDateTimeSearchDlg::OnInitDialog() {
   if (m_bBuilt) return;
   m_bBuilt = true;
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
-    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM, ck::LPARAM l) -> ck::LRESULT {
-      if (msg == kMsgConnectionLost) {
+    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM w, ck::LPARAM l) -> ck::LRESULT {
+      if (msg == kMsgStreamHeader) {
+        delete reinterpret_cast<int*>(w);  // the preview's lens position: no use here
+      } else if (msg == kMsgConnectionLost) {
         m_search.OnConnectionLost();
         ShowDays();
       } else if (msg == kMsgFreeBlock) {

@@ -538,7 +538,7 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       return 0;
     case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
-    case kMsgFisheyeState: OnFisheyeState(static_cast<int>(wParam), reinterpret_cast<int*>(lParam)); return 0;
+    case kMsgFisheyeState: OnFisheyeState(static_cast<int>(lParam), reinterpret_cast<int*>(wParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;
     case kMsgShowEventFlag: return wParam < 7 ? m_showEvent[wParam] : 0;
     case kMsgEventColour: return wParam < 7 ? reinterpret_cast<ck::LRESULT>(&m_eventColour[wParam]) : 0;
