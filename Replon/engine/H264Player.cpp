@@ -158,6 +158,9 @@ DWORD CH264Player::ThreadProc() {
       if (in >= 0 && in < static_cast<int>(2 * kTickMs)) due = SteadyClock::now() + std::chrono::milliseconds(in);
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
+    // Held at the newest minutes, paused and so not ticking: the listing
+    // is still asked now and then.
+    RelistWhileHeld();
     if (TickWanted(Now())) {
       now = SteadyClock::now();
       // Rounded up: a wait cut short of the step would spin until it comes.
@@ -167,7 +170,7 @@ DWORD CH264Player::ThreadProc() {
     }
     m_bAsleep = true;
     // A picture or a redraw that came while this was decided wakes it.
-    if (!TickWanted(Now())) m_hTimerEvent.TimedWait(INFINITE);
+    if (!TickWanted(Now())) m_hTimerEvent.TimedWait(m_bHolding ? kHoldRelistMs : INFINITE);
     m_bAsleep = false;
   }
   DWORD request = 1;
