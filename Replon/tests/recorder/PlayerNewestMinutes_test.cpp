@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
@@ -193,40 +195,51 @@ TEST(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   ASSERT_GT(last, 3000);
   ASSERT_EQ(last, player.GetPlayTime());
 
-  // Each step shows its picture, the clock at it.
-  const auto settle = [&] {
+  // Each step shows its picture, the clock at it: waited for, paced, as
+  // the decoder's thread may lag on a loaded machine.
+  const auto settle = [&](const std::function<bool()>& shownThere) {
     player.RunCommands();
-    TickUntil(player, clock, [] { return false; }, 10);
+    TickUntil(player, clock, shownThere, 600, true);
   };
+  const auto atClock = [&] { return player.GetShownTime(0) == player.GetPlayTime(); };
   int shown = last;
   for (int i = 0; i < 3; ++i) {
     player.StepBackward();
-    settle();
+    settle([&] { return player.GetShownTime(0) < shown && atClock(); });
     EXPECT_LT(player.GetShownTime(0), shown) << "step back " << i;
     EXPECT_GT(player.GetShownTime(0), shown - 1000) << "step back " << i;
     EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step back " << i;
     shown = player.GetShownTime(0);
   }
   player.StepForward();
-  settle();
+  settle([&] { return player.GetShownTime(0) > shown && atClock(); });
   EXPECT_GT(player.GetShownTime(0), shown) << "step";
   EXPECT_LE(player.GetShownTime(0), last) << "step";
   EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step";
+  shown = player.GetShownTime(0);
   player.SkipBackward(2000);
-  settle();
+  settle([&] { return player.GetShownTime(0) < shown - 1000 && std::abs(player.GetShownTime(0) - player.GetPlayTime()) <= 150; });
   EXPECT_LT(player.GetShownTime(0), shown - 1000) << "previous";
   EXPECT_NEAR(player.GetShownTime(0), player.GetPlayTime(), 150) << "previous: the picture at the clock";
   player.SkipForward(10 * 60000);
-  settle();
+  settle([&] { return player.GetShownTime(0) == last && player.GetPlayTime() == last; });
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetShownTime(0)) << "next holds at the last picture";
   EXPECT_EQ(last, player.GetPlayTime());
 
-  // The second file closes; nobody presses Play.
+  // The second file closes; nobody presses Play. The engine on its own
+  // thread from here, as in the control: paused, it stops ticking, and
+  // still asks again. The clock runs with the real one.
   rig.StopServer(server);
   ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
-  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.GetShownTime(0) > listed + 1000; }, 1800, true))
-      << "shown " << player.GetShownTime(0) << " of listed " << listed;
+  player.Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (player.GetShownTime(0) <= listed + 1000 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(20);
+  }
+  EXPECT_GT(player.GetShownTime(0), listed + 1000) << "shown " << player.GetShownTime(0) << " of listed " << listed;
   EXPECT_EQ(2, player.GetPlayState());
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
+  player.StopThread();
 }
