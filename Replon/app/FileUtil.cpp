@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "Replon/net/QVPPClient.h"
@@ -223,6 +224,13 @@ DWORD MakeDateTimeKey(const ck::CDateTime& time) {
   const DWORD hour = static_cast<DWORD>(time.GetHour()) & 0x1F;
   const DWORD minute = static_cast<DWORD>(time.GetMinute()) & 0x3F;
   return year << 20 | month << 16 | day << 11 | hour << 6 | minute;
+}
+
+std::string UserHomeFolder() {
+  const char* home = getenv("HOME");
+  struct stat st {};
+  if (home == nullptr || *home != '/' || stat(home, &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  return home;
 }
 
 }  // namespace replon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -60,16 +61,26 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
     if (i > 0 && IsVideoPacketType(scan.packets[i].type)) t += scan.packets[i].time_stamp;
     at[i] = base + t;
   }
+  std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(path.c_str(), "rb"), fclose);
+  if (!in) return Cut::kWhole;
   size_t first = 0;
   for (size_t i = 0; i < scan.packets.size(); ++i) {
     if (at[i] > from) break;
     if (IsIFramePacketType(scan.packets[i].type)) first = i;
   }
+  // Each slice of a key picture is an I-frame packet: the cut begins with
+  // the picture's first, which carries the parameter sets.
+  first = PictureStartPacket(in.get(), scan, first);
+  const bool h264 = memcmp(scan.header, "H264", 4) == 0;
   size_t last = first;  // one past the last packet kept
   long long lastPicture = -1;
   for (size_t i = first; i < scan.packets.size(); ++i) {
     if (IsVideoPacketType(scan.packets[i].type)) {
-      if (at[i] > to) break;
+      // The slices of the last picture stay together, however stamped.
+      if (at[i] > to &&
+          !(h264 && lastPicture >= 0 && IsLaterSlicePacket(in.get(), scan.packets[i].pos, scan.packets[i].headerSize))) {
+        break;
+      }
       lastPicture = at[i];
     }
     last = i + 1;
@@ -94,10 +105,9 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
   std::error_code ec;
   fs::create_directories(fs::path(newPath).parent_path(), ec);
 
-  std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(path.c_str(), "rb"), fclose);
   qv::MD5_CTX ctx;
   std::unique_ptr<FILE, int (*)(FILE*)> out(qv::MD5::fopen(temp.c_str(), "wb", &ctx), fclose);
-  if (!in || !out) return Cut::kWhole;
+  if (!out) return Cut::kWhole;
   const auto put = [&out, &ctx](const BYTE* data, size_t size) {
     return qv::MD5::fwrite(data, 1, size, out.get(), &ctx) == size;
   };

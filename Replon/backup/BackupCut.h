@@ -1,9 +1,11 @@
 // A finished backup cut to the range asked: the recorder sends each record
 // file that overlaps the range whole, five minutes for the last second of
 // a range. Each file of a camera's day index (".rcd") is rewritten from the
-// key picture at or before the range's start to its last picture by the
-// range's end, with its stream header, a new I-frame index and digest, its
-// start time in its name and folder, and its index line following it.
+// first slice of the key picture at or before the range's start (with the
+// parameter sets the recorder put in front of it) to the last slice of its
+// last picture by the range's end, with its stream header, a new I-frame
+// index and digest, its start time in its name and folder, and its index
+// line following it.
 // A file whose format or index does not allow it stays whole, and so does
 // one whose digest does not check (an altered recording): it is left as it
 // came, its digest failing still, never given a new one that checks.

@@ -18,12 +18,6 @@ namespace {
 
 constexpr uint64_t kMiB = 1048576;
 
-std::string Format(const std::string& pattern, long long value) {
-  char buf[256];
-  snprintf(buf, sizeof(buf), pattern.c_str(), static_cast<int>(value));
-  return buf;
-}
-
 ck::CDateTime PlusMs(const ck::CDateTime& t, int ms) {
   return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000);
 }
@@ -255,7 +249,7 @@ long long CBackupDlg::OnCalculateSize() {
   if (m_bEventLog) total += kMiB;
   if (m_bSystemLog) total += kMiB / 2;
   if (m_bPosRecord) total += kMiB;
-  ck::Ui().MessageBox(0, Format(BackupText(211), static_cast<long long>(total / kMiB)), BackupText(212),
+  ck::Ui().MessageBox(0, BackupTextWithSize(211, total), BackupText(212),
                       ck::MB_OK | ck::MB_ICONINFORMATION);
   return static_cast<long long>(total);
 }

@@ -153,10 +153,8 @@ bool CBackupProgressDlg::ShowCutResult() {
   m_bCutting = false;
   m_bTimer1 = false;
   m_total = cut.bytes;
-  const uint64_t mb = m_total / 1048576 ? m_total / 1048576 : 1;
   char text[512];
-  snprintf(text, sizeof(text), BackupText(33026).c_str(), static_cast<unsigned>(mb));
-  std::string said = text;
+  std::string said = BackupTextWithSize(33026, m_total);
   if (cut.keptWhole > 0) {
     snprintf(text, sizeof(text), BackupText(kBackupTextKeptWhole).c_str(), cut.keptWhole);
     said += "\n";

@@ -55,4 +55,21 @@ std::string BackupText(UINT id) {
   return std::string();
 }
 
+std::string BackupMegabytes(unsigned long long bytes) {
+  constexpr unsigned long long kMiB = 1048576;
+  if (bytes >= 10 * kMiB - kMiB / 20) return std::to_string((bytes + kMiB / 2) / kMiB);
+  unsigned long long tenths = (bytes * 10 + kMiB / 2) / kMiB;
+  if (tenths == 0 && bytes > 0) tenths = 1;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string BackupTextWithSize(UINT id, unsigned long long bytes) {
+  std::string text = BackupText(id);
+  for (const char* spec : {"%d", "%u"}) {
+    const size_t at = text.find(spec);
+    if (at != std::string::npos) return text.replace(at, 2, BackupMegabytes(bytes));
+  }
+  return text;
+}
+
 }  // namespace replon

@@ -17,4 +17,12 @@ constexpr UINT kBackupTextDigestFails = 40102;
 // Empty for an id the backup does not use.
 std::string BackupText(UINT id);
 
+// A backup's size as its estimate and its done box both say it, in MiB:
+// to the nearest tenth below 10 ("0.2"; at least "0.1" for any byte),
+// whole above ("12").
+std::string BackupMegabytes(unsigned long long bytes);
+// The text id with its number (its first %d or %u) as BackupMegabytes
+// gives it.
+std::string BackupTextWithSize(UINT id, unsigned long long bytes);
+
 }  // namespace replon

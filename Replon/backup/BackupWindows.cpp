@@ -56,6 +56,9 @@ bool ShowBackupDialog(CBackupDlg& model, QWidget* parent) {
   dlg.setWindowTitle(Tr("Backup Dialog"));
   auto* top = new QVBoxLayout(&dlg);
   auto* range = new QGridLayout();
+  // A gap between a day and its time: a click just short of the time must
+  // not land in the day.
+  range->setHorizontalSpacing(16);
   auto* startDate = Named(new clientkit::CTypedEdit<QDateEdit>(&dlg), "startDate");
   auto* startTime = Named(new clientkit::CTypedEdit<QTimeEdit>(&dlg), "startTime");
   auto* endDate = Named(new clientkit::CTypedEdit<QDateEdit>(&dlg), "endDate");

@@ -1,6 +1,7 @@
 #include "Replon/engine/H264Player.h"
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,11 @@
 namespace replon {
 
 namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 intptr_t SpeedBits(float speed) {
   uint32_t bits;
@@ -152,6 +158,9 @@ DWORD CH264Player::ThreadProc() {
       if (in >= 0 && in < static_cast<int>(2 * kTickMs)) due = SteadyClock::now() + std::chrono::milliseconds(in);
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
+    // Held at the newest minutes, paused and so not ticking: the listing
+    // is still asked now and then.
+    RelistWhileHeld();
     if (TickWanted(Now())) {
       now = SteadyClock::now();
       // Rounded up: a wait cut short of the step would spin until it comes.
@@ -161,7 +170,7 @@ DWORD CH264Player::ThreadProc() {
     }
     m_bAsleep = true;
     // A picture or a redraw that came while this was decided wakes it.
-    if (!TickWanted(Now())) m_hTimerEvent.TimedWait(INFINITE);
+    if (!TickWanted(Now())) m_hTimerEvent.TimedWait(m_bHolding ? kHoldRelistMs : INFINITE);
     m_bAsleep = false;
   }
   DWORD request = 1;
@@ -197,6 +206,25 @@ void CH264Player::Done(int result) {
 
 void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
   const int ch = static_cast<int>(m.param1);
+  switch (m.type) {
+    case kCmdPlay:
+    case kCmdPause:
+    case kCmdStop:
+    case kCmdPlayBackward:
+    case kCmdStepForward:
+    case kCmdStepBackward:
+    case kCmdSeek:
+    case kCmdCloseChannel:
+    case kCmdOpenFile:
+    case kCmdOpenPlayback:
+    case kCmdOpenRemoteChannel:
+    case kCmdOpenPosSearch:
+      // The user took over (a command may hold again).
+      m_bHolding = false;
+      break;
+    default:
+      break;
+  }
   switch (m.type) {
     case kCmdPlay: OnCmdPlay(ch); break;
     case kCmdPause: OnCmdPause(ch); break;
@@ -358,8 +386,13 @@ void CH264Player::SetPostProcess(const int* values, int /*count*/) {
 void CH264Player::DropAudio(BOOL drop, int channel) { m_msgQueue.Post(kCmdDropAudio, drop ? 1 : 0, channel, false); }
 
 BOOL CH264Player::OpenFile(int channel, const std::string& path, BOOL indexFlag) {
-  if (channel < 0 || channel >= kPlayerChannels) return FALSE;
-  m_strSource[channel] = path;
+  return OpenFiles(channel, {path}, indexFlag);
+}
+
+BOOL CH264Player::OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag) {
+  if (channel < 0 || channel >= kPlayerChannels || paths.empty()) return FALSE;
+  m_strSource[channel] = paths.front();
+  m_fileList[channel] = paths;
   m_msgQueue.Post(kCmdOpenFile, channel, indexFlag ? 1 : 0, false);
   if (!m_bThreadRunning.load()) return FALSE;
   m_hDoneEvent.Wait(INFINITE);
@@ -472,8 +505,7 @@ void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
   // the export and its stamps show the recorded time, not the epoch.
   int channel = 0;
   RecordTime start;
-  const size_t slash = path.find_last_of('/');
-  if (!ParseRecordFileName(slash == std::string::npos ? path : path.substr(slash + 1), channel, start)) return;
+  if (!ParseRecordFileName(BaseName(path), channel, start)) return;
   const clientkit::CDateTime begin(start.year, start.month, start.day, start.hour, start.minute, start.second,
                                    start.ms);
   if (begin.GetStatus() != ::CDateTime::valid) return;
@@ -484,25 +516,47 @@ void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
 
 void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
   int result = 0;
-  FILE* f = ch >= 0 && ch < kPlayerChannels ? fopen(m_strSource[ch].c_str(), "rb") : nullptr;
+  const std::vector<std::string> paths =
+      ch >= 0 && ch < kPlayerChannels ? std::move(m_fileList[ch]) : std::vector<std::string>();
+  FILE* f = paths.empty() ? nullptr : fopen(paths.front().c_str(), "rb");
   char tag[4] = {0, 0, 0, 0};
   if (f && fread(tag, 1, 4, f) == 4) {
     rewind(f);
     std::unique_ptr<CFileDataSource> src = CFileDataSource::CreateForTag(std::string(tag, 4));
     if (src) {
-      src->AddFile(m_strSource[ch], f, 0);
-      f = nullptr;  // the source owns it
-      if (indexFlag) src->ParseH264File2(0);
-      src->ReadHeader(0);
-      H264FileInfo& info = src->m_vH264File[0];
-      if (!indexFlag) {
-        info.fFrameRate = 30.0f;
-        info.dwTotalFrame = 1440;
+      // A file's place on the channel's clock: its recorded start after the
+      // first file's, or right after the file before when a name tells none.
+      int firstChannel = 0;
+      RecordTime firstStart;
+      const bool named = ParseRecordFileName(BaseName(paths.front()), firstChannel, firstStart);
+      int32_t lengthMs = 0;
+      for (size_t i = 0; i < paths.size(); ++i) {
+        FILE* file = i == 0 ? f : fopen(paths[i].c_str(), "rb");
+        if (file == nullptr) continue;
+        int32_t offset = lengthMs;
+        int channel = 0;
+        RecordTime start;
+        if (i > 0 && named && ParseRecordFileName(BaseName(paths[i]), channel, start)) {
+          const long long ms = (static_cast<long long>(RecordTimeToTimeT(start)) - RecordTimeToTimeT(firstStart)) *
+                                   1000 + start.ms - firstStart.ms;
+          if (ms >= lengthMs && ms < INT32_MAX) offset = static_cast<int32_t>(ms);
+        }
+        src->AddFile(paths[i], file, offset);
+        const DWORD at = static_cast<DWORD>(src->m_vH264File.size() - 1);
+        if (indexFlag) src->ParseH264File2(at);
+        H264FileInfo& info = src->m_vH264File[at];
+        if (!indexFlag) {
+          info.fFrameRate = 30.0f;
+          info.dwTotalFrame = 1440;
+        }
+        const int32_t fileMs =
+            info.fFrameRate > 0 ? static_cast<int32_t>(std::lround(1000.0 / info.fFrameRate * info.dwTotalFrame)) : 0;
+        lengthMs = offset + fileMs;
       }
-      const int32_t lengthMs =
-          info.fFrameRate > 0 ? static_cast<int32_t>(std::lround(1000.0 / info.fFrameRate * info.dwTotalFrame)) : 0;
+      f = nullptr;  // the source owns it
+      src->ReadHeader(0);
       result = AttachChannel(ch, std::move(src), lengthMs) ? 1 : 0;
-      if (result == 1) TakeRecordedTime(m_strSource[ch], lengthMs);
+      if (result == 1) TakeRecordedTime(paths.front(), lengthMs);
     }
   }
   if (f) fclose(f);

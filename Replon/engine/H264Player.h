@@ -169,6 +169,10 @@ class CH264Player : public clientkit::CQvThread {
   // ---- channels
   // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
+  // The same for one camera's record files in time order, played as one
+  // recording: each file from its start (from its name) after the first's,
+  // the channel's length to the last one's end.
+  BOOL OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag);
   void CloseChannel(int channel);
   // Command 9: the two channels exchange their places on screen (channels
   // 0-15; nothing for a channel with itself).
@@ -430,6 +434,9 @@ class CH264Player : public clientkit::CQvThread {
   // on into what closed since, or holds at the last picture; anything else
   // stops.
   void OnPlayedOut();
+  // While held: the listing asked again when due; play goes on when it
+  // holds more.
+  void RelistWhileHeld();
   // A recorder's range whose end lies in the newest minutes and whose
   // listing fell short of it.
   bool ReachesUnlisted() const;
@@ -507,6 +514,12 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<int> m_nDropMode{0};
   // engine thread: the drop mode's way back down
   DWORD m_dwLagSmallSince = 0;
+  // Held at the last picture of a range still being recorded: the tick asks
+  // the recorder's listing again every kHoldRelistMs and plays on into what
+  // closed since. Any transport or opening command ends the hold.
+  static constexpr DWORD kHoldRelistMs = 3000;
+  bool m_bHolding = false;
+  DWORD m_dwHoldAsked = 0;
   int m_nKeyFrameReturns = 0;
   bool m_bLeftKeyFrames = false;
   std::atomic<bool> m_bFastSearch{false};
@@ -549,6 +562,8 @@ class CH264Player : public clientkit::CQvThread {
   std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
   std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
   std::string m_strSource[kPlayerChannels];
+  // The files command 11 opens on the channel, m_strSource first.
+  std::vector<std::string> m_fileList[kPlayerChannels];
   std::string m_strServerType[kPlayerChannels];
   int m_serverVersion[kPlayerChannels][4] = {};
   DWORD m_dwStreamParam[kPlayerChannels] = {};

@@ -246,10 +246,12 @@ void CH264Player::OnPlayedOut() {
     return;
   }
   if (RelistRange()) return;
-  // Nothing closed since: the last picture stays, the clock at it, until
-  // play is asked again (which asks the recorder again).
+  // Nothing closed since: the last picture stays, the clock at it, while
+  // the tick asks the recorder again now and then, or play is asked.
   m_nPlayState = kStatePaused;
   OnCmdPause(-1);
+  m_bHolding = true;
+  m_dwHoldAsked = Now();
   const int ch = StepChannel();
   int32_t last = -1;
   if (ch >= 0) {
@@ -279,6 +281,16 @@ void CH264Player::OnPlayedOut() {
     m_nShownTime[ch] = last;
   }
   m_bRedraw = true;
+}
+
+void CH264Player::RelistWhileHeld() {
+  if (!m_bHolding || m_nEngineState.load() != kStatePaused) return;
+  if (Now() - m_dwHoldAsked < kHoldRelistMs) return;
+  m_dwHoldAsked = Now();
+  if (!ReachesUnlisted() || !RelistRange()) return;
+  m_bHolding = false;
+  m_nPlayState = kStatePlaying;
+  OnCmdPlay(-1);
 }
 
 bool CH264Player::RelistRange() {

@@ -126,6 +126,7 @@ size_t CH264Player::Buffered(int ch) {
 }
 
 void CH264Player::OnTick() {
+  RelistWhileHeld();
   UpdateClock();
   const PlayState state = m_nEngineState.load();
   if (state == kStateStopped && !m_bRedraw.load()) return;
@@ -414,10 +415,9 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   if (desc.wFlag & 1) {
     int pos = -1;
     if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
-    int* heap = new int(pos);
-    if (!clientkit::PostMessage(m_hNotifyWnd.load(), kMsgStreamHeader, ch, reinterpret_cast<clientkit::LPARAM>(heap))) {
-      delete heap;  // nobody to free it
-    }
+    // A record the bus frees when the window is gone before it runs.
+    clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
+                                 [](void* p) { delete static_cast<int*>(p); }, ch);
     if (!RecreateDecoder(ch)) return false;
     m_bNewStreamHeader = true;
   }

@@ -31,6 +31,9 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
     PostToNotify(kMsgEndOfData, ch, 0);
     return;
   }
+  // Sought back into its data, a channel held at the end of it (a range
+  // still being recorded) decodes again.
+  m_pChannel[ch]->endOfData = false;
   if (precise) {
     DecodeUntil(ch, time, switchMode);
     m_nShowFrom = time;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Replon/app/ReplonApp.h"
 #include "clientkit/script/PageText.h"
 #include "clientkit/script/PageWindow.h"
 #include "clientkit/ui/SliderClick.h"
@@ -81,6 +82,10 @@ const ViewerButton kLogViewer = {"BUTTON_LOGVIEWER", "Log viewer", false};
 const ViewerButton kMinimize = {"BUTTON_MINIMIZE", "Minimize", false};
 const ViewerButton kPower = {"BUTTON_POWER", "Power", false};
 
+constexpr const char* kSmartSearchTip = "Smart search: find motion in the opened recording";
+constexpr const char* kSmartSearchNeedsRecording = "Smart search works on an opened recording: open one first";
+constexpr const char* kSmartSearchNotOffered = "Smart search is not offered for this server's recordings";
+
 constexpr const char* kTimeline = "TRACKBAR_TIMELINE";
 constexpr const char* kVolume = "TRACKBAR_VOLUME";
 
@@ -114,6 +119,7 @@ class CPlaybackPage : public clientkit::CPageWindow {
     top->addLayout(StatusStrip({"STATUS_DATE", "STATUS_TIME", "STATUS_ELAPSE", "STATUS_SPEED", "STATUS_CUEIN",
                                 "STATUS_CUEOUT", "STATUS_STATE"}));
     resize(1000, 760);
+    SaySmartSearchState();
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
   }
 
@@ -199,6 +205,7 @@ class CPlaybackPage : public clientkit::CPageWindow {
       if (slider != nullptr && (status == ButtonStatus::kDisabled || status == ButtonStatus::kEnabled))
         slider->setEnabled(status == ButtonStatus::kEnabled);
       ApplyButtonStatus(button, status);
+      if (button == "BUTTON_SEARCH_MODE" || button == "BUTTON_BROWSE_MODE") SaySmartSearchState();
     } else if (name == "UpdateSliderPos") {
       const std::string slider = ArgText(args, 0);
       QSlider* s = slider == kTimeline ? m_timeline : slider == kVolume ? m_volume : nullptr;
@@ -206,7 +213,32 @@ class CPlaybackPage : public clientkit::CPageWindow {
       if (s != nullptr && !s->isSliderDown()) s->setValue(static_cast<int>(ArgLong(args, 1)));
     } else if (name == "StatusWndChanged") {
       ShowStatus(args);
+    } else if (name == "LoginUserAccount") {
+      SayLoggedIn(ArgText(args, 0));
     }
+  }
+
+  // Who is logged in, to which recorder, on the login button (a click logs
+  // in with another account).
+  void SayLoggedIn(const std::string& user) {
+    CSkinButton* login = Button("LOGIN");
+    if (login == nullptr) return;
+    const ServerEntry* server = ReplonApp().GetCurrentServer();
+    const std::string where = server != nullptr && !server->address.empty() ? " @ " + server->address : "";
+    login->setText(QString::fromStdString(user + where));
+    login->setToolTip(QString::fromStdString("Logged in as " + user + where + "; click to log in with another account"));
+  }
+
+  // Greyed, Smart search says why: Browse goes with every opened
+  // recording, so with Browse at hand the recording's server is the reason.
+  void SaySmartSearchState() {
+    CSkinButton* search = Button("BUTTON_SEARCH_MODE");
+    const CSkinButton* browse = Button("BUTTON_BROWSE_MODE");
+    if (search == nullptr || browse == nullptr) return;
+    const char* why = search->isEnabled() ? kSmartSearchTip
+                      : browse->isEnabled() ? kSmartSearchNotOffered
+                                            : kSmartSearchNeedsRecording;
+    search->setToolTip(QString::fromUtf8(why));
   }
 
   QSlider* m_timeline = nullptr;

@@ -365,6 +365,14 @@ LRESULT CDateTimeSearch::OnTimelineMessage(UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       m_cameraCheck[row] = l ? 1 : 0;
+      // The preview shows the camera chosen; one left out, the first
+      // still chosen, or nothing.
+      if (l) {
+        PreviewCamera(row);
+      } else {
+        SetPreviewEnabled(m_bPreview);
+        if (std::none_of(m_cameraCheck.begin(), m_cameraCheck.end(), [](int c) { return c != 0; })) ClosePreview();
+      }
       return 1;
     }
     case kTlDeselectAll:
@@ -429,8 +437,22 @@ void CDateTimeSearch::PreviewCamera(int n) {
   m_pPreview->CloseChannel(-1);
   m_pPreview->SetServerMode(e->serverKind);
   PlaybackOpenParams p;
+  // From the camera's first recording in the range: a range that begins
+  // before it (a whole day chosen) would preview a minute with no picture.
   p.m_startTime = m_startTime;
-  p.m_endTime = m_startTime + CDateTimeSpan(0, 0, 1, 0);
+  std::vector<CRecordTimeline::Bar> periods = m_diagram.RecordPeriods(n);
+  if (periods.empty()) periods = m_diagram.RecordBars(n);
+  std::sort(periods.begin(), periods.end(),
+            [](const CRecordTimeline::Bar& a, const CRecordTimeline::Bar& b) { return a.start < b.start; });
+  for (const CRecordTimeline::Bar& period : periods) {
+    if (period.end <= m_startTime) continue;
+    // A day chosen alone holds no end yet: its range runs to the day's end.
+    if (period.start > m_startTime && (m_endTime <= m_startTime || period.start < m_endTime)) {
+      p.m_startTime = period.start;
+    }
+    break;
+  }
+  p.m_endTime = p.m_startTime + CDateTimeSpan(0, 0, 1, 0);
   p.m_cameraMask = uint64_t{1} << n;
   p.m_bWait = FALSE;
   p.m_bShowProgress = FALSE;

@@ -108,8 +108,10 @@ void CDateTimeSearchDlg::OnInitDialog() {
   if (m_bBuilt) return;
   m_bBuilt = true;
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
-    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM, ck::LPARAM l) -> ck::LRESULT {
-      if (msg == kMsgConnectionLost) {
+    m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM w, ck::LPARAM l) -> ck::LRESULT {
+      if (msg == kMsgStreamHeader) {
+        delete reinterpret_cast<int*>(w);  // the preview's lens position: no use here
+      } else if (msg == kMsgConnectionLost) {
         m_search.OnConnectionLost();
         ShowDays();
       } else if (msg == kMsgFreeBlock) {
@@ -185,6 +187,9 @@ void CDateTimeSearchDlg::BuildWindow() {
     ShowDay();
   });
   auto* range = new QGridLayout;
+  // A gap between a day and its time: a click just short of the time must
+  // not land in the day.
+  range->setHorizontalSpacing(16);
   m_pStartDate = new ck::CTypedEdit<QDateEdit>(this);
   m_pStartDate->setObjectName("1019");
   m_pEndDate = new ck::CTypedEdit<QDateEdit>(this);
@@ -310,6 +315,10 @@ void CDateTimeSearchDlg::OnCommand(int command) {
       m_search.OnSourceButton();
       break;
     case kCmdRefresh:
+      // A time still being typed (the toolbar takes no focus, so its field
+      // has not finished editing) is the range Refresh keeps.
+      if (auto* typing = qobject_cast<QDateTimeEdit*>(focusWidget())) typing->interpretText();
+      OnRangeEdited();
       m_search.OnRefresh();
       break;
     case kCmdLocalMachine:

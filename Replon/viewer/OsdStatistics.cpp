@@ -70,4 +70,15 @@ bool CQvOSD::Read(int ch, ChannelStatistics& out) const {
   return true;
 }
 
+void CQvOSD::Clear() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (int ch = 0; ch < kOsdChannels; ++ch) {
+    m_first[ch] = m_second[ch] = m_third[ch] = 0;
+    m_description[ch][0] = '\0';
+    m_frameTime[ch] = ck::CDateTime();
+    m_lastSecond[ch] = 0;
+    m_frameCounter[ch] = m_framesPerSecond[ch] = 0;
+  }
+}
+
 }  // namespace replon

@@ -55,6 +55,9 @@ class CQvOSD {
 
   // A copy of the channel's figures; false outside 0-63.
   bool Read(int channel, ChannelStatistics& out) const;
+  // Forgets every channel's figures: what stopped or closed shows no OSD
+  // of its last picture over a pane without it.
+  void Clear();
   bool StatisticsEnabled() const { return m_bStatistics; }
 
   int m_nMode = 1;

@@ -63,15 +63,23 @@ COptionDlg::COptionDlg(QWidget* parent) : CTabPageEx(parent) {
   for (const auto& r : rows) {
     const int id = r.id;
     intervals->addWidget(new QLabel(QString::fromLatin1(r.label), this), row, 0);
+    // The spin box is the row's one field; the text it keeps in step
+    // holds the value the page reads and writes, unseen.
     auto* edit = Ctrl(new QLineEdit(this), id);
     edit->setMaxLength(2);
+    edit->hide();
     auto* spin = Ctrl(new QSpinBox(this), id + 1);
     spin->setRange(1, 99);
+    spin->setAccessibleName(QString::fromLatin1(r.label));
     connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), edit,
             [edit](int v) { edit->setText(QString::number(v)); });
-    intervals->addWidget(edit, row, 1);
-    intervals->addWidget(spin, row, 2);
-    intervals->addWidget(new QLabel(QStringLiteral("min"), this), row, 3);
+    connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+      bool ok = false;
+      const int v = text.toInt(&ok);
+      if (ok && v != spin->value()) spin->setValue(v);
+    });
+    intervals->addWidget(spin, row, 1);
+    intervals->addWidget(new QLabel(QStringLiteral("min"), this), row, 2);
     ++row;
   }
   top->addLayout(intervals);
@@ -89,7 +97,7 @@ COptionDlg::COptionDlg(QWidget* parent) : CTabPageEx(parent) {
     connect(radio, &QRadioButton::clicked, this, [this, i] { OnCaptureMode(i); });
   }
   cl->addWidget(Ctrl(new QLineEdit(capture), IDC_CAPTURE_FOLDER), 3, 0);
-  auto* browse = Ctrl(new QPushButton(capture), IDC_CAPTURE_BROWSE);
+  auto* browse = Ctrl(new QPushButton(QStringLiteral("Browse..."), capture), IDC_CAPTURE_BROWSE);
   connect(browse, &QPushButton::clicked, this, &COptionDlg::OnBrowse);
   cl->addWidget(browse, 3, 1);
   cl->addWidget(Ctrl(new QLabel(QStringLiteral("Preferred Image format:"), capture), IDC_FORMAT_LABEL), 4, 0);
@@ -198,6 +206,8 @@ COsdPage::COsdPage(QWidget* parent) : CTabPageEx(parent) {
   for (int id : {IDC_FONT_COLOR, IDC_BACK_COLOR}) {
     auto* button = Ctrl(new ck::CQvColorButton(this), id);
     button->setText(id == IDC_FONT_COLOR ? QStringLiteral("Font Color") : QStringLiteral("Background Color"));
+    // The bar shows the colour alone: its name stands beside it.
+    top->addWidget(new QLabel(button->text() + QStringLiteral(":"), this), row, 0);
     connect(button, &QPushButton::clicked, this, [button] {
       uint32_t colour = button->m_color;
       if (ck::Ui().ColorDialog(0, colour)) {
@@ -205,7 +215,7 @@ COsdPage::COsdPage(QWidget* parent) : CTabPageEx(parent) {
         button->update();
       }
     });
-    top->addWidget(button, row++, 0, 1, 2);
+    top->addWidget(button, row++, 1);
   }
   auto* apply = Ctrl(new QPushButton(QStringLiteral("Apply"), this), IDC_APPLY);
   connect(apply, &QPushButton::clicked, this, &COsdPage::OnOK);

@@ -10,6 +10,7 @@
 
 #include <strings.h>
 
+#include "Replon/app/FileUtil.h"
 #include "Replon/app/InstanceTables.h"
 #include "Replon/export/ExportProfiles.h"
 #include "Replon/viewer/DialogLayout.h"
@@ -39,12 +40,14 @@ QString Shown(const ck::CDateTime& t) {
 CVideoExportDlg::CVideoExportDlg(QWidget* parent) : CToolTipDialog(parent) {
   OnCreateRtlLayout(this);
   setWindowTitle(QStringLiteral("Export Video/Audio"));
+  // Wide enough for its title beside the frame's buttons.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* top = new QVBoxLayout(this);
   auto* grid = new QGridLayout();
   grid->addWidget(new QLabel(QStringLiteral("Export File Path:"), this), 0, 0, 1, 2);
   m_pPath = Ctrl(new QLineEdit(this), IDC_PATH);
   grid->addWidget(m_pPath, 1, 0);
-  auto* browse = Ctrl(new QPushButton(this), IDC_BROWSE);
+  auto* browse = Ctrl(new QPushButton(QStringLiteral("Browse..."), this), IDC_BROWSE);
   grid->addWidget(browse, 1, 1);
   grid->addWidget(new QLabel(QStringLiteral("Export Format:"), this), 2, 0, 1, 2);
   m_pFormat = Ctrl(new CAutoWidthComboBox(this), IDC_FORMAT);
@@ -156,6 +159,10 @@ void CVideoExportDlg::OnBrowse() {
     spec.filter = "AVI Files (*.avi)|*.avi||";
   }
   spec.fileName = m_pPath->text().toStdString();
+  // Beside the file named, or in the user's home.
+  const size_t slash = spec.fileName.rfind('/');
+  spec.folder = slash != std::string::npos && spec.fileName[0] == '/' ? spec.fileName.substr(0, slash) : UserHomeFolder();
+  if (slash != std::string::npos) spec.fileName = spec.fileName.substr(slash + 1);
   std::string path;
   if (ck::Ui().SaveFileDialog(0, spec, path)) m_pPath->setText(QString::fromStdString(path));
 }

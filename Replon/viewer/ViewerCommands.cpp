@@ -13,6 +13,7 @@
 #include <set>
 
 #include "Replon/backup/BackupCommand.h"
+#include "Replon/app/FileUtil.h"
 #include "Replon/app/InstanceTables.h"
 #include "Replon/app/ReplonApp.h"
 #include "Replon/app/ViewerSettings.h"
@@ -30,6 +31,7 @@
 #include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
+#include "formats/RecordNames.h"
 
 namespace replon {
 
@@ -110,6 +112,7 @@ void CViewerDlg::OnStop() {
   Record("OnStop");
   if (IViewerEngine* e = Engine()) e->Stop(-1);
   m_buttons.SetSliderPos(kTimelineSlider, 0);
+  ForgetPictureFigures();
 }
 
 void CViewerDlg::OnStepForward() {
@@ -335,6 +338,7 @@ void CViewerDlg::OnOpenRecord() {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       m_bOpenWaitCursor = true;
     }
+    ForgetPictureFigures();
     if (e != nullptr) e->OpenPlayback(choice.begin, choice.end, choice.cameraMask, recorder, kSearchAnimation);
     UpdateButtons(false);
     if (e != nullptr) e->ResetFisheye();
@@ -376,6 +380,22 @@ std::vector<std::string> RecordFilesOf(const std::string& path, std::string& why
   return files;
 }
 
+// The files as recordings: a camera's files, next to each other in name
+// order, play as one; any other file alone.
+std::vector<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& files) {
+  std::vector<std::vector<std::string>> out;
+  int last = -1;
+  for (const std::string& f : files) {
+    int camera = -1;
+    RecordTime start;
+    if (!ParseRecordFileName(std::filesystem::path(f).filename().string(), camera, start)) camera = -1;
+    if (camera < 0 || camera != last || out.empty()) out.emplace_back();
+    out.back().push_back(f);
+    last = camera;
+  }
+  return out;
+}
+
 }  // namespace
 
 void CViewerDlg::OnOpenFile() {
@@ -385,6 +405,7 @@ void CViewerDlg::OnOpenFile() {
   int channel = 0;
   for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
+    spec.folder = UserHomeFolder();
     spec.filter = "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
                   "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
     std::string path;
@@ -400,21 +421,22 @@ void CViewerDlg::OnOpenFile() {
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);
+      ForgetPictureFigures();
       m_pGridOwner->SetPosRecords({});
       if (m_pGrid != nullptr) {
         m_pGrid->ClearDrawingCaches();
         m_pGrid->Repaint();
       }
     }
-    for (const std::string& f : files) {
+    for (const std::vector<std::string>& recording : RecordingsOf(files)) {
       if (channel >= kMaxOpenFiles) break;
-      if (e->OpenFile(channel, f)) {
+      if (e->OpenFiles(channel, recording)) {
         ++channel;
         continue;
       }
       char buf[1024];
       snprintf(buf, sizeof buf, ViewerText(kViewerTextNotRecordFile).c_str(),
-               std::filesystem::path(f).filename().string().c_str());
+               std::filesystem::path(recording.front()).filename().string().c_str());
       ck::Ui().MessageBox(m_hwnd, buf, ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
     }
   }

@@ -503,6 +503,16 @@ void CViewerDlg::FireStatusWndChanged() {
   const ck::CDateTime now = ck::CDateTime::GetPresentTime();
   StatusTexts t = CPageButtons::BuildStatus(Engine(), now);
   if (m_bRangeOpened && Engine() != nullptr) t.elapse = CPageButtons::RangeNotice(*Engine(), m_rangeEnd, now);
+  // Lost, said until the recorder's login stands again, where the box
+  // that told it may have been closed long since.
+  if (m_bConnectionLost) {
+    const ServerEntry* server = ReplonApp().GetCurrentServer();
+    if (server == nullptr || server->loggedIn) {
+      m_bConnectionLost = false;
+    } else {
+      t.elapse = EscapeForPage(ViewerText(kViewerTextConnectionEnded));
+    }
+  }
   // Said in the pane too, where the user looks for the picture.
   if (t.elapse != m_paneNotice) {
     m_paneNotice = t.elapse;
@@ -528,7 +538,7 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       return 0;
     case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
-    case kMsgFisheyeState: OnFisheyeState(static_cast<int>(wParam), reinterpret_cast<int*>(lParam)); return 0;
+    case kMsgFisheyeState: OnFisheyeState(static_cast<int>(lParam), reinterpret_cast<int*>(wParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;
     case kMsgShowEventFlag: return wParam < 7 ? m_showEvent[wParam] : 0;
     case kMsgEventColour: return wParam < 7 ? reinterpret_cast<ck::LRESULT>(&m_eventColour[wParam]) : 0;
@@ -597,6 +607,7 @@ void CViewerDlg::OnConnectionLost() {
   // A recording that failed to open ends here, not with its notice.
   EndOpenWaitCursor();
   if (IViewerEngine* e = Engine()) e->CloseChannel(-1);
+  ForgetPictureFigures();
   CReplonApp& app = ReplonApp();
   ServerEntry* e = app.GetCurrentServer();
   if (e != nullptr && e->loggedIn) {
@@ -604,19 +615,24 @@ void CViewerDlg::OnConnectionLost() {
     if (remote) Logout(*e);
     app.SetLoggedIn(0);
     if (remote) StartRegain(lost);
-    m_bRegained = false;
-    m_bLostBoxOpen = true;
-    ck::Ui().MessageBox(m_hwnd, ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb), std::string(),
-                        ck::MB_OK);
-    m_bLostBoxOpen = false;
-    // Back while the box was open: the range is opening again.
-    if (m_bRegained) return;
     if (remote && m_pGrid != nullptr) {
       m_pGrid->ClearDrawingCaches();
       m_pGrid->Repaint();
     }
+    // Told in the strip and the pane too; the box holds no input of the
+    // window (the layouts, a login, the search stay at hand), and one box
+    // says it however often it happens until the recorder is back.
+    m_bConnectionLost = remote;
+    const std::string text = ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb);
+    if (!LostBoxShown(text)) ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
+    FireStatusWndChanged();
   }
   UpdateButtons(false);
+}
+
+void CViewerDlg::ForgetPictureFigures() {
+  if (m_pOsd) m_pOsd->Clear();
+  if (m_pGrid != nullptr) m_pGrid->Repaint();
 }
 
 void CViewerDlg::OnFisheyeState(int channel, int* mode) {

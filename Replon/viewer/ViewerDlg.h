@@ -283,7 +283,13 @@ class CViewerDlg {
   bool m_bRangeAsked = false, m_bRangeOpened = false;
   clientkit::CDateTime m_rangeEnd;
   std::unique_ptr<CSessionRegain> m_pRegain;
-  bool m_bLostBoxOpen = false, m_bRegained = false;
+  // The OSD's figures of the pictures shown forgotten (a stop, a closing,
+  // another opening), the grid drawn again.
+  void ForgetPictureFigures();
+  // The recorder's connection ended and no login stands since.
+  bool m_bConnectionLost = false;
+  // Whether a box saying text is up.
+  static bool LostBoxShown(const std::string& text);
   LostRange m_resume;  // valid from its reopening until it has opened
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};

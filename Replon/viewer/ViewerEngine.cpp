@@ -50,6 +50,9 @@ class CEngineView : public IViewerEngine {
   void SetAutoSkip(BOOL on) override { m_e->SetAutoSkip(on); }
   void SetVerticalSync(int value) override { m_e->SetVerticalSync(value); }
   bool OpenFile(int channel, const std::string& path) override { return m_e->OpenFile(channel, path, -1) != FALSE; }
+  bool OpenFiles(int channel, const std::vector<std::string>& paths) override {
+    return m_e->OpenFiles(channel, paths, -1) != FALSE;
+  }
   void OpenPlayback(const clientkit::CDateTime& begin, const clientkit::CDateTime& end, uint64_t cameraMask,
                     bool deviceIds, int animationId) override {
     PlaybackRequest r;

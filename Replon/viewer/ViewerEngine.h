@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Types.h"
 #include "clientkit/res/DateTime.h"
@@ -70,6 +71,11 @@ class IViewerEngine {
   virtual void SetVerticalSync(int /*value*/) {}
   // Waits for the engine; true when the file opened on the channel.
   virtual bool OpenFile(int /*channel*/, const std::string& /*path*/) { return false; }
+  // Waits; true when one camera's files (in time order) opened on the
+  // channel as one recording.
+  virtual bool OpenFiles(int channel, const std::vector<std::string>& paths) {
+    return paths.size() == 1 && OpenFile(channel, paths.front());
+  }
   // A recorder's range, without waiting.
   virtual void OpenPlayback(const clientkit::CDateTime& /*begin*/, const clientkit::CDateTime& /*end*/,
                             uint64_t /*cameraMask*/, bool /*deviceIds*/, int /*animationId*/) {}

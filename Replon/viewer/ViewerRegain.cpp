@@ -24,15 +24,22 @@ namespace {
 // The search's own animation while the range opens again.
 constexpr int kReopenAnimation = 184;
 
-void CloseBoxSaying(const std::string& text) {
-  if (QApplication::instance() == nullptr) return;
+QMessageBox* BoxSaying(const std::string& text) {
+  if (QApplication::instance() == nullptr) return nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    if (box != nullptr && box->isVisible() && box->text().toStdString() == text) box->done(QMessageBox::Ok);
+    if (box != nullptr && box->isVisible() && box->text().toStdString() == text) return box;
   }
+  return nullptr;
+}
+
+void CloseBoxSaying(const std::string& text) {
+  while (QMessageBox* box = BoxSaying(text)) box->done(QMessageBox::Ok);
 }
 
 }  // namespace
+
+bool CViewerDlg::LostBoxShown(const std::string& text) { return BoxSaying(text) != nullptr; }
 
 CViewerDlg::LostRange CViewerDlg::PlayedRange() {
   LostRange r;
@@ -87,10 +94,9 @@ void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std
     return;
   }
   ApplyPlaybackLogin(m_nInstance, serverKind, info, user, password);
-  if (m_bLostBoxOpen) {
-    m_bRegained = true;
-    CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
-  }
+  // Back: the box that told of the loss goes (the user may have closed it).
+  m_bConnectionLost = false;
+  CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
   IViewerEngine* e = Engine();
   CH264Player* raw = RawEngine();
   if (!lost.valid || e == nullptr || raw == nullptr) {

@@ -142,10 +142,13 @@ TEST(BackupDialog, EstimateIsTheRecordSizePlusAllowances) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, false, 1, 1, 0, 0, "Minimal disk space required: 1MB"},
-      {1048575, false, 0, 0, 0, 0, "Minimal disk space required: 0MB"},
-      {3 * 1048576ull, false, 1, 1, 1, 1, "Minimal disk space required: 6MB"},
-      {50 * 1048576ull, true, 0, 1, 1, 0, "Minimal disk space required: 1MB"},  // no answer: allowances only
+      // Below 10 MB to the tenth, as the done box says it.
+      {0, false, 1, 1, 0, 0, "Minimal disk space required: 1.5MB"},
+      {1048575, false, 0, 0, 0, 0, "Minimal disk space required: 1.0MB"},
+      {207603, false, 0, 0, 0, 0, "Minimal disk space required: 0.2MB"},
+      {3 * 1048576ull, false, 1, 1, 1, 1, "Minimal disk space required: 6.5MB"},
+      {20 * 1048576ull + 600000, false, 0, 0, 0, 0, "Minimal disk space required: 21MB"},
+      {50 * 1048576ull, true, 0, 1, 1, 0, "Minimal disk space required: 1.5MB"},  // no answer: allowances only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

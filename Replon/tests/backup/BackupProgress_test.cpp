@@ -95,7 +95,7 @@ TEST(BackupProgress, CopiesTheRecorderLayoutAsDataAndReportsTheTotal) {
   // The done message, and "Done" after all files asks nothing.
   const std::vector<std::string> messages = ProgressMessages(ui);
   ASSERT_EQ(1u, messages.size());
-  EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (1 MB)"));
+  EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (0.1 MB)"));
   EXPECT_EQ(1u, peer.Count("BACKUPINIT"));
   EXPECT_EQ(1u, peer.Count("BACKUPUNINIT"));
   const std::string init = peer.HeadsOf("BACKUPINIT")[0];
@@ -143,7 +143,7 @@ TEST(BackupProgress, TheCutRunsOnTheWorkerWhileTheDialogTicks) {
   EXPECT_EQ(3145728u, run.dlg.TotalBytes());
   const std::vector<std::string> messages = ProgressMessages(ui);
   ASSERT_EQ(1u, messages.size());
-  EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (3 MB)")) << messages[0];
+  EXPECT_NE(std::string::npos, messages[0].find("Backup recorded video/audio done (3.0 MB)")) << messages[0];
 }
 
 // A record file of camera 0 as the recorder closes it: five minutes from
@@ -214,10 +214,12 @@ TEST(BackupProgress, SizeTextsAndTotals) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, {}, "(1 MB)"},  // an empty list completes at once
-      {{1000, 1024, 1025, 5000}, {"1KB", "1KB", "1KB", "4KB"}, "(1 MB)"},
-      {{1048577}, {"1024KB"}, "(1 MB)"},
-      {{1048576, 2097152}, {"1024KB", "2048KB"}, "(3 MB)"},
+      // Below 10 MB to the tenth, as the estimate says it.
+      {{}, {}, "(0.0 MB)"},  // an empty list completes at once
+      {{1000, 1024, 1025, 5000}, {"1KB", "1KB", "1KB", "4KB"}, "(0.1 MB)"},
+      {{207603}, {"202KB"}, "(0.2 MB)"},
+      {{1048577}, {"1024KB"}, "(1.0 MB)"},
+      {{1048576, 2097152}, {"1024KB", "2048KB"}, "(3.0 MB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message + std::to_string(c.files.size()));

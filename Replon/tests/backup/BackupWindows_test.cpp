@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QDateEdit>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -45,6 +46,13 @@ TEST(BackupWindows, DialogClosesOnlyOnAnAcceptedOk) {
   model.m_nMedia = 2;
   int oks = 0;
   WhenShown([&](QWidget* w) {
+    // A day field and its time stand apart: a click just short of the
+    // time does not change the day.
+    for (const char* day : {"startDate", "endDate"}) {
+      QWidget* date = w->findChild<QDateEdit*>(day);
+      QWidget* time = w->findChild<QTimeEdit*>(std::string(day) == "startDate" ? "startTime" : "endTime");
+      EXPECT_GE(time->mapTo(w, QPoint(0, 0)).x() - date->mapTo(w, QPoint(date->width(), 0)).x(), 12) << day;
+    }
     // Camera 2 off: OK warns and the window stays.
     w->findChild<QCheckBox*>("camera1")->click();
     w->findChild<QPushButton*>("ok")->click();
@@ -96,7 +104,7 @@ TEST(BackupWindows, TransferWindowFollowsTheModelToDone) {
   EXPECT_EQ(clientkit::IDCANCEL, model.ClosedWith());
   EXPECT_EQ(nullptr, Modal());
   ASSERT_EQ(1u, ui.Calls().size());
-  EXPECT_EQ(0u, ui.Calls()[0].find("MessageBox|Backup|Backup recorded video/audio done (1 MB)")) << ui.Calls()[0];
+  EXPECT_EQ(0u, ui.Calls()[0].find("MessageBox|Backup|Backup recorded video/audio done (0.1 MB)")) << ui.Calls()[0];
   const std::vector<replon::BackupRow> rows = model.Rows();
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ("Done", rows[1].status);

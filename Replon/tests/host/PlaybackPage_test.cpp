@@ -311,3 +311,30 @@ TEST(PlaybackPage, TheStatusStripShowsTheControlsTexts) {
   EXPECT_FALSE(date->text().isEmpty());
   EXPECT_EQ(state->text().toStdString(), "STOP");
 }
+
+// Greyed, Smart search says why in its tip: no recording open, or one its
+// server does not offer the search for; enabled, what it does.
+TEST(PlaybackPage, AGreyedSmartSearchSaysWhy) {
+  Page page;
+  CSkinButton* search = page.Button("BUTTON_SEARCH_MODE");
+  ASSERT_NE(search, nullptr);
+  EXPECT_FALSE(search->isEnabled());
+  EXPECT_NE(search->toolTip().toStdString().find("open one first"), std::string::npos) << search->toolTip().toStdString();
+  page.Viewer().ReportButton("BUTTON_BROWSE_MODE", 1);
+  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", 0);
+  EXPECT_NE(search->toolTip().toStdString().find("not offered"), std::string::npos) << search->toolTip().toStdString();
+  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", 1);
+  EXPECT_TRUE(search->isEnabled());
+  EXPECT_NE(search->toolTip().toStdString().find("find motion"), std::string::npos) << search->toolTip().toStdString();
+}
+
+// Logged in, the login button names the account and the recorder.
+TEST(PlaybackPage, TheLoginButtonNamesWhoIsLoggedIn) {
+  Page page;
+  CSkinButton* login = page.Button("LOGIN");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->text().toStdString(), "Login");
+  page.Viewer().FireLoginAccount("viewer", "secret");
+  EXPECT_EQ(login->text().toStdString(), "viewer @ 127.0.0.1");
+  EXPECT_EQ(login->text().toStdString().find("secret"), std::string::npos);
+}

@@ -163,6 +163,34 @@ TEST_F(FileSourceTest, DropBPGivesOnlyIndexedIFrames) {
   EXPECT_TRUE(s->EndOfData());
 }
 
+// Key pictures of three slices, each an I-frame packet the index names,
+// the later two stamped after the first as a camera hands them over: a
+// jump to the next I-frame lands on a picture's first slice, never inside
+// the picture it stands in.
+TEST_F(FileSourceTest, AJumpLandsOnAKeyPicturesFirstSlice) {
+  const auto slice = [](int n, bool first) {
+    Bytes b = {0, 0, 0, 1, 0x65, static_cast<BYTE>(first ? 0x88 : 0x40), 0x84};
+    const Bytes more = Payload(n, 24);
+    b.insert(b.end(), more.begin(), more.end());
+    return b;
+  };
+  FixtureFile f;
+  for (int k = 0; k < 3; ++k) {
+    f.packets.push_back({kPACKET_TYPE_I, k == 0 ? 0u : 40u, slice(10 * k, true)});
+    f.packets.push_back({kPACKET_TYPE_I, 3, slice(10 * k + 1, false)});
+    f.packets.push_back({kPACKET_TYPE_I, 3, slice(10 * k + 2, false)});
+    f.packets.push_back({kPACKET_TYPE_P, 40, Payload(10 * k + 3, 24)});
+  }
+  auto s = Open({{Write("sliced", f), 0}});
+  s->SetDropFrameMode(DS_DropBP);
+  std::vector<int> firstMb;
+  for (int i = 0; i < 20 && !s->EndOfData(); ++i) {
+    Frame fr = Next(*s);
+    if (fr.rc == replon::kFrameRead && fr.bytes.size() > 17) firstMb.push_back(fr.bytes[12 + 5]);
+  }
+  EXPECT_EQ(firstMb, (std::vector<int>{0x88, 0x88})) << "the key pictures after the first, each at its first slice";
+}
+
 TEST_F(FileSourceTest, DamagedTagOrCutPacketResumesAtTheNextIFrame) {
   // A damaged tag in the middle of a group: on at the next I-frame.
   {

@@ -6,19 +6,28 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "Replon/backup/BackupCommand.h"
+#include "Replon/backup/BackupCut.h"
 #include "Replon/app/ViewerSettings.h"
+#include "Replon/engine/H264Player.h"
+#include "Replon/net/DataSource.h"
 #include "Replon/net/QVPPClient.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/StoreDays.h"
 #include "Replon/tests/recorder/RecorderRun.h"
 #include "Replon/tests/recorder/SlowRelay.h"
+#include "base/QvClock.h"
+#include "base/QvMD5.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "formats/RecordFileWrite.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
 #include "support/TestRoot.h"
@@ -243,3 +252,205 @@ TEST(BackupRig, ARangeInsideAFileIsCutToIt) {
   rig.daemon.Signal(SIGINT);
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
 }
+
+namespace {
+
+// The elementary stream of a record file's video packets as they stand, and
+// ffmpeg's decode of it: its pictures (luma, Cr, Cb, as FfmpegOfRecorded
+// gives them) and what it said.
+std::vector<std::string> FfmpegOfFile(const std::string& dir, const RecordedFile& f, int w, int h, std::string& said) {
+  std::string annexB;
+  for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+    if (IsVideoPacketType(f.scan.packets[i].type)) annexB += f.packets[i].substr(f.scan.packets[i].headerSize);
+  }
+  const std::string in = dir + "/cut.h264", out = dir + "/cut.yuv";
+  EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
+  said.clear();
+  const int status = vigiltest::RunCommand("ffmpeg -nostdin -v error -y -f h264 -i '" + in +
+                                               "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + out + "' 2>&1",
+                                           &said);
+  if (status != 0) said += " (status " + std::to_string(status) + ")";
+  const std::string yuv = vigiltest::ReadFile(out);
+  const size_t y = static_cast<size_t>(w) * h, c = y / 4;
+  std::vector<std::string> pictures;
+  for (size_t at = 0; at + y + 2 * c <= yuv.size(); at += y + 2 * c) {
+    pictures.push_back(yuv.substr(at, y) + yuv.substr(at + y + c, c) + yuv.substr(at + y, c));
+  }
+  return pictures;
+}
+
+// The pictures the engine shows playing a file from its start to its end.
+std::vector<std::string> EnginePictures(const RecordedFile& f) {
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  std::mutex mu;
+  std::vector<std::string> shown;
+  player.SetShowHook([&](int, const BYTE* pic, int pw, int ph, int32_t) {
+    std::lock_guard<std::mutex> lock(mu);
+    shown.emplace_back(reinterpret_cast<const char*>(pic), static_cast<size_t>(pw) * ph * 3 / 2);
+  });
+  std::atomic<clientkit::CAVDecoder*> decoder{nullptr};
+  player.SetDecoderFactory([&decoder](int ch, const std::string& tag) {
+    std::unique_ptr<clientkit::CAVDecoder> d = replon::CH264Player::CreateDecoder(ch, tag);
+    decoder = d.get();
+    return d;
+  });
+  std::unique_ptr<replon::CIPM4FileDataSource> src(new replon::CIPM4FileDataSource);
+  src->AddFile(f.path, fopen(f.path.c_str(), "rb"), 0);
+  src->ReadHeader(0);
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(f.entry.end) - rectest::EpochMs(f.entry.start));
+  EXPECT_TRUE(player.AttachChannel(0, std::move(src), end));
+  player.Play();
+  player.RunCommands();
+  for (int i = 0; i < 3000 && player.GetEngineState() == 2; ++i) {
+    clock.Advance(10);
+    player.OnTick();
+    player.RunCommands();
+    if (decoder.load() != nullptr) decoder.load()->CallWorker(clientkit::kDecoderRequestDrain);
+  }
+  EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";
+  std::lock_guard<std::mutex> lock(mu);
+  return shown;
+}
+
+bool HasUnit(const std::string& payload, int type) {
+  for (const std::string& u : rectest::NalUnits(payload)) {
+    if (!u.empty() && (u[0] & 0x1F) == type) return true;
+  }
+  return false;
+}
+
+class BackupCutPictures : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Ranges inside a file of a camera of one slice a picture and of three,
+// starting on a key picture and one picture after it: each cut begins with
+// the key picture's first slice and the parameter sets in front of it as
+// the recorder wrote them, ffmpeg decodes every picture of the range from
+// it without a word, and the engine shows them from the first. The store's
+// checker finds a file that begins at a later slice.
+TEST_P(BackupCutPictures, ACutFileDecodesFromItsKeyPicture) {
+  const int slices = GetParam();
+  CRecorderRig rig(30, slices);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::vector<RecordedFile> files;
+  replon::CQVPPClient login;
+  replon::QvppLoginInfo info;
+  ASSERT_NO_FATAL_FAILURE(RecordAndLogIn(rig, 7, files, login, info));
+  const RecordedFile& original = files.front();
+  const long long base = playertest::StartMs(original);
+  std::vector<long> keys;
+  const std::vector<int32_t> pictures = playertest::PictureTimes({original}, base, &keys);
+  const std::vector<std::string> ref = playertest::FfmpegOfRecorded(rig.root.Dir(), {original}, 160, 120);
+  ASSERT_GE(keys.size(), 4u) << "a file of four key pictures and more";
+  const size_t key = static_cast<size_t>(keys[2]);
+  ASSERT_LT(key + 1, pictures.size());
+  // The original's packets begin so: parameter sets, then the first slice.
+  ASSERT_TRUE(HasUnit(original.packets[0].substr(original.scan.packets[0].headerSize), 7));
+  ASSERT_TRUE(HasUnit(original.packets[0].substr(original.scan.packets[0].headerSize), 8));
+
+  // Whole seconds through the backup command, as the dialog holds them,
+  // and the cut itself on a copy of the store from a key picture's time
+  // and from a picture after it.
+  RecordTime second = RecordTime::FromTimeT(static_cast<time_t>((base + pictures[key + 1]) / 1000), 0);
+  const struct {
+    const char* name;
+    int32_t from;
+    bool command;
+  } ranges[] = {{"whole seconds", static_cast<int32_t>(rectest::EpochMs(second) - base), true},
+                {"on the key picture", pictures[key], false},
+                {"a picture after it", pictures[key + 1], false}};
+  const auto timeAt = [base](int32_t ms) {
+    const long long at = base + ms;
+    return storedays::TimeOf(RecordTime::FromTimeT(static_cast<time_t>(at / 1000), static_cast<int>(at % 1000)));
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.name);
+    const int32_t from = range.from, to = from + 2000;
+    ASSERT_LT(to + 500, pictures.back()) << "the range ends inside the file";
+    size_t first = 0;  // the key picture the range's start needs
+    for (long k : keys) {
+      if (pictures[static_cast<size_t>(k)] <= from) first = static_cast<size_t>(k);
+    }
+    size_t last = first;  // the range's last picture
+    while (last + 1 < pictures.size() && pictures[last + 1] <= to) ++last;
+    ASSERT_LT(last + 1, ref.size());
+    clienttest::CTempFolder out("rigbackup-keycut");
+    if (range.command) {
+      clienttest::CRecordingUiServices ui;
+      replon::ViewerSettings settings;
+      replon::BackupCommandEnv env = recorderrun::HardDiskBackup(settings, out.Path(), rig.daemon.playbackPort,
+                                                                 info.sessionNo, 1, timeAt(from), timeAt(to));
+      ASSERT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
+    } else {
+      std::filesystem::copy(rig.Store(), out.Path(), std::filesystem::copy_options::recursive);
+      std::vector<std::string> paths;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(out.Path())) {
+        if (e.is_regular_file()) paths.push_back(e.path().string());
+      }
+      const replon::BackupCutResult r = replon::CutBackupToRange(paths, timeAt(from), timeAt(to));
+      EXPECT_GE(r.cut, 1);
+      EXPECT_EQ(0, r.keptWhole);
+    }
+    const std::vector<RecordedFile> copied = rectest::ChannelFiles(out.Path(), 0, true);
+    ASSERT_EQ(1u, copied.size());
+    const RecordedFile& cut = copied.front();
+    ASSERT_FALSE(cut.packets.empty());
+    EXPECT_EQ(base + pictures[first], rectest::EpochMs(cut.entry.start)) << "the cut starts at the key picture";
+    const std::string payload = cut.packets[0].substr(cut.scan.packets[0].headerSize);
+    EXPECT_TRUE(HasUnit(payload, 7) && HasUnit(payload, 8)) << "the parameter sets lead the cut";
+    EXPECT_GE(clientkit::lav::FirstSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                           static_cast<int>(payload.size())), 0);
+    EXPECT_LT(clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
+                                           static_cast<int>(payload.size())), 0)
+        << "the cut begins with the key picture's first slice";
+
+    std::string said;
+    const std::vector<std::string> decoded = FfmpegOfFile(out.Path(), cut, 160, 120, said);
+    EXPECT_EQ("", said);
+    ASSERT_EQ(last - first + 1, decoded.size()) << "every picture of the range";
+    for (size_t i = 0; i < decoded.size(); ++i) EXPECT_TRUE(decoded[i] == ref[first + i]) << "picture " << i;
+    const std::vector<std::string> shown = EnginePictures(cut);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.front() == ref[first]) << "the engine plays from the key picture";
+    EXPECT_GE(shown.size() + 1, decoded.size());
+    std::string checked;
+    EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + out.Path() + "'", &checked))
+        << checked;
+  }
+
+  if (slices > 1) {
+    // A file begun at the key picture's second slice, as cuts were made.
+    const auto second = std::find_if(original.scan.packets.begin() + 1, original.scan.packets.end(),
+                                     [](const RecordPacketInfo& p) { return IsVideoPacketType(p.type); });
+    ASSERT_NE(second, original.scan.packets.end());
+    ASSERT_TRUE(IsIFramePacketType(second->type));
+    clienttest::CTempFolder bad("rigbackup-latercut");
+    const std::string path = bad.Path() + "/C00000A20200101000000000.dat";
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(original.path.c_str(), "rb"), fclose);
+    qv::MD5_CTX ctx;
+    std::unique_ptr<FILE, int (*)(FILE*)> to(qv::MD5::fopen(path.c_str(), "wb", &ctx), fclose);
+    ASSERT_TRUE(in && to);
+    RecordFileScan placed;
+    ASSERT_TRUE(CopyRecordPackets(in.get(), original.scan,
+                                  static_cast<size_t>(second - original.scan.packets.begin()),
+                                  original.scan.packets.size(), [&](const BYTE* d, size_t n) {
+                                    return qv::MD5::fwrite(d, 1, n, to.get(), &ctx) == n;
+                                  }, placed));
+    const std::vector<BYTE> tail = BuildRecordTail(&ctx, kRecordStatusLive, 1, BuildIFrameIndex(placed));
+    ASSERT_EQ(tail.size(), fwrite(tail.data(), 1, tail.size(), to.get()));
+    to.reset();
+    std::string checked;
+    EXPECT_EQ(1, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + path + "'", &checked));
+    EXPECT_NE(std::string::npos, checked.find("later slice of a key picture")) << checked;
+  }
+
+  ASSERT_TRUE(login.Logout("qvpp://127.0.0.1/", info.sessionNo));
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, BackupCutPictures, testing::Values(1, 3),
+                         [](const testing::TestParamInfo<int>& i) { return i.param == 1 ? "one" : "three"; });

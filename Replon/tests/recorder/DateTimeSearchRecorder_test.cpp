@@ -202,6 +202,20 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     }
   }
 
+  // Camera 0 chosen by its row over the whole day: the preview plays its
+  // first recording of the range, not the day's first minute.
+  {
+    const CDateTime dayStart = dlg->GetRangeStart();
+    ASSERT_EQ(dayStart.GetHour(), 0);
+    const int before = dlg->PreviewEngine().ShownPictures();
+    dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 1);
+    EXPECT_TRUE(dlg->Search().CameraChecked(0));
+    for (int i = 0; i < 750 && dlg->PreviewEngine().ShownPictures() <= before; ++i) Pump(20);
+    EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 1);
+    EXPECT_GT(dlg->PreviewEngine().ShownPictures(), before) << "the preview shows a picture of camera 0";
+    dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 0);
+  }
+
   // A drag across camera 0's first start on the whole day: the range starts
   // there, camera 0 alone is chosen and previewed in the dialog's engine.
   dlg->Diagram()->ZoomSlider().setValue(0);
@@ -239,6 +253,16 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     ASSERT_NE(shownStart, nullptr);
     EXPECT_EQ(shownStart->time(), QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
     EXPECT_FALSE(tl.RecordBars(0).empty()) << "the bars asked again";
+
+    // A start still being typed (its field not left, so not finished):
+    // Refresh keeps it.
+    const CDateTime typed = chosenStart + CDateTimeSpan(0, 0, 1, 0);
+    shownStart->setTime(QTime(typed.GetHour(), typed.GetMinute(), typed.GetSecond()));
+    dlg->OnCommand(CDateTimeSearchDlg::kCmdRefresh);
+    EXPECT_EQ(shownStart->time(), QTime(typed.GetHour(), typed.GetMinute(), typed.GetSecond()));
+    EXPECT_EQ(dlg->GetRangeStart(), typed);
+    shownStart->setTime(QTime(chosenStart.GetHour(), chosenStart.GetMinute(), chosenStart.GetSecond()));
+    dlg->OnCommand(CDateTimeSearchDlg::kCmdRefresh);
   }
 
   // The first run's files typed into the range controls, then OK.

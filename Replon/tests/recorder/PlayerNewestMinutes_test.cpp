@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
@@ -141,4 +143,103 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   EXPECT_EQ(1, player.GetOpenChannelCount());
   printf("played on into the closed file after %.1f s\n",
          std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+}
+
+// Held at the last listed picture of a range still being recorded, Step
+// back, Step and Previous move the picture shown with the clock, as
+// anywhere in a range; Next holds at the last picture again. Once the
+// recorder has closed the next file the hold goes on by itself: the
+// engine asks the listing again while it holds, every few seconds.
+TEST(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
+  rig.StopServer(server);
+  const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
+  ASSERT_EQ(1u, first.size());
+  ASSERT_TRUE(rig.RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
+
+  replon::CQVPPClient client;
+  client.SetPort(rig.daemon.playbackPort);
+  replon::QvppLoginInfo login;
+  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
+  const RecordTime& s = first[0].entry.start;
+  replon::PlaybackRequest req;
+  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
+  req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
+  if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
+  req.cameraMask = 0x1;
+
+  CQvManualClock clock;
+  CQvClockOverride over(&clock);
+  replon::CH264Player player;
+  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+  player.SetSessionNo(login.sessionNo);
+  player.OpenPlayback(req);
+  player.RunCommands();
+  ASSERT_EQ(1, player.GetOpenChannelCount());
+  const int listed = player.GetListedEndTime();
+  ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
+  player.Play();
+  player.RunCommands();
+  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }));
+  ASSERT_EQ(1, player.GetPlayState());
+  const int last = player.GetShownTime(0);
+  ASSERT_GT(last, 3000);
+  ASSERT_EQ(last, player.GetPlayTime());
+
+  // Each step shows its picture, the clock at it: waited for, paced, as
+  // the decoder's thread may lag on a loaded machine.
+  const auto settle = [&](const std::function<bool()>& shownThere) {
+    player.RunCommands();
+    TickUntil(player, clock, shownThere, 600, true);
+  };
+  const auto atClock = [&] { return player.GetShownTime(0) == player.GetPlayTime(); };
+  int shown = last;
+  for (int i = 0; i < 3; ++i) {
+    player.StepBackward();
+    settle([&] { return player.GetShownTime(0) < shown && atClock(); });
+    EXPECT_LT(player.GetShownTime(0), shown) << "step back " << i;
+    EXPECT_GT(player.GetShownTime(0), shown - 1000) << "step back " << i;
+    EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step back " << i;
+    shown = player.GetShownTime(0);
+  }
+  player.StepForward();
+  settle([&] { return player.GetShownTime(0) > shown && atClock(); });
+  EXPECT_GT(player.GetShownTime(0), shown) << "step";
+  EXPECT_LE(player.GetShownTime(0), last) << "step";
+  EXPECT_EQ(player.GetShownTime(0), player.GetPlayTime()) << "step";
+  shown = player.GetShownTime(0);
+  player.SkipBackward(2000);
+  settle([&] { return player.GetShownTime(0) < shown - 1000 && std::abs(player.GetShownTime(0) - player.GetPlayTime()) <= 150; });
+  EXPECT_LT(player.GetShownTime(0), shown - 1000) << "previous";
+  EXPECT_NEAR(player.GetShownTime(0), player.GetPlayTime(), 150) << "previous: the picture at the clock";
+  player.SkipForward(10 * 60000);
+  settle([&] { return player.GetShownTime(0) == last && player.GetPlayTime() == last; });
+  EXPECT_EQ(1, player.GetPlayState());
+  EXPECT_EQ(last, player.GetShownTime(0)) << "next holds at the last picture";
+  EXPECT_EQ(last, player.GetPlayTime());
+
+  // The second file closes; nobody presses Play. The engine on its own
+  // thread from here, as in the control: paused, it stops ticking, and
+  // still asks again. The clock runs with the real one.
+  rig.StopServer(server);
+  ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
+  player.Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (player.GetShownTime(0) <= listed + 1000 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(20);
+  }
+  EXPECT_GT(player.GetShownTime(0), listed + 1000) << "shown " << player.GetShownTime(0) << " of listed " << listed;
+  EXPECT_EQ(2, player.GetPlayState());
+  EXPECT_GT(player.GetListedEndTime(), listed + 1000);
+  player.StopThread();
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
 #include "clientkit/ui/QtUiServices.h"
+#include "formats/QvDayLog.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordTestSupport.h"
 #include "recorder/RecorderRig.h"
@@ -179,8 +181,8 @@ TEST(ViewerOpenFile, PlaysTheStoresFilesUpToSixteen) {
 
 // A backup opened again as the user finds it: the open dialog offers its
 // ".dat" files and its indexes; a day's "record.log" opens every camera's
-// files, a camera's ".rcd" that camera's; a file that is no recording says
-// so in a box and leaves what plays as it was.
+// files, a channel a camera, a camera's ".rcd" that camera's; a file that
+// is no recording says so in a box and leaves what plays as it was.
 TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
   recordtest::CScopedTimeZone tz(recordtest::kZoneWithDst);
   vigiltest::CTestRoot root;
@@ -236,20 +238,18 @@ TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
     EXPECT_TRUE(player.IsChannelOpen(0));
     EXPECT_EQ(player.GetPlayState(), 2) << "what played plays on";
 
-    // The day's index: every camera's files, a channel each.
-    const size_t all = camera[0].size() + camera[1].size() + camera[2].size();
-    ASSERT_LE(all, 16u);
+    // The day's index: every camera's files, a channel a camera.
     ui.AnswerFileDialog(day + "/record.log");
     ui.AnswerFileDialog("");
     viewer.OnOpenFile();
-    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(all));
+    EXPECT_EQ(player.GetOpenChannelCount(), 3);
     EXPECT_TRUE(WaitFor([&] { return player.GetPlayState() == 2 && player.ShownPictures() > 0; }, 30000));
 
-    // A camera's index: its files alone.
+    // A camera's index: its files alone, one channel.
     ui.AnswerFileDialog(day + "/C00002.rcd");
     ui.AnswerFileDialog("");
     viewer.OnOpenFile();
-    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(camera[1].size()));
+    EXPECT_EQ(player.GetOpenChannelCount(), 1);
 
     // An index with no files beside it says so, and what plays stays.
     clienttest::CTempFolder empty("replon-empty-backup");
@@ -263,7 +263,92 @@ TEST(ViewerOpenFile, OpensABackupByItsFilesOrItsIndex) {
     ASSERT_GT(last.size(), mark + 1);
     EXPECT_EQ(last[mark + 1],
               "MessageBox|Error|record.log does not open: no record file of the backup is beside it.|16");
-    EXPECT_EQ(player.GetOpenChannelCount(), static_cast<int>(camera[1].size()));
+    EXPECT_EQ(player.GetOpenChannelCount(), 1);
   }
   player.StopThread();
+}
+
+// A backup of one camera over two files (its recording stopped for a while
+// between them) opened by the camera's ".rcd": one channel, its clock from
+// the first file's start to the second's end, each picture at its own
+// time, the second file's from its start after the first's.
+TEST(ViewerOpenFile, ACamerasFilesOpenAsOneRecording) {
+  recordtest::CScopedTimeZone tz(recordtest::kZoneWithDst);
+  vigiltest::CTestRoot root;
+  ASSERT_FALSE(root.VolumeDir().empty());
+  const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+  {
+    CQvManualClock clock;
+    CQvClockOverride over(&clock);
+    clock.SetWallNs(static_cast<int64_t>(recordtest::LocalTime(2010, 6, 1, 10, 0, 0)) * 1000000000LL);
+    CRecordFileManager m;
+    recordtest::Feeder f(m, clock);
+    f.Start(0);
+    f.Run(150);
+    f.Stop(0);
+    clock.Advance(4000);
+    f.Start(0);
+    f.Run(150);
+    f.Stop(0);
+  }
+  const std::vector<rectest::RecordedFile> files = rectest::ChannelFiles(store, 0, false);
+  ASSERT_EQ(files.size(), 2u);
+  const long long first = rectest::EpochMs(files[0].entry.start);
+  const int32_t second = static_cast<int32_t>(rectest::EpochMs(files[1].entry.start) - first);
+  const int32_t end = static_cast<int32_t>(rectest::EpochMs(files[1].entry.end) - first);
+  ASSERT_GT(second, static_cast<int32_t>(rectest::EpochMs(files[0].entry.end) - first) + 3000) << "a gap between";
+
+  clienttest::EnsureQtApp();
+  CH264Player player;
+  std::mutex mu;
+  std::vector<int32_t> times;
+  player.SetShowHook([&](int, const BYTE*, int, int, int32_t t) {
+    std::lock_guard<std::mutex> lock(mu);
+    times.push_back(t);
+  });
+  StartPlayer(player);
+  {
+    CViewerDlg viewer;
+    viewer.SetInstanceIndex(kMaxInstances - 1);
+    viewer.SetEngine(EngineView(&player));
+    viewer.Settings()->Values().openWhenPlay = 0;
+    // The dialog starts in the user's home, not where the program started.
+    struct StartFolders : clienttest::CRecordingUiServices {
+      bool OpenFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override {
+        starts.push_back(spec.folder);
+        return CRecordingUiServices::OpenFileDialog(owner, spec, path);
+      }
+      std::vector<std::string> starts;
+    } ui;
+    ui.AnswerFileDialog(store + "/20100601/C00000.rcd");
+    ui.AnswerFileDialog("");
+    viewer.OnOpenFile();
+    ASSERT_EQ(player.GetOpenChannelCount(), 1) << "one camera, one pane";
+    ASSERT_NE(getenv("HOME"), nullptr);
+    EXPECT_EQ(ui.starts, (std::vector<std::string>(2, getenv("HOME"))));
+    EXPECT_EQ(rectest::EpochMs(ToRecordTime(player.GetBeginDateTime())), first);
+    EXPECT_NEAR(player.GetEndTime(), end, 100) << "the clock runs to the second file's end";
+    player.SetSpeed(8.0f);
+    player.Play(-1, TRUE);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> lock(mu);
+          return !times.empty() && times.back() > second + 1000;
+        },
+        60000))
+        << "the second file plays";
+  }
+  player.StopThread();
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_FALSE(times.empty());
+  EXPECT_LT(times.front(), 200);
+  size_t jumps = 0;
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i], times[i - 1]) << i;
+    if (times[i] - times[i - 1] > 3000) {
+      ++jumps;
+      EXPECT_EQ(times[i], second) << "the second file's first picture at its start";
+    }
+  }
+  EXPECT_EQ(jumps, 1u);
 }

@@ -3,9 +3,11 @@
 // no camera say why they show no picture, in the status strip the page
 // hears.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "Replon/viewer/QvScreenWnd.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/ui/QtUiServices.h"
 #include "recorder/RecorderRig.h"
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
@@ -154,6 +157,109 @@ TEST(ViewerRangeNotice, TheNewestMinutesAndAChannelWithoutCameraSayWhyNothingPla
     EXPECT_TRUE(PumpUntil(loop, look, 10000)) << k.what << ": " << letters << " notice pixels, " << dividers
                                               << " divider pixels";
   }
+  c->LeavePage();
+  c.reset();
+}
+
+// The recorder stopped under a range playing: the loss is told in the
+// strip, in the pane and in a box that holds none of the window's input
+// (no modal window; the page's layout word takes effect while it is up);
+// the recorder going on, the login stands again, the box goes and the
+// strip says it no longer.
+TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  std::vector<rectest::RecordedFile> files;
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, rig.AddServer(), 1, 12, &files));
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+
+  clienttest::EnsureQtApp();
+  clienttest::CTempFolder module("replon-lost-notice");
+  ReplonApp().InitInstance(module.Path());
+  ck::CMessageLoop loop;
+  SetViewerDialogs(BuiltInViewerDialogs());
+  StatusSeen seen;
+  std::unique_ptr<CReplonCtrl> c = recorderrun::MakeControl(rig.daemon.playbackPort, &Sink, &seen);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
+  ck::QtUiOptions options;
+  options.onScreen = true;
+  ck::CQtUiServices qt(options);
+  ck::UiServices* before = &ck::Ui();
+  ck::SetUiServices(&qt);
+  // A modal box would keep this thread in its own loop: noted and closed.
+  bool heldInput = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      heldInput = true;
+      modal->done(QMessageBox::Ok);
+    }
+  });
+  guard.start(15000);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return seen.logins > 0; }, 60000)) << rig.daemon.Output();
+
+  CH264Player* engine = c->Engine();
+  ServerEntry* entry = ReplonApp().GetCurrentServer();
+  ASSERT_NE(entry, nullptr);
+  c->Viewer()->ArmPlaybackOpened();
+  engine->SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+  engine->SetSessionNo(entry->sessionNo);
+  PlaybackRequest req;
+  const RecordTime& s = files.front().entry.start;
+  const RecordTime& e = files.back().entry.end;
+  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
+  req.end = CDateTime(e.year, e.month, e.day, e.hour, e.minute, e.second) + CDateTimeSpan(0, 0, 0, 1);
+  req.cameraMask = 1;
+  ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
+  engine->Play(-1, TRUE);
+  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1000; }, 30000));
+
+  const std::string lost = "The connection is terminated or timeout. Please login again or change the server.";
+  const auto box = [&]() -> QMessageBox* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* b = qobject_cast<QMessageBox*>(w);
+      if (b != nullptr && b->isVisible() && b->text().toStdString() == lost) return b;
+    }
+    return nullptr;
+  };
+  rig.daemon.Signal(SIGSTOP);
+  const bool told = PumpUntil(loop, [&] {
+    return box() != nullptr && !seen.strips.empty() && seen.strips.back().size() == 7 && seen.strips.back()[2] == lost;
+  }, 90000);
+  EXPECT_TRUE(told) << (seen.strips.empty() || seen.strips.back().size() < 3 ? "no status" : seen.strips.back()[2]);
+  EXPECT_FALSE(heldInput) << "the box held the window's input";
+  if (QMessageBox* b = box()) {
+    EXPECT_FALSE(b->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  // The window answers meanwhile: a layout word lays the grid out.
+  const int layout = engine->GetLayout();
+  EXPECT_TRUE(c->SendWebCmd(layout == 1 ? "view3x3" : "view2x2"));
+  EXPECT_TRUE(PumpUntil(loop, [&] { return engine->GetLayout() != layout; }, 10000)) << engine->GetLayout();
+  // In the pane: the notice's letters drawn over the black.
+  auto* grid = dynamic_cast<CQvScreenWnd*>(c->Viewer()->Grid());
+  ASSERT_NE(grid, nullptr);
+  int letters = 0;
+  EXPECT_TRUE(PumpUntil(loop, [&] {
+    const QImage frame = grid->LastFrame();
+    letters = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const QColor px = frame.pixelColor(x, y);
+        if (px.red() > 200 && px.green() > 200 && px.blue() < 80) ++letters;
+      }
+    }
+    return letters > 30;
+  }, 10000)) << letters << " notice pixels";
+
+  // Going on: logged in again, the box gone, the strip's word too.
+  rig.daemon.Signal(SIGCONT);
+  EXPECT_TRUE(PumpUntil(loop, [&] { return entry->loggedIn == 1 && box() == nullptr; }, 60000));
+  EXPECT_TRUE(PumpUntil(loop, [&] { return !seen.strips.empty() && seen.strips.back()[2] != lost; }, 10000));
+  EXPECT_FALSE(heldInput);
+  guard.stop();
+  ck::SetUiServices(before);
   c->LeavePage();
   c.reset();
 }

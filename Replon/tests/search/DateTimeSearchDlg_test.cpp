@@ -132,3 +132,23 @@ TEST_F(SearchWindow, NoCameraRowUnderTheZoomSlider) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels between the right edge of a and the left edge of b, both shown.
+int GapBetween(QWidget* a, QWidget* b) {
+  const QPoint aRight = a->mapTo(a->window(), QPoint(a->width(), 0));
+  const QPoint bLeft = b->mapTo(b->window(), QPoint(0, 0));
+  return bLeft.x() - aRight.x();
+}
+
+}  // namespace
+
+// A day field and its time stand apart: a click just short of the time
+// does not change the day.
+TEST_F(SearchWindow, TheDayAndTimeFieldsStandApart) {
+  dlg->show();
+  QApplication::processEvents();
+  EXPECT_GE(GapBetween(dlg->findChild<QDateEdit*>("1019"), dlg->findChild<QTimeEdit*>("1021")), 12);
+  EXPECT_GE(GapBetween(dlg->findChild<QDateEdit*>("1020"), dlg->findChild<QTimeEdit*>("1022")), 12);
+}

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <string>
 
@@ -197,3 +198,41 @@ TEST(ExportNotices, FinishedAndFormatError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recording services, also noting where each save or open dialog starts.
+class StartFolders : public clienttest::CRecordingUiServices {
+ public:
+  bool SaveFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override {
+    starts.push_back(spec.folder + "|" + spec.fileName);
+    return CRecordingUiServices::SaveFileDialog(owner, spec, path);
+  }
+  std::vector<std::string> starts;
+};
+
+}  // namespace
+
+// Browse starts in the user's home, or beside a path already named; never
+// in the folder the program was started from.
+TEST(ExportBrowse, StartsInTheHomeOrBesideThePathNamed) {
+  clienttest::EnsureQtApp();
+  const char* home = getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  StartFolders ui;
+  CVideoExportDlg dlg;
+  dlg.OnBrowse();
+  dlg.PathEdit()->setText("/srv/clips/gate.avi");
+  dlg.OnBrowse();
+  EXPECT_EQ(ui.starts, (std::vector<std::string>{std::string(home) + "|", "/srv/clips|gate.avi"}));
+}
+
+// Every button says what it is, and the title shows whole.
+TEST(ExportDialogLook, ButtonsNamedAndTheTitleWhole) {
+  clienttest::EnsureQtApp();
+  CVideoExportDlg dlg;
+  dlg.show();
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    EXPECT_FALSE(b->text().isEmpty()) << "button " << b->objectName().toStdString() << " has no text";
+  EXPECT_GE(dlg.width(), dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) + 120) << "the title is cut";
+}

@@ -19,6 +19,8 @@
 #include "Replon/viewer/SettingDlg.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvConfig.h"
+#include "clientkit/ui/QvColorButton.h"
+#include "clientkit/ui/TabCtrlEx.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "support/RecordingUiServices.h"
 
@@ -26,6 +28,7 @@ using replon::COptionDlg;
 using replon::COsdPage;
 using replon::CSettingDlg;
 using replon::DlgItem;
+namespace ck = clientkit;
 
 namespace {
 
@@ -89,10 +92,14 @@ TEST_F(SettingDialogTest, OpensShowingItsPageWithEveryRowLabelled) {
         ASSERT_TRUE(page.isVisible());
         EXPECT_GE(page.width(), page.sizeHint().width()) << dlg.width() << "x" << dlg.height();
         EXPECT_GE(page.height(), page.sizeHint().height()) << dlg.width() << "x" << dlg.height();
-        // Each interval row: a label of its own before the field.
+        // Each interval row: one field (the spin box; the text it keeps in
+        // step is not shown beside it), a label of its own before it.
         for (int id : {COptionDlg::IDC_NEXT_INTERVAL, COptionDlg::IDC_PREV_INTERVAL}) {
-          QLineEdit* edit = Edit(dlg, id);
-          const QRect field(edit->mapTo(&page, QPoint(0, 0)), edit->size());
+          EXPECT_FALSE(Edit(dlg, id)->isVisible()) << "interval " << id << ": a text field beside the spin box";
+          QWidget* spin = page.findChild<QSpinBox*>(QString::number(id + 1));
+          ASSERT_NE(spin, nullptr);
+          ASSERT_TRUE(spin->isVisible());
+          const QRect field(spin->mapTo(&page, QPoint(0, 0)), spin->size());
           std::string label;
           for (QLabel* l : page.findChildren<QLabel*>()) {
             const QRect r(l->mapTo(&page, QPoint(0, 0)), l->size());
@@ -100,6 +107,37 @@ TEST_F(SettingDialogTest, OpensShowingItsPageWithEveryRowLabelled) {
               label = l->text().toStdString();
           }
           EXPECT_FALSE(label.empty()) << "interval " << id << " has no label";
+        }
+      },
+      false);
+}
+
+// Every button on both pages says what it is: the image folder's browse
+// button has its text, and each colour bar (which shows only its colour)
+// has its name beside it.
+TEST_F(SettingDialogTest, EveryButtonAndColourBarIsNamed) {
+  Run(
+      [](CSettingDlg& dlg) {
+        for (QWidget* page : {static_cast<QWidget*>(&dlg.General()), static_cast<QWidget*>(&dlg.Osd())}) {
+          for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (qobject_cast<ck::CQvColorButton*>(b) != nullptr) continue;
+            EXPECT_FALSE(b->text().isEmpty()) << "button " << b->objectName().toStdString() << " has no text";
+          }
+        }
+        dlg.Tabs()->SetActiveTab(1);
+        QApplication::processEvents();
+        COsdPage& osd = dlg.Osd();
+        for (int id : {COsdPage::IDC_FONT_COLOR, COsdPage::IDC_BACK_COLOR}) {
+          QWidget* bar = DlgItem<ck::CQvColorButton>(&osd, id);
+          ASSERT_NE(bar, nullptr);
+          const QRect field(bar->mapTo(&osd, QPoint(0, 0)), bar->size());
+          std::string label;
+          for (QLabel* l : osd.findChildren<QLabel*>()) {
+            const QRect r(l->mapTo(&osd, QPoint(0, 0)), l->size());
+            if (l->isVisible() && r.right() < field.left() && r.top() < field.bottom() && field.top() < r.bottom())
+              label = l->text().toStdString();
+          }
+          EXPECT_NE(label.find("Color"), std::string::npos) << "colour bar " << id << " has no name beside it";
         }
       },
       false);

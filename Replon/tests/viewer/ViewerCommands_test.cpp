@@ -22,6 +22,7 @@
 #include "Replon/app/VolumeOutMaster.h"
 #include "Replon/viewer/PostProcDlg.h"
 #include "Replon/viewer/ViewerCommands.h"
+#include "Replon/viewer/OsdStatistics.h"
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerGridSeam.h"
 #include "ViewerFakes.h"
@@ -552,4 +553,21 @@ TEST_F(CommandsTest, ScreenMenu) {
   v->OnZoomIn();
   EXPECT_TRUE(engine->calls.empty());
   EXPECT_EQ(ui.Calls().size(), 1u);
+}
+
+// STOP forgets the OSD's figures of the last picture: no camera name or
+// time of it stays over a pane that no longer shows it.
+TEST_F(CommandsTest, StopLeavesNoOsdOfTheLastPicture) {
+  auto v = Make();
+  ASSERT_NE(v->Osd(), nullptr);
+  CQvOSD::OnFrameStatistics(0, nullptr, 320, 240, 0, "Gate", ck::CDateTime(2026, 12, 30, 13, 24, 28), 1,
+                            v->Osd());
+  ChannelStatistics s;
+  ASSERT_TRUE(v->Osd()->Read(0, s));
+  ASSERT_EQ(s.description, "Gate");
+  v->OnStop();
+  ASSERT_TRUE(v->Osd()->Read(0, s));
+  EXPECT_EQ(s.description, "");
+  EXPECT_NE(s.frameTime.GetYear(), 2026);
+  EXPECT_EQ(s.first, 0);
 }

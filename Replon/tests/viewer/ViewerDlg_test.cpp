@@ -268,16 +268,16 @@ TEST_F(ViewerTest, FisheyeNoticesAndEventDisplay) {
   auto v = Make();
   ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
   engine->fisheye = true;
-  ck::SendMessage(v->Hwnd(), kFisheye, 3, reinterpret_cast<ck::LPARAM>(new int(1)));
+  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(1)), static_cast<ck::LPARAM>(3));
   EXPECT_EQ(v->FisheyeFlag(3), 1);
   EXPECT_EQ(engine->calls, std::vector<std::string>{"SetFisheyeCameraPosition 3 1"});
-  ck::SendMessage(v->Hwnd(), kFisheye, 3, reinterpret_cast<ck::LPARAM>(new int(7)));
+  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(7)), static_cast<ck::LPARAM>(3));
   EXPECT_EQ(v->FisheyeFlag(3), 0) << "no lens";
   // Channels the viewer does not have: ignored, the int still freed.
   engine->calls.clear();
-  ck::SendMessage(v->Hwnd(), kFisheye, 65, reinterpret_cast<ck::LPARAM>(new int(1)));
-  ck::SendMessage(v->Hwnd(), kFisheye, static_cast<ck::WPARAM>(-1), reinterpret_cast<ck::LPARAM>(new int(0)));
-  ck::SendMessage(v->Hwnd(), kFisheye, 2, 0);
+  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(1)), static_cast<ck::LPARAM>(65));
+  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(0)), static_cast<ck::LPARAM>(-1));
+  ck::SendMessage(v->Hwnd(), kFisheye, 0, static_cast<ck::LPARAM>(2));
   EXPECT_TRUE(engine->calls.empty());
   // The timeline and event grid's messages.
   EXPECT_EQ(ck::SendMessage(v->Hwnd(), kMsgShowEventFlag, 4, 0), 0);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/QvAssert.h"
-#include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFileReader.h"
 #include "formats/RecordPacketWalker.h"
@@ -261,13 +260,7 @@ size_t CFileDataSource::SeekEntry(DWORD index, size_t entry) {
 }
 
 bool CFileDataSource::IsLaterSliceAt(FILE* file, DWORD pos) {
-  const DWORD hs = PacketHeaderSize();
-  BYTE head[256 + 40];
-  if (!file || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-  const size_t got = fread(head, 1, sizeof head, file);
-  if (got <= hs + 8) return false;
-  const size_t payload = std::min<size_t>(got - hs, DecodeRecordPacketHeader(head, hs, pos).size);
-  return H264FirstSliceStart(head + hs, static_cast<int>(payload)) == H264SliceStart::kLaterSlice;
+  return IsLaterSlicePacket(file, pos, PacketHeaderSize());
 }
 
 bool CFileDataSource::JumpToNextIFrame() {
@@ -278,13 +271,19 @@ bool CFileDataSource::JumpToNextIFrame() {
   bool found = false;
   {
     const H264FileInfo& f = m_vH264File[m_iCurrentFile];
-    for (size_t j = 0; j < f.IFrameTimeStamp.size(); ++j) {
-      if (f.IFrameTimeStamp[j] > m_dwTimeStamp) {
+    // A key picture's later slices may be stamped after its first: a jump
+    // lands only where a picture begins.
+    const bool h264 = memcmp(m_HeaderBuf, "H264", 4) == 0;
+    const off_t reading = f.pH264File ? ftello(f.pH264File) : -1;
+    for (size_t j = 0; j < f.IFrameTimeStamp.size() && j < f.IFilePointer.size(); ++j) {
+      if (f.IFrameTimeStamp[j] > m_dwTimeStamp && !(h264 && IsLaterSliceAt(f.pH264File, f.IFilePointer[j]))) {
         entry = j;
         found = true;
         break;
       }
     }
+    // Where no jump is made the stream reads on from where it stood.
+    if (reading >= 0) fseeko(f.pH264File, reading, SEEK_SET);
   }
   if (!found && JumpOverBadFiles()) {
     // The next file with a header and an index; at the end the last file

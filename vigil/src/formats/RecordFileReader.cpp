@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/StoreFileIO_linux.h"
+#include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/QvFileStream.h"
 #include "formats/RecordPacketWalker.h"
@@ -71,6 +72,31 @@ BOOL ReadRecordPacket(FILE* file, const RecordPacketInfo& packet, std::vector<BY
   bytes.resize(packet.headerSize + packet.size);
   if (file == nullptr || fseeko(file, packet.pos, SEEK_SET) != 0) return FALSE;
   return fread(bytes.data(), 1, bytes.size(), file) == bytes.size() ? TRUE : FALSE;
+}
+
+bool IsLaterSlicePacket(FILE* file, DWORD pos, DWORD headerSize) {
+  // A slice header's first_mb_in_slice lies within the first bytes, past
+  // any parameter sets in front of it.
+  BYTE head[256 + kVivoHeaderSize];
+  if (file == nullptr || headerSize > kVivoHeaderSize || fseeko(file, static_cast<off_t>(pos), SEEK_SET) != 0) {
+    return false;
+  }
+  const size_t got = fread(head, 1, sizeof head, file);
+  if (got <= headerSize + 8) return false;
+  const size_t payload = std::min<size_t>(got - headerSize, DecodeRecordPacketHeader(head, headerSize, pos).size);
+  return H264FirstSliceStart(head + headerSize, static_cast<int>(payload)) == H264SliceStart::kLaterSlice;
+}
+
+size_t PictureStartPacket(FILE* file, const RecordFileScan& scan, size_t i) {
+  if (memcmp(scan.header, "H264", 4) != 0 || i >= scan.packets.size()) return i;
+  size_t at = i;
+  while (at > 0 && IsLaterSlicePacket(file, scan.packets[at].pos, scan.packets[at].headerSize)) {
+    size_t before = at - 1;
+    while (before > 0 && !IsVideoPacketType(scan.packets[before].type)) --before;
+    if (!IsVideoPacketType(scan.packets[before].type)) break;
+    at = before;
+  }
+  return at;
 }
 
 BOOL LoadTailForward(const char* path, const RecordFileScan& scan, CQvFileTail& tail) {

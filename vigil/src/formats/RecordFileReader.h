@@ -73,6 +73,16 @@ std::vector<IFrameInfo> BuildIFrameIndex(const RecordFileScan& scan);
 // The video time of the scanned packets after the first I-frame, in ms.
 DWORD ScanVideoTime(const RecordFileScan& scan);
 
+// Whether the packet at pos of an open file (its header headerSize bytes)
+// is an H.264 slice after its picture's first (formats/H264SliceStart.h).
+// Each slice of a key picture is an I-frame packet of its own, and the
+// I-frame index names them all; decoding can begin only at the first.
+bool IsLaterSlicePacket(FILE* file, DWORD pos, DWORD headerSize);
+// The packet that begins the picture of scan's packet i, walked back over
+// the later slices (and any audio between them); i itself where the file
+// (open as file) is not "H264" or packet i begins its picture.
+size_t PictureStartPacket(FILE* file, const RecordFileScan& scan, size_t i);
+
 // Reads the bytes of one packet (its header and data) from an open file.
 BOOL ReadRecordPacket(FILE* file, const RecordPacketInfo& packet, std::vector<BYTE>& bytes);
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "base/StoreFileIO_linux.h"
@@ -152,6 +153,13 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD
     Note(findings, Inv::kIndexNamesCompleteFile, path, "no packet");
   } else if (!IsIFramePacketType(scan.packets[0].type)) {
     Note(findings, Inv::kFirstPacketIFrame, path, "first packet is not an I-frame");
+  } else if (memcmp(scan.header, "H264", 4) == 0) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rb"), fclose);
+    if (IsLaterSlicePacket(file.get(), scan.packets[0].pos, scan.packets[0].headerSize)) {
+      Note(findings, Inv::kFirstPacketStartsPicture, path,
+           "first packet is not a picture's start but a later slice of a key picture (a record file begins with a "
+           "key picture's first slice)");
+    }
   }
   if (!scan.marker) {
     Note(findings, Inv::kIndexNamesCompleteFile, path, "no tail: packets end at %u of %u bytes", scan.packetsEnd,
