@@ -402,27 +402,34 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
   const int port = rig.daemon.playbackPort;
   for (const int stall : stalls) {
     const DWORD before = pc.entry->sessionNo;
-    const int logins = RequestsRead(rig.daemon);
-    const int shown = pc.engine->GetPlayTime();
+    const int logins = RequestsRead(rig.daemon), ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
+    const int shown = pc.engine->GetShownTime(0);
     const auto stopped = std::chrono::steady_clock::now();
     rig.daemon.Signal(SIGSTOP);
     pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); }, stall * 1000 + 1000);
     const bool lost = pc.entry->loggedIn == 0;
+    const int pictures = pc.engine->ShownPictures();
     rig.daemon.Signal(SIGCONT);
     const auto resumed = std::chrono::steady_clock::now();
+    // Back: logged in, the range open again (when it was lost), playing
+    // and showing pictures again (a second of them).
     ASSERT_TRUE(pump(
         [&] {
-          return pc.entry->loggedIn == 1 && pc.page->LastState() == "PLAY" && pc.engine->GetPlayTime() > shown + 500;
+          return pc.entry->loggedIn == 1 && (!lost || RequestsRead(rig.daemon, "SETUPFILEINFO") > ranges) &&
+                 pc.engine->GetOpenChannelCount() == 1 && pc.page->LastState() == "PLAY" &&
+                 pc.engine->ShownPictures() >= pictures + 10;
         },
         60000))
-        << "stall of " << stall << " s: " << pc.engine->GetPlayTime() << " shown at " << shown;
+        << "stall of " << stall << " s";
     const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
     printf("stall %d s: %s, playing again %.1f s after the resume\n", stall, lost ? "session lost" : "rode it out",
            back);
+    fflush(stdout);
     EXPECT_LT(back, 10.0) << "stall of " << stall << " s";
     // One login answered at once, none refused and asked again.
     EXPECT_EQ(RequestsRead(rig.daemon) - logins, lost ? 1 : 0) << "stall of " << stall << " s";
     if (lost) EXPECT_FALSE(SessionAlive(port, before)) << "the lost session was logged out";
+    EXPECT_GE(pc.engine->GetShownTime(0), shown - 1500) << "on from the picture it showed";
   }
   EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "the third viewer gets in";
   EXPECT_EQ(rectest::PlaybackLogin(port), 0u) << "the fourth is one too many";
