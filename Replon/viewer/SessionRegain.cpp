@@ -63,8 +63,10 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
   } unlist{*shared};
 
   if (account.lostSession != 0) client.Logout(url, account.lostSession);
-  for (bool first = true;; first = false) {
-    if (!first) {
+  for (;;) {
+    // A pause before each login: a user who logs in by hand at the loss
+    // comes first.
+    {
       std::unique_lock<std::mutex> lock(shared->mu);
       if (shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&] { return shared->stop; })) return;
     }
