@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "base/MemStream.h"
 #include "clientkit/net/HeaderOptions.h"
@@ -71,6 +73,37 @@ bool CQVPPClient::Connect(clientkit::CNetHelper& conn, const std::string& url) {
   return conn.GetSocket() != 0;
 }
 
+bool CQVPPClient::ListRequest(clientkit::CNetHelper& conn) {
+  std::lock_guard<std::mutex> lock(m_requestMu);
+  if (m_bAborted) return false;
+  m_requestFd = static_cast<int>(conn.GetSocket());
+  return true;
+}
+
+void CQVPPClient::UnlistRequest() {
+  std::lock_guard<std::mutex> lock(m_requestMu);
+  m_requestFd = 0;
+}
+
+void CQVPPClient::AbortRequests() {
+  std::lock_guard<std::mutex> lock(m_requestMu);
+  m_bAborted = true;
+  // Under the lock: the handle stays the request's until it is unlisted.
+  if (m_requestFd > 0) clientkit::ShutdownSocket(static_cast<clientkit::SOCKET>(m_requestFd));
+}
+
+namespace {
+
+// Unlists the request under way when its connection goes (declared after
+// the connection, so it runs first).
+struct ListedRequest {
+  explicit ListedRequest(std::function<void()> unlist) : m_unlist(std::move(unlist)) {}
+  ~ListedRequest() { m_unlist(); }
+  std::function<void()> m_unlist;
+};
+
+}  // namespace
+
 std::string CQVPPClient::Request(const char* method, const char* version, const DWORD* session,
                                  const std::string& headers) {
   char line[64];
@@ -117,8 +150,9 @@ bool CQVPPClient::RecordRoom(DWORD n) {
 bool CQVPPClient::Simple(const std::string& url, const char* method, const char* version, DWORD session,
                          const std::string& headers, bool waits, std::string* header, std::string* body) {
   clientkit::CNetHelper conn;
+  ListedRequest listed([this] { UnlistRequest(); });
   try {
-    if (!Connect(conn, url)) return false;
+    if (!Connect(conn, url) || !ListRequest(conn)) return false;
     conn.SendStr(Request(method, version, &session, headers));
     if (waits && !WaitReadable(conn, m_timings.replyMs)) return false;
     std::string h;
@@ -140,8 +174,9 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
                        QvppLoginInfo& info) {
   if (password.size() >= static_cast<size_t>(kMaxPassword)) return kReplyPasswordIncorrect;
   clientkit::CNetHelper conn;
+  ListedRequest listed([this] { UnlistRequest(); });
   try {
-    if (!Connect(conn, url)) return kReplyServerNotConnected;
+    if (!Connect(conn, url) || !ListRequest(conn)) return kReplyServerNotConnected;
     char scrambled[kMaxPassword] = {0};
     const size_t n = password.size();
     memcpy(scrambled, password.data(), n);
@@ -151,6 +186,7 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
              user.c_str(), static_cast<int>(n));
     conn.SendStr(Request("USERLOGIN", "QVPP/1.0", nullptr, headers));
     conn._Send(scrambled, static_cast<int>(n));
+    if (m_timings.sessionWaitsReply && !WaitReadable(conn, m_timings.replyMs)) return kReplyServerNotConnected;
     std::string h;
     const int status = ReadReply(conn, "QVPP/1.0", h, m_timings.byteMs);
     if (status < 0) return kReplyServerNotConnected;
@@ -186,7 +222,7 @@ int CQVPPClient::Login(const std::string& url, const std::string& user, const st
 }
 
 bool CQVPPClient::Logout(const std::string& url, DWORD session) {
-  return Simple(url, "USERLOGOUT", "QVPP/1.0", session, "", false, nullptr, nullptr);
+  return Simple(url, "USERLOGOUT", "QVPP/1.0", session, "", m_timings.sessionWaitsReply, nullptr, nullptr);
 }
 
 bool CQVPPClient::GetDayLogs(const std::string& url, DWORD session, std::vector<DayLogEntry>& days) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct QvppClientTimings {
   DWORD connectMs = 10000;  // a connect
   DWORD byteMs = 5000;      // each byte of a reply header, each body read
   DWORD replyMs = 60000;    // the wait for a reply to begin where the service takes its time
+  // A login or logout waits replyMs for its answer to begin, not byteMs: a
+  // worker's, which keeps its one request standing while the recorder is
+  // held up rather than give up and ask again.
+  bool sessionWaitsReply = false;
 };
 
 // What a login tells besides its result.
@@ -91,6 +96,10 @@ class CQVPPClient {
   // sent); else the server's status.
   int Login(const std::string& url, const std::string& user, const std::string& password, QvppLoginInfo& info);
   bool Logout(const std::string& url, DWORD session);
+  // From another thread: ends the login or the one-reply request under way
+  // (it fails as unanswered: 600 or false), and makes every later one fail
+  // so at once. A connect under way ends at its own bound.
+  void AbortRequests();
   bool GetDayLogs(const std::string& url, DWORD session, std::vector<DayLogEntry>& days);
   bool GetDayLogs2(const std::string& url, DWORD session, std::vector<DayLogEntry>& days);
   bool GetRecLog(const std::string& url, DWORD session, DayLogEntry& day);
@@ -193,6 +202,15 @@ class CQVPPClient {
   clientkit::CNetHelper m_backup;
   std::atomic<int> m_backupFd{0};  // the backup socket, for CancelBackup
   std::atomic<bool> m_bCancel{false};
+  // The connection of the login or one-reply request under way, for
+  // AbortRequests; both guarded by m_requestMu.
+  std::mutex m_requestMu;
+  int m_requestFd = 0;
+  bool m_bAborted = false;
+  // Lists conn as the request under way (false, nothing listed, once
+  // aborted); Unlist before conn goes.
+  bool ListRequest(clientkit::CNetHelper& conn);
+  void UnlistRequest();
 };
 
 }  // namespace replon

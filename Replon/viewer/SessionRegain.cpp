@@ -7,35 +7,71 @@
 
 namespace replon {
 
+CSessionRegain::~CSessionRegain() {
+  Stop();
+  m_workers.JoinAll();
+}
+
 void CSessionRegain::Start(const Account& account, Granted granted) {
   Stop();
-  m_shared = std::make_shared<Shared>();
-  m_thread = std::thread(&CSessionRegain::Run, m_shared, account, m_post, std::move(granted), m_nPauseMs);
+  auto shared = std::make_shared<Shared>();
+  m_shared = shared;
+  Poster post = m_post;
+  const int pauseMs = m_nPauseMs;
+  m_workers.Start([shared, account, post, granted = std::move(granted), pauseMs] {
+    Run(shared, account, post, granted, pauseMs);
+    std::lock_guard<std::mutex> lock(shared->mu);
+    shared->ended = true;
+  });
 }
 
 void CSessionRegain::Stop() {
   if (m_shared) {
     std::lock_guard<std::mutex> lock(m_shared->mu);
     m_shared->stop = true;
+    if (m_shared->client != nullptr) m_shared->client->AbortRequests();
   }
   if (m_shared) m_shared->wake.notify_all();
-  // An attempt under way may wait on a recorder that does not answer: it
-  // ends alone, touching only what it shares, and posts nothing now.
-  if (m_thread.joinable()) m_thread.detach();
   m_shared.reset();
+  m_workers.ReapEnded();
 }
 
-void CSessionRegain::Run(std::shared_ptr<Shared> shared, Account account, Poster post, Granted granted,
-                         int pauseMs) {
+bool CSessionRegain::Running() const {
+  if (!m_shared) return false;
+  std::lock_guard<std::mutex> lock(m_shared->mu);
+  return !m_shared->ended;
+}
+
+void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
+                         const Granted& granted, int pauseMs) {
   const std::string url = "qvpp://" + account.address + "/";
+  CQVPPClient client;
+  client.SetPort(account.port);
+  QvppClientTimings timings = account.timings;
+  timings.sessionWaitsReply = true;
+  client.SetTimings(timings);
+  {
+    std::lock_guard<std::mutex> lock(shared->mu);
+    if (shared->stop) return;
+    shared->client = &client;
+  }
+  // Unlisted before the client goes, whichever way the attempts end.
+  struct Unlist {
+    Shared& s;
+    ~Unlist() {
+      std::lock_guard<std::mutex> lock(s.mu);
+      s.client = nullptr;
+    }
+  } unlist{*shared};
+
+  if (account.lostSession != 0) client.Logout(url, account.lostSession);
   for (;;) {
+    // A pause before each login: a user who logs in by hand at the loss
+    // comes first.
     {
       std::unique_lock<std::mutex> lock(shared->mu);
       if (shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&] { return shared->stop; })) return;
     }
-    CQVPPClient client;
-    client.SetPort(account.port);
-    client.SetTimings(account.timings);
     QvppLoginInfo info;
     const int result = client.Login(url, account.user, account.password, info);
     // The account refused (no such user, a wrong password, login denied)

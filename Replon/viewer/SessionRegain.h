@@ -1,14 +1,19 @@
 // CSessionRegain: after a lost recorder closed the playback session, logs
-// the account it had in again on a worker, one attempt after another, until
-// the recorder answers or refuses the account. The granted login is handed
-// to the user-interface thread through the poster; nothing of the
-// application is touched here.
+// the account it had in again on a worker until the recorder answers or
+// refuses the account. The lost session is logged out first, and its
+// answer waited for, so it never counts against the recorder's limit when
+// the new login comes; then one login at a time, each waiting as long as
+// the recorder is held up (QvppClientTimings::replyMs) rather than giving
+// up and asking again. The granted login is handed to the user-interface
+// thread through the poster; nothing of the application is touched here.
 //
 // Threads: Start, Stop and the destructor on the user-interface thread; the
-// attempts on the worker. Stop does not wait for an attempt under way (a
-// recorder that does not answer would freeze the window): the worker ends
-// alone with what it shares, and after Stop nothing is posted, and what
-// was posted before does nothing.
+// attempts on a worker of m_workers. Stop does not wait for an attempt
+// under way (a recorder that does not answer would freeze the window): it
+// ends the attempt's request and lets the worker finish alone, and after
+// Stop nothing is posted, and what was posted before does nothing. The
+// destructor joins every worker, so none outlives the poster's window or
+// what granted calls into: destroy the regain before them.
 #pragma once
 
 #include <condition_variable>
@@ -16,9 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "Replon/net/QVPPClient.h"
+#include "clientkit/platform/ReapedThreads.h"
 #include "clientkit/ui/UiPoster.h"
 
 namespace replon {
@@ -30,6 +35,8 @@ class CSessionRegain {
     int port = 5160;
     QvppClientTimings timings;
     std::string user, password;
+    // The session the recorder lost (0: none), logged out before the login.
+    DWORD lostSession = 0;
   };
   // Runs a function on the user-interface thread later.
   using Poster = clientkit::UiPoster;
@@ -38,28 +45,33 @@ class CSessionRegain {
   using Granted = std::function<void(const QvppLoginInfo& info, int serverKind)>;
 
   explicit CSessionRegain(Poster post, int pauseMs = 2000) : m_post(std::move(post)), m_nPauseMs(pauseMs) {}
-  ~CSessionRegain() { Stop(); }
+  ~CSessionRegain();
   CSessionRegain(const CSessionRegain&) = delete;
   CSessionRegain& operator=(const CSessionRegain&) = delete;
 
   // Starts the attempts (a running regain is stopped first).
   void Start(const Account& account, Granted granted);
-  // Ends the attempts (one under way finishes alone).
+  // Ends the attempts (the request under way is ended; its worker
+  // finishes alone).
   void Stop();
-  bool Running() const { return m_thread.joinable(); }
+  // Whether attempts are going on.
+  bool Running() const;
 
  private:
   struct Shared {
-    std::mutex mu;  // guards stop
+    std::mutex mu;  // guards stop, ended and client
     std::condition_variable wake;
     bool stop = false;
+    bool ended = false;
+    CQVPPClient* client = nullptr;  // the attempt's, while it runs
   };
-  static void Run(std::shared_ptr<Shared> shared, Account account, Poster post, Granted granted, int pauseMs);
+  static void Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
+                  const Granted& granted, int pauseMs);
 
   Poster m_post;
   int m_nPauseMs;
   std::shared_ptr<Shared> m_shared;
-  std::thread m_thread;
+  clientkit::CReapedThreads m_workers;
 };
 
 }  // namespace replon

@@ -317,6 +317,8 @@ void CViewerDlg::OnOpenRecord() {
   const int answer =
       Dialogs().dateTimeSearch ? Dialogs().dateTimeSearch(*this, m_nInstance, recordDisplay, choice) : ck::IDCANCEL;
   if (answer == ck::IDOK) {
+    // A lost session coming back would reopen what the user has moved on from.
+    if (m_pRegain) m_pRegain->Stop();
     OnBrowseMode();
     m_buttons.SetButtonChecked("BUTTON_BROWSE_MODE", 1);
     m_buttons.SetButtonChecked("BUTTON_SEARCH_MODE", 0);
@@ -418,6 +420,7 @@ void CViewerDlg::OnOpenFile() {
       continue;
     }
     if (channel == 0) {
+      if (m_pRegain) m_pRegain->Stop();
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);

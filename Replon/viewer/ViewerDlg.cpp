@@ -359,7 +359,8 @@ void CViewerDlg::DestroyWindow() {
 }
 
 void CViewerDlg::Shutdown() {
-  if (m_pRegain) m_pRegain->Stop();
+  // Its worker posts to the window: gone before the window goes.
+  m_pRegain.reset();
   EndOpenWaitCursor();
   m_buttons.RestoreVolume();
   m_pOwnVolume.reset();
@@ -612,9 +613,10 @@ void CViewerDlg::OnConnectionLost() {
   ServerEntry* e = app.GetCurrentServer();
   if (e != nullptr && e->loggedIn) {
     const bool remote = e->remotePlayback != 0;
-    if (remote) Logout(*e);
     app.SetLoggedIn(0);
-    if (remote) StartRegain(lost);
+    // The regain logs the lost session out on its worker, ahead of its
+    // login: the window does not wait on a recorder that is held up.
+    if (remote && !StartRegain(lost, e->sessionNo)) Logout(*e);
     if (remote && m_pGrid != nullptr) {
       m_pGrid->ClearDrawingCaches();
       m_pGrid->Repaint();

@@ -245,8 +245,10 @@ class CViewerDlg {
   };
   // What plays now, to reopen it once the session is back.
   LostRange PlayedRange();
-  // Starts logging the current entry in again with the engine's account.
-  void StartRegain(const LostRange& lost);
+  // Starts logging the current entry in again with the engine's account,
+  // the lost session logged out first; false (nothing started) without an
+  // account.
+  bool StartRegain(const LostRange& lost, DWORD lostSession);
   void OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user, const std::string& password,
                   const LostRange& lost);
   // A range reopened after the session came back: at its picture, playing
@@ -290,6 +292,7 @@ class CViewerDlg {
   bool m_bConnectionLost = false;
   // Whether a box saying text is up.
   static bool LostBoxShown(const std::string& text);
+  int m_nRegainServer = -1;  // the entry the regain logs in again
   LostRange m_resume;  // valid from its reopening until it has opened
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};

@@ -59,16 +59,19 @@ CViewerDlg::LostRange CViewerDlg::PlayedRange() {
   return r;
 }
 
-void CViewerDlg::StartRegain(const LostRange& lost) {
+bool CViewerDlg::StartRegain(const LostRange& lost, DWORD lostSession) {
   CH264Player* raw = RawEngine();
-  const ServerEntry* entry = ReplonApp().GetCurrentServer();
-  if (raw == nullptr || entry == nullptr || m_pWindow == nullptr) return;
+  CReplonApp& app = ReplonApp();
+  const ServerEntry* entry = app.GetCurrentServer();
+  if (raw == nullptr || entry == nullptr || m_pWindow == nullptr) return false;
   CSessionRegain::Account account;
   raw->GetUserAccount(account.user, account.password);
-  if (account.user.empty()) return;
+  if (account.user.empty()) return false;
   account.address = entry->address;
   account.port = static_cast<int>(entry->port);
   account.timings = entry->timings;
+  account.lostSession = lostSession;
+  m_nRegainServer = app.GetCurrentServerIndex();
   QDialog* window = m_pWindow.get();
   if (!m_pRegain) {
     m_pRegain = std::make_unique<CSessionRegain>(clientkit::ObjectPoster(window));
@@ -77,28 +80,31 @@ void CViewerDlg::StartRegain(const LostRange& lost) {
   m_pRegain->Start(account, [this, user, password, lost](const QvppLoginInfo& info, int kind) {
     OnRegained(info, kind, user, password, lost);
   });
+  return true;
 }
 
 void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user,
                             const std::string& password, const LostRange& lost) {
   CReplonApp& app = ReplonApp();
-  ServerEntry* entry = app.GetCurrentServer();
-  // Logged in by hand meanwhile: that session stands, this one goes.
-  if (entry == nullptr || entry->loggedIn) {
-    if (entry != nullptr) {
-      CQVPPClient client;
-      client.SetPort(static_cast<int>(entry->port));
-      client.SetTimings(entry->timings);
-      client.Logout("qvpp://" + entry->address + "/", info.sessionNo);
-    }
+  ServerEntry* entry = app.GetServer(m_nRegainServer);
+  if (entry == nullptr) return;
+  IViewerEngine* e = Engine();
+  CH264Player* raw = RawEngine();
+  // Logged in by hand meanwhile, another entry chosen, or something else
+  // opened (a local file, another range): what the user did stands, and
+  // this session goes.
+  const bool opened = m_bRangeAsked || (e != nullptr && e->OpenChannelCount() > 0);
+  if (entry->loggedIn || app.GetCurrentServerIndex() != m_nRegainServer || opened) {
+    CQVPPClient client;
+    client.SetPort(static_cast<int>(entry->port));
+    client.SetTimings(entry->timings);
+    client.Logout("qvpp://" + entry->address + "/", info.sessionNo);
     return;
   }
   ApplyPlaybackLogin(m_nInstance, serverKind, info, user, password);
   // Back: the box that told of the loss goes (the user may have closed it).
   m_bConnectionLost = false;
   CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
-  IViewerEngine* e = Engine();
-  CH264Player* raw = RawEngine();
   if (!lost.valid || e == nullptr || raw == nullptr) {
     UpdateButtons(false);
     return;

@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -47,6 +49,7 @@
 #include "support/QtApp.h"
 #include "support/RecordingUiServices.h"
 #include "support/TempFolder.h"
+#include "support/TestRoot.h"
 
 using namespace replon;
 using rectest::CRecorderRig;
@@ -313,6 +316,163 @@ TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
   EXPECT_EQ(boxes(), 1);
   EXPECT_EQ(page->Count("LoginUserAccount"), 1) << "no login dialog";
   c->LeavePage();
+}
+
+namespace {
+
+// Requests of the method the recorder's playback server has read so far
+// (its trace).
+int RequestsRead(coretest::CDaemonProcess& daemon, const char* method = "USERLOGIN") {
+  const std::string out = daemon.Output(), mark = std::string("RequestLine=") + method + " ";
+  int n = 0;
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) ++n;
+  return n;
+}
+
+// The stalls of the recorder the regain test rides out, in seconds:
+// REPLON_TEST_STALLS ("10,25,65,...") measures others by hand.
+std::vector<int> StallSeconds() {
+  std::vector<int> out;
+  const char* env = getenv("REPLON_TEST_STALLS");
+  std::string text = env != nullptr && *env != '\0' ? env : "25";
+  for (size_t at = 0; at < text.size();) {
+    const size_t comma = text.find(',', at);
+    out.push_back(std::stoi(text.substr(at, comma - at)));
+    at = comma == std::string::npos ? text.size() : comma + 1;
+  }
+  return out;
+}
+
+// A control logged in to a rig that serves one camera's recording, its
+// range open and playing; another viewer holds a session of its own.
+struct PlayingControl {
+  std::vector<RecordedFile> files;
+  std::unique_ptr<Page> page;
+  ServerEntry* entry = nullptr;
+  CH264Player* engine = nullptr;
+};
+
+void StartPlaying(CRecorderRig& rig, const std::string& playbackSettings, int seconds,
+                  const std::function<bool(const std::function<bool()>&, int)>& pump, PlayingControl& out) {
+  rig.daemon.playbackSettings = playbackSettings;
+  rig.daemon.WriteServerSettings();
+  ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, rig.AddServer(), 1, seconds, &out.files));
+  ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
+  const int port = rig.daemon.playbackPort;
+  ASSERT_NE(rectest::PlaybackLogin(port), 0u) << "the other viewer";
+  out.page = MakePage(port);
+  ASSERT_TRUE(out.page);
+  CReplonCtrl* c = out.page->control.get();
+  ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
+  ASSERT_TRUE(pump([&] { return out.page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  out.entry = ReplonApp().GetCurrentServer();
+  ASSERT_NE(out.entry, nullptr);
+  out.engine = c->Engine();
+  c->Viewer()->ArmPlaybackOpened();
+  out.engine->SetServerInfo(true, "127.0.0.1", port);
+  out.engine->SetSessionNo(out.entry->sessionNo);
+  PlaybackRequest req;
+  req.begin = TimeOf(out.files.front().entry.start, 0);
+  req.end = TimeOf(out.files.back().entry.end, 1);
+  req.cameraMask = 1;
+  ASSERT_EQ(out.engine->OpenPlayback(req), 1) << rig.daemon.Output();
+  ASSERT_TRUE(pump([&] { return out.page->Heard("BUTTON_PLAY", 1); }, 30000));
+  out.engine->Play(-1, TRUE);
+  ASSERT_TRUE(pump([&] { return out.page->LastState() == "PLAY" && out.engine->GetPlayTime() > 3000; }, 30000));
+}
+
+}  // namespace
+
+// Stalls of the recorder while the control plays (SIGSTOP, as a slow disk
+// or a paused machine holds it): the control is back within 10 s of the
+// resume with one login of its own, never refused for sessions it left
+// behind, and the other viewers get in as before up to "MaxUser".
+TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
+  const std::vector<int> stalls = StallSeconds();
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const auto pump = [&](const std::function<bool()>& done, int ms) {
+    return recorderrun::PumpUntil(loop, done, ms, true);
+  };
+  PlayingControl pc;
+  // The other viewer, the control and a third: "MaxUser" 3.
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(rig, "MaxUser=3\n", 20 + 4 * static_cast<int>(stalls.size()), pump, pc));
+  // After the control's window, which installs the desktop's own.
+  clienttest::CRecordingUiServices ui;
+  const int port = rig.daemon.playbackPort;
+  for (const int stall : stalls) {
+    const DWORD before = pc.entry->sessionNo;
+    const int logins = RequestsRead(rig.daemon), ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
+    const int shown = pc.engine->GetShownTime(0);
+    const auto stopped = std::chrono::steady_clock::now();
+    rig.daemon.Signal(SIGSTOP);
+    pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); }, stall * 1000 + 1000);
+    const bool lost = pc.entry->loggedIn == 0;
+    const int pictures = pc.engine->ShownPictures();
+    rig.daemon.Signal(SIGCONT);
+    const auto resumed = std::chrono::steady_clock::now();
+    // Back: logged in, the range open again (when it was lost), playing
+    // and showing pictures again (a second of them).
+    ASSERT_TRUE(pump(
+        [&] {
+          return pc.entry->loggedIn == 1 && (!lost || RequestsRead(rig.daemon, "SETUPFILEINFO") > ranges) &&
+                 pc.engine->GetOpenChannelCount() == 1 && pc.page->LastState() == "PLAY" &&
+                 pc.engine->ShownPictures() >= pictures + 10;
+        },
+        60000))
+        << "stall of " << stall << " s";
+    const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+    printf("stall %d s: %s, playing again %.1f s after the resume\n", stall, lost ? "session lost" : "rode it out",
+           back);
+    fflush(stdout);
+    EXPECT_LT(back, 10.0) << "stall of " << stall << " s";
+    // One login answered at once, none refused and asked again.
+    EXPECT_EQ(RequestsRead(rig.daemon) - logins, lost ? 1 : 0) << "stall of " << stall << " s";
+    if (lost) EXPECT_FALSE(SessionAlive(port, before)) << "the lost session was logged out";
+    EXPECT_GE(pc.engine->GetShownTime(0), shown - 1500) << "on from the picture it showed";
+  }
+  EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "the third viewer gets in";
+  EXPECT_EQ(rectest::PlaybackLogin(port), 0u) << "the fourth is one too many";
+  pc.page->control->LeavePage();
+}
+
+// The user opened something else while the recorder was held: the session
+// that comes back leaves it alone and holds no place on the recorder.
+TEST_F(ViewerRig, ALocalFileOpenedMeanwhileStaysWhenTheRecorderComesBack) {
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const auto pump = [&](const std::function<bool()>& done, int ms) {
+    return recorderrun::PumpUntil(loop, done, ms, true);
+  };
+  PlayingControl pc;
+  // The other viewer and the control.
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(rig, "MaxUser=2\n", 20, pump, pc));
+  clienttest::CRecordingUiServices ui;
+  const int port = rig.daemon.playbackPort;
+  clienttest::CTempFolder local("replon-regain-local");
+  const std::string copy = local.Path() + "/clip.dat";
+  ASSERT_TRUE(vigiltest::WriteFile(copy, vigiltest::ReadFile(pc.files.front().path)));
+  const int logouts = RequestsRead(rig.daemon, "USERLOGOUT");
+
+  const auto stopped = std::chrono::steady_clock::now();
+  rig.daemon.Signal(SIGSTOP);
+  ASSERT_TRUE(pump([&] { return pc.entry->loggedIn == 0 && pc.engine->GetOpenChannelCount() == 0; }, 60000));
+  ui.AnswerFileDialog(copy);
+  ui.AnswerFileDialog("");
+  pc.page->control->Viewer()->OnOpenFile();
+  ASSERT_EQ(pc.engine->GetOpenChannelCount(), 1);
+  const int ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
+  pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(25); }, 26000);
+  rig.daemon.Signal(SIGCONT);
+  // The lost session's logout is served; what came after it has had its
+  // time to show.
+  ASSERT_TRUE(pump([&] { return RequestsRead(rig.daemon, "USERLOGOUT") > logouts; }, 30000)) << rig.daemon.Output();
+  pump([] { return false; }, 5000);
+  EXPECT_EQ(pc.engine->GetOpenChannelCount(), 1);
+  EXPECT_EQ(RequestsRead(rig.daemon, "SETUPFILEINFO"), ranges) << "the lost range not opened over the local file";
+  EXPECT_EQ(pc.entry->loggedIn, 0);
+  EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "no place held for the control";
+  pc.page->control->LeavePage();
 }
 
 TEST_F(ViewerRig, TwoControlsLogOutOnlyTheirOwnEntry) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -353,4 +354,93 @@ TEST(SessionRegain, ARefusalOrAStopEndsTheAttempts) {
     EXPECT_FALSE(regain.Running());
     EXPECT_EQ(posted.Count(), 0u);
   }
+}
+
+namespace {
+
+// A recorder held up: every request waits at the gate until the test opens
+// it (or the bound passes), then is answered as ScriptedLogins answers.
+struct HeldRecorder {
+  HeldRecorder() : peer([this](const std::string& head) { return Answer(head); }) {}
+  ~HeldRecorder() { Open(); }
+  std::string Answer(const std::string& head) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      gate.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    }
+    if (head.compare(0, 11, "USERLOGOUT ") == 0) return QvspReplyHead(kOk, {"CSeq: 0"});
+    return LoginReply({});
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      open = true;
+    }
+    gate.notify_all();
+  }
+  std::mutex mu;
+  std::condition_variable gate;
+  bool open = false;
+  playertest::CQvppPeer peer;
+};
+
+// A worker's timings: each answer is waited for well past the byte wait.
+CSessionRegain::Account HeldAccountAt(int port) {
+  CSessionRegain::Account a = AccountAt(port);
+  a.timings.replyMs = 15000;
+  return a;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace
+
+// The lost session goes first, and its answer is waited for, so it never
+// counts against the recorder's limit when the login comes; the login then
+// waits for its own answer however long the recorder is held, and no other
+// is sent meanwhile.
+TEST(SessionRegain, LogsTheLostSessionOutFirstThenWaitsOnOneLogin) {
+  HeldRecorder server;
+  PostedLogins posted;
+  CSessionRegain regain(posted.Poster(), 10);
+  CSessionRegain::Account account = HeldAccountAt(server.peer.Port());
+  account.lostSession = 55;
+  regain.Start(account, [](const QvppLoginInfo&, int) {});
+  ASSERT_TRUE(WaitFor([&] { return server.peer.Heads().size() == 1; }, 5000));
+  // Held five times the byte wait: still the one request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::vector<std::string> heads = server.peer.Heads();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].rfind("USERLOGOUT ", 0), 0u) << heads[0];
+  EXPECT_NE(heads[0].find("User-Session-No: 55\r\n"), std::string::npos) << heads[0];
+  server.Open();
+  ASSERT_TRUE(WaitFor([&] { return posted.Count() == 1; }, 10000));
+  heads = server.peer.Heads();
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(heads[1].rfind("USERLOGIN ", 0), 0u) << heads[1];
+}
+
+// A stop while the login waits ends that login at once, and the regain's
+// destruction joins its worker without waiting out the recorder.
+TEST(SessionRegain, AStopEndsTheLoginUnderWay) {
+  HeldRecorder server;
+  PostedLogins posted;
+  auto regain = std::make_unique<CSessionRegain>(posted.Poster(), 10);
+  regain->Start(HeldAccountAt(server.peer.Port()), [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; });
+  ASSERT_TRUE(WaitFor([&] { return server.peer.Count("USERLOGIN") == 1; }, 5000));
+  const auto stopped = std::chrono::steady_clock::now();
+  regain->Stop();
+  EXPECT_FALSE(regain->Running());
+  regain.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5)) << "not the answer's 15 s";
+  server.Open();
+  posted.RunAll();
+  EXPECT_EQ(server.peer.Count("USERLOGIN"), 1u);
 }

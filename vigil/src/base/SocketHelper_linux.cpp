@@ -240,6 +240,15 @@ bool CSocketHelper::ReadSelect(DWORD time, fd_set* /*pFdSet*/) {
   return PollFor(static_cast<int>(_socket), POLLIN, PollMs(time), &revents) > 0;
 }
 
+bool CSocketHelper::PeerEnded() {
+  if (_socket == INVALID_SOCKET) return false;
+  pollfd p{static_cast<int>(_socket), POLLIN | POLLRDHUP, 0};
+  int rc = 0;
+  do rc = poll(&p, 1, 0);
+  while (rc < 0 && errno == EINTR);
+  return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool CSocketHelper::ReadDeadlinePassed() const { return _bDeadline && MonotonicNowMs() >= _deadlineMs; }
 
 int CSocketHelper::NextWaitMs() {

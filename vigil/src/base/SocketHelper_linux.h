@@ -120,6 +120,10 @@ class CSocketHelper {
   // True when the socket becomes readable within time ms. pFdSet is unused
   // (waits use poll, so handles of 1024 and above work).
   bool ReadSelect(DWORD time, fd_set* pFdSet = nullptr);
+  // True when the peer has ended the connection by now (closed or shut
+  // down its side, or reset it); waits for nothing. Bytes it sent before
+  // may still be unread. False without a handle.
+  bool PeerEnded();
 
   // The receive core: len bytes into buf (see the .cpp for the modes);
   // *size_read counts what this call delivered, also when it throws.

@@ -191,7 +191,15 @@ void CQVPPResponder::QVPPUserLogin() {
     ReturnError(QVPP_ERROR_NO_PRIVILEGE);
     return;
   }
-  const DWORD no = m_pServer->CreateUserSession(user, peer, version);
+  // A viewer that gave up before its answer (the recorder held up, its
+  // request still queued) is no viewer: it gets no session. Nor does one
+  // whose answer cannot be written.
+  if (PeerEnded()) return;
+  const DWORD no = m_pServer->CreateUserSession(user, peer, version, m_pServer->GetMaxUser());
+  if (no == 0) {
+    ReturnError(QVPP_ERROR_MAX_USER_REACHED);
+    return;
+  }
   QvString reply;
   reply.Format(
       "QVPP/1.0 200 OK\r\nCSeq: %d\r\nServer-Type: %s\r\nServer-Version: %s\r\nOEM-Name: Tolmo_HSX-860-4\r\n"
@@ -199,7 +207,12 @@ void CQVPPResponder::QVPPUserLogin() {
       "User-Privilege: %llu\r\n%s %d\r\n\r\n",
       m_nSeq, "Sentrio", "2.8.0", 9, 1, 1, no, static_cast<unsigned long long>(account.m_dwPrivilege),
       "ServerCodePageCap:", 65001);
-  SendStr(reply);
+  try {
+    SendStr(reply);
+  } catch (int) {
+    m_pServer->RemoveUserSession(no);
+    throw;
+  }
   CQvLogD* log = g_pSystemLogd;
   if (log && peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
 }

@@ -106,8 +106,10 @@ CTCPResponder* CQVPPServer::OnAcceptClient(CTCPResponder* r) {
 
 // ---- Sessions ------------------------------------------------------------------
 
-DWORD CQVPPServer::CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion) {
+DWORD CQVPPServer::CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion,
+                                     int maxSessions) {
   CQvAutoLock lock(&m_csClient);
+  if (static_cast<int>(m_userSessions.size()) >= maxSessions) return 0;
   DWORD no = 0;
   do {
     no = QvRandomNonZero32();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -79,8 +80,12 @@ class CQVPPServer : public CTCPService {
   QvppTimings GetTimings();
 
   // ---- Sessions (each takes m_csClient unless said otherwise) -------------
-  // A new session; its number is random, never 0 and unique.
-  DWORD CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion);
+  // A new session; its number is random, never 0 and unique. 0, and no
+  // session, when maxSessions are listed already: the count and the new
+  // entry go under one lock, so logins that come together cannot pass the
+  // limit together.
+  DWORD CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion,
+                          int maxSessions = INT_MAX);
   // REQUIRES: m_csClient held.
   BOOL CheckUserSession(DWORD number);
   int GetUserCount();

@@ -127,6 +127,10 @@ void CQVSPResponder::Login(bool v2) {
     ReturnError(unreadable ? 500 : kReplyPasswordIncorrect, word);
     return;
   }
+  // A viewer that gave up before its answer (the recorder held up, its
+  // request still queued) is no viewer: it gets no session. Nor does one
+  // whose answer cannot be written.
+  if (PeerEnded()) return;
   const DWORD no = Server()->CreateUserSession(user);
   // The text session is listed, and so counted against the caps, before the
   // viewer is answered: a login that follows the answer must find it.
@@ -148,11 +152,8 @@ void CQVSPResponder::Login(bool v2) {
   try {
     SendLoginReply(v2, no, account);
   } catch (int) {
-    // A viewer gone before its answer holds no session.
-    if (session) {
-      Server()->RemoveTextSession(no);
-      Server()->RemoveUserSession(no);
-    }
+    if (session) Server()->RemoveTextSession(no);
+    Server()->RemoveUserSession(no);
     throw;
   }
   if (CQvLogD* log = g_pSystemLogd) {

@@ -253,6 +253,50 @@ TEST_F(SocketPair, SendToClosedPeerThrowsInsteadOfSignalling) {
   EXPECT_TRUE(thrown == EPIPE || thrown == ECONNRESET) << thrown;
 }
 
+// Whether a peer is still there, without reading: data waiting is not an
+// end; a close, a shutdown of its sending side or a reset is, also with its
+// data unread.
+TEST_F(SocketPair, PeerEndedTellsACloseAShutdownAndAResetFromData) {
+  const auto endsWithin = [&](int ms) {
+    const auto start = Clock::now();
+    while (!m_sock.PeerEnded()) {
+      if (ElapsedMs(start) > ms) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  };
+  EXPECT_FALSE(m_sock.PeerEnded());
+  PeerSend("USERLOGIN qvpp://x/ QVPP/1.0\r\n\r\n");
+  ASSERT_TRUE(m_sock.ReadSelect(1000));
+  EXPECT_FALSE(m_sock.PeerEnded()) << "data only";
+  ASSERT_EQ(0, shutdown(m_peer, SHUT_WR));
+  EXPECT_TRUE(endsWithin(2000)) << "its side shut down, its data unread";
+  CSocketHelper none;
+  EXPECT_FALSE(none.PeerEnded());
+}
+
+TEST(SocketHelper, PeerEndedTellsAClosedOrResetPeer) {
+  for (const bool reset : {false, true}) {
+    int port = 0;
+    const int lfd = nettest::ListenLoopback(4, &port);
+    ASSERT_GE(lfd, 0);
+    CSocketHelper sock;
+    sock.Open("127.0.0.1", port, 1000);
+    ASSERT_TRUE(sock.IsOk());
+    const int peer = AcceptWithin(lfd, 1000);
+    ASSERT_GE(peer, 0);
+    if (reset) {
+      const linger abort = {1, 0};
+      ASSERT_EQ(0, setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)));
+    }
+    close(peer);
+    const auto start = Clock::now();
+    while (!sock.PeerEnded() && ElapsedMs(start) < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(sock.PeerEnded()) << (reset ? "reset" : "closed");
+    close(lfd);
+  }
+}
+
 TEST_F(SocketPair, PeerAddressOfConnectedAndUnconnected) {
   QvString addr;
   m_sock.GetPeerAddress(addr);
