@@ -16,7 +16,9 @@
 # orvel        orvel_mjpeg_bench     the Orvel MJPEG receiver, against a plain read loop
 # soak         hardening_soak_bench  the recorder under misbehaving clients, against a quiet run
 # clients      clients_e2e_bench     vistel-host (9 live) and replon-host (4 playing) beside the
-#                                    recording daemon, against ffmpeg decoding each pane
+#                                    recording daemon, against ffmpeg decoding each pane; as
+#                                    windows on Xvfb, also against GStreamer's ximagesink with
+#                                    its default decoder threads and max-threads=1 (--x11 0: not)
 # hold         clients_hold_bench    each picture's time on the screen (Xvfb, photographed every
 #                                    5 ms): vistel-host live and replon-host at 1x, against
 #                                    GStreamer showing the same camera and the same pictures
@@ -53,7 +55,7 @@ case "$name" in
   vivotek) program=vivotek_bench; defaults=(--warmup 4 --window 10) ;;
   orvel) program=orvel_mjpeg_bench; defaults=() ;;
   soak) program=hardening_soak_bench; defaults=(--window 60) ;;
-  clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20) ;;
+  clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20 --x11 1) ;;
   hold) program=clients_hold_bench; defaults=(--warmup 6 --window 20 --runs 5) ;;
   stall) program=live_stall_bench; defaults=() ;;
   *) usage ;;

@@ -11,6 +11,9 @@
 //   playback: replon-host playing a copy of the camera's record file at 1x,
 //             then GStreamer playing the clip the camera sent (the same
 //             pictures at 1/30 s) through the same elements.
+//             Each picture's first photograph is set against its stored
+//             time in the record file (its packets' gaps), and the holds
+//             those stored times give are printed beside the shown ones.
 // The pane (the screen's area that changes with the pictures) is
 // photographed every --photo-ms with XShmGetImage for --window seconds
 // after --warmup; a photograph that differs from the one before (the pane
@@ -51,6 +54,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +66,9 @@
 #include <vector>
 
 #include "BenchClip.h"
+#include "formats/H264SliceStart.h"
+#include "formats/PacketType.h"
+#include "formats/RecordFileReader.h"
 #include "BenchProcess.h"
 #include "BenchRecorder.h"
 #include "HostBench.h"
@@ -381,6 +388,78 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   return s;
 }
 
+// Each picture's stored time in ms from the record file's first picture:
+// the video packets' gaps summed, a picture begun by its first slice.
+std::vector<double> StoredPictureTimes(const std::string& path) {
+  std::vector<double> times;
+  RecordFileScan scan;
+  if (!ScanRecordFile(path.c_str(), scan)) return times;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return times;
+  double at = 0;
+  std::vector<BYTE> bytes;
+  for (const RecordPacketInfo& p : scan.packets) {
+    if (!IsVideoPacketType(p.type)) continue;
+    if (!times.empty()) at += p.time_stamp;
+    if (!ReadRecordPacket(f, p, bytes)) break;
+    if (H264BeginsPicture(bytes.data(), static_cast<int>(bytes.size()))) times.push_back(at);
+  }
+  std::fclose(f);
+  return times;
+}
+
+// Playback: each picture shown against its stored time on the playback
+// clock. The clock's start is not seen, so each picture's shown-less-stored
+// time is taken from their median; the record's first picture is the one
+// of the clip's numbers below kLead that makes them most even (the recorder
+// may have begun a little into the clip). Also the holds the stored times
+// themselves give over the pictures shown, for the histogram's rows.
+std::string StoredLine(const Photos& p, const std::vector<double>& stored) {
+  std::vector<std::pair<int, double>> shown;  // number, ms
+  std::map<int, bool> seen;
+  for (const Change& c : p.changes) {
+    if (c.number < 0 || seen[c.number]) continue;
+    seen[c.number] = true;
+    shown.push_back({c.number, c.at * 1000});
+  }
+  if (shown.empty() || stored.empty()) return "no picture read, or no stored times";
+  constexpr int kLead = 300;
+  auto offsets = [&](int first) {
+    std::vector<double> d;
+    for (const auto& s : shown) {
+      const int k = s.first - first;
+      if (k >= 0 && k < static_cast<int>(stored.size())) d.push_back(s.second - stored[k]);
+    }
+    std::sort(d.begin(), d.end());
+    return d;
+  };
+  int best = -1;
+  double bestSpread = 1e18;
+  for (int first = 0; first < kLead; ++first) {
+    const std::vector<double> d = offsets(first);
+    if (d.size() < shown.size() * 9 / 10) continue;
+    const double spread = d[d.size() * 9 / 10] - d[d.size() / 10];
+    if (spread < bestSpread) bestSpread = spread, best = first;
+  }
+  if (best < 0) return "the pictures shown are not in the record file";
+  std::vector<double> d = offsets(best);
+  const double median = d[d.size() / 2];
+  for (double& x : d) x = std::abs(x - median);
+  std::sort(d.begin(), d.end());
+  std::vector<double> storedShown;
+  for (int k = shown.front().first - best; k <= shown.back().first - best; ++k)
+    if (k >= 0 && k < static_cast<int>(stored.size())) storedShown.push_back(stored[k]);
+  Histogram h;
+  for (size_t i = 1; i < storedShown.size(); ++i) h.Add(storedShown[i] - storedShown[i - 1]);
+  char s[320];
+  std::snprintf(s, sizeof s,
+                "%4zu pictures: |shown - stored| p50 %4.1f ms | p90 %4.1f | max %5.1f | the record's own holds: "
+                "<25 %d | 42-58 %d | 58-75 %d",
+                d.size(), d[d.size() / 2], d[std::min(d.size() - 1, d.size() * 9 / 10)], d.back(), h.bins[0],
+                h.bins[2], h.bins[3]);
+  return s;
+}
+
 struct Row {
   std::string viewer, pane;
   Histogram h;
@@ -541,7 +620,7 @@ int main(int argc, char** argv) {
               kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   PrintHeader();
-  std::vector<std::string> relay, latency;
+  std::vector<std::string> relay, latency, played;
   // The camera serves its clip from the start to each client: a daemon of
   // its own for each run keeps the recorder's stream within the clip.
   CBenchProcess daemon;
@@ -634,6 +713,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no record file of channel 0 in %s\n", store.c_str());
       return 1;
     }
+    const std::vector<double> stored = StoredPictureTimes(copy);
     if (!daemonUp("playback")) return 1;
     Rect pane{0, 0, 960, 540};
     for (int run = 1; run <= o.runs; ++run) {
@@ -654,6 +734,7 @@ int main(int argc, char** argv) {
         Row r = measure("replon-host 1x", "", &found);
         if (found.w > 0) pane = found;
         PrintRow(r);
+        played.push_back("run " + std::to_string(run) + ": replon-host 1x " + StoredLine(r.p, stored));
         replon.Stop();
       }
       if (!o.baseline) continue;
@@ -671,11 +752,17 @@ int main(int argc, char** argv) {
   feed.Stop();
   std::printf("\nholds in ms (a picture's time on screen, to a photograph's step); pics: pictures whose start and end "
               "fell in the window\n");
-  std::printf("targets: live >= %d of ~%d held 25-42, none >= 92, no freeze (>= 200); playback at most 2 held 58-75\n",
-              o.window * kFps - 10, o.window * kFps);
+  std::printf("targets: live >= %d of ~%d held 25-42, none >= 92, no freeze (>= 200); playback >= %d held 25-42, "
+              "fewer than 5 under 25, none 58-75, each shown within 2 ms (p90) of its stored time\n",
+              o.window * kFps - 10, o.window * kFps, o.window * kFps - 10);
   if (!relay.empty()) {
     std::printf("\nthe relay (packet taps on loopback, frames as bursts of segments, gaps in ms):\n");
     for (const std::string& line : relay) std::printf("  %s\n", line.c_str());
+  }
+  if (!played.empty()) {
+    std::printf("\nplayback: each picture first photographed against its stored time in the record file, the "
+                "median difference taken as the playback clock's start (+0-%d ms):\n", o.photoMs);
+    for (const std::string& line : played) std::printf("  %s\n", line.c_str());
   }
   if (!latency.empty()) {
     std::printf("\nlatency from the camera (its last packet of a picture sent -> the picture first photographed, "
