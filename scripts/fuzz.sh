@@ -13,7 +13,11 @@
 # findings (crash-, leak-, timeout-, oom- files) in build/fuzz/findings/<target>:
 # fix the cause, then put the file into vigil/fuzz/regress/<target> so the
 # ordinary test run replays it. One line per target goes to
-# build/fuzz/fuzz-stats.txt (executions, libFuzzer's cov and ft, findings).
+# build/fuzz/fuzz-stats.txt (executions, libFuzzer's cov and ft, findings,
+# peak memory at the first, middle and last sample and at the end); the
+# samples, every VIGIL_FUZZ_RSS_EVERY seconds (60), are in
+# build/fuzz/logs/<target>.rss. A run longer than VIGIL_FUZZ_RESTART seconds
+# (1800) is made of fuzzing processes of at most that long, on one corpus.
 # Exits 1 when any target found something.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,16 +61,49 @@ run_one() {
   mkdir -p "$work" "$findings"
   local dict=()
   [ -f "vigil/fuzz/dict/$name.dict" ] && dict=(-dict="vigil/fuzz/dict/$name.dict")
-  # A finding ends the run early; the rest of the time is not used.
-  "$bin" "$work" "vigil/fuzz/corpus/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || true
-  local execs cov ft found
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  local rss="$build/logs/$name.rss" every=${VIGIL_FUZZ_RSS_EVERY:-60} restart=${VIGIL_FUZZ_RESTART:-1800}
+  local left=$seconds waited=0 part pid before started
+  before=$(find "$findings" -type f | wc -l)
+  # The process's resident size now and at its peak, its open files and
+  # threads, each interval: a harness that keeps something per run grows
+  # steadily until the -rss_limit_mb finding, long after CI's few seconds.
+  echo "seconds rss_kb peak_kb fds threads" >"$rss"
+  : >"$log"
+  # A long run is fuzzing processes of at most VIGIL_FUZZ_RESTART seconds,
+  # one after the other on the same corpus: AddressSanitizer keeps a record
+  # of every thread a process ever started (some 200 bytes each, never given
+  # back), and the receivers and servers start one per connection. A finding
+  # ends the run early; the rest of the time is not used.
+  while [ "$left" -gt 0 ] && [ "$(find "$findings" -type f | wc -l)" -eq "$before" ]; do
+    part=$((left < restart ? left : restart))
+    left=$((left - part))
+    "$bin" "$work" "vigil/fuzz/corpus/$name" "${dict[@]}" -max_total_time="$part" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >>"$log" 2>&1 &
+    pid=$!
+    started=$waited
+    while kill -0 "$pid" 2>/dev/null; do
+      # Not in a process's first seconds, while it is still starting.
+      if [ $((waited - started)) -ge 5 ] && [ $((waited % every)) -eq 0 ]; then
+        { awk '/^VmRSS/{r=$2} /^VmHWM/{h=$2} /^Threads/{t=$2} END{if (r) printf "%s %s %s ", r, h, t}' \
+            "/proc/$pid/status" && ls "/proc/$pid/fd" | wc -l; } 2>/dev/null |
+          awk -v t="$waited" 'NF == 4 {print t, $1, $2, $4, $3}' >>"$rss" || true
+      fi
+      sleep 1
+      waited=$((waited + 1))
+    done
+    wait "$pid" || true
+  done
+  local execs cov ft found peaks final
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{n += $1} END {print n + 0}')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   found=$(find "$findings" -type f | wc -l)
-  printf '%s %-18s seconds=%s execs=%s cov=%s ft=%s findings=%s\n' "$(date -u +%FT%TZ)" "$name" "$seconds" \
-    "${execs:-0}" "${cov:-0}" "${ft:-0}" "$found" | tee -a "$build/fuzz-stats.txt"
+  # Peak resident MB at the first, middle and last sample, then the highest
+  # a process ended with.
+  peaks=$(awk 'NR > 1 {p[n++] = int($3 / 1024)} END {if (n) printf "%d/%d/%d/", p[0], p[int((n - 1) / 2)], p[n - 1]}' "$rss")
+  final=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | sort -n | tail -1)
+  printf '%s %-18s seconds=%s execs=%s cov=%s ft=%s findings=%s peak_mb=%s%s\n' "$(date -u +%FT%TZ)" "$name" \
+    "$seconds" "${execs:-0}" "${cov:-0}" "${ft:-0}" "$found" "$peaks" "${final:-?}" | tee -a "$build/fuzz-stats.txt"
 }
 export -f run_one
 printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build"

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -176,9 +178,44 @@ CAssertLogBudget::~CAssertLogBudget() {
 
 namespace vigilfuzz {
 
+// One thread for the server's life: AddressSanitizer keeps a record of
+// every thread that ever ran, so a thread per input grew a fuzz run by
+// some 200 bytes an input, without end.
 struct CLoopbackServer::Worker {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::string reply;
+  bool pending = false;  // a reply to serve was handed over
+  bool busy = false;     // from Serve until that connection is done
+  bool quit = false;
   std::thread thread;
 };
+
+namespace {
+
+// Takes the next connection, sends reply, ends the sending side, and reads
+// until the client closes.
+void ServeOne(int listener, const std::string& reply) {
+  // A client that never connects (it failed before) must not hold us.
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, 2000) <= 0) return;
+  int s = accept(listener, nullptr, nullptr);
+  if (s < 0) return;
+  size_t sent = 0;
+  while (sent < reply.size()) {
+    ssize_t n = send(s, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  shutdown(s, SHUT_WR);
+  char sink[4096];
+  pollfd q{s, POLLIN, 0};
+  while (poll(&q, 1, 2000) > 0 && recv(s, sink, sizeof(sink), 0) > 0) {
+  }
+  close(s);
+}
+
+}  // namespace
 
 CLoopbackServer::CLoopbackServer() {
   m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -195,39 +232,52 @@ CLoopbackServer::CLoopbackServer() {
 
 CLoopbackServer::~CLoopbackServer() {
   Wait();
+  if (m_worker != nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(m_worker->mutex);
+      m_worker->quit = true;
+    }
+    m_worker->cv.notify_all();
+    m_worker->thread.join();
+    delete m_worker;
+  }
   close(m_listen);
 }
 
 void CLoopbackServer::Serve(const std::string& reply) {
   Wait();
-  m_worker = new Worker;
-  const int listener = m_listen;
-  m_worker->thread = std::thread([listener, reply] {
-    // A client that never connects (it failed before) must not hold us.
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 2000) <= 0) return;
-    int s = accept(listener, nullptr, nullptr);
-    if (s < 0) return;
-    size_t sent = 0;
-    while (sent < reply.size()) {
-      ssize_t n = send(s, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-    shutdown(s, SHUT_WR);
-    char sink[4096];
-    pollfd q{s, POLLIN, 0};
-    while (poll(&q, 1, 2000) > 0 && recv(s, sink, sizeof(sink), 0) > 0) {
-    }
-    close(s);
-  });
+  if (m_worker == nullptr) {
+    m_worker = new Worker;
+    Worker* w = m_worker;
+    const int listener = m_listen;
+    w->thread = std::thread([w, listener] {
+      std::unique_lock<std::mutex> lock(w->mutex);
+      for (;;) {
+        w->cv.wait(lock, [w] { return w->pending || w->quit; });
+        if (w->quit) return;
+        const std::string reply = std::move(w->reply);
+        w->pending = false;
+        lock.unlock();
+        ServeOne(listener, reply);
+        lock.lock();
+        w->busy = false;
+        w->cv.notify_all();
+      }
+    });
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_worker->mutex);
+    m_worker->reply = reply;
+    m_worker->pending = true;
+    m_worker->busy = true;
+  }
+  m_worker->cv.notify_all();
 }
 
 void CLoopbackServer::Wait() {
   if (m_worker == nullptr) return;
-  m_worker->thread.join();
-  delete m_worker;
-  m_worker = nullptr;
+  std::unique_lock<std::mutex> lock(m_worker->mutex);
+  m_worker->cv.wait(lock, [this] { return !m_worker->busy; });
 }
 
 }  // namespace vigilfuzz

@@ -102,9 +102,10 @@ namespace vigilfuzz {
 
 // A one-connection TCP server on 127.0.0.1 for clients that open their own
 // connection (the mail client): Serve() takes the next connection on a
-// thread of its own, sends reply, ends its sending side, and reads whatever
-// the client sends until the client closes. So the client never waits: all
-// it reads is there, and then the end. Wait() joins that thread.
+// thread of its own (one for the server's life), sends reply, ends its
+// sending side, and reads whatever the client sends until the client
+// closes. So the client never waits: all it reads is there, and then the
+// end. Wait() returns once that connection is done.
 class CLoopbackServer {
  public:
   CLoopbackServer();

@@ -102,6 +102,35 @@ TEST(PosEventRuleTest, RulesFireAndDescribeWhatTheyDetected) {
   }
 }
 
+TEST(PosEventRuleTest, EachOperatorAtAndBesideItsThreshold) {
+  // Values just below, at and just above the threshold, compared as two
+  // whole numbers, as a decimal value, and against a decimal threshold.
+  struct Kind {
+    const char* name;
+    const char* threshold;
+    const char* values[3];
+  } const kinds[] = {
+      {"whole numbers", "100", {"TOTAL 99", "TOTAL 100", "TOTAL 101"}},
+      {"decimal value", "100", {"TOTAL 99.5", "TOTAL 100.0", "TOTAL 100.5"}},
+      {"decimal threshold", "100.0", {"TOTAL 99", "TOTAL 100", "TOTAL 101"}},
+  };
+  // Which of below, at and above fire.
+  struct Op {
+    const char* op;
+    const char* fires;
+  } const ops[] = {{">", "001"}, {"<", "100"}, {"=", "010"}, {">=", "011"}, {"<=", "110"}, {"!=", "101"}};
+  for (const Kind& k : kinds) {
+    for (const Op& o : ops) {
+      std::string fired;
+      for (const char* text : k.values) {
+        QvString desc;
+        fired += Rule(kNumeric, "TOTAL", "", k.threshold, o.op).RuleEvaluation(text, desc) ? '1' : '0';
+      }
+      EXPECT_EQ(o.fires, fired) << k.name << ", " << o.op;
+    }
+  }
+}
+
 TEST(PosEventRuleTest, WholeWordsAtTheEdgesOfShrinkingTargets) {
   // The postfix alone is found backwards; each earlier target is a shorter
   // start of the text, and the word the target's end cuts counts.

@@ -373,4 +373,22 @@ TEST_F(CgiCameraPagesTest, PtzSettingStoresTheLineAndRestartsTheDevice) {
   EXPECT_EQ((Commands{{3, "LENSUPDATED"}}), daemon.Commands());
 }
 
+TEST_F(CgiCameraPagesTest, PtzSettingKeepsTheHeadAddressToItsLowEightBits) {
+  camkittest::CFakeCamera acti;
+  acti.Answer("/cgi-bin/system", camkittest::HttpAnswer(200, "OK", ""));
+  WriteFile(Etc("camera.ini"), "[Camera01]\nHostIP=127.0.0.1\nPort=" + std::to_string(acti.Port()) +
+                                   "\nChannel=1\nBrand=11\nManufacturer=11\nModelName=ACD2200\n");
+  StartServer();
+  struct Case {
+    const char* given;
+    const char* stored;
+  } const cases[] = {{"127", "127"}, {"128", "128"}, {"255", "255"}, {"256", "0"}, {"257", "1"}, {"-1", "255"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ("200 OK\n", Body(std::string("cmd=ptzsetting&ChannelIndex=0&PTZADDRESS=") + c.given, "text/plain"));
+    EXPECT_EQ(std::string(" [Camera01]\n PTZType=0\n BaudRateEnum=0\n Address=") + c.stored + "\n",
+              ReadFile(Etc("actiptzaparam.ini")))
+        << c.given;
+  }
+}
+
 }  // namespace

@@ -77,6 +77,31 @@ TEST(DahuaModels, LookupsByPrefixAndExactNames) {
   EXPECT_EQ(url, "old");
 }
 
+TEST(DahuaModels, EveryRowAnswersByItsWholeName) {
+  // In the table's order, which the driver's model index follows.
+  struct Row {
+    const char* name;
+    int di, width, height;
+  } const rows[] = {{"HF3300", 1, 2048, 1536},
+                    {"HF3110", 1, 1280, 960},
+                    {"HDB3300", 2, 2048, 1536},
+                    {"HDBW3300", 2, 2048, 1536},
+                    {"HF3211", 2, 1920, 1080}};
+  ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), static_cast<size_t>(sm_DahuaModelCount));
+  for (int i = 0; i < sm_DahuaModelCount; ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_STREQ(sm_DahuaModelParam[i].Name, r.name);
+    EXPECT_EQ(DahuaCheckManufacturer(LITE_BRAND_DAHUA, r.name), LITE_MANUFACTORER_DAHUA);
+    int di = -1, dout = -1;
+    EXPECT_TRUE(DahuaGetIOInfo(r.name, di, dout));
+    EXPECT_EQ(di * 10 + dout, r.di * 10 + 1);
+    EXPECT_EQ(sm_DahuaModelParam[i].MaxWidth * 10000 + sm_DahuaModelParam[i].MaxHeight, r.width * 10000 + r.height);
+    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(r.name, 80, LITE_MANUFACTORER_DAHUA);
+    EXPECT_EQ(DahuaIsSupportDualStreaming(&p), kDUAL_STREAM_SUPPORT_CAMERA);
+  }
+}
+
 TEST(DahuaModels, PredicatesAndFrameRateCeilings) {
   QvString res("none");
   EXPECT_FALSE(DahuaNeedMultiStreamCheck("HF3300", &res));
@@ -90,8 +115,8 @@ TEST(DahuaModels, PredicatesAndFrameRateCeilings) {
     const char* model;
     const char* standard;
     int maxRes, max;
-  } cases[] = {{"HF3110", "NTSC", 12, 30}, {"HF3300", "PAL", 15, 25}, {"HDBW3300", "", 15, 30},
-               {"HF3211", "PAL", 25, 25},  {"HF3211", "pal", 30, 30}};
+  } cases[] = {{"HF3110", "NTSC", 12, 30}, {"HF3300", "PAL", 15, 25}, {"HDB3300", "NTSC", 15, 30},
+               {"HDBW3300", "", 15, 30},   {"HF3211", "PAL", 25, 25}, {"HF3211", "pal", 30, 30}};
   for (const Case& c : cases) {
     int maxRes = 0, max = 0;
     ASSERT_TRUE(DahuaGetMaxResolutionFPS_MaxFPS(c.model, &maxRes, &max, c.standard)) << c.model;

@@ -33,6 +33,12 @@ class QmikTest : public ::testing::Test {
       if (e.rfind(prefix, 0) == 0) out.push_back(e.substr(prefix.size()));
     return out;
   }
+  // The I/O poller at the fake camera, reporting to m_events.
+  void Aim(CQmikIOHandler& io) {
+    io.RegisterIOStatusCallBack(CCallbackRecorder::IO, &m_events);
+    io.SetAddress("127.0.0.1");
+    io.SetPort(static_cast<DWORD>(m_cam.Port()));
+  }
   LITE_CONNECT_PARAM Record(const char* model, int port) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, port, LITE_MANUFACTORER_QMIK);
     p.Brand = LITE_BRAND_QMIK;
@@ -101,9 +107,7 @@ TEST_F(QmikTest, IOPollerReportsInputsAndOutputsTogether) {
   m_cam.Answer("/cgi-bin/admin/input", camkittest::HttpAnswer(200, "OK", "input1:1\r\ninput2: 1\r\n"));
   m_cam.Answer("/cgi-bin/admin/output", camkittest::HttpAnswer(200, "OK", "output1:0\r\n"));
   CQmikIOHandler io;
-  io.RegisterIOStatusCallBack(CCallbackRecorder::IO, &m_events);
-  io.SetAddress("127.0.0.1");
-  io.SetPort(static_cast<DWORD>(m_cam.Port()));
+  Aim(io);
   EXPECT_FALSE(io.Create(0, 1));
   ASSERT_TRUE(io.Create(2, 1));
   ASSERT_TRUE(WaitUntil([&] { return !m_events.Events().empty(); }));
@@ -112,6 +116,35 @@ TEST_F(QmikTest, IOPollerReportsInputsAndOutputsTogether) {
   EXPECT_EQ(m_events.Events().at(0), "dio:1/0");
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/admin/input").at(0).query, "check=1,2,");
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/admin/output").at(0).query, "check=1,");
+}
+
+TEST_F(QmikTest, IOPollerSetsABitOnlyForTheValueOne) {
+  // Inputs 1-4 answer 2, 1, 0 and nothing; outputs 1-2 answer 1 and 2.
+  m_cam.Answer("/cgi-bin/admin/input", camkittest::HttpAnswer(200, "OK", "input1:2\r\ninput2:1\r\ninput3:0\r\n"));
+  m_cam.Answer("/cgi-bin/admin/output", camkittest::HttpAnswer(200, "OK", "output1:1\r\noutput2:2\r\n"));
+  CQmikIOHandler io;
+  Aim(io);
+  ASSERT_TRUE(io.Create(4, 2));
+  ASSERT_TRUE(WaitUntil([&] { return !m_events.Events().empty(); }));
+  io.Release();
+  EXPECT_EQ(m_events.Events().at(0), "dio:2/1");
+}
+
+TEST_F(QmikTest, IOPollerOfACameraWithoutOutputsAsksForTheInputsAlone) {
+  CamTimings t = camkittest::ShortTimings();
+  t.ioPollMs = 50;
+  CCamTimingOverride fast(t);
+  m_cam.Answer("/cgi-bin/admin/input", camkittest::HttpAnswer(200, "OK", "input1:1\r\n"));
+  CQmikIOHandler io;
+  Aim(io);
+  ASSERT_TRUE(io.Create(1, 0));
+  // Each poll ends before the next begins: after three input queries the
+  // first two polls are whole.
+  ASSERT_TRUE(WaitUntil([&] { return m_cam.LogOf("/cgi-bin/admin/input").size() >= 3; }));
+  io.Release();
+  EXPECT_TRUE(m_cam.LogOf("/cgi-bin/admin/output").empty());
+  // Masks go out only as a pair, after both queries answered.
+  EXPECT_TRUE(m_events.Events().empty());
 }
 
 TEST_F(QmikTest, MotionParsers) {
