@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -348,6 +351,129 @@ TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
       EXPECT_EQ(ButtonState(seen, button), 1) << button << "\n" << Joined(seen);
   }
   LeaveAndWait(host, 2);
+}
+
+// The top-level windows on a display as "title" lines with their ids
+// ("0x..." first).
+std::vector<std::string> Windows(const std::string& display) {
+  int status = 0;
+  const std::string tree = Said("xwininfo -display " + display + " -root -tree", &status);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < tree.size()) {
+    const size_t end = std::min(tree.find('\n', at), tree.size());
+    const std::string line = tree.substr(at, end - at);
+    at = end + 1;
+    const size_t id = line.find("0x");
+    if (id != std::string::npos && line.find(" \"") != std::string::npos) lines.push_back(line.substr(id));
+  }
+  return lines;
+}
+
+// The window titled title (its id, "" when none is).
+std::string WindowTitled(const std::string& display, const std::string& title) {
+  for (const std::string& line : Windows(display))
+    if (line.find(" \"" + title + "\"") != std::string::npos) return line.substr(0, line.find(' '));
+  return std::string();
+}
+
+// The window system's least size of a window, as its manager holds the
+// user to it (0 x 0 when the window gives none).
+void LeastSize(const std::string& display, const std::string& id, int* w, int* h) {
+  *w = *h = 0;
+  int status = 0;
+  const std::string hints = Said("xprop -display " + display + " -id " + id + " WM_NORMAL_HINTS", &status);
+  const size_t at = hints.find("minimum size:");
+  if (at != std::string::npos) std::sscanf(hints.c_str() + at, "minimum size: %d by %d", w, h);
+}
+
+// The zoom ratio of the first pane that has one, as the page left it in the
+// viewer's settings (0 when none is there).
+float SavedZoomRatio(const std::string& root) {
+  int status = 0;
+  const std::string text = Said("grep -rhoa 'ZoomRatio[^,;}]*' '" + root + "' | head -1", &status);
+  const size_t digits = text.find_first_of("-0123456789");
+  if (digits == std::string::npos) return 0;
+  const uint32_t bits = static_cast<uint32_t>(std::strtoll(text.c_str() + digits, nullptr, 10));
+  float ratio = 0;
+  std::memcpy(&ratio, &bits, sizeof ratio);
+  return ratio;
+}
+
+// The page as a user arranges it on a small screen: its window lets itself
+// be made smaller than a 1024 x 768 screen; the recorder's map picture
+// opens titled by its button, "Recorder map" (not "E-Map", the e-map
+// window's); Tele held one second on a digitally zoomed pane zooms it at
+// most 2x (the pane's label, the square of its ratio). Photographed.
+TEST(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
+             "command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick or X utilities here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  // The recorder's own map picture, the one the system ships.
+  ASSERT_EQ(system(("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + rig.root.Path("/etc/emap.jpg") + "'")
+                       .c_str()),
+            0);
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/small-screen";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  const std::string root = folders.Dir() + "/vistel-root";
+  CLoggedHost host(VISTEL_HOST, root);
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  auto send = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+
+  const std::string page = WindowTitled(display.Display(), "Vistel live view");
+  ASSERT_FALSE(page.empty()) << Joined(Windows(display.Display()));
+  int leastW = 0, leastH = 0;
+  LeastSize(display.Display(), page, &leastW, &leastH);
+  std::printf("small screen: the window can be made as small as %d x %d\n", leastW, leastH);
+  EXPECT_LE(leastW, 1000);
+  EXPECT_LE(leastH, 700) << "a 768-line screen keeps room for a panel and the title bar";
+  e2etest::Photograph(display.Display(), photos + "/1-page.png");
+
+  EXPECT_NE(send(R"("member":"SendWebCmd","args":["emap"])").find(R"("ok":true)"), std::string::npos);
+  std::string map;
+  for (int i = 0; i < 200 && map.empty(); ++i) {
+    map = WindowTitled(display.Display(), "Recorder map");
+    if (map.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(map.empty()) << Joined(Windows(display.Display()));
+  EXPECT_EQ(WindowTitled(display.Display(), "E-Map"), "") << Joined(Windows(display.Display()));
+  e2etest::Photograph(display.Display(), photos + "/2-recorder-map.png");
+
+  EXPECT_NE(send(R"("member":"SendWebCmd","args":["digitalptz"])").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(send(R"("member":"PTZZoomTele","args":[1])").find(R"("ok":true)"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_NE(send(R"("member":"PTZZoomTele","args":[0])").find(R"("ok":true)"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  e2etest::Photograph(display.Display(), photos + "/3-tele-held-1s.png");
+  LeaveAndWait(host, 2);
+  const float ratio = SavedZoomRatio(folders.Dir());
+  std::printf("small screen: Tele held 1 s, the pane's label %.2fx (ratio %.3f)\n", ratio * ratio, ratio);
+  EXPECT_GT(ratio, 1.0f) << "Tele did not zoom";
+  EXPECT_LE(ratio * ratio, 2.0f);
 }
 
 // The recorder stops under a playing view: its box ("can not be
