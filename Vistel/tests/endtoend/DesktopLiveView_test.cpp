@@ -92,6 +92,18 @@ Clock::time_point WaitStrip(CLoggedHost& host, const std::string& want, std::vec
   return Clock::time_point{};
 }
 
+// Pixels that differ between two photographs inside the rectangle.
+long Differing(const e2etest::Photo& a, const e2etest::Photo& b, int x0, int y0, int x1, int y1) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(a.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(a.width, x1); ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 3;
+      if (a.rgb.compare(at, 3, b.rgb, at, 3) != 0) ++n;
+    }
+  return n;
+}
+
 // White (the status words' colour) in the selected pane below its top
 // tenth, where the OSD lines lie; -1 without a pane on the photograph.
 long PaneWhite(const e2etest::Photo& photo) {
@@ -542,6 +554,25 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
   }
   std::printf("recorder stopped: the slowest of 6 layout clicks under the box took %lld ms\n", slowest);
   EXPECT_LT(slowest, 200);
+  // Login while the recorder stays away: the pane and the strip keep
+  // saying the camera is lost, and the view waits to have it back.
+  WaitStrip(host, "never", seen, 1000);
+  const e2etest::Photo lost = e2etest::Photograph(display.Display(), photos + "/3-lost.png");
+  EXPECT_NE(ask(R"("member":"SendWebCmd","args":["login"])", nullptr).find(R"("ok":true)"), std::string::npos);
+  std::vector<std::string> states;
+  WaitStrip(host, "never", seen, 1500, &states);
+  const e2etest::Photo afterLogin = e2etest::Photograph(display.Display(), photos + "/4-login-while-lost.png");
+  // The word stands where it stood: the middle of the pane is unchanged.
+  int box[4];
+  ASSERT_TRUE(e2etest::SelectedPane(lost, box)) << photos << "/3-lost.png";
+  const int cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+  const int dx = (box[2] - box[0]) / 6, dy = (box[3] - box[1]) / 12;
+  const long word = lost.WhiteIn(cx - dx, cy - dy, cx + dx, cy + dy);
+  const long changed = Differing(lost, afterLogin, cx - dx, cy - dy, cx + dx, cy + dy);
+  std::printf("recorder stopped: the pane's word %ld white pixels, %ld pixels changed after Login\n", word, changed);
+  EXPECT_GT(word, 300) << "no \"Lost\" in the pane on " << photos << "/3-lost.png";
+  EXPECT_LT(changed, word / 4) << "the pane changed on " << photos << "/4-login-while-lost.png";
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << "the strip after Login\n" << Joined(seen);
   EXPECT_NE(ask(R"("dialog":"click","control":"1")", nullptr).find(R"("ok":true)"), std::string::npos);
   LeaveAndWait(host, 2);
 }
