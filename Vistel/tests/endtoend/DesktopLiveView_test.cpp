@@ -577,4 +577,87 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
   LeaveAndWait(host, 2);
 }
 
+// Pixels of a rectangle of a photograph whose colour is far from grey (a
+// camera's picture, not words on black).
+long ColourfulIn(const e2etest::Photo& photo, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(photo.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(photo.width, x1); ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(photo.width) + static_cast<size_t>(x)) * 3;
+      const auto* p = reinterpret_cast<const unsigned char*>(photo.rgb.data() + at);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100) ++n;
+    }
+  return n;
+}
+
+// Auto scan in the 12+1 layout steps the large pane through the channels:
+// camera 1 there carries its clock and name as in its small pane, and a
+// channel without a camera says "Stopped" as its small pane does (before,
+// the one had no OSD and the other was black without a word). Every step
+// is photographed until both were seen.
+TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-large-pane";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  for (const char* word : {"view12_1", "autoscan"}) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + word + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << word;
+  }
+  bool camera = false, empty = false;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+  for (int shot = 0; Clock::now() < end && !(camera && empty); ++shot) {
+    WaitStrip(host, "never", seen, 1000);
+    const std::string path = photos + "/" + std::to_string(shot) + ".png";
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), path);
+    // The selected frame is the top-left cell; the large pane is the
+    // two-by-two cells under and right of it.
+    int cell[4];
+    ASSERT_TRUE(e2etest::SelectedPane(photo, cell)) << "no selected pane on " << path;
+    const int w = cell[2] - cell[0] + 3, h = cell[3] - cell[1] + 3;
+    const int x0 = cell[0] + w + 2, y0 = cell[1] + h + 2, x1 = x0 + 2 * w - 6, y1 = y0 + 2 * h - 6;
+    const long colour = ColourfulIn(photo, x0, y0, x1, y1);
+    const long osd = photo.WhiteIn(x0, y0, x0 + w, y0 + h / 3);
+    const long word = photo.WhiteIn(x0 + w / 2, y0 + h * 3 / 4, x1 - w / 2, y1 - h * 3 / 4);
+    if (colour > static_cast<long>(w) * h / 2) {
+      if (!camera) std::printf("scan: camera 1 in the large pane, %ld white pixels of OSD (%s)\n", osd, path.c_str());
+      camera = true;
+      EXPECT_GT(osd, 100) << "no clock and name over camera 1 on " << path;
+    } else if (camera) {
+      // Once the scan has stepped (before, the large pane holds nothing).
+      if (!empty)
+        std::printf("scan: an empty channel in the large pane, %ld white pixels of words, %ld of clock (%s)\n", word,
+                    osd, path.c_str());
+      empty = true;
+      EXPECT_GT(word, 100) << "no word over an empty channel on " << path;
+    }
+  }
+  EXPECT_TRUE(camera) << "auto scan never brought camera 1 to the large pane";
+  EXPECT_TRUE(empty) << "auto scan never brought an empty channel to the large pane";
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk
