@@ -660,4 +660,76 @@ TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
   LeaveAndWait(host, 2);
 }
 
+// The user turns sound on (the setup dialog's "Enable audio on active
+// channel") over camera 1, which sends none: a box says so within
+// seconds, and leaves the window its input (photographed).
+TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/no-sound";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  auto ask = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+  // The dialog holds the page's call until it is answered.
+  const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
+  ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
+  std::string shown;
+  for (int i = 0; i < 200 && shown.find("QMessageBox") == std::string::npos &&
+                  shown.find(R"("ok":true)") == std::string::npos;
+       ++i) {
+    shown = ask(R"("dialog":"show")");
+    if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
+  EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
+  e2etest::Photograph(display.Display(), photos + "/1-setup.png");
+  EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+  // Its answer may have come among the dialog's.
+  if (!e2etest::Seen(seen, setupHead + R"("ok":true,"result":null})"))
+    EXPECT_EQ(host.ReadUntil(setupHead, &seen, 30000), setupHead + R"("ok":true,"result":null})");
+  const Clock::time_point on = Clock::now();
+
+  std::string box;
+  while (Clock::now() < on + std::chrono::seconds(15) && box.find("QMessageBox|Enable Audio") == std::string::npos) {
+    box = ask(R"("dialog":"show")");
+    if (box.find("QMessageBox|Enable Audio") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::printf("no sound: told %lld ms after sound was switched on\n", MsBetween(on, Clock::now()));
+  ASSERT_NE(box.find("QMessageBox|Enable Audio"), std::string::npos) << box << "\n" << Joined(seen) << host.Errors();
+  EXPECT_NE(ask(R"("dialog":"show","control":"qt_msgbox_label")").find("This camera sends no sound."),
+            std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  e2etest::Photograph(display.Display(), photos + "/2-told.png");
+  // The window answers under the box.
+  EXPECT_NE(ask(R"("member":"SendWebCmd","args":["view2x2"])").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk
