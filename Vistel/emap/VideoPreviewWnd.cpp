@@ -1,11 +1,13 @@
 #include "Vistel/emap/VideoPreviewWnd.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/QvTrans.h"
 
 namespace ck = clientkit;
 
@@ -57,10 +59,23 @@ bool CVideoPreviewWnd::DrawFrame(const BYTE* pixels, size_t byteCount, int width
   return true;
 }
 
+void CVideoPreviewWnd::SetWord(const QString& word) {
+  if (word == m_word) return;
+  m_word = word;
+  update();
+}
+
 void CVideoPreviewWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
   if (!m_surface.isNull()) p.drawImage(rect(), m_surface);
+  if (m_word.isEmpty()) return;
+  // As the panes set their words: at most a seventh of the height, white.
+  QFont font = p.font();
+  font.setPixelSize(std::max(8, height() / 7));
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(rect(), Qt::AlignCenter, m_word);
 }
 
 void CEMapVideoPreviewWnd::paintEvent(QPaintEvent* event) {
@@ -76,6 +91,11 @@ int CLivePreviewSource::CameraOfDevice(int serverId, int deviceId) {
 
 bool CLivePreviewSource::IsCameraConnected(int serverId, int cameraId) {
   return m_pServers != nullptr && m_pServers->GetCameraState(serverId, cameraId) == 1;
+}
+
+bool CLivePreviewSource::IsCameraConnecting(int serverId, int cameraId) {
+  return m_pServers != nullptr &&
+         (m_pServers->GetCameraState(serverId, cameraId) == 2 || m_pServers->IsCameraReconnecting(serverId, cameraId));
 }
 
 int CLivePreviewSource::CameraChannel(int serverId, int cameraId) {
@@ -100,6 +120,14 @@ void CEMapPreviewFeed::Update(IPreviewSource& source, int serverId, int deviceId
   const BYTE* frame = m_blank.data();
   int w = kBlankWidth, h = kBlankHeight;
   const int camera = source.CameraOfDevice(serverId, deviceId);
+  // A camera of the recorder that is not playing says so as its pane
+  // does; a map or no camera stays black.
+  std::string word;
+  if (camera >= 0 && !source.IsCameraConnected(serverId, camera)) {
+    word = source.IsCameraConnecting(serverId, camera) ? "Connecting" : "Stopped";
+    ck::QvTrans().TranslateText(word);
+  }
+  preview.SetWord(QString::fromStdString(word));
   if (camera >= 0 && source.IsCameraConnected(serverId, camera)) {
     const int channel = source.CameraChannel(serverId, camera);
     int vw = channel >= 0 ? source.VideoWidth(channel) : 0;

@@ -37,6 +37,9 @@ class CVideoPreviewWnd : public QWidget {
   int SurfaceWidth() const { return m_nSurfaceWidth; }
   int SurfaceHeight() const { return m_nSurfaceHeight; }
   const QImage& Surface() const { return m_surface; }
+  // A word over the frame, as a pane says it ("" for none).
+  void SetWord(const QString& word);
+  const QString& Word() const { return m_word; }
   // Surfaces made so far (a frame of another size makes one).
   int SurfacesMade() const { return m_nSurfacesMade; }
 
@@ -50,6 +53,7 @@ class CVideoPreviewWnd : public QWidget {
   int m_nMonitor = 0;
   int m_nSurfacesMade = 0;
   QImage m_surface;
+  QString m_word;
 };
 
 class CEMapVideoPreviewWnd : public CVideoPreviewWnd {
@@ -69,6 +73,8 @@ class IPreviewSource {
   // device's first camera), -1 for none.
   virtual int CameraOfDevice(int serverId, int deviceId) = 0;
   virtual bool IsCameraConnected(int serverId, int cameraId) = 0;
+  // Being connected (or connected again) rather than stopped.
+  virtual bool IsCameraConnecting(int /*serverId*/, int /*cameraId*/) { return false; }
   // -1 without a live channel.
   virtual int CameraChannel(int serverId, int cameraId) = 0;
   virtual int VideoWidth(int channel) = 0;
@@ -83,6 +89,7 @@ class CLivePreviewSource : public IPreviewSource {
   CLivePreviewSource(CLiveView* engine, CRemoteServerMgr* servers) : m_pEngine(engine), m_pServers(servers) {}
   int CameraOfDevice(int serverId, int deviceId) override;
   bool IsCameraConnected(int serverId, int cameraId) override;
+  bool IsCameraConnecting(int serverId, int cameraId) override;
   int CameraChannel(int serverId, int cameraId) override;
   int VideoWidth(int channel) override;
   int VideoHeight(int channel) override;

@@ -1,5 +1,7 @@
 #include "Vistel/host/LivePage.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -11,6 +13,7 @@
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/host/CameraTree.h"
 #include "Vistel/viewer/LiveViewerModel.h"
+#include "Vistel/viewer/MapPictureWnd.h"
 #include "clientkit/script/PageText.h"
 #include "clientkit/script/PageWindow.h"
 
@@ -43,9 +46,10 @@ const PageWord kToolButtons[] = {
 // The words that open the viewer's other windows, in a row of their own so
 // the page stays narrow enough for a small screen (the e-map window is a
 // method's, below).
+constexpr char kRecorderMapText[] = "Recorder map";
 const PageWord kWindowButtons[] = {
     {"BUTTON_PLAYBACK", "Playback", "playback", true},
-    {"BUTTON_MAP", "Recorder map", "emap", true},
+    {"BUTTON_MAP", kRecorderMapText, "emap", true},
     {"BUTTON_SETUP", "Setup", "setup", true},
     {"BUTTON_FULLSCREEN", "Full screen", "fullscreen", true},
 };
@@ -112,6 +116,12 @@ const struct {
     {"BUTTON_PTZ_PRESET_GO", "Go", "ptzpresetgo", 5, 2, kPtzPreset},
 };
 
+// The least the page shrinks its parts to: the tree's width and the live
+// picture's size (a control made smaller keeps its own).
+constexpr int kTreeLeastWidth = 220;
+constexpr int kButtonLeastWidth = 56;
+const QSize kPictureLeast(640, 480);
+
 class CLivePage : public clientkit::CPageWindow {
  public:
   CLivePage(clientkit::CPageControl& control, QWidget* window)
@@ -119,7 +129,7 @@ class CLivePage : public clientkit::CPageWindow {
     auto* top = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
     m_tree = new CCameraTree(control, window, this);
-    m_tree->setMinimumWidth(300);
+    m_tree->setMinimumWidth(kTreeLeastWidth);
     side->addWidget(m_tree, 1);
     auto* pad = new QGridLayout;
     for (const PtzPadHold& b : kPtzPadHolds) {
@@ -152,8 +162,12 @@ class CLivePage : public clientkit::CPageWindow {
     main->addLayout(windows);
     const std::vector<PageWord> layouts = LayoutWords();
     main->addLayout(WordRow(layouts.data(), layouts.size()));
-    // The live picture grows with the page.
+    // The live picture grows with the page, and shrinks with it down to a
+    // size that still shows its panes, so the window fits a small screen.
     AddControlWindow(main, window, true);
+    if (window != nullptr) window->setMinimumSize(window->minimumSize().boundedTo(kPictureLeast));
+    // The rows of words narrow with it, down to a width that still reads.
+    for (CSkinButton* button : findChildren<CSkinButton*>()) button->setMinimumWidth(kButtonLeastWidth);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
     top->addLayout(main, 1);
     // It opens at the room its parts need, the control at the size it was
@@ -161,6 +175,17 @@ class CLivePage : public clientkit::CPageWindow {
     resize(sizeHint());
 
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
+    qApp->installEventFilter(this);
+  }
+  ~CLivePage() override { qApp->removeEventFilter(this); }
+
+ protected:
+  // The recorder's map picture opens under the name of the button that
+  // opens it, apart from the e-map window.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* map = dynamic_cast<CTolmoEMapDlg*>(watched)) map->setWindowTitle(QString::fromUtf8(kRecorderMapText));
+    return CPageWindow::eventFilter(watched, event);
   }
 
  private:

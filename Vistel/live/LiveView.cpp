@@ -144,6 +144,7 @@ void CLiveView::ClearRecord(LiveChannel& c) {
   c.frameCount = 0;
   c.lastPictureMs = 0;
   c.pictureGapMs = 0;
+  c.audioFrames = 0;
   std::memset(c.header, 0, sizeof c.header);
   c.videoAnnounced = 0;
 }
@@ -414,6 +415,10 @@ bool CLiveView::IsPictureOverdue(int channel, DWORD nowMs) {
   return since > static_cast<int32_t>(PictureWaitMs(c.pictureGapMs.load()));
 }
 
+unsigned CLiveView::AudioFrameCount(int channel) {
+  return ValidChannel(channel) ? m_channels[channel].audioFrames.load() : 0;
+}
+
 bool CLiveView::IsTwoPointZero(int channel) {
   if (!ValidChannel(channel)) return false;
   CCritSecLock lock(m_channelLock);
@@ -645,6 +650,7 @@ void CLiveView::OnVideoFrame(int channel, BYTE* picture, int width, int height) 
 }
 
 void CLiveView::OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate) {
+  if (ValidChannel(channel)) ++m_channels[channel].audioFrames;
   if (channel != m_nAudioChannel.load() || m_pPreview == nullptr) return;
   const DWORD now = clientkit::timeGetTime();
   int reset = 0;

@@ -54,6 +54,7 @@ struct LiveChannel {
   // interval as measured (0: not yet); written on the decoder thread.
   std::atomic<DWORD> lastPictureMs{0};
   std::atomic<DWORD> pictureGapMs{0};
+  std::atomic<unsigned> audioFrames{0};  // decoded sound, on the decoder thread
   int videoAnnounced = 0;
   clientkit::CQVSPLiveClient* client = nullptr;
 };
@@ -109,6 +110,8 @@ class CLiveView : public clientkit::CQvThread {
   // recorder may take many seconds to find a silent camera lost; the view
   // says so of its own.
   bool IsPictureOverdue(int channel, DWORD nowMs);
+  // Sound frames decoded on the channel since it was opened (0: none).
+  unsigned AudioFrameCount(int channel);
   static constexpr DWORD kPictureWaitFloorMs = 1500;
   static constexpr DWORD kPictureWaitIntervals = 3;
   bool IsTwoPointZero(int channel);

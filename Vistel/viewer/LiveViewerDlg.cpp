@@ -389,6 +389,7 @@ ck::LRESULT CLiveViewerDlg::OnMessage(unsigned msg, ck::WPARAM wParam, ck::LPARA
     RefreshOverlay();
     RefreshButtonStates();
     m_pCameras->WatchSelectedPictures();
+    m_pCameras->WatchSound(ck::GetTickCount());
     m_pCameras->RetryLostCameras(ck::GetTickCount());
     PaceTickTimer(false);
   } else if (msg == kPaneFrameMessage) {

@@ -196,6 +196,9 @@ class CViewerCameras {
   // The strip follows the selected camera's pictures stopping and coming
   // again as soon as the window's tick sees it. UI thread.
   void WatchSelectedPictures();
+  // Sound switched on for a camera that sends none is told once, in a box
+  // that leaves the window its input, after kSilentSoundMs. UI thread.
+  void WatchSound(DWORD nowMs);
 
   // --- Pane commands ---
   void UpdateStatusWindow();
@@ -282,10 +285,19 @@ class CViewerCameras {
   int m_nReconnectDelayMs = 500;
   // Lost cameras that played: item id -> tick of the next try. UI thread.
   static constexpr DWORD kLostFirstRetryMs = 1000, kLostRetryMs = 2000;
+  // A camera's sound starts with its stream's next frames: seconds of
+  // pictures without any is a camera without sound.
+  static constexpr DWORD kSilentSoundMs = 4000;
   std::map<int, DWORD> m_lostRetry;
   std::set<int> m_lostServers;  // OnServerLost's; UI thread
   // The selected camera's pictures had stopped at the last look. UI thread.
   bool m_bSelectedStalled = false;
+  // The channel whose sound is watched (-1: none), since when, its sound
+  // frames then, and whether its silence was told.
+  int m_nSoundChannel = -1;
+  DWORD m_dwSoundSince = 0;
+  unsigned m_nSoundFrames = 0;
+  bool m_bSoundTold = false;
   // A lost channel's item is taken down and set up again as lost: the strip
   // waits for the end rather than say "Not Connected" between. UI thread.
   bool m_bStatusHeld = false;

@@ -6,6 +6,7 @@
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/QvScreenModel.h"
 #include "Vistel/viewer/ViewerCameras.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace vistel {
@@ -131,6 +132,28 @@ void CViewerCameras::OnToggleAudio() {
   if (m_pEngine != nullptr && m_pServers != nullptr && SelectedPaneCamera(s, c))
     m_pEngine->SetAudioChannel(on ? m_pServers->GetCameraChannel(s, c) : -1);
   UpdateStatusWindow();
+}
+
+void CViewerCameras::WatchSound(DWORD nowMs) {
+  const int channel =
+      m_pEngine != nullptr && CLiveViewerModel::s_enableAudio.load() != 0 ? m_pEngine->GetAudioChannel() : -1;
+  if (channel != m_nSoundChannel) {
+    m_nSoundChannel = channel;
+    m_dwSoundSince = nowMs;
+    m_nSoundFrames = channel >= 0 ? m_pEngine->AudioFrameCount(channel) : 0;
+    m_bSoundTold = false;
+    return;
+  }
+  if (channel < 0 || m_bSoundTold || m_pEngine->AudioFrameCount(channel) != m_nSoundFrames) return;
+  // Only a camera whose pictures come: a silent stream is the camera's.
+  if (!m_pEngine->CheckVideoArrived(channel) || m_pEngine->IsPictureOverdue(channel, nowMs)) {
+    m_dwSoundSince = nowMs;
+    return;
+  }
+  if (static_cast<int32_t>(nowMs - m_dwSoundSince) < static_cast<int32_t>(kSilentSoundMs)) return;
+  m_bSoundTold = true;
+  clientkit::Ui().MessageBox(0, Tr("This camera sends no sound."), Tr("Enable Audio"),
+                             clientkit::MB_ICONINFORMATION | clientkit::MB_MODELESS);
 }
 
 MenuItemState CViewerCameras::AudioItem() {

@@ -26,10 +26,11 @@ constexpr int kDigitalPtzTimer = 6;
 constexpr int kFisheyePtzTimer = 10;
 constexpr unsigned kPtzRepeatMs = 50;
 // A held zoom button of a digitally zoomed pane steps once every so many
-// repeats (300 ms): each step is a wheel turn, and its label, the square
-// of the ratio, grows by 1.21 a step, under 2x a second; at every repeat
-// it would race from 1x to the limit within a second.
-constexpr int kHeldZoomRepeats = 6;
+// repeats (400 ms): each step is a wheel turn, and its label, the square
+// of the ratio, grows by 1.21 a step; with the press's own step a held
+// second is three steps, 1.77x (every 300 ms it was four, 2.14x); at
+// every repeat it would race from 1x to the limit within a second.
+constexpr int kHeldZoomRepeats = 8;
 // The focus menu's commands.
 constexpr int kFocusAutoCommand = 33942;
 constexpr int kFocusNearCommand = 33943;

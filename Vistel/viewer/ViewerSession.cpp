@@ -58,6 +58,13 @@ void CViewerSession::ShowError(const std::string& text) const {
 void CViewerSession::Login() {
   const int server = FirstServerId();
   if (server < 0) return;
+  // A recorder that went away is being logged in again by the worker with
+  // its cameras kept, their panes saying "Lost": cancelling that here
+  // would empty them and lose the cameras while the recorder is away.
+  const std::vector<int> pending = PendingServers();
+  if (m_lostBoxes.count(server) != 0 && IsWorkerRunning() &&
+      std::find(pending.begin(), pending.end(), server) != pending.end())
+    return;
   CancelServerReconnect(server);
   if (!m_pServers->IsServerLogin(server)) LoginServer(server);
 }

@@ -28,6 +28,7 @@ class CFrames : public IPreviewSource {
   };
   int CameraOfDevice(int, int deviceId) override { return cameras.count(deviceId) ? deviceId : -1; }
   bool IsCameraConnected(int, int cameraId) override { return cameras[cameraId].connected; }
+  bool IsCameraConnecting(int, int) override { return connecting; }
   int CameraChannel(int, int cameraId) override { return cameras[cameraId].channel; }
   int VideoWidth(int channel) override { return ByChannel(channel).width; }
   int VideoHeight(int channel) override { return ByChannel(channel).height; }
@@ -54,6 +55,7 @@ class CFrames : public IPreviewSource {
   }
   std::map<int, Camera> cameras;
   int snapshots = 0;
+  bool connecting = false;
 };
 
 QImage Painted(QWidget& w) {
@@ -68,7 +70,7 @@ QImage Painted(QWidget& w) {
 // A 704 x 576 camera after a 640 x 480 one grows the buffer and makes the
 // surface again; going back keeps the larger buffer and makes a 640 x 480
 // surface. Maps, unknown devices, lost cameras and failed snapshots show
-// black 320 x 240.
+// black 320 x 240; a camera that does not play says so over it.
 TEST(VideoPreview, FeedFollowsTheSelectedCamera) {
   clienttest::EnsureQtApp();
   CFrames frames;
@@ -115,23 +117,43 @@ TEST(VideoPreview, FeedFollowsTheSelectedCamera) {
   EXPECT_EQ(preview.SurfacesMade(), made + 1) << "a steady size makes no surface";
   EXPECT_EQ(preview.Surface().pixel(0, 0) & 0xFFFFFF, 0x78A002u);
 
+  // A camera of the recorder that does not play also says so, as its
+  // pane does ("Stopped", "Connecting" while it is connected again).
   struct Case {
     const char* what;
     int device;
-  } black[] = {{"a map or the Device item", -1}, {"an unknown device", 99}, {"a lost camera", 5},
-               {"a camera without video", 7}, {"a failed snapshot", 6}};
+    const char* word;
+  } black[] = {{"a map or the Device item", -1, ""},
+               {"an unknown device", 99, ""},
+               {"a lost camera", 5, "Stopped"},
+               {"a camera connected again", 5, "Connecting"},
+               {"a camera without video", 7, ""},
+               {"a failed snapshot", 6, ""}};
   frames.cameras[7].width = 0;
   for (const Case& c : black) {
     SCOPED_TRACE(c.what);
-    frames.cameras[5].connected = std::string(c.what) != "a lost camera";
+    const bool stopped = *c.word != 0;
+    frames.cameras[5].connected = true;
     frames.cameras[6].snapshotFails = true;
     feed.Update(frames, 1, 5, preview);  // a picture first
+    EXPECT_EQ(preview.Word(), "");
+    frames.cameras[5].connected = !stopped;
+    frames.connecting = std::string(c.word) == "Connecting";
     feed.Update(frames, 1, c.device, preview);
     EXPECT_EQ(preview.SurfaceWidth(), 320);
     EXPECT_EQ(preview.SurfaceHeight(), 240);
     EXPECT_EQ(preview.Surface().pixel(160, 120) & 0xFFFFFF, 0u);
-    EXPECT_EQ(Painted(preview).pixel(88, 72) & 0xFFFFFF, 0u);
+    EXPECT_EQ(preview.Word().toStdString(), c.word);
+    const QImage painted = Painted(preview);
+    long white = 0;
+    for (int y = 0; y < painted.height(); ++y)
+      for (int x = 0; x < painted.width(); ++x) white += (painted.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu;
+    if (stopped)
+      EXPECT_GT(white, 20) << "the word over black";
+    else
+      EXPECT_EQ(white, 0) << "black alone";
   }
+  frames.connecting = false;
 }
 
 // A frame shorter than its size is refused; an empty window takes no

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +90,18 @@ Clock::time_point WaitStrip(CLoggedHost& host, const std::string& want, std::vec
     if (state == want) return Clock::now();
   }
   return Clock::time_point{};
+}
+
+// Pixels that differ between two photographs inside the rectangle.
+long Differing(const e2etest::Photo& a, const e2etest::Photo& b, int x0, int y0, int x1, int y1) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(a.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(a.width, x1); ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 3;
+      if (a.rgb.compare(at, 3, b.rgb, at, 3) != 0) ++n;
+    }
+  return n;
 }
 
 // White (the status words' colour) in the selected pane below its top
@@ -350,6 +365,129 @@ TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
   LeaveAndWait(host, 2);
 }
 
+// The top-level windows on a display as "title" lines with their ids
+// ("0x..." first).
+std::vector<std::string> Windows(const std::string& display) {
+  int status = 0;
+  const std::string tree = Said("xwininfo -display " + display + " -root -tree", &status);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < tree.size()) {
+    const size_t end = std::min(tree.find('\n', at), tree.size());
+    const std::string line = tree.substr(at, end - at);
+    at = end + 1;
+    const size_t id = line.find("0x");
+    if (id != std::string::npos && line.find(" \"") != std::string::npos) lines.push_back(line.substr(id));
+  }
+  return lines;
+}
+
+// The window titled title (its id, "" when none is).
+std::string WindowTitled(const std::string& display, const std::string& title) {
+  for (const std::string& line : Windows(display))
+    if (line.find(" \"" + title + "\"") != std::string::npos) return line.substr(0, line.find(' '));
+  return std::string();
+}
+
+// The window system's least size of a window, as its manager holds the
+// user to it (0 x 0 when the window gives none).
+void LeastSize(const std::string& display, const std::string& id, int* w, int* h) {
+  *w = *h = 0;
+  int status = 0;
+  const std::string hints = Said("xprop -display " + display + " -id " + id + " WM_NORMAL_HINTS", &status);
+  const size_t at = hints.find("minimum size:");
+  if (at != std::string::npos) std::sscanf(hints.c_str() + at, "minimum size: %d by %d", w, h);
+}
+
+// The zoom ratio of the first pane that has one, as the page left it in the
+// viewer's settings (0 when none is there).
+float SavedZoomRatio(const std::string& root) {
+  int status = 0;
+  const std::string text = Said("grep -rhoa 'ZoomRatio[^,;}]*' '" + root + "' | head -1", &status);
+  const size_t digits = text.find_first_of("-0123456789");
+  if (digits == std::string::npos) return 0;
+  const uint32_t bits = static_cast<uint32_t>(std::strtoll(text.c_str() + digits, nullptr, 10));
+  float ratio = 0;
+  std::memcpy(&ratio, &bits, sizeof ratio);
+  return ratio;
+}
+
+// The page as a user arranges it on a small screen: its window lets itself
+// be made smaller than a 1024 x 768 screen; the recorder's map picture
+// opens titled by its button, "Recorder map" (not "E-Map", the e-map
+// window's); Tele held one second on a digitally zoomed pane zooms it at
+// most 2x (the pane's label, the square of its ratio). Photographed.
+TEST(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
+             "command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick or X utilities here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  // The recorder's own map picture, the one the system ships.
+  ASSERT_EQ(system(("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + rig.root.Path("/etc/emap.jpg") + "'")
+                       .c_str()),
+            0);
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/small-screen";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  const std::string root = folders.Dir() + "/vistel-root";
+  CLoggedHost host(VISTEL_HOST, root);
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  auto send = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+
+  const std::string page = WindowTitled(display.Display(), "Vistel live view");
+  ASSERT_FALSE(page.empty()) << Joined(Windows(display.Display()));
+  int leastW = 0, leastH = 0;
+  LeastSize(display.Display(), page, &leastW, &leastH);
+  std::printf("small screen: the window can be made as small as %d x %d\n", leastW, leastH);
+  EXPECT_LE(leastW, 1000);
+  EXPECT_LE(leastH, 700) << "a 768-line screen keeps room for a panel and the title bar";
+  e2etest::Photograph(display.Display(), photos + "/1-page.png");
+
+  EXPECT_NE(send(R"("member":"SendWebCmd","args":["emap"])").find(R"("ok":true)"), std::string::npos);
+  std::string map;
+  for (int i = 0; i < 200 && map.empty(); ++i) {
+    map = WindowTitled(display.Display(), "Recorder map");
+    if (map.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(map.empty()) << Joined(Windows(display.Display()));
+  EXPECT_EQ(WindowTitled(display.Display(), "E-Map"), "") << Joined(Windows(display.Display()));
+  e2etest::Photograph(display.Display(), photos + "/2-recorder-map.png");
+
+  EXPECT_NE(send(R"("member":"SendWebCmd","args":["digitalptz"])").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(send(R"("member":"PTZZoomTele","args":[1])").find(R"("ok":true)"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_NE(send(R"("member":"PTZZoomTele","args":[0])").find(R"("ok":true)"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  e2etest::Photograph(display.Display(), photos + "/3-tele-held-1s.png");
+  LeaveAndWait(host, 2);
+  const float ratio = SavedZoomRatio(folders.Dir());
+  std::printf("small screen: Tele held 1 s, the pane's label %.2fx (ratio %.3f)\n", ratio * ratio, ratio);
+  EXPECT_GT(ratio, 1.0f) << "Tele did not zoom";
+  EXPECT_LE(ratio * ratio, 2.0f);
+}
+
 // The recorder stops under a playing view: its box ("can not be
 // connected") comes up and the window keeps its input while it is up,
 // every click answered within 0.2 s (layouts switched back and forth under
@@ -416,7 +554,181 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
   }
   std::printf("recorder stopped: the slowest of 6 layout clicks under the box took %lld ms\n", slowest);
   EXPECT_LT(slowest, 200);
+  // Login while the recorder stays away: the pane and the strip keep
+  // saying the camera is lost, and the view waits to have it back.
+  WaitStrip(host, "never", seen, 1000);
+  const e2etest::Photo lost = e2etest::Photograph(display.Display(), photos + "/3-lost.png");
+  EXPECT_NE(ask(R"("member":"SendWebCmd","args":["login"])", nullptr).find(R"("ok":true)"), std::string::npos);
+  std::vector<std::string> states;
+  WaitStrip(host, "never", seen, 1500, &states);
+  const e2etest::Photo afterLogin = e2etest::Photograph(display.Display(), photos + "/4-login-while-lost.png");
+  // The word stands where it stood: the middle of the pane is unchanged.
+  int box[4];
+  ASSERT_TRUE(e2etest::SelectedPane(lost, box)) << photos << "/3-lost.png";
+  const int cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+  const int dx = (box[2] - box[0]) / 6, dy = (box[3] - box[1]) / 12;
+  const long word = lost.WhiteIn(cx - dx, cy - dy, cx + dx, cy + dy);
+  const long changed = Differing(lost, afterLogin, cx - dx, cy - dy, cx + dx, cy + dy);
+  std::printf("recorder stopped: the pane's word %ld white pixels, %ld pixels changed after Login\n", word, changed);
+  EXPECT_GT(word, 300) << "no \"Lost\" in the pane on " << photos << "/3-lost.png";
+  EXPECT_LT(changed, word / 4) << "the pane changed on " << photos << "/4-login-while-lost.png";
+  for (const std::string& s : states) EXPECT_EQ(s, "Lost") << "the strip after Login\n" << Joined(seen);
   EXPECT_NE(ask(R"("dialog":"click","control":"1")", nullptr).find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
+}
+
+// Pixels of a rectangle of a photograph whose colour is far from grey (a
+// camera's picture, not words on black).
+long ColourfulIn(const e2etest::Photo& photo, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(photo.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(photo.width, x1); ++x) {
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(photo.width) + static_cast<size_t>(x)) * 3;
+      const auto* p = reinterpret_cast<const unsigned char*>(photo.rgb.data() + at);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100) ++n;
+    }
+  return n;
+}
+
+// Auto scan in the 12+1 layout steps the large pane through the channels:
+// camera 1 there carries its clock and name as in its small pane, and a
+// channel without a camera says "Stopped" as its small pane does (before,
+// the one had no OSD and the other was black without a word). Every step
+// is photographed until both were seen.
+TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-large-pane";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  for (const char* word : {"view12_1", "autoscan"}) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + word + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << word;
+  }
+  bool camera = false, empty = false;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+  for (int shot = 0; Clock::now() < end && !(camera && empty); ++shot) {
+    WaitStrip(host, "never", seen, 1000);
+    const std::string path = photos + "/" + std::to_string(shot) + ".png";
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), path);
+    // The selected frame is the top-left cell; the large pane is the
+    // two-by-two cells under and right of it.
+    int cell[4];
+    ASSERT_TRUE(e2etest::SelectedPane(photo, cell)) << "no selected pane on " << path;
+    const int w = cell[2] - cell[0] + 3, h = cell[3] - cell[1] + 3;
+    const int x0 = cell[0] + w + 2, y0 = cell[1] + h + 2, x1 = x0 + 2 * w - 6, y1 = y0 + 2 * h - 6;
+    const long colour = ColourfulIn(photo, x0, y0, x1, y1);
+    const long osd = photo.WhiteIn(x0, y0, x0 + w, y0 + h / 3);
+    const long word = photo.WhiteIn(x0 + w / 2, y0 + h * 3 / 4, x1 - w / 2, y1 - h * 3 / 4);
+    if (colour > static_cast<long>(w) * h / 2) {
+      if (!camera) std::printf("scan: camera 1 in the large pane, %ld white pixels of OSD (%s)\n", osd, path.c_str());
+      camera = true;
+      EXPECT_GT(osd, 100) << "no clock and name over camera 1 on " << path;
+    } else if (camera) {
+      // Once the scan has stepped (before, the large pane holds nothing).
+      if (!empty)
+        std::printf("scan: an empty channel in the large pane, %ld white pixels of words, %ld of clock (%s)\n", word,
+                    osd, path.c_str());
+      empty = true;
+      EXPECT_GT(word, 100) << "no word over an empty channel on " << path;
+    }
+  }
+  EXPECT_TRUE(camera) << "auto scan never brought camera 1 to the large pane";
+  EXPECT_TRUE(empty) << "auto scan never brought an empty channel to the large pane";
+  LeaveAndWait(host, 2);
+}
+
+// The user turns sound on (the setup dialog's "Enable audio on active
+// channel") over camera 1, which sends none: a box says so within
+// seconds, and leaves the window its input (photographed).
+TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/no-sound";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  int id = 10;
+  auto ask = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+  // The dialog holds the page's call until it is answered.
+  const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
+  ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
+  std::string shown;
+  for (int i = 0; i < 200 && shown.find("QMessageBox") == std::string::npos &&
+                  shown.find(R"("ok":true)") == std::string::npos;
+       ++i) {
+    shown = ask(R"("dialog":"show")");
+    if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
+  EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
+  e2etest::Photograph(display.Display(), photos + "/1-setup.png");
+  EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+  // Its answer may have come among the dialog's.
+  if (!e2etest::Seen(seen, setupHead + R"("ok":true,"result":null})"))
+    EXPECT_EQ(host.ReadUntil(setupHead, &seen, 30000), setupHead + R"("ok":true,"result":null})");
+  const Clock::time_point on = Clock::now();
+
+  std::string box;
+  while (Clock::now() < on + std::chrono::seconds(15) && box.find("QMessageBox|Enable Audio") == std::string::npos) {
+    box = ask(R"("dialog":"show")");
+    if (box.find("QMessageBox|Enable Audio") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::printf("no sound: told %lld ms after sound was switched on\n", MsBetween(on, Clock::now()));
+  ASSERT_NE(box.find("QMessageBox|Enable Audio"), std::string::npos) << box << "\n" << Joined(seen) << host.Errors();
+  EXPECT_NE(ask(R"("dialog":"show","control":"qt_msgbox_label")").find("This camera sends no sound."),
+            std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  e2etest::Photograph(display.Display(), photos + "/2-told.png");
+  // The window answers under the box.
+  EXPECT_NE(ask(R"("member":"SendWebCmd","args":["view2x2"])").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
   LeaveAndWait(host, 2);
 }
 

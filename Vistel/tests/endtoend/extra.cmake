@@ -7,7 +7,8 @@ target_sources(${target} PRIVATE ${rig}/recorder/RecorderRig.cpp ${rig}/recorder
                                  ${rig}/IPCamNAS/Vivotek/VivoFakeCamera.cpp)
 target_link_libraries(${target} PRIVATE vistel_pos camkittest testsupport servers record RTSPClient core)
 target_compile_definitions(${target} PRIVATE VIGIL_BINARY="$<TARGET_FILE:vigil>"
-  VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py")
+  VIGIL_RTSP_TEST_SERVER="${rig}/RTSPClient/tools/rtsp_test_server.py"
+  VIGIL_SANDBOX_DIR="${PROJECT_SOURCE_DIR}/sandbox")
 add_dependencies(${target} vigil vistel-host replon-host vistel-stampcheck)
 target_compile_definitions(${target} PRIVATE VISTEL_HOST="$<TARGET_FILE:vistel-host>"
   REPLON_HOST="$<TARGET_FILE:replon-host>" VISTEL_STAMPCHECK="$<TARGET_FILE:vistel-stampcheck>")

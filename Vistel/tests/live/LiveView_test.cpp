@@ -392,6 +392,22 @@ TEST(EnginePictures, AChannelIsOverdueAfterThreeOfItsIntervalsWithoutAPicture) {
   EXPECT_FALSE(e.IsPictureOverdue(128, now()));
 }
 
+// The viewer tells a camera without sound by its channel's count of sound
+// frames: every channel's are counted, played or not.
+TEST(EngineSound, EveryChannelsSoundFramesAreCounted) {
+  CLiveView e;
+  BYTE pcm[64] = {};
+  EXPECT_EQ(e.AudioFrameCount(2), 0u);
+  for (int i = 0; i < 3; ++i) CLiveView::OnAudioFrameProc(2, pcm, sizeof pcm, 1, 16, 8000, &e);
+  CLiveView::OnAudioFrameProc(5, pcm, sizeof pcm, 1, 16, 8000, &e);
+  EXPECT_EQ(e.AudioFrameCount(2), 3u);
+  EXPECT_EQ(e.AudioFrameCount(5), 1u);
+  EXPECT_EQ(e.AudioFrameCount(3), 0u);
+  CLiveView::OnAudioFrameProc(-1, pcm, sizeof pcm, 1, 16, 8000, &e);
+  EXPECT_EQ(e.AudioFrameCount(-1), 0u);
+  EXPECT_EQ(e.AudioFrameCount(128), 0u);
+}
+
 TEST(EngineSound, OnlyTheAudioChannelReachesTheSoundLibrary) {
   chimer::IPlaySound* device = LoadSoundDevice(CHIMER_LIBRARY);
   ASSERT_NE(device, nullptr);

@@ -190,12 +190,14 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
                                                       std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS)});
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
 
-    // Restarted: Login plays again.
+    // Restarted: the lost recorder's re-login logs in again by itself; a
+    // Login meanwhile leaves it to that (no dialog, its panes kept).
     rig.daemon.SetOutputAside();
     ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
     g_events.clear();
-    AnswerLoginDialog("secret", 1);
     dlg.Login();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<CLoginDlg*>(w) != nullptr && w->isVisible()) << "a login dialog over the re-login";
     EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Account viewer/secret"); }, 20000)) << rig.daemon.Output();
 
     // Three wrong passwords: each said in a box, then the dialog asks again

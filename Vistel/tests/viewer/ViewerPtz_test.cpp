@@ -204,9 +204,9 @@ TEST(ViewerPtz, TheHeldButtonRepeatsOnItsTimerUntilReleased) {
 }
 
 // A held zoom button of a digitally zoomed pane: one wheel turn at the
-// press (a click is one step), then one every 300 ms (the 50 ms timer's
-// sixth repeat), so a second held is four steps, not twenty (the label
-// 1.0x to 1.9x rather than to 45x); a pan still moves at every repeat.
+// press (a click is one step), then one every 400 ms (the 50 ms timer's
+// eighth repeat), so a second held is three steps, not twenty (the label
+// 1.0x to 1.77x rather than to 45x); a pan still moves at every repeat.
 TEST(ViewerPtz, AHeldZoomStepsAtAPaceAUserCanStopAt) {
   CPtzRig r;
   r.Select(4);
@@ -220,12 +220,12 @@ TEST(ViewerPtz, AHeldZoomStepsAtAPaceAUserCanStopAt) {
       r.ptz.OnTimer(kDigitalPtzTimer);
       held += r.log.Take().empty() ? "." : "W";
     }
-    EXPECT_EQ(held, ".....W.....W.....W..") << "a second held";
+    EXPECT_EQ(held, ".......W.......W....") << "a second held";
     r.ptz.OnPTZButtonUp(button);
     EXPECT_EQ(r.log.Take(), "Timer- 6");
     // The next press counts afresh.
     r.ptz.OnPTZButtonDown(button);
-    for (int tick = 1; tick <= 5; ++tick) r.ptz.OnTimer(kDigitalPtzTimer);
+    for (int tick = 1; tick <= 7; ++tick) r.ptz.OnTimer(kDigitalPtzTimer);
     EXPECT_EQ(r.log.Take(), "Timer+ 6 50|" + turn);
     r.ptz.OnPTZButtonUp(button);
     r.log.Take();
