@@ -226,11 +226,4 @@ DWORD MakeDateTimeKey(const ck::CDateTime& time) {
   return year << 20 | month << 16 | day << 11 | hour << 6 | minute;
 }
 
-std::string UserHomeFolder() {
-  const char* home = getenv("HOME");
-  struct stat st {};
-  if (home == nullptr || *home != '/' || stat(home, &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
-  return home;
-}
-
 }  // namespace replon

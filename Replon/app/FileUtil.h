@@ -64,9 +64,6 @@ void BuildBackupLogLines(std::vector<std::string>& lines, const std::vector<Back
 // The first IPv4 address of this PC's host name; "127.0.0.1" when none.
 std::string LocalHostAddress();
 
-// Where the file dialogs start: the user's home folder ($HOME), never the
-// folder the program was started from; "" without one.
-std::string UserHomeFolder();
 // Sends the lines to the server's system log (see the .cpp for which
 // backups report).
 BOOL ReportBackupLog(BOOL remote, int kind, const std::vector<std::string>& lines, CQVPPClient* client,

@@ -17,6 +17,7 @@
 #include "Replon/viewer/OutputTexts.h"
 #include "Replon/viewer/SmallControls.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/platform/UserFolders.h"
 
 namespace replon {
 
@@ -161,7 +162,8 @@ void CVideoExportDlg::OnBrowse() {
   spec.fileName = m_pPath->text().toStdString();
   // Beside the file named, or in the user's home.
   const size_t slash = spec.fileName.rfind('/');
-  spec.folder = slash != std::string::npos && spec.fileName[0] == '/' ? spec.fileName.substr(0, slash) : UserHomeFolder();
+  spec.folder = slash != std::string::npos && spec.fileName[0] == '/' ? spec.fileName.substr(0, slash)
+                                                                      : clientkit::UserHomeFolder();
   if (slash != std::string::npos) spec.fileName = spec.fileName.substr(slash + 1);
   std::string path;
   if (ck::Ui().SaveFileDialog(0, spec, path)) m_pPath->setText(QString::fromStdString(path));

@@ -31,6 +31,7 @@
 #include "Replon/viewer/ViewerOutputWindows.h"
 #include "Replon/viewer/ViewerText.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/platform/UserFolders.h"
 #include "formats/RecordNames.h"
 
 namespace replon {
@@ -407,7 +408,7 @@ void CViewerDlg::OnOpenFile() {
   int channel = 0;
   for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
-    spec.folder = UserHomeFolder();
+    spec.folder = clientkit::UserHomeFolder();
     spec.filter = "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
                   "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
     std::string path;

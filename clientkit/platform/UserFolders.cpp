@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "clientkit/platform/PlatformSettings.h"
 
@@ -22,7 +23,45 @@ std::string XdgFolder(const char* var, const char* underHome) {
   return std::string(home != nullptr ? home : "") + underHome;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The pictures folder user-dirs.dirs names (XDG_PICTURES_DIR="$HOME/..."
+// or an absolute path); "" when it names none.
+std::string NamedPicturesFolder(const std::string& configHome, const std::string& home) {
+  std::ifstream in(configHome + "/user-dirs.dirs");
+  std::string line;
+  std::string named;
+  const std::string key = "XDG_PICTURES_DIR=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const size_t end = line.find('"', key.size());
+    if (end == std::string::npos) continue;
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    named = value;  // the last one stands, as xdg-user-dir reads it
+  }
+  return named;
+}
+
 }  // namespace
+
+std::string UserHomeFolder() {
+  const char* home = getenv("HOME");
+  return home != nullptr && IsFolder(home) ? std::string(home) : std::string();
+}
+
+std::string UserPicturesFolder() {
+  const std::string home = UserHomeFolder();
+  const char* set = getenv("XDG_PICTURES_DIR");
+  if (set != nullptr && IsFolder(set)) return set;
+  const std::string named = NamedPicturesFolder(XdgConfigHome(), home);
+  if (IsFolder(named)) return named;
+  if (!home.empty() && IsFolder(home + "/Pictures")) return home + "/Pictures";
+  return home;
+}
 
 std::string XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 

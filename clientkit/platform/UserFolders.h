@@ -12,6 +12,14 @@ std::string XdgConfigHome();
 // $XDG_DATA_HOME, or $HOME/.local/share (no trailing slash).
 std::string XdgDataHome();
 
+// The user's home ($HOME) when it is a folder; "" without one.
+std::string UserHomeFolder();
+// Where a dialog saving pictures starts: the user's pictures folder
+// ($XDG_PICTURES_DIR, else the one user-dirs.dirs names, else ~/Pictures),
+// when it is a folder; else UserHomeFolder(). Never the folder the program
+// was started from.
+std::string UserPicturesFolder();
+
 // XdgConfigHome()/<developer name>, made (owner-only) when missing; "" when
 // it cannot be made.
 std::string ProductConfigFolder();

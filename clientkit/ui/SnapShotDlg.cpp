@@ -14,6 +14,7 @@
 
 #include "clientkit/platform/CodePage.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/platform/UserFolders.h"
 #include "clientkit/res/QvOsdFormat.h"
 #include "clientkit/res/QvTrans.h"
 
@@ -265,6 +266,7 @@ void CSnapShotDlg::DrawTextLine(QImage& image, bool osd, const std::u16string& t
 void CSnapShotDlg::OnSave() {
   ck::FileDialogSpec spec;
   spec.defaultExt = "bmp";
+  spec.folder = UserPicturesFolder();
   // A name to keep or type over; a pattern there would become a folder of
   // the path typed after it.
   spec.fileName = m_model.SuggestedFileName("bmp");

@@ -9,6 +9,11 @@
 // and a killed host end in messages or an unfinished folder, not hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <chrono>
@@ -26,12 +31,14 @@
 #include "Replon/tests/endtoend/HostSession.h"
 #include "Replon/tests/export/ExportMedia.h"
 #include "Replon/tests/recorder/HardDiskBackup.h"
+#include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/SlowRelay.h"
 #include "clientkit/tests/support/LoopbackRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "formats/PacketType.h"
 #include "recorder/RecorderRig.h"
 #include "support/TempFolder.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -51,7 +58,9 @@ std::string Ok(int id) { return "{\"id\":" + std::to_string(id) + ",\"ok\":true,
 class Recorded {
  public:
   // keepCameras: the cameras go on streaming (and recording) while it serves.
-  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false) {
+  // slices: a camera's pictures in that many slices each.
+  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false, int slices = 1)
+      : rig(40, slices) {
     if (!rig.Ready()) return;
     const int server = rig.AddServer();
     for (int c = 1; c <= kCameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
@@ -84,7 +93,7 @@ class Recorded {
     return all;
   }
 
-  CRecorderRig rig{40};
+  CRecorderRig rig;
   std::vector<RecordedFile> files[kCameras];
   bool ready = false;
 };
@@ -787,4 +796,215 @@ TEST(ReplonEndToEnd, RecorderKilledMidBackup) {
   std::string checked;
   EXPECT_EQ(0, vigiltest::RunCommand(std::string("'") + RECORDCHECK_BINARY + "' '" + rec.rig.Store() + "'", &checked))
       << checked;
+}
+
+namespace {
+
+// The whole screen photographed into folder as name.png; its path.
+std::string Shoot(const std::string& display, const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name + ".png";
+  vigiltest::RunCommand("import -display " + display + " -window root '" + path + "'");
+  return path;
+}
+
+// The pane of a 1x1 grid showing no picture: the box of the rows' longest
+// black runs (the screen beyond the window, black too, left out).
+QRect BlackBox(const QImage& shot) {
+  const auto black = [&](int x, int y) {
+    const QColor c = shot.pixelColor(x, y);
+    return c.red() < 16 && c.green() < 16 && c.blue() < 16;
+  };
+  QRect box;
+  for (int y = 0; y < shot.height(); ++y) {
+    int best = 0, bestLeft = 0, run = 0, total = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+      run = black(x, y) ? run + 1 : 0;
+      total += run > 0 ? 1 : 0;
+      if (run > best && x + 1 < shot.width()) {
+        best = run;
+        bestLeft = x - run + 1;
+      }
+    }
+    if (best > 400 && total < shot.width()) box |= QRect(bestLeft, y, best, 1);
+  }
+  return box;
+}
+
+// How much of box is black, 0 to 1.
+double BlackShare(const QImage& shot, const QRect& box) {
+  long n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() < 16 && c.green() < 16 && c.blue() < 16) ++n;
+    }
+  }
+  return box.isEmpty() ? 0.0 : static_cast<double>(n) / (static_cast<double>(box.width()) * box.height());
+}
+
+// Pixels of box the test camera's ball (white) or the notice's letters
+// (yellow) light.
+int Lit(const QImage& shot, const QRect& box, bool yellow) {
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && (yellow ? c.blue() < 80 : c.blue() > 200)) ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+// As a user sees it, on a display of its own against the real recorder,
+// photographed along the way (PNGs in "onscreen-shots" beside the test
+// program): the recorder stopped under a playing range is told in the
+// pane (and the strip, in the pictures) while a click on a layout is
+// still answered; and a backup cut inside a file of
+// a camera of three slices a picture, opened and played, shows its
+// pictures within a second of Play.
+TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread and file dialog under ThreadSanitizer";
+#endif
+  if (vigiltest::RunCommand("command -v import") != 0) GTEST_SKIP() << "no ImageMagick here";
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  Recorded rec(std::string(), false, 3);
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-onscreen");
+  // Kept after the run, beside the test program's output.
+  const std::string shots = (std::filesystem::current_path() / "onscreen-shots").string();
+  std::filesystem::remove_all(shots);
+  std::filesystem::create_directories(shots);
+
+  // The backup of two seconds inside the first camera's file.
+  replon::CQVPPClient login;
+  login.SetPort(rec.rig.daemon.playbackPort);
+  replon::QvppLoginInfo info;
+  ASSERT_EQ(0, login.Login("qvpp://127.0.0.1/", "viewer", "secret", info));
+  const std::string folder = work.Path() + "/backup";
+  std::filesystem::create_directories(folder);
+  {
+    clienttest::CRecordingUiServices ui;
+    replon::ViewerSettings settings;
+    const CDateTime from = TimeOf(rec.files[0].front().entry.start) + CDateTimeSpan(0, 0, 0, 2);
+    replon::BackupCommandEnv env = recorderrun::HardDiskBackup(
+        settings, folder, rec.rig.daemon.playbackPort, info.sessionNo, 1, from, from + CDateTimeSpan(0, 0, 0, 2));
+    ASSERT_EQ(replon::BackupOutcome::kSucceeded, replon::RunBackup(env));
+  }
+  const std::vector<RecordedFile> cut = rectest::ChannelFiles(folder, 0, true);
+  ASSERT_EQ(1u, cut.size());
+  ASSERT_LT(cut.front().packets.size(), rec.files[0].front().packets.size()) << "a cut inside the file";
+
+  ::setenv("DISPLAY", display.Display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param",
+                                   "UserName=viewer", "--param", "Password=secret"});
+  ::unsetenv("DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  ASSERT_TRUE(started);
+  ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shoot(display.Display(), shots, "01-range-playing");
+
+  // Lost: the strip and the pane say it, the layouts still answer.
+  host.Forget();
+  rec.rig.daemon.Signal(SIGSTOP);
+  // Watched as a user would: photographed until the pane says it.
+  QRect pane;
+  int letters = 0;
+  for (int waited = 0; waited < 90000 && letters <= 300; waited += 500) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const QImage lost(QString::fromStdString(Shoot(display.Display(), shots, "02-lost-notice")));
+    pane = BlackBox(lost);
+    letters = pane.width() > 600 ? Lit(lost, pane, true) : 0;
+  }
+  EXPECT_GT(letters, 300) << "no notice's letters over a black pane";
+  const int layout = id++;
+  EXPECT_EQ(Ok(layout), host.Call(layout, R"("verb":"BUTTON_VIEW2x2")", 10000)) << "the window held its input";
+  EXPECT_NE("", host.WaitFor(R"("ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3])", 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shoot(display.Display(), shots, "03-lost-2x2-clicked");
+  rec.rig.daemon.Signal(SIGCONT);
+
+  // The cut file opened: its pane not black a second after Play.
+  EXPECT_EQ(Ok(id), host.Command(id, "stop"));
+  ++id;
+  const int one = id++;
+  EXPECT_EQ(Ok(one), host.Call(one, R"("verb":"BUTTON_VIEW1x1")", 10000));
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {cut.front().path}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const QImage opened(QString::fromStdString(Shoot(display.Display(), shots, "04-cut-opened")));
+  ASSERT_GT(pane.width(), 600) << "the pane was never found";
+  // Opened, the pane shows the cut's first picture: nearer to ffmpeg's
+  // decode of it than to its last (both stretched to the pane, the OSD
+  // lines left out, compared coarse so the scalers' edges do not count).
+  const std::string stream = work.Path() + "/cut.h264";
+  ASSERT_TRUE(vigiltest::WriteFile(stream, playertest::CameraStream(cut)));
+  const std::string w = std::to_string(pane.width()), h = std::to_string(pane.height() - 40);
+  ASSERT_EQ(0, vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i '" + stream + "' -vf scale=" + w + ":" +
+                                     std::to_string(pane.height()) + ",crop=" + w + ":" + h + ":0:40 '" +
+                                     work.Path() + "/ffmpeg-%04d.png'"));
+  size_t decoded = 0;
+  while (std::filesystem::exists(work.Path() + "/ffmpeg-" + std::string(4 - std::to_string(decoded + 1).size(), '0') +
+                                 std::to_string(decoded + 1) + ".png"))
+    ++decoded;
+  ASSERT_GT(decoded, 10u);
+  const std::string panePng = shots + "/04-pane.png";
+  vigiltest::RunCommand("convert '" + shots + "/04-cut-opened.png' -crop " + w + "x" + h + "+" +
+                        std::to_string(pane.left()) + "+" + std::to_string(pane.top() + 40) + " +repage '" + panePng +
+                        "'");
+  const auto psnr = [&](size_t picture) {
+    char name[32];
+    snprintf(name, sizeof name, "/ffmpeg-%04zu.png", picture);
+    std::string out;
+    const std::string a = work.Path() + "/a.png", b = work.Path() + "/b.png";
+    vigiltest::RunCommand("convert '" + panePng + "' -resize 45x28! " + a + " && convert '" + work.Path() + name +
+                              "' -resize 45x28! " + b + " && compare -metric PSNR " + a + " " + b + " null: 2>&1",
+                          &out);
+    return std::atof(out.c_str());
+  };
+  size_t best = 1;
+  std::string figures;
+  std::vector<double> db(decoded + 1, 0.0);
+  for (size_t p = 1; p <= decoded; ++p) {
+    db[p] = psnr(p);
+    figures += " " + std::to_string(db[p]).substr(0, 5);
+    if (db[p] > db[best]) best = p;
+  }
+  std::filesystem::copy_file(work.Path() + "/ffmpeg-0001.png", shots + "/04-ffmpeg-first.png");
+  printf("pane vs ffmpeg's pictures (dB):%s\n", figures.c_str());
+  // The cut begins at the key picture before the range: the pane shows a
+  // picture from there to the range's first, well apart from the last.
+  const long long cutBase = playertest::StartMs(cut.front());
+  const long long rangeMs = playertest::StartMs(rec.files[0].front()) / 1000 * 1000 + 2000;
+  size_t atRange = 1;
+  for (int32_t t : playertest::PictureTimes(cut, cutBase)) {
+    if (cutBase + t < rangeMs) ++atRange;
+  }
+  EXPECT_GT(db[best], db[decoded] + 2.0) << figures;
+  EXPECT_LE(best, atRange + 1)
+      << "the pane is nearest to ffmpeg's picture " << best << " of " << decoded << ", the range begins at "
+      << atRange << ":" << figures;
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const QImage played(QString::fromStdString(Shoot(display.Display(), shots, "05-cut-played-1s")));
+  EXPECT_LT(BlackShare(played, pane), 0.5) << "the pane is black a second after Play";
+  EXPECT_GT(Lit(played, pane, false), 200) << "no picture in the pane a second after Play";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Shoot(display.Display(), shots, "06-cut-played-2s");
+  LeaveAndWait(host, id, 30000);
 }

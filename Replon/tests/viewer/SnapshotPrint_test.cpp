@@ -31,6 +31,7 @@
 #include "clientkit/ui/SnapShotDlg.h"
 #include "clientkit/ui/SnapshotModel.h"
 #include "clientkit/tests/support/QtApp.h"
+#include "support/ClientTestRoot.h"
 #include "support/RecordingUiServices.h"
 #include "support/TestRoot.h"
 
@@ -172,6 +173,35 @@ TEST(SnapshotWindowName, TheCameraAndTheTimeMakeTheOfferedName) {
     m.SetPicture(nullptr, 0, 0, false, c.title, zoom, "", c.capture);
     EXPECT_EQ(m.SuggestedFileName("jpg"), c.want) << c.title;
   }
+}
+
+// The recording services, also noting where each save dialog starts.
+class SaveStarts : public clienttest::CRecordingUiServices {
+ public:
+  bool SaveFileDialog(clientkit::HWND owner, clientkit::FileDialogSpec& spec, std::string& path) override {
+    starts.push_back(spec.folder);
+    return CRecordingUiServices::SaveFileDialog(owner, spec, path);
+  }
+  std::vector<std::string> starts;
+};
+
+// Save Image starts in the user's pictures folder, else the home; never in
+// the folder the program was started from.
+TEST(SnapshotWindowSave, StartsInThePicturesFolderOrElseTheHome) {
+  clienttest::EnsureQtApp();
+  clienttest::CClientTestRoot root;
+  unsetenv("XDG_PICTURES_DIR");
+  const std::string home = root.Dir() + "/home";
+  const std::vector<BYTE> pixels(16 * 12 * 3, 0x80);
+  SaveStarts ui;
+  for (bool pictures : {false, true}) {
+    if (pictures) ASSERT_EQ(mkdir((home + "/Pictures").c_str(), 0700), 0);
+    clientkit::CSnapShotDlg dlg;
+    dlg.SetPicture(pixels.data(), 16, 12, false, 0, "CAM01", 0.0f, 0.0f, 1.0f, "CAM01", CDateTime(), 0, 0, 0);
+    dlg.InitDialog();
+    dlg.SaveButton()->click();  // no answer: cancelled
+  }
+  EXPECT_EQ(ui.starts, (std::vector<std::string>{home, home + "/Pictures"}));
 }
 
 TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
