@@ -422,6 +422,8 @@ void CViewerDlg::OnOpenFile() {
     }
     if (channel == 0) {
       if (m_pRegain) m_pRegain->Stop();
+      // The recorder's loss is no longer what the pane shows.
+      m_bConnectionLost = false;
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);

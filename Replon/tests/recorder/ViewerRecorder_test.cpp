@@ -99,6 +99,12 @@ struct Page {
     }
     return false;
   }
+  std::string LastNotice() const {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+      if (it->name == "StatusWndChanged") return it->args[2].s;
+    }
+    return std::string();
+  }
   std::string LastState() const {
     for (auto it = events.rbegin(); it != events.rend(); ++it) {
       if (it->name == "StatusWndChanged") return it->args[6].s;
@@ -457,10 +463,14 @@ TEST_F(ViewerRig, ALocalFileOpenedMeanwhileStaysWhenTheRecorderComesBack) {
   const auto stopped = std::chrono::steady_clock::now();
   rig.daemon.Signal(SIGSTOP);
   ASSERT_TRUE(pump([&] { return pc.entry->loggedIn == 0 && pc.engine->GetOpenChannelCount() == 0; }, 60000));
+  ASSERT_TRUE(pump([&] { return pc.page->LastNotice().find("connection is terminated") != std::string::npos; }, 5000));
   ui.AnswerFileDialog(copy);
   ui.AnswerFileDialog("");
   pc.page->control->Viewer()->OnOpenFile();
   ASSERT_EQ(pc.engine->GetOpenChannelCount(), 1);
+  // The recorder's loss is not said over the local file.
+  EXPECT_TRUE(pump([&] { return pc.page->LastNotice().find("connection is terminated") == std::string::npos; }, 5000))
+      << pc.page->LastNotice();
   const int ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
   pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(25); }, 26000);
   rig.daemon.Signal(SIGCONT);
