@@ -91,31 +91,13 @@ void CQvPreview::AudioPreviewCallBackProc(unsigned char* pcm, unsigned long leng
 
 bool CQvPreview::EnsureBuffer(Channel& c, unsigned w, unsigned h) {
   if (w == 0 || h == 0) return false;
-  if (w == c.width && h == c.height && c.slot.Current()) return true;
+  std::vector<BYTE>& current = c.slot.Current();
+  if (w == c.width && h == c.height && !current.empty()) return true;
   c.width = w;
   c.height = h;
   m_bForceSnapshot = true;
+  std::vector<BYTE>(static_cast<size_t>(w) * h * 3 / 2).swap(current);
   return true;
-}
-
-BYTE* CQvPreview::Writable(Channel& c, Picture& p) {
-  if (p && p.use_count() > 1) c.spares.push_back(std::move(p));
-  if (!p) {
-    auto free = std::find_if(c.spares.begin(), c.spares.end(), [](const Picture& s) { return s.use_count() == 1; });
-    if (free != c.spares.end()) {
-      p = std::move(*free);
-      c.spares.erase(free);
-    } else {
-      p = std::make_shared<std::vector<BYTE>>();
-    }
-  }
-  // Dropping one still read frees it when its reader lets go.
-  while (c.spares.size() > kSpares) c.spares.erase(c.spares.begin());
-  // The scaler reading a picture in place may read a little past its
-  // last row, as it may past a surface's.
-  const size_t bytes = static_cast<size_t>(c.width) * c.height * 3 / 2 + c.width * 2 + 64;
-  if (p->size() != bytes) p->resize(bytes);
-  return p->data();
 }
 
 double CQvPreview::NowMs() {
@@ -158,7 +140,9 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   if (bw != c.width || bh != c.height) c.slot.Forget();  // nothing of the old size is drawn late
   if (!EnsureBuffer(c, bw, bh)) return;
   const bool waiting = c.slot.Undrawn();
-  BYTE* dst = Writable(c, c.slot.Incoming());
+  std::vector<BYTE>& incoming = c.slot.Incoming();
+  if (incoming.size() != c.slot.Current().size()) incoming.resize(c.slot.Current().size());
+  BYTE* dst = incoming.data();
   if (scaled) {
     if (!c.scaler) c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
     c.scaler->Scale(picture, width, height, dst, maxWidth, static_cast<int>(bh));
@@ -195,14 +179,12 @@ int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, i
 void CQvPreview::ClearChannel(int channel) {
   CCritSecLock lock(m_lock);
   if (channel < 0 || channel >= m_nChannels) return;
-  Channel& c = *m_channels[static_cast<size_t>(channel)];
-  // Under the channel's lock: a picture the render systems let go of may be
-  // written at once.
-  CCritSecLock clock(c.lock);
   for (Output& o : m_outputs) {
     o.render->ReleasePictureSurface(channel);
     o.redraw = true;
   }
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock clock(c.lock);
   c.width = c.height = 0;
   c.slot.Forget();
 }
@@ -246,14 +228,12 @@ int CQvPreview::GetSnapshot(int channel, int, BYTE* rgb, int* width, int* height
     *height = static_cast<int>(c.height);
     return 1;
   }
-  if (c.width == 0 || c.height == 0 || !c.slot.Current()) return 0;
+  if (c.width == 0 || c.height == 0 || c.slot.Current().empty()) return 0;
   if (*width < static_cast<int>(c.width) || *height < static_cast<int>(c.height)) return 0;
   *width = static_cast<int>(c.width);
   *height = static_cast<int>(c.height);
   // The newest picture, drawn or not.
-  const Picture& picture = c.slot.Newest();
-  if (!picture || picture->size() < static_cast<size_t>(c.width) * c.height * 3 / 2) return 0;
-  const BYTE* newest = picture->data();
+  const BYTE* newest = c.slot.Newest().data();
   m_colorSpace.ConvertToRGB24Swapped(newest, *width, *height, rgb, *width * 3, 24, FALSE);
   return 1;
 }
@@ -268,8 +248,8 @@ int CQvPreview::InitImmerVision(int channel) {
   if (!ValidChannel(channel)) return 0;
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock lock(c.lock);
-  if (!c.slot.Current() || c.width == 0) return 0;
-  return c.fisheye.Setup(c.slot.Current()->data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
+  if (c.slot.Current().empty() || c.width == 0) return 0;
+  return c.fisheye.Setup(c.slot.Current().data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
 }
 
 int CQvPreview::ResetImmerVision(int channel) {
@@ -470,7 +450,7 @@ void CQvPreview::Render() {
       Channel& c = *m_channels[static_cast<size_t>(ch)];
       if (o.pending[ch] && !early[static_cast<size_t>(ch)]) {
         CCritSecLock clock(c.lock);
-        if (c.width != 0 && c.height != 0 && c.slot.Current()) {
+        if (c.width != 0 && c.height != 0 && !c.slot.Current().empty()) {
           for (Output& other : m_outputs) {
             if (!other.render->IsInitialized() || !other.pending || !other.pending[ch]) continue;
             const clientkit::CVideoSurface* surface = other.render->PictureSurface(ch);
@@ -478,8 +458,7 @@ void CQvPreview::Render() {
                 surface->Height() != static_cast<int>(c.height))
               other.render->CreatePictureSurface(ch, static_cast<int>(c.width), static_cast<int>(c.height));
           }
-          // Read in place, not copied: the render holds it until the next.
-          o.render->ShowPicture(ch, c.slot.Current(), static_cast<int>(c.width * c.height * 3 / 2));
+          o.render->UploadPicture(ch, c.slot.Current().data(), static_cast<int>(c.width * c.height * 3 / 2));
           c.slot.Drawn();
         }
         o.pending[ch] = false;

@@ -123,16 +123,10 @@ class CQvPreview : public clientkit::CQvThread {
     std::unique_ptr<std::atomic<bool>[]> pending;
     std::atomic<bool> redraw{true};
   };
-  // A picture's bytes, shared with the render systems that read it in
-  // place while it shows.
-  using Picture = std::shared_ptr<std::vector<BYTE>>;
   struct Channel {
     clientkit::CCriticalSection lock;
     // The pictures, each stamped with when it is due (steady ms).
-    clientkit::CPictureSlot<Picture, double> slot;
-    // Storage passed on while a render system still read it; written again
-    // once it lets go.
-    std::vector<Picture> spares;
+    clientkit::CPictureSlot<std::vector<BYTE>, double> slot;
     // The pace of the arrivals: the mean gap (0: none yet), the last
     // arrival and the last due time.
     double stepMs = 0, lastArrivalMs = 0, lastDueMs = 0;
@@ -149,15 +143,10 @@ class CQvPreview : public clientkit::CQvThread {
   static constexpr DWORD kCatchUpMs = 16;
   // The most a picture waits after it came for its even step.
   static constexpr double kJitterMs = 40;
-  // Spares kept: one a render system holds beyond the slot's two.
-  static constexpr size_t kSpares = 2;
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
   bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
-  // REQUIRES: the channel's lock. Storage for a picture of the channel's
-  // size that no render system reads: p's own, or a spare, or new.
-  static BYTE* Writable(Channel& c, Picture& p);
   // REQUIRES: the channel's lock. When a picture that came at nowMs is due.
   static double DueOf(Channel& c, double nowMs);
   static double NowMs();

@@ -91,7 +91,6 @@ BOOL CD3DSystem::Reinitialize(IRenderWindow* window, int monitor) {
 void CD3DSystem::DropSurfaces() {
   for (Channel& c : m_channels) {
     c.picture.Release();
-    c.held.reset();
     c.aspect.Release();
   }
 }
@@ -122,7 +121,6 @@ BOOL CD3DSystem::CreatePictureSurface(int channel, int width, int height) {
   if (!ValidChannel(channel)) return FALSE;
   Channel& c = m_channels[channel];
   c.picture.Release();
-  c.held.reset();
   if (width < 1 || height < 1) return FALSE;
   if (!MakeSurface(c.picture, width, height)) return FALSE;
   c.width = width;
@@ -131,9 +129,7 @@ BOOL CD3DSystem::CreatePictureSurface(int channel, int width, int height) {
 }
 
 void CD3DSystem::ReleasePictureSurface(int channel) {
-  if (!ValidChannel(channel)) return;
-  m_channels[channel].picture.Release();
-  m_channels[channel].held.reset();
+  if (ValidChannel(channel)) m_channels[channel].picture.Release();
 }
 
 BOOL CD3DSystem::CreateAspectSurface(int channel, int width, int height) {
@@ -156,44 +152,15 @@ void CD3DSystem::ReleaseAspectSurface(int channel) {
 }
 
 void CD3DSystem::ClearSurface(int channel) {
-  if (!ValidChannel(channel)) return;
-  m_channels[channel].picture.Clear();
-  m_channels[channel].held.reset();
+  if (ValidChannel(channel)) m_channels[channel].picture.Clear();
 }
 
 const CVideoSurface* CD3DSystem::PictureSurface(int channel) const {
   return ValidChannel(channel) && m_channels[channel].picture.Exists() ? &m_channels[channel].picture : nullptr;
 }
 
-const SImageView* CD3DSystem::PictureView(int channel) const {
-  if (!ValidChannel(channel) || !m_channels[channel].picture.Exists()) return nullptr;
-  const Channel& c = m_channels[channel];
-  return c.held ? &c.heldView : &c.picture.View();
-}
-
 const CVideoSurface* CD3DSystem::AspectSurface(int channel) const {
   return ValidChannel(channel) && m_channels[channel].aspect.Exists() ? &m_channels[channel].aspect : nullptr;
-}
-
-void CD3DSystem::ShowPicture(int channel, std::shared_ptr<const std::vector<BYTE>> picture, int byteCount) {
-  if (!ValidChannel(channel) || !picture || byteCount < 0 || picture->size() < static_cast<size_t>(byteCount)) return;
-  Channel& c = m_channels[channel];
-  if (!c.picture.Exists() && !CreatePictureSurface(channel, c.width, c.height)) return;
-  const CVideoSurface& s = c.picture;
-  const int w = s.Width(), h = s.Height();
-  // Rows as the surface's, so the blits see the same strides either way.
-  const bool inPlace = s.Format() == SurfaceFormat::YV12 && s.Pitch() == w && h % 2 == 0;
-  if (!inPlace || static_cast<int64_t>(byteCount) * 2 != static_cast<int64_t>(w) * h * 3) {
-    UploadPicture(channel, picture->data(), byteCount);
-    return;
-  }
-  BYTE* bits = const_cast<BYTE*>(picture->data());  // read only: SImageView has no const form
-  const size_t lumaBytes = static_cast<size_t>(w) * h;
-  c.heldView = s.View();
-  c.heldView.bits = bits;
-  c.heldView.cb = bits + lumaBytes;
-  c.heldView.cr = c.heldView.cb + lumaBytes / 4;
-  c.held = std::move(picture);
 }
 
 void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) {
@@ -204,7 +171,6 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
   const int w = s.Width(), h = s.Height(), pitch = s.Pitch();
   // Checked in both modes: the conversion reads as many bytes as the copy.
   if (static_cast<int64_t>(byteCount) * 2 != static_cast<int64_t>(w) * h * 3) return;
-  c.held.reset();
   const size_t lumaBytes = static_cast<size_t>(w) * h;
   const size_t chromaBytes = static_cast<size_t>(w / 2) * (h / 2);
   if (s.Format() == SurfaceFormat::XRGB32) {
@@ -254,14 +220,15 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
     if (!c.picture.Exists()) continue;
     const RECT& r = paneRects[i];
     const QRect pane(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    const SImageView* from = c.held ? &c.heldView : &c.picture.View();
+    const CVideoSurface* from = &c.picture;
     if (aspectFlags && aspectFlags[i]) {
       if (c.width == 0 || c.height == 0 || (!c.aspect.Exists() && !CreateAspectSurface(ch, c.width, c.height))) {
         FillBlack(device->BackBuffer(), pane);
         continue;
       }
-      c.toAspect.Blit(*from, RECT{0, 0, c.picture.Width(), c.picture.Height()}, c.aspect.View(), aspectRects[i]);
-      from = &c.aspect.View();
+      c.toAspect.Blit(c.picture.View(), RECT{0, 0, c.picture.Width(), c.picture.Height()}, c.aspect.View(),
+                      aspectRects[i]);
+      from = &c.aspect;
     }
     const HRESULT hr = device->TakeFault();
     if (hr == DDERR_SURFACELOST) {
@@ -269,7 +236,7 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
       Initialize(m_window, m_monitor);
       return;
     }
-    if (hr != S_OK || !m_paneStretchers[i].Blit(*from, srcRects[i], back, paneRects[i]))
+    if (hr != S_OK || !m_paneStretchers[i].Blit(from->View(), srcRects[i], back, paneRects[i]))
       FillBlack(device->BackBuffer(), pane);
   }
   const HRESULT hr = device->BeginScene();

@@ -47,12 +47,6 @@ class CD3DSystem {
   // gaps, exactly width x height x 1.5 bytes of the channel's surface;
   // another byte count changes nothing.
   void UploadPicture(int channel, const BYTE* picture, int byteCount);
-  // The same picture (its first byteCount bytes), held rather than copied
-  // where its rows are the surface's own (YV12, the pitch the width, an even
-  // height): the blits read it in place until the next picture, or the
-  // surface's release. Else as UploadPicture. The holder writes no held
-  // picture: a shared count above one means a blit may still read it.
-  void ShowPicture(int channel, std::shared_ptr<const std::vector<BYTE>> picture, int byteCount);
 
   // One frame: pane i shows channel[i] (negative: none), from srcRects[i]
   // of its picture (or of its aspect surface, after the whole picture was
@@ -71,9 +65,6 @@ class CD3DSystem {
   bool YuvMode() const { return m_bYuvMode; }
   int ChannelCount() const { return static_cast<int>(m_channels.size()); }
   const CVideoSurface* PictureSurface(int channel) const;
-  // What the blits read of channel's picture: the held picture, else the
-  // surface's.
-  const SImageView* PictureView(int channel) const;
   const CVideoSurface* AspectSurface(int channel) const;
   CSoftDevice* Device() { return m_target ? m_target->Device() : nullptr; }
   QImage* BackBuffer() { return m_target ? m_target->BackBuffer() : nullptr; }
@@ -93,8 +84,6 @@ class CD3DSystem {
  private:
   struct Channel {
     CVideoSurface picture;
-    std::shared_ptr<const std::vector<BYTE>> held;  // shown in place of picture's bits
-    SImageView heldView;
     CVideoSurface aspect;
     int width = 0, height = 0;
     int aspectWidth = 0, aspectHeight = 0;

@@ -22,15 +22,11 @@ struct SImageView {
   int pitch = 0;  // luma or pixel row bytes
   int width = 0;
   int height = 0;
-  // YV12 planes that lie elsewhere than the surface layout below puts them
-  // (a picture read in place, its Cb before its Cr); null: that layout.
-  BYTE* cr = nullptr;
-  BYTE* cb = nullptr;
 
-  BYTE* CrPlane() const { return cr ? cr : bits + static_cast<size_t>(pitch) * height; }
+  BYTE* CrPlane() const { return bits + static_cast<size_t>(pitch) * height; }
   // After the Cr plane's (height + 1) / 2 rows; pitch * height * 5 / 4 for
   // an even height.
-  BYTE* CbPlane() const { return cb ? cb : CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2); }
+  BYTE* CbPlane() const { return CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2); }
 };
 
 class CVideoSurface {

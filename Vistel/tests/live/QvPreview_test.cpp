@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 #include <thread>
@@ -552,39 +550,4 @@ TEST_F(Preview, AFirstPictureIsShownOnEveryOutputWhenEverItComes) {
     EXPECT_TRUE(Near(Centre(win0), kRed.rgb)) << Hex(Centre(win0));
     EXPECT_TRUE(Near(Centre(win1), kRed.rgb)) << "the second output " << Hex(Centre(win1));
   }
-}
-
-// A picture drawn is read where the preview keeps it, not copied into the
-// render system's surface; pictures that come while it shows are written
-// elsewhere, so what shows stays as it was until the next is drawn, and a
-// steady stream turns over a few buffers.
-TEST_F(Preview, APictureShowsFromThePreviewsOwnBufferWhichLaterPicturesLeaveAlone) {
-  CCountingWindow win(160, 120);
-  CQvPreview p(1, kMaxChannels);
-  CViewMgr v;
-  Bind(p, v, win, 0);
-  const auto red = Picture(64, 48, kRed, true), blue = Picture(64, 48, kBlue, true);
-  p.PutVideoFrame(0, red.data(), 64, 48, 1);
-  p.Render();
-  ASSERT_EQ(win.presents, 1);
-  const clientkit::SImageView* view = p.RenderSystem(0)->PictureView(0);
-  ASSERT_NE(view, nullptr);
-  EXPECT_NE(view->bits, p.RenderSystem(0)->PictureSurface(0)->View().bits) << "copied into the surface";
-  const std::vector<BYTE> shown(view->bits, view->bits + 64 * 48 * 3 / 2);
-  p.PutVideoFrame(0, blue.data(), 64, 48, 1);
-  p.PutVideoFrame(0, red.data(), 64, 48, 1);
-  p.PutVideoFrame(0, blue.data(), 64, 48, 1);
-  EXPECT_EQ(std::memcmp(p.RenderSystem(0)->PictureView(0)->bits, shown.data(), shown.size()), 0)
-      << "a later picture wrote over the one showing";
-  std::set<const BYTE*> buffers;
-  for (int i = 0; i < 40; ++i) {
-    p.PutVideoFrame(0, (i % 2 ? red : blue).data(), 64, 48, 1);
-    if (i % 3 == 0) p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
-    p.Render();
-    p.Render();
-    buffers.insert(p.RenderSystem(0)->PictureView(0)->bits);
-    EXPECT_TRUE(Near(Centre(win), (i % 3 == 0 ? (i % 2 ? kBlue : kRed) : (i % 2 ? kRed : kBlue)).rgb))
-        << i << " " << Hex(Centre(win));
-  }
-  EXPECT_LE(buffers.size(), 4u);
 }

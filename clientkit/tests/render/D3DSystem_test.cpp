@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "render/RenderTestSupport.h"
 #include "support/QtApp.h"
@@ -531,43 +529,5 @@ TEST_F(D3DSystemTest, WhatNoPictureCoversIsBlackInABufferThatHeldAnOlderFrame) {
     EXPECT_TRUE(Near(f.pixel(15, 24), c.left)) << c.what << " " << Hex(f.pixel(15, 24));
     EXPECT_TRUE(Near(f.pixel(48, 24), c.right)) << c.what << " " << Hex(f.pixel(48, 24));
     for (int x = 30; x < 34; ++x) EXPECT_EQ(f.pixel(x, 10), 0xFF000000u) << c.what << " gap at " << x;
-  }
-}
-
-// A picture shown by sharing is read where it lies, with no copy, when its
-// rows are the surface's; a frame from it is byte for byte the frame of the
-// same picture copied in, scaled and straight, for every size (those the
-// surface would pad take the copy). The picture is held until the next.
-TEST_F(D3DSystemTest, APictureShownInPlaceDrawsAsTheCopyAndIsHeldUntilTheNext) {
-  struct Case {
-    int w, h;
-    bool inPlace;
-  } cases[] = {{64, 48, true}, {1920, 1080, true}, {62, 48, false}, {64, 47, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    const size_t bytes = static_cast<size_t>(c.w) * c.h + 2 * static_cast<size_t>(c.w / 2) * (c.h / 2);
-    auto pic = std::make_shared<std::vector<BYTE>>(bytes);
-    uint32_t seed = 12345;
-    for (BYTE& b : *pic) b = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 24);
-    const int ch = 0;
-    const RECT source{0, 0, c.w, c.h};
-    for (const RECT pane : {RECT{0, 0, c.w, c.h}, RECT{3, 5, 3 + c.w * 3 / 4, 5 + c.h / 2}}) {
-      CD3DSystem copied(1), shared(1);
-      CCountingWindow copiedWin(c.w + 8, c.h + 8), sharedWin(c.w + 8, c.h + 8);
-      ASSERT_TRUE(copied.Initialize(&copiedWin, 0));
-      ASSERT_TRUE(shared.Initialize(&sharedWin, 0));
-      ASSERT_TRUE(copied.CreatePictureSurface(0, c.w, c.h));
-      ASSERT_TRUE(shared.CreatePictureSurface(0, c.w, c.h));
-      copied.UploadPicture(0, pic->data(), static_cast<int>(bytes));
-      shared.ShowPicture(0, pic, static_cast<int>(bytes));
-      EXPECT_EQ(shared.PictureView(0)->bits == pic->data(), c.inPlace);
-      EXPECT_EQ(pic.use_count(), c.inPlace ? 2 : 1);
-      copied.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
-      shared.Render(1, &ch, &pane, &source, nullptr, nullptr, FALSE);
-      ASSERT_EQ(sharedWin.presents, 1);
-      EXPECT_TRUE(sharedWin.last == copiedWin.last) << "pane " << pane.right - pane.left;
-      shared.ShowPicture(0, std::make_shared<std::vector<BYTE>>(bytes, 16), static_cast<int>(bytes));
-      EXPECT_EQ(pic.use_count(), 1) << "the next picture lets go of the one before";
-    }
   }
 }
