@@ -34,6 +34,14 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  // Its bounds are the real time a running recorder takes to drain what a
+  // stall held back (5 s, a quiet 1.5 s); at ThreadSanitizer's pace the
+  // backlog alone outlasts them. The supervision table runs there instead.
+  GTEST_SKIP() << "real-time bounds of a running recorder";
+#endif
+#endif
   CRecorderRig rig(90);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int tcp = rig.AddServer(), udp = rig.AddServer(), expiring = rig.AddServer(0, 10);
