@@ -174,6 +174,9 @@ void CH264Player::ShowPausedPreview() {
     }
     if (found) {
       ShowFrame(ch, m_lastFrame[ch]);
+      // A step goes on from the picture on screen, not the one before the seek.
+      m_nShownTime[ch] = m_lastFrame[ch].time;
+      m_nFrameRate[ch] = m_lastFrame[ch].rate;
       drawn = true;
     }
   }

@@ -1,5 +1,7 @@
 // Transport commands: pause, play, steps, skips, seeks and the drop mode
 // that follows the speed.
+#include <functional>
+
 #include "PlayerFixture.h"
 
 using namespace playertest;
@@ -169,6 +171,37 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   Run();
   EXPECT_EQ(m_player->GetPlayTime(), 4190);
   EXPECT_EQ(m_player->GetSeekTime(0), 4000);
+}
+
+// Paused, a seek or Previous that lands between two pictures shows the
+// later one; the engine's shown picture is that one, so the next step
+// goes on from what is on screen, not from the picture before the seek.
+TEST_F(PlayerTransportTest, APausedSeekBetweenPicturesShowsTheNextAndStepsFromIt) {
+  const struct {
+    const char* name;
+    std::function<void(replon::CH264Player&)> land;
+  } cases[] = {
+      {"seek", [](replon::CH264Player& p) { p.Seek(1010, TRUE); }},
+      {"previous", [](replon::CH264Player& p) { p.SkipBackward(2990); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(500, 40, 20000);
+    m_player->Seek(4000, TRUE);
+    Ticks(3);
+    ASSERT_EQ(m_player->GetShownTime(0), 4000);
+    TakeShown();
+    c.land(*m_player);
+    Ticks(4);
+    const std::vector<Shown> shown = TakeShown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().time, 1040);
+    EXPECT_EQ(m_player->GetShownTime(0), 1040);
+    m_player->StepForward();
+    Ticks(4);
+    EXPECT_EQ(m_player->GetShownTime(0), 1080);
+    EXPECT_EQ(m_player->GetPlayTime(), 1080);
+  }
 }
 
 // Frames 10 ms apart cannot keep up with a fast clock: the shown picture

@@ -99,10 +99,12 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
   ASSERT_GT(listed, 0);
   ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
 
-  // Played up to the listed end: paused at the last picture, the clock at it.
+  // Played up to the listed end: paused at the last picture, the clock at
+  // it. Paced: a clock run ahead of a loaded machine's decoder would put
+  // the play on key pictures only, and hold it at the last key picture.
   player.Play();
   player.RunCommands();
-  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }));
+  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(1, player.GetOpenChannelCount());
   const int last = player.GetShownTime(0);
@@ -187,12 +189,13 @@ TEST(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   ASSERT_EQ(1, player.GetOpenChannelCount());
   const int listed = player.GetListedEndTime();
   ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
+  // Paced, as above.
   player.Play();
   player.RunCommands();
-  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }));
+  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
   ASSERT_EQ(1, player.GetPlayState());
   const int last = player.GetShownTime(0);
-  ASSERT_GT(last, 3000);
+  ASSERT_GT(last, 3000) << "drop mode " << player.GetDropMode() << " after " << player.DropModeChanges() << " changes";
   ASSERT_EQ(last, player.GetPlayTime());
 
   // Each step shows its picture, the clock at it: waited for, paced, as
