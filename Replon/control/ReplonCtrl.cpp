@@ -234,7 +234,7 @@ namespace {
 std::string Text(const char* s) { return s != nullptr ? s : ""; }
 }  // namespace
 
-void CReplonCtrl::OnButtonStatus(const char* name, int status, void* ctx) {
+void CReplonCtrl::OnButtonStatus(const char* name, clientkit::ButtonStatus status, void* ctx) {
   static_cast<CReplonCtrl*>(ctx)->Fire(ReplonEventDispid::ButtonStatusChanged,
                                        {CtlValue::String(Text(name)), CtlValue::Long(static_cast<short>(status))});
 }

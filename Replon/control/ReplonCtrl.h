@@ -22,6 +22,7 @@
 #include "Replon/control/ReplonDispatch.h"
 #include "base/Types.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/script/ButtonStatus.h"
 
 namespace replon {
 
@@ -95,7 +96,7 @@ class CReplonCtrl : public IScriptControl {
   void Fire(int dispid, const std::vector<CtlValue>& args);
   void Release();
 
-  static void OnButtonStatus(const char* name, int status, void* ctx);
+  static void OnButtonStatus(const char* name, clientkit::ButtonStatus status, void* ctx);
   static void OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed,
                           const char* cueIn, const char* cueOut, const char* channelStatus, void* ctx);
   static void OnSliderPos(const char* name, int pos, void* ctx);

@@ -1,14 +1,14 @@
 #include "Replon/viewer/OutputTexts.h"
 
+#include <iterator>
+
+#include "Replon/viewer/ViewerText.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace replon {
 
 std::string OutputText(UINT id) {
-  static const struct {
-    UINT id;
-    const char* text;
-  } kTexts[] = {
+  static const TextRow kTexts[] = {
       {kOutTextAviOriginal, "AVI (original format)"},
       {kOutTextAviUnsupported,
        "The format of selected video is not supported by the function of exporting %s file, please select ASF "
@@ -38,14 +38,7 @@ std::string OutputText(UINT id) {
   };
   std::string s;
   clientkit::QvTrans().LoadString(s, id);
-  if (!s.empty()) return s;
-  for (const auto& t : kTexts) {
-    if (t.id != id) continue;
-    s = t.text;
-    clientkit::QvTrans().TranslateText(s);
-    return s;
-  }
-  return s;
+  return !s.empty() ? s : TextOfRow(kTexts, std::size(kTexts), id);
 }
 
 }  // namespace replon

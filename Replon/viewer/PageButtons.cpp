@@ -11,6 +11,7 @@
 namespace replon {
 
 namespace ck = clientkit;
+using ck::ButtonStatus;
 
 namespace {
 
@@ -63,7 +64,7 @@ CPageButtons::~CPageButtons() {
   if (m_pVolume != nullptr) m_pVolume->SetChangeCallback(nullptr, nullptr);
 }
 
-void CPageButtons::RaiseButton(const std::string& name, int status) {
+void CPageButtons::RaiseButton(const std::string& name, ButtonStatus status) {
   if (m_buttonSink) m_buttonSink(name, status);
 }
 
@@ -71,7 +72,7 @@ void CPageButtons::SetButtonEnabled(const std::string& name, int value) {
   auto it = m_enabled.find(name);
   const int cached = it == m_enabled.end() ? 0 : it->second;
   if (value == cached || !m_buttonSink) return;
-  m_buttonSink(name, value != 0 ? 1 : 0);
+  m_buttonSink(name, value != 0 ? ButtonStatus::kEnabled : ButtonStatus::kDisabled);
   m_enabled[name] = value;
 }
 
@@ -80,13 +81,15 @@ int CPageButtons::EnabledValue(const std::string& name) const {
   return it == m_enabled.end() ? 0 : it->second;
 }
 
-void CPageButtons::SetButtonChecked(const std::string& name, int value) { RaiseButton(name, value == 1 ? 3 : 2); }
+void CPageButtons::SetButtonChecked(const std::string& name, int value) {
+  RaiseButton(name, value == 1 ? ButtonStatus::kPressed : ButtonStatus::kReleased);
+}
 
 void CPageButtons::UpdateViewButtons(int layout) {
-  for (const char* name : kViewButtons) RaiseButton(name, 2);
+  for (const char* name : kViewButtons) RaiseButton(name, ButtonStatus::kReleased);
   // Layout 1 is the actual size, 2-5 the grids 1x1 to 4x4.
-  if (layout == 1) RaiseButton("BUTTON_VIEW_ACTUAL", 3);
-  else if (layout >= 2 && layout <= 5) RaiseButton(kViewButtons[layout - 2], 3);
+  if (layout == 1) RaiseButton("BUTTON_VIEW_ACTUAL", ButtonStatus::kPressed);
+  else if (layout >= 2 && layout <= 5) RaiseButton(kViewButtons[layout - 2], ButtonStatus::kPressed);
 }
 
 void CPageButtons::ShowSlider(const std::string& name) {
@@ -109,7 +112,8 @@ void CPageButtons::EnableSlider(const std::string& name, int enabled) {
   if (enabled == 0) it->second.position = 0;
   it->second.enabled = enabled != 0;
   ShowSlider(name);
-  RaiseButton(name == kTimelineSlider ? "BUTTON_SEEK" : "BUTTON_VOLUME", enabled == 1 ? 1 : 0);
+  RaiseButton(name == kTimelineSlider ? "BUTTON_SEEK" : "BUTTON_VOLUME",
+              enabled == 1 ? ButtonStatus::kEnabled : ButtonStatus::kDisabled);
 }
 
 void CPageButtons::SetSliderRange(const std::string& name, int minimum, int maximum) {

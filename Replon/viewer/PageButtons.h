@@ -1,6 +1,6 @@
 // CPageButtons: the page's buttons and sliders as the viewer keeps them in
-// step. The page draws them; the viewer tells it, by name, which button is
-// enabled (1) or disabled (0), pressed (3) or released (2), where each
+// step. The page draws them; the viewer tells it, by name, each button's
+// ButtonStatus (enabled or disabled, pressed or released), where each
 // slider stands, and the seven texts of the status strip; the page's
 // slider moves come back as requests (code 4 a drop, 5 a drag).
 //
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "clientkit/script/ButtonStatus.h"
 #include "clientkit/res/DateTime.h"
 
 namespace replon {
@@ -62,7 +63,7 @@ struct SliderState {
 
 class CPageButtons {
  public:
-  using ButtonSink = std::function<void(const std::string& name, int status)>;
+  using ButtonSink = std::function<void(const std::string& name, clientkit::ButtonStatus status)>;
   using SliderSink = std::function<void(const std::string& name, int position)>;
   // The window's trackbar follows its model.
   using SliderView = std::function<void(const std::string& name, const SliderState& state)>;
@@ -77,9 +78,11 @@ class CPageButtons {
   void SetSliderSink(SliderSink sink) { m_sliderSink = std::move(sink); }
   void SetSliderView(SliderView view) { m_sliderView = std::move(view); }
 
+  // Any value but 0 enables.
   void SetButtonEnabled(const std::string& name, int value);
   // The last enabled value sent; 0 for a name never sent.
   int EnabledValue(const std::string& name) const;
+  // 1 presses, any other value releases.
   void SetButtonChecked(const std::string& name, int value);
   // Layout 1 actual size, 2-5 1x1 to 4x4; above 5 all released.
   void UpdateViewButtons(int layout);
@@ -127,7 +130,7 @@ class CPageButtons {
   IVolume* VolumeController() const { return m_pVolume; }
 
  private:
-  void RaiseButton(const std::string& name, int status);
+  void RaiseButton(const std::string& name, clientkit::ButtonStatus status);
   void ShowSlider(const std::string& name);
 
   ButtonSink m_buttonSink;

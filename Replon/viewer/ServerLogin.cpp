@@ -8,17 +8,11 @@
 #include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
-#include "clientkit/res/QvTrans.h"
+#include "Replon/viewer/ViewerText.h"
 
 namespace replon {
 
 namespace {
-
-std::string Translated(const char* text) {
-  std::string s = text;
-  clientkit::QvTrans().TranslateText(s);
-  return s;
-}
 
 std::string UrlOf(const ServerEntry& e) { return "qvpp://" + e.address + "/"; }
 
@@ -60,7 +54,7 @@ CServerLoginModel::Opening CServerLoginModel::Open() const {
   const ServerEntry* e = ReplonApp().GetServer(m_nServerIndex);
   if (e == nullptr) return o;
   o.hasEntry = true;
-  o.title = Translated("Login - ") + e->name + " " + e->address;
+  o.title = TranslatedText("Login - ") + e->name + " " + e->address;
   o.user = e->user;
   if (e->savePassword) o.password = e->password;
   o.focusUser = e->user.empty();
@@ -97,8 +91,8 @@ CServerLoginModel::Result CServerLoginModel::OnOK(const std::string& user, const
     }
   }
   ++m_nFailures;
-  m_caption = Translated("Error");
-  m_message = Translated("Login denied. Please enter user name and password again.");
+  m_caption = TranslatedText("Error");
+  m_message = TranslatedText("Login denied. Please enter user name and password again.");
   if (e->remotePlayback)
     m_message = PlaybackLoginServices().serverErrorText ? PlaybackLoginServices().serverErrorText(result, e->address)
                                                         : GetServerErrorText(result, e->address);

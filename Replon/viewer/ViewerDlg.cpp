@@ -104,7 +104,8 @@ CViewerDlg::CViewerDlg()
   m_pSettings->LoadSettings();
   m_pGridOwner = std::make_unique<CViewerGridOwner>(*this);
   m_pGridOwner->RefreshOsd(m_pSettings->Values());
-  m_buttons.SetButtonSink([this](const std::string& name, int status) { ReportButton(name.c_str(), status); });
+  m_buttons.SetButtonSink(
+      [this](const std::string& name, clientkit::ButtonStatus status) { ReportButton(name.c_str(), status); });
   m_buttons.SetSliderSink([this](const std::string& name, int pos) { ReportSlider(name.c_str(), pos); });
   m_buttons.SetSliderView([this](const std::string& name, const SliderState& s) {
     QSlider* bar = Trackbar(name);
@@ -650,7 +651,7 @@ void CViewerDlg::OnFisheyeState(int channel, int* mode) {
   }
 }
 
-void CViewerDlg::ReportButton(const char* name, int status) {
+void CViewerDlg::ReportButton(const char* name, clientkit::ButtonStatus status) {
   if (m_buttonProc != nullptr) m_buttonProc(name, status, m_buttonCtx);
 }
 

@@ -26,6 +26,7 @@
 #include "Replon/viewer/StatusWnd.h"
 #include "base/Types.h"
 #include "clientkit/platform/MessageBus.h"
+#include "clientkit/script/ButtonStatus.h"
 
 class QDialog;
 class QSlider;
@@ -49,7 +50,7 @@ struct ScreenMenuItem;
 struct ViewerOutputs;
 struct ViewerOutputWindows;
 
-typedef void (*ButtonStatusProc)(const char* name, int status, void* ctx);
+typedef void (*ButtonStatusProc)(const char* name, clientkit::ButtonStatus status, void* ctx);
 typedef void (*StatusWndProc)(const char* date, const char* time, const char* elapse, const char* speed,
                               const char* cueIn, const char* cueOut, const char* channelStatus, void* ctx);
 typedef void (*SliderPosProc)(const char* name, int pos, void* ctx);
@@ -179,7 +180,7 @@ class CViewerDlg {
   clientkit::LRESULT OnMessage(UINT msg, clientkit::WPARAM wParam, clientkit::LPARAM lParam);
 
   // ---- what the viewer reports, as it reports it
-  void ReportButton(const char* name, int status);
+  void ReportButton(const char* name, clientkit::ButtonStatus status);
   void ReportStatus(const char* date, const char* time, const char* elapse, const char* speed, const char* cueIn,
                     const char* cueOut, const char* channelStatus);
   void ReportSlider(const char* name, int pos);

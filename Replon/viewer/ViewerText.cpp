@@ -2,16 +2,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "clientkit/res/QvTrans.h"
 
 namespace replon {
 
+std::string TranslatedText(const char* text) {
+  std::string s = text;
+  clientkit::QvTrans().TranslateText(s);
+  return s;
+}
+
+std::string TextOfRow(const TextRow* rows, size_t count, UINT id) {
+  for (size_t i = 0; i < count; ++i) {
+    if (rows[i].id == id) return TranslatedText(rows[i].text);
+  }
+  return std::string();
+}
+
 std::string ViewerText(UINT id) {
-  static const struct {
-    UINT id;
-    const char* text;
-  } kTexts[] = {
+  static const TextRow kTexts[] = {
       {kViewerTextError, "Error"},
       {kViewerTextMissingResources,
        "Missing or corrupted resource files. Please re-install the system to solve this problem."},
@@ -28,13 +39,7 @@ std::string ViewerText(UINT id) {
       {kViewerTextNotRecordFile, "%s does not open: it is not a record file."},
       {kViewerTextNoBackupFiles, "%s does not open: no record file of the backup is beside it."},
   };
-  for (const auto& t : kTexts) {
-    if (t.id != id) continue;
-    std::string s = t.text;
-    clientkit::QvTrans().TranslateText(s);
-    return s;
-  }
-  return std::string();
+  return TextOfRow(kTexts, std::size(kTexts), id);
 }
 
 std::string EscapeForPage(const std::string& utf8) {

@@ -3,6 +3,7 @@
 // page's escaping of status texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/Types.h"
@@ -29,6 +30,18 @@ enum ViewerTextId : UINT {
 
 // Empty for an id the viewer does not have.
 std::string ViewerText(UINT id);
+
+// text translated for the loaded language; as it stands without one.
+std::string TranslatedText(const char* text);
+
+// One text of a string table's English rows.
+struct TextRow {
+  UINT id;
+  const char* text;
+};
+
+// The translated text of id's row; empty for an id not in rows.
+std::string TextOfRow(const TextRow* rows, size_t count, UINT id);
 
 // UTF-8 text for the page: the five XML special characters as entities and
 // every non-ASCII character as "&#x%04x;" of its code point; bytes that

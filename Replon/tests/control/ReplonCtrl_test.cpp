@@ -339,7 +339,7 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   // The viewer's reports come back as the page's events.
   events.clear();
   CViewerDlg* v = page->Viewer();
-  v->ReportButton("BUTTON_PLAY", 2);
+  v->ReportButton("BUTTON_PLAY", clientkit::ButtonStatus::kReleased);
   v->ReportStatus("2026/12/18", "10:00:00", "00:01", "1x", "in", "out", "1");
   v->ReportSlider("SLIDER_PLAY", 70000);
   v->ReportLanguageFolder("/x");

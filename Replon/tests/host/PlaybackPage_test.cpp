@@ -320,10 +320,10 @@ TEST(PlaybackPage, AGreyedSmartSearchSaysWhy) {
   ASSERT_NE(search, nullptr);
   EXPECT_FALSE(search->isEnabled());
   EXPECT_NE(search->toolTip().toStdString().find("open one first"), std::string::npos) << search->toolTip().toStdString();
-  page.Viewer().ReportButton("BUTTON_BROWSE_MODE", 1);
-  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", 0);
+  page.Viewer().ReportButton("BUTTON_BROWSE_MODE", clientkit::ButtonStatus::kEnabled);
+  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", clientkit::ButtonStatus::kDisabled);
   EXPECT_NE(search->toolTip().toStdString().find("not offered"), std::string::npos) << search->toolTip().toStdString();
-  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", 1);
+  page.Viewer().ReportButton("BUTTON_SEARCH_MODE", clientkit::ButtonStatus::kEnabled);
   EXPECT_TRUE(search->isEnabled());
   EXPECT_NE(search->toolTip().toStdString().find("find motion"), std::string::npos) << search->toolTip().toStdString();
 }

@@ -25,7 +25,8 @@ namespace {
 
 struct PageButtonsTest : ::testing::Test {
   PageButtonsTest() {
-    buttons.SetButtonSink([this](const std::string& n, int s) { events.push_back({n, s}); });
+    buttons.SetButtonSink(
+        [this](const std::string& n, clientkit::ButtonStatus s) { events.push_back({n, static_cast<int>(s)}); });
     buttons.SetSliderSink([this](const std::string& n, int p) { sliders.push_back({n, p}); });
   }
   // The last status each button was sent on the tick.
@@ -133,7 +134,7 @@ TEST_F(PageButtonsTest, TickRules) {
   for (const auto& c : cases) {
     CPageButtons b;
     std::map<std::string, int> last;
-    b.SetButtonSink([&](const std::string& n, int s) { last[n] = s; });
+    b.SetButtonSink([&](const std::string& n, clientkit::ButtonStatus s) { last[n] = static_cast<int>(s); });
     engine.open = 1;
     engine.playState = c.state;
     engine.reverse = c.reverse;
@@ -328,7 +329,7 @@ TEST_F(PageButtonsTest, RightsOfTheEnablePass) {
   };
   for (const auto& c : cases) {
     CPageButtons b;
-    b.SetButtonSink([](const std::string&, int) {});
+    b.SetButtonSink([](const std::string&, clientkit::ButtonStatus) {});
     ButtonContext ctx;
     ctx.serverType = c.type;
     ctx.privileges = c.mask;
@@ -385,7 +386,7 @@ TEST_F(PageButtonsTest, WithoutAControllerVolumeStaysDisabled) {
   for (IVolume* controller : {static_cast<IVolume*>(&none), static_cast<IVolume*>(nullptr)}) {
     CPageButtons b;
     std::vector<std::pair<std::string, int>> seen;
-    b.SetButtonSink([&](const std::string& n, int s) { seen.push_back({n, s}); });
+    b.SetButtonSink([&](const std::string& n, clientkit::ButtonStatus s) { seen.push_back({n, static_cast<int>(s)}); });
     EXPECT_FALSE(b.InitVolume(controller));
     EXPECT_FALSE(b.Slider(kVolumeSlider)->enabled);
     EXPECT_EQ(b.EnabledValue("BUTTON_MUTE"), 0);

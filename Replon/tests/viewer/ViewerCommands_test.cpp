@@ -114,7 +114,10 @@ struct CommandsTest : ::testing::Test {
     v->SetEmbedded(1);
     v->SetWaitForPageLogin(TRUE);
     v->SetButtonStatusCallback(
-        [](const char* n, int s, void* ctx) { static_cast<CommandsTest*>(ctx)->buttons.push_back({n, s}); }, this);
+        [](const char* n, clientkit::ButtonStatus s, void* ctx) {
+          static_cast<CommandsTest*>(ctx)->buttons.push_back({n, static_cast<int>(s)});
+        },
+        this);
     auto e = std::make_unique<CScriptedEngine>();
     engine = e.get();
     v->SetEngine(std::move(e));

@@ -71,7 +71,10 @@ struct ViewerTest : ::testing::Test {
     v->SetEmbedded(1);
     v->SetWaitForPageLogin(TRUE);
     v->SetButtonStatusCallback(
-        [](const char* n, int s, void* ctx) { static_cast<ViewerTest*>(ctx)->buttons.push_back({n, s}); }, this);
+        [](const char* n, ck::ButtonStatus s, void* ctx) {
+          static_cast<ViewerTest*>(ctx)->buttons.push_back({n, static_cast<int>(s)});
+        },
+        this);
     v->SetStatusWndCallback(
         [](const char* d, const char* t, const char* e, const char* sp, const char* in, const char* out,
            const char* st, void* ctx) { static_cast<ViewerTest*>(ctx)->status.push_back({d, t, e, sp, in, out, st}); },
