@@ -46,8 +46,10 @@ double CArrivalPacer::Due(double nowMs) {
   m_late[static_cast<size_t>(m_nextLate)] = late;
   m_nextLate = (m_nextLate + 1) % kWindow;
   m_nLate = std::min(m_nLate + 1, kWindow);
-  const double latest = *std::max_element(m_late.begin(), m_late.begin() + m_nLate);
-  const double wanted = std::clamp(latest - kSlackMs, 0.0, kMostDelayMs);
+  std::array<double, kWindow> sorted = m_late;
+  const int covered = std::max(m_nLate - 1 - kUncovered, 0);
+  std::nth_element(sorted.begin(), sorted.begin() + covered, sorted.begin() + m_nLate);
+  const double wanted = std::clamp(sorted[static_cast<size_t>(covered)] - kSlackMs, 0.0, kMostDelayMs);
   // Up at once, down a little a picture: a delay that fell at once would
   // cut the hold before short.
   m_delayMs = wanted >= m_delayMs ? wanted : std::max(wanted, m_delayMs - 1);

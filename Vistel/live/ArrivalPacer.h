@@ -4,8 +4,10 @@
 // comes right behind it; drawn on arrival they would be held short and
 // long by turns. Each picture is due on an even grid, the step the mean of
 // the arrival gaps, laid along the earliest arrivals, plus a delay: the
-// latest a recent picture came behind its grid point, less the slack a
-// hold of one period has. A steady stream is shown almost as it comes; a
+// most a recent picture came behind its grid point, the latest one or
+// kUncovered left out, less the slack a hold of one period has (each
+// picture left out costs two holds off the period, the one before it and
+// its own). A steady stream is shown almost as it comes; a
 // jittery one waits as long as its jitter needs, and never more than
 // kMostDelayMs. A picture most of a step or more behind its grid point
 // comes after lost ones: it takes the grid point it is nearest; after a
@@ -25,10 +27,13 @@ class CArrivalPacer {
   static constexpr double kMostDelayMs = 40;
   // How far a picture may come behind the delayed grid and still be held
   // about one period: the hold before it grows by that, its own shrinks.
-  static constexpr double kSlackMs = 4;
+  static constexpr double kSlackMs = 5;
   // Arrivals whose lateness sets the delay (about four seconds at 30 a
   // second: the last key picture's long decode is among them).
   static constexpr int kWindow = 128;
+  // The latest of them the delay does not wait for: one in kWindow is
+  // under one in a hundred, two holds in one of fifty.
+  static constexpr int kUncovered = 1;
 
   // A picture came at nowMs: when it is due, never before nowMs.
   double Due(double nowMs);

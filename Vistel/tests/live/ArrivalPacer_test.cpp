@@ -43,9 +43,10 @@ TEST(ArrivalPacer, HoldsEachPictureOnePeriodWaitingOnlyForTheJitter) {
   const Pattern patterns[] = {
       {"steady, a millisecond of noise", 600, [](int i, uint32_t& s) { return i * kPeriod + Noise(s); }, 10, {},
        1, 2},
-      // The first key picture is late unforeseen.
-      {"a key picture 12 ms late every 90th, the next right behind", 600,
-       [](int i, uint32_t& s) { return i * kPeriod + (i % 90 == 0 ? 12 : 0) + Noise(s); }, 10, {90}, 9, 14},
+      // The first two key pictures are late unforeseen.
+      {"a key picture 12 ms late every 60th, the next right behind", 600,
+       [](int i, uint32_t& s) { return i * kPeriod + (i % 60 == 0 ? 12 : 0) + Noise(s); }, 10, {60, 61, 120},
+       9, 14},
       {"50 and 16 ms by turns", 200, [](int i, uint32_t&) { return (i / 2) * 66.0 + (i % 2 ? 50 : 0); }, 20, {},
        8, 16},
       {"16 and 50 ms by turns", 200, [](int i, uint32_t&) { return (i / 2) * 66.0 + (i % 2 ? 16 : 0); }, 20, {},
