@@ -6,26 +6,26 @@
 namespace vistel {
 
 double CArrivalPacer::Due(double nowMs) {
-  // Gaps of a stream: a burst's, a stall's or (once the mean is known) a
-  // lost picture's are left out of the mean.
-  constexpr double kShortestMs = 10, kLongestMs = 100;
-  constexpr unsigned kKnown = 8;
-  const double gap = nowMs - m_lastArrivalMs;
-  if (m_bStarted && gap >= kShortestMs && gap <= kLongestMs && (m_gaps < kKnown || gap < 1.8 * m_stepMs)) {
-    // The plain mean of the first gaps, then a running one.
-    m_gaps = std::min(m_gaps + 1, 32u);
-    m_stepMs += (gap - m_stepMs) / m_gaps;
-  }
-  const bool stalled = m_bStarted && gap > 2 * kLongestMs;
-  m_bStarted = true;
+  // The step is the stream's rate over the last arrivals, in which
+  // the jitter of each cancels out (a mean of the gaps would lean to the
+  // short ones behind a late picture, once the long ones are left out as
+  // lost pictures' or a stall's).
+  constexpr double kStallMs = 200;
+  constexpr int kLearn = 8;
+  if (m_nArrivals > 0 && nowMs - m_lastArrivalMs > kStallMs) m_nArrivals = 0;
   m_lastArrivalMs = nowMs;
-  // While the step is learnt, and after a stall, the grid starts again at
-  // each picture, shown as it comes: its lateness would say nothing of the
-  // stream's jitter.
-  if (m_gaps < kKnown || stalled) {
+  m_arrivals[static_cast<size_t>(m_nextArrival)] = nowMs;
+  m_nextArrival = (m_nextArrival + 1) % kRateWindow;
+  m_nArrivals = std::min(m_nArrivals + 1, kRateWindow);
+  // While the step is learnt (after a stall too) each picture is shown as
+  // it comes and starts the grid again: its lateness would say nothing of
+  // the stream's jitter.
+  if (m_nArrivals < kLearn) {
     m_gridMs = nowMs;
     return nowMs;
   }
+  const double oldest = m_arrivals[static_cast<size_t>((m_nextArrival - m_nArrivals + kRateWindow) % kRateWindow)];
+  m_stepMs = (nowMs - oldest) / (m_nArrivals - 1);
   double grid = m_gridMs + m_stepMs;
   double late = nowMs - grid;
   if (late > 0.75 * m_stepMs) {

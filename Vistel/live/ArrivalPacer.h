@@ -2,12 +2,12 @@
 //
 // Pictures come unevenly: a key picture decodes longer and the one after it
 // comes right behind it; drawn on arrival they would be held short and
-// long by turns. Each picture is due on an even grid, the step the mean of
-// the arrival gaps, laid along the earliest arrivals, plus a delay: the
-// most a recent picture came behind its grid point, the latest one or
-// kUncovered left out, less the slack a hold of one period has (each
-// picture left out costs two holds off the period, the one before it and
-// its own). A steady stream is shown almost as it comes; a
+// long by turns. Each picture is due on an even grid, the step the
+// stream's rate over its recent arrivals, laid along the earliest ones,
+// plus a delay: the most a recent picture came behind its grid point, the
+// latest one or kUncovered left out, less the slack a hold of one period
+// has (each picture left out costs two holds off the period, the one
+// before it and its own). A steady stream is shown almost as it comes; a
 // jittery one waits as long as its jitter needs, and never more than
 // kMostDelayMs. A picture most of a step or more behind its grid point
 // comes after lost ones: it takes the grid point it is nearest; after a
@@ -37,16 +37,19 @@ class CArrivalPacer {
 
   // A picture came at nowMs: when it is due, never before nowMs.
   double Due(double nowMs);
-  // The mean arrival gap so far (0: none yet) and the delay now.
+  // The step (0: none yet) and the delay now.
   double StepMs() const { return m_stepMs; }
   double DelayMs() const { return m_delayMs; }
   void Reset() { *this = CArrivalPacer(); }
 
  private:
-  bool m_bStarted = false;
   double m_stepMs = 0;
-  unsigned m_gaps = 0;  // in the mean so far
   double m_lastArrivalMs = 0;
+  // The arrivals the step is taken over (about a second: a camera that
+  // changes its rate is followed soon).
+  static constexpr int kRateWindow = 32;
+  std::array<double, kRateWindow> m_arrivals{};  // the last ones, a ring
+  int m_nArrivals = 0, m_nextArrival = 0;
   double m_gridMs = 0;  // the grid point of the last picture
   double m_delayMs = 0;
   std::array<double, kWindow> m_late{};  // behind the grid, a ring

@@ -90,6 +90,29 @@ TEST(ArrivalPacer, HoldsEachPictureOnePeriodWaitingOnlyForTheJitter) {
   }
 }
 
+// The step is the stream's period however its pictures are spread: key
+// pictures that decode long, with the next right behind, or a jitter of
+// 20 ms either way.
+TEST(ArrivalPacer, TheStepIsTheStreamsPeriod) {
+  const struct {
+    const char* what;
+    std::function<double(int, uint32_t&)> arrival;
+  } cases[] = {
+      {"a key picture 25 ms late every 30th",
+       [](int i, uint32_t& s) { return i * kPeriod + (i % 30 == 0 ? 25 : 0) + Noise(s); }},
+      {"20 ms of jitter", [](int i, uint32_t& s) { return i * kPeriod + 20 * Noise(s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CArrivalPacer pacer;
+    uint32_t seed = 11;
+    for (int i = 0; i < 300; ++i) {
+      pacer.Due(2000 + c.arrival(i, seed));
+      if (i >= 40) ASSERT_NEAR(pacer.StepMs(), kPeriod, 1.0) << "picture " << i;
+    }
+  }
+}
+
 // However late the pictures come, none waits more than the most delay.
 TEST(ArrivalPacer, NoPictureWaitsMoreThanTheMostDelay) {
   CArrivalPacer pacer;
