@@ -104,27 +104,6 @@ double CQvPreview::NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double CQvPreview::DueOf(Channel& c, double nowMs) {
-  // Gaps of a stream: a burst's or a stall's are left out of the mean.
-  constexpr double kShortestMs = 10, kLongestMs = 100;
-  const double gap = nowMs - c.lastArrivalMs;
-  const bool paced = c.stepMs > 0 && gap < 2 * kLongestMs;
-  if (c.lastArrivalMs > 0 && gap >= kShortestMs && gap <= kLongestMs) {
-    // The plain mean of the first gaps, then a running one.
-    c.gaps = std::min(c.gaps + 1, 32u);
-    c.stepMs += (gap - c.stepMs) / c.gaps;
-  }
-  c.lastArrivalMs = nowMs;
-  double due = nowMs;
-  if (paced) {
-    due = c.lastDueMs + c.stepMs;
-    due += (nowMs + kJitterMs / 2 - due) / 32;  // held near the middle of its room
-    due = std::min(std::max(due, nowMs), nowMs + kJitterMs);
-  }
-  c.lastDueMs = due;
-  return due;
-}
-
 void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV) {
   // Pictures before the tables exist, or for a channel beyond them, have
   // nowhere to go.
@@ -162,7 +141,7 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   } else if (c.fisheye.GetMode() == 1) {
     c.fisheye.Setup(dst, static_cast<int>(c.width), static_cast<int>(c.height));
   }
-  c.slot.Put(DueOf(c, NowMs()));
+  c.slot.Put(c.pacer.Due(NowMs()));
   if (waiting) return;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
@@ -187,6 +166,7 @@ void CQvPreview::ClearChannel(int channel) {
   CCritSecLock clock(c.lock);
   c.width = c.height = 0;
   c.slot.Forget();
+  c.pacer.Reset();
 }
 
 void CQvPreview::Redraw(int output) {

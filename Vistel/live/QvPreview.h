@@ -8,11 +8,9 @@
 //
 // A picture is drawn when it is due, not on the next step of a fixed tick
 // (a tick of one frame period turns every late picture into a hold of two):
-// pictures come unevenly (a key picture decodes longer, and the one after
-// it comes right behind it), so each is due an even step after the one
-// before, the step following the mean of the arrival gaps, never before it
-// came and at most kJitterMs after. What the preview cannot be told of (a
-// layout change, the window's own redraw request) is looked for every
+// each channel's CArrivalPacer sets it on an even grid, delayed by as much
+// as the stream's measured jitter needs. What the preview cannot be told of
+// (a layout change, the window's own redraw request) is looked for every
 // kIdleLookMs while nothing comes.
 //
 // Threads: decoder threads call PutVideoFrame and PlayAudio; the preview
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "Chimer/PlaySound.h"
+#include "Vistel/live/ArrivalPacer.h"
 #include "Vistel/live/LayoutSnapshot.h"
 #include "base/wxutil_linux.h"
 #include "clientkit/codec/IMVPostProcess.h"
@@ -127,10 +126,7 @@ class CQvPreview : public clientkit::CQvThread {
     clientkit::CCriticalSection lock;
     // The pictures, each stamped with when it is due (steady ms).
     clientkit::CPictureSlot<std::vector<BYTE>, double> slot;
-    // The pace of the arrivals: the mean gap (0: none yet), the last
-    // arrival and the last due time.
-    double stepMs = 0, lastArrivalMs = 0, lastDueMs = 0;
-    unsigned gaps = 0;  // in the mean so far
+    CArrivalPacer pacer;
     unsigned width = 0;
     unsigned height = 0;
     std::unique_ptr<clientkit::Cswscale> scaler;
@@ -141,14 +137,10 @@ class CQvPreview : public clientkit::CQvThread {
   // queued behind another is drawn (the window paints the one before).
   static constexpr DWORD kIdleLookMs = 200;
   static constexpr DWORD kCatchUpMs = 16;
-  // The most a picture waits after it came for its even step.
-  static constexpr double kJitterMs = 40;
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
   bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
-  // REQUIRES: the channel's lock. When a picture that came at nowMs is due.
-  static double DueOf(Channel& c, double nowMs);
   static double NowMs();
   void StopThread();
 
