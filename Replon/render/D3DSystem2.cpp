@@ -260,6 +260,9 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
 void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   if (!m_bInitialised || !m_pDisplay) return;
   TakeQueued();
+  // Into a buffer the window does not hold: it shows the last frame from
+  // the memory it was drawn in, uncopied.
+  m_pDisplay->BeginFrame();
   CSoftDevice* device = m_pDisplay->Device();
   QImage* bb = device->BackBuffer();
   SImageView back;
