@@ -399,7 +399,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   if (dewarp) m_pImv[ch]->Process(m_ppCopy.data());
   ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
-  m_renderer.UploadFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
+  m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
 void CH264Player::OnNoFrame(int ch, int rc) {

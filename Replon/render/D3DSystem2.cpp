@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/QvClock.h"
 #include "clientkit/render/ColorSpace.h"
@@ -98,6 +99,8 @@ void CD3DSystem2::DeviceLost() {
 
 void CD3DSystem2::ReleaseSurfaces() {
   for (CVideoSurface& s : m_surface) s.Release();
+  for (CVideoSurface& s : m_queued) s.Release();
+  for (bool& q : m_bQueued) q = false;
 }
 
 void CD3DSystem2::ReleaseAll() {
@@ -111,6 +114,7 @@ bool CD3DSystem2::CreateChannelSurface(int ch, int width, int height) {
   if (!ValidChannel(ch)) return false;
   CVideoSurface& s = m_surface[ch];
   s.Release();
+  m_bQueued[ch] = false;  // of the old size
   bool made = false;
   if (m_bPlanar) {
     made = !m_failYv12 && s.Create(width, height, SurfaceFormat::YV12);
@@ -125,12 +129,16 @@ bool CD3DSystem2::CreateChannelSurface(int ch, int width, int height) {
 }
 
 void CD3DSystem2::ClearChannelSurface(int ch) {
-  if (ValidChannel(ch)) m_surface[ch].Clear();
+  if (!ValidChannel(ch)) return;
+  m_surface[ch].Clear();
+  m_bQueued[ch] = false;  // handed over before: black wins, as it did drawn at once
 }
 
 int CD3DSystem2::DestroyChannelSurface(int ch) {
   if (!ValidChannel(ch)) return 1;
   m_surface[ch].Release();
+  m_queued[ch].Release();
+  m_bQueued[ch] = false;
   std::lock_guard<std::mutex> lock(m_zoomLock);
   m_nWidth[ch] = m_nHeight[ch] = 0;
   m_nZoomLevel[ch] = 0;
@@ -143,32 +151,32 @@ const CVideoSurface* CD3DSystem2::ChannelSurface(int ch) const {
   return ValidChannel(ch) && m_surface[ch].Exists() ? &m_surface[ch] : nullptr;
 }
 
-void CD3DSystem2::UploadFrame(int ch, const BYTE* picture, int length, BOOL paddedRows) {
-  if (!ValidChannel(ch) || !picture) return;
-  if (!m_bInitialised && !Create(m_hWnd, m_nMonitor)) return;
-  CVideoSurface& s = m_surface[ch];
-  if (!s.Exists()) {
-    int w, h;
-    {
-      std::lock_guard<std::mutex> lock(m_zoomLock);
-      w = m_nWidth[ch];
-      h = m_nHeight[ch];
-    }
-    const bool wasPlanar = m_bPlanar;
-    if (!CreateChannelSurface(ch, w, h)) return;
-    if (wasPlanar && !m_bPlanar) return;
+bool CD3DSystem2::ReadyToUpload(int ch) {
+  if (!m_bInitialised && !Create(m_hWnd, m_nMonitor)) return false;
+  if (m_surface[ch].Exists()) return true;
+  int w, h;
+  {
+    std::lock_guard<std::mutex> lock(m_zoomLock);
+    w = m_nWidth[ch];
+    h = m_nHeight[ch];
   }
+  const bool wasPlanar = m_bPlanar;
+  if (!CreateChannelSurface(ch, w, h)) return false;
+  return !(wasPlanar && !m_bPlanar);
+}
+
+bool CD3DSystem2::CopyPicture(CVideoSurface& s, const BYTE* picture, int length, BOOL paddedRows) {
   const int W = s.Width(), H = s.Height(), P = s.Pitch();
   const int pad = (paddedRows && H % 16) ? 16 - H % 16 : 0;
   const size_t chroma = static_cast<size_t>(W / 2) * (H / 2);
   const size_t first = static_cast<size_t>(W) * H + static_cast<size_t>(W) * pad;
   const size_t second = first + chroma + static_cast<size_t>(W) * pad / 4 + ((H & 1) ? W / 4 : 0);
-  if (length < 0 || static_cast<size_t>(length) < second + chroma) return;
+  if (length < 0 || static_cast<size_t>(length) < second + chroma) return false;
   const BYTE* cr = picture + first;
   const BYTE* cb = picture + second;
   if (s.Format() == SurfaceFormat::XRGB32) {
     ColorSpace().ConvertPlanes(picture, cb, cr, W, H, s.Bits(), P, 32, FALSE, TRUE);
-    return;
+    return true;
   }
   BYTE* dst = s.Bits();
   for (int y = 0; y < H; ++y) memcpy(dst + static_cast<size_t>(y) * P, picture + static_cast<size_t>(y) * W, W);
@@ -177,6 +185,36 @@ void CD3DSystem2::UploadFrame(int ch, const BYTE* picture, int length, BOOL padd
   for (int y = 0; y < H / 2; ++y) {
     memcpy(v.CrPlane() + static_cast<size_t>(y) * cp, cr + static_cast<size_t>(y) * cw, cw);
     memcpy(v.CbPlane() + static_cast<size_t>(y) * cp, cb + static_cast<size_t>(y) * cw, cw);
+  }
+  return true;
+}
+
+void CD3DSystem2::UploadFrame(int ch, const BYTE* picture, int length, BOOL paddedRows) {
+  if (!ValidChannel(ch) || !picture || !ReadyToUpload(ch)) return;
+  // Later than the one waiting: that one is not shown.
+  if (CopyPicture(m_surface[ch], picture, length, paddedRows)) m_bQueued[ch] = false;
+}
+
+void CD3DSystem2::QueueFrame(int ch, const BYTE* picture, int length, BOOL paddedRows) {
+  if (!ValidChannel(ch) || !picture || !ReadyToUpload(ch)) return;
+  const CVideoSurface& shown = m_surface[ch];
+  CVideoSurface& q = m_queued[ch];
+  if (!q.Exists() || q.Width() != shown.Width() || q.Height() != shown.Height() || q.Format() != shown.Format()) {
+    if (!q.Create(shown.Width(), shown.Height(), shown.Format())) return;
+  }
+  // A picture that cannot be shown leaves the one waiting before it.
+  if (CopyPicture(q, picture, length, paddedRows)) m_bQueued[ch] = true;
+}
+
+void CD3DSystem2::TakeQueued() {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    if (!m_bQueued[ch]) continue;
+    m_bQueued[ch] = false;
+    // A surface made again since the hand-over (a new size) is the newer.
+    const CVideoSurface& q = m_queued[ch];
+    const CVideoSurface& s = m_surface[ch];
+    if (s.Exists() && q.Width() == s.Width() && q.Height() == s.Height() && q.Format() == s.Format())
+      std::swap(m_surface[ch], m_queued[ch]);
   }
 }
 
@@ -221,6 +259,10 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
 
 void CD3DSystem2::Render(BOOL waitVerticalBlank) {
   if (!m_bInitialised || !m_pDisplay) return;
+  TakeQueued();
+  // Into a buffer the window does not hold: it shows the last frame from
+  // the memory it was drawn in, uncopied.
+  m_pDisplay->BeginFrame();
   CSoftDevice* device = m_pDisplay->Device();
   QImage* bb = device->BackBuffer();
   SImageView back;

@@ -4,14 +4,24 @@
 // (with each channel's digital zoom and pan), lets the overlay routine
 // draw in a scene and presents the frame.
 //
+// The engine hands pictures over with QueueFrame: each is copied once, into
+// a surface the queue owns (one waiting picture a channel, a newer one
+// replacing it unshown), and the next display turn takes what waits before
+// it draws. So the engine's tick never writes into a surface being shown,
+// and a picture is shown on the turn that follows its hand-over.
+//
 // Pictures come from the decoder in YV12 order: luma, Cr, Cb. Surfaces are
 // YV12 until one cannot be made, then 32-bit RGB for the object's life;
 // both show the same colours.
 //
-// The playback thread drives creation, surfaces, uploads, display turns,
-// layout and release. Zoom, pan, no-zoom and the search-view size are set
-// from the caller's thread; they are read and written under a small lock,
-// so a display turn never sees half of an update.
+// Threads (the members below are grouped by them):
+// - the playback thread: creation, channel surfaces, the queue, uploads,
+//   display turns, layout, selected channel and release; what only it
+//   touches has no lock;
+// - any caller's thread: zoom, pan, no-zoom and the search-view size, and
+//   the reads of the layout and the channel sizes. These live under
+//   m_zoomLock (written on the playback thread under it too), so a display
+//   turn never sees half of an update.
 #pragma once
 
 #include <atomic>
@@ -58,6 +68,11 @@ class CD3DSystem2 {
   // planes carry the rows up to a multiple of 16, which are skipped. A
   // picture shorter than its size says is dropped.
   void UploadFrame(int channel, const BYTE* picture, int length, BOOL paddedRows);
+  // The same picture for the next display turn; the caller's bytes may go
+  // once it returns.
+  void QueueFrame(int channel, const BYTE* picture, int length, BOOL paddedRows);
+  bool IsQueued(int channel) const { return ValidChannel(channel) && m_bQueued[channel]; }
+  // Takes the queued pictures, then draws.
   void Render(BOOL waitVerticalBlank);
 
   void SetLayout(int layout);
@@ -96,6 +111,7 @@ class CD3DSystem2 {
     m_failRgb = rgb;
   }
 
+  // Playback thread: set by the engine before Create or Reattach.
   DrawOverlayFn m_pfnDrawOverlay = nullptr;
   void* m_pDrawContext = nullptr;
   DeviceLostFn m_pfnDeviceLost = nullptr;
@@ -106,15 +122,21 @@ class CD3DSystem2 {
   bool ValidChannel(int ch) const { return ch >= 0 && ch < kChannels; }
   bool BuildDisplay(clientkit::IRenderWindow* window, int monitor);
   void ComputeCells(clientkit::IRenderWindow* window);
+  // The channel's surface made first when it has none; false when the
+  // picture cannot be shown (no devices, no surface).
+  bool ReadyToUpload(int ch);
+  static bool CopyPicture(clientkit::CVideoSurface& s, const BYTE* picture, int length, BOOL paddedRows);
+  void TakeQueued();
   void ReleaseSurfaces();
   void DeviceLost();
   void ClampLocked(int ch);
   void ZoomStepLocked(int ch, int newLevel);
 
+  // ---- Playback thread only.
   std::unique_ptr<clientkit::CD3DRenderTarget> m_pDisplay;
   clientkit::CD3DDeviceList m_devices;
   const clientkit::D3DDeviceEntry* m_pDeviceEntry = nullptr;
-  clientkit::CVideoSurface m_surface[kChannels];
+  clientkit::CVideoSurface m_surface[kChannels];  // on screen from the last turn
   clientkit::CStretcher m_stretch[kChannels];
   bool m_bInitialised = false;
   bool m_bPlanar = true;
@@ -125,9 +147,14 @@ class CD3DSystem2 {
   std::vector<clientkit::MonitorInfo> m_monitors;
   bool m_failYv12 = false;
   bool m_failRgb = false;
+  // The queue: the picture waiting for the next turn, in a surface of the
+  // channel's size and format that changes places with m_surface when
+  // taken, so neither is allocated or copied again at the turn.
+  clientkit::CVideoSurface m_queued[kChannels];
+  bool m_bQueued[kChannels] = {};
 
-  // Shared with the caller's thread (the layout and cell sizes are only
-  // written on the playback thread, under the lock for Pan).
+  // ---- Shared with the caller's thread, under m_zoomLock (the layout and
+  // cell sizes are only written on the playback thread).
   std::mutex m_zoomLock;
   int m_nLayout = 3;
   float m_fCellWidth[kLayouts] = {};

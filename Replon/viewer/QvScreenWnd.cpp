@@ -1,13 +1,15 @@
 #include "Replon/viewer/QvScreenWnd.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/MessageBus.h"
-#include "clientkit/render/KeptFrame.h"
+#include "clientkit/platform/X11Put.h"
 #include "clientkit/res/QvTrans.h"
 
 namespace replon {
@@ -36,16 +38,31 @@ void AddItems(QMenu* menu, const std::vector<GridMenuItem>& items) {
 
 }  // namespace
 
-CQvScreenWnd::CQvScreenWnd(QWidget* parent) : QWidget(parent) {
+CQvScreenWnd::CQvScreenWnd(QWidget* parent)
+    : QWidget(parent),
+      m_bOnScreen(QGuiApplication::platformName() == QLatin1String("xcb") && ck::X11Put::Open()) {
   setObjectName(QStringLiteral("Child Window"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (m_bOnScreen) {
+    // A window of its own that Qt neither paints nor copies into its
+    // backing store: each frame goes to the X server as it was drawn, and
+    // the page's other widgets repaint apart from it.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   m_overlay.LoadSkinStatePictures();
   if (ck::CMessageLoop* loop = ck::CMessageLoop::Current()) {
     m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM w, ck::LPARAM l) {
       if (msg == kMsgFramePresented) {
-        update();
+        // Put now, not at the toolkit's next update: the picture is due.
+        if (m_bOnScreen && isVisible()) {
+          repaint();
+        } else {
+          update();
+        }
       } else {
         m_model.OnPaneStateMessage(msg, static_cast<int>(w), static_cast<int>(l));
       }
@@ -72,10 +89,10 @@ QSize CQvScreenWnd::ClientSize() const { return QSize(m_nWidth.load(), m_nHeight
 
 void CQvScreenWnd::Present(const QImage& frame) {
   {
+    // Shared, not copied: the renderer draws its next frame into another
+    // buffer while this one is held (Holds).
     std::lock_guard<std::mutex> lock(m_frameLock);
-    // Into the same memory as the last frame unless someone still holds
-    // that one (LastFrame): no new 8 MB block for every frame.
-    clientkit::KeepFrame(m_frame, frame);
+    m_frame = frame;
   }
   ++m_nPresented;
   // One repaint request until the window has painted.
@@ -89,13 +106,37 @@ void CQvScreenWnd::SetNotice(const std::string& text) {
 }
 
 QImage CQvScreenWnd::LastFrame() const {
+  // A deep copy: a share kept by the caller would be drawn over once the
+  // window lets go of the frame.
   std::lock_guard<std::mutex> lock(m_frameLock);
-  return m_frame;
+  return m_frame.copy();
 }
 
-void CQvScreenWnd::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+bool CQvScreenWnd::Holds(const QImage& frame) const {
   {
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    if (!m_frame.isNull() && m_frame.constBits() == frame.constBits()) return true;
+  }
+  // Let go of: the server's read of its last put ends here, on the render
+  // thread, outside the lock, so the paint never waits for the server.
+  if (m_bOnScreen) ck::X11Put::WaitRead(frame.constBits());
+  return false;
+}
+
+QPaintEngine* CQvScreenWnd::paintEngine() const { return m_bOnScreen ? nullptr : QWidget::paintEngine(); }
+
+void CQvScreenWnd::paintEvent(QPaintEvent*) {
+  if (m_bOnScreen) {
+    const WId window = winId();
+    // One put a picture, under the lock: the server reads the frame while
+    // it is held, and Holds waits for that read once it is let go of.
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    if (m_frame.isNull() ||
+        !ck::X11Put::Put(window, m_frame.constBits(), static_cast<int>(m_frame.bytesPerLine()),
+                         std::min(m_frame.width(), width()), std::min(m_frame.height(), height())))
+      ck::X11Put::Black(window, width(), height());
+  } else {
+    QPainter painter(this);
     std::lock_guard<std::mutex> lock(m_frameLock);
     if (m_frame.isNull()) {
       painter.fillRect(rect(), Qt::black);

@@ -4,7 +4,12 @@
 // message-bus handle) and draws the engine's frames; its overlay paints
 // over each frame on the engine's render thread.
 //
-// Threads: the UI thread, except ClientSize and Present (render thread).
+// On an X display with shared memory the window is a native one that Qt
+// neither paints nor composes: each frame goes to the X server with one
+// put from the buffer the renderer drew it in (X11Put), uncopied.
+//
+// Threads: the UI thread, except ClientSize, Present and Holds (render
+// thread); m_frameLock guards the frame shared between them.
 #pragma once
 
 #include <QImage>
@@ -61,7 +66,9 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IVi
   // IRenderWindow (render thread)
   QSize ClientSize() const override;
   void Present(const QImage& frame) override;
+  bool Holds(const QImage& frame) const override;
   QImage LastFrame() const;
+  bool PutsOnScreen() const { return m_bOnScreen; }
   int PresentedFrames() const { return m_nPresented.load(); }
 
   // Shows a pane menu and answers the command chosen (0: none); tests put
@@ -69,6 +76,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IVi
   std::function<int(const std::vector<GridMenuItem>&, const QPoint& global)> m_showMenu;
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +93,7 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IVi
   CQvGridModel m_model;
   CGridOverlay m_overlay;
   clientkit::HWND m_hwnd = 0;
+  const bool m_bOnScreen;  // frames put to the X server by X11Put
   mutable std::mutex m_frameLock;
   QImage m_frame;
   std::atomic<int> m_nPresented{0};

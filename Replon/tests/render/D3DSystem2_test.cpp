@@ -396,3 +396,75 @@ TEST_F(PlayerRendererTest, ZoomFromAnotherThreadWhileRendering) {
   caller.join();
   EXPECT_EQ(win.presents, 40);
 }
+
+TEST_F(PlayerRendererTest, AQueuedPictureIsShownOnTheNextTurnUnlessSomethingLaterCame) {
+  // What follows the hand-over before the turn, and the colour the turn
+  // shows: the queued picture (green) only when nothing newer for its
+  // channel came between.
+  enum Then { kNothing, kNewerQueued, kUploaded, kCleared, kResized, kReleased };
+  const struct {
+    Then then;
+    Yuv shown;
+  } cases[] = {
+      {kNothing, kGreen}, {kNewerQueued, kBlue}, {kUploaded, kRed},
+      {kCleared, Yuv{0, 128, 128, 0xFF000000u}}, {kResized, Yuv{0, 128, 128, 0xFF000000u}},
+      {kReleased, kBlue},
+  };
+  sys.SetLayout(2);
+  for (const auto& c : cases) {
+    Upload(0, 64, 48, kRed);
+    sys.Render(FALSE);
+    ASSERT_TRUE(Near(win.last.pixel(320, 240), kRed.rgb)) << c.then;
+    {
+      auto green = Yv12(64, 48, kGreen);
+      sys.QueueFrame(0, green.data(), static_cast<int>(green.size()), FALSE);
+      std::fill(green.begin(), green.end(), BYTE(0));  // the caller's bytes are its own again
+    }
+    EXPECT_TRUE(sys.IsQueued(0)) << c.then;
+    // Handed over, not yet drawn: the surface on screen is untouched.
+    EXPECT_TRUE(Near(win.last.pixel(320, 240), kRed.rgb)) << c.then;
+    const auto blue = Yv12(64, 48, kBlue);
+    const auto red = Yv12(64, 48, kRed);
+    switch (c.then) {
+      case kNothing: break;
+      case kNewerQueued: sys.QueueFrame(0, blue.data(), static_cast<int>(blue.size()), FALSE); break;
+      case kUploaded: sys.UploadFrame(0, red.data(), static_cast<int>(red.size()), FALSE); break;
+      case kCleared: sys.ClearChannelSurface(0); break;
+      case kResized: ASSERT_TRUE(sys.CreateChannelSurface(0, 32, 24)); break;
+      case kReleased:
+        // Lost devices take the waiting picture with them; the next one
+        // brings the devices back.
+        sys.ReleaseAll();
+        EXPECT_FALSE(sys.IsQueued(0));
+        sys.QueueFrame(0, blue.data(), static_cast<int>(blue.size()), FALSE);
+        EXPECT_TRUE(sys.IsInitialised());
+        break;
+    }
+    sys.Render(FALSE);
+    EXPECT_FALSE(sys.IsQueued(0)) << c.then;
+    EXPECT_TRUE(Near(win.last.pixel(320, 240), c.shown.rgb)) << c.then << " " << std::hex << win.last.pixel(320, 240);
+    sys.Render(FALSE);  // taken once: the next turn shows the same
+    EXPECT_TRUE(Near(win.last.pixel(320, 240), c.shown.rgb)) << c.then;
+  }
+  // A short picture is not queued; the one waiting stays.
+  const auto green = Yv12(64, 48, kGreen);
+  Upload(0, 64, 48, kRed);
+  sys.QueueFrame(0, green.data(), static_cast<int>(green.size()), FALSE);
+  sys.QueueFrame(0, green.data(), static_cast<int>(green.size()) - 1, FALSE);
+  sys.Render(FALSE);
+  EXPECT_TRUE(Near(win.last.pixel(320, 240), kGreen.rgb));
+}
+
+TEST_F(PlayerRendererTest, QueuedPicturesKeepTheSurfaceFormat) {
+  // Once surfaces are RGB, the queue's are too: the colours stay true.
+  sys.FailSurfaceCreationForTest(true, false);
+  sys.SetLayout(2);
+  ASSERT_TRUE(sys.CreateChannelSurface(0, 64, 48));
+  ASSERT_FALSE(sys.IsPlanar());
+  for (const Yuv& c : {kRed, kGreen, kBlue}) {
+    const auto pic = Yv12(64, 48, c);
+    sys.QueueFrame(0, pic.data(), static_cast<int>(pic.size()), FALSE);
+    sys.Render(FALSE);
+    EXPECT_TRUE(Near(win.last.pixel(320, 240), c.rgb)) << std::hex << c.rgb;
+  }
+}
