@@ -504,20 +504,23 @@ void CTextSession::BoxThread() {
       ReleaseTagger();
       for (int i = 0; i < request.answers; ++i) ReturnACK(1, "TEXTDISCONNECT");
     } else {
-      TextConnect(request);
-      std::lock_guard<std::mutex> g(m_boxMutex);
-      --m_boxConnects;
+      const int answer = TextConnect(request);
+      {
+        // Free before the answer: a client that waits for it may ask again at once.
+        std::lock_guard<std::mutex> g(m_boxMutex);
+        --m_boxConnects;
+      }
+      if (answer >= 0) ReturnACK(answer, request.kind == BoxRequest::kTest ? "TEXTTESTCONNECT" : "TEXTCONNECT");
     }
   }
 }
 
-void CTextSession::TextConnect(const BoxRequest& request) {
+int CTextSession::TextConnect(const BoxRequest& request) {
   const bool test = request.kind == BoxRequest::kTest;
-  const char* name = test ? "TEXTTESTCONNECT" : "TEXTCONNECT";
   IVideoTagger* tagger = VideoTagger_Create(nullptr, nullptr, nullptr, -1);
   if (!tagger) {
     QV_ASSERT_FAILF("text session: no tagger");
-    return;
+    return -1;
   }
   EPOS_Setting* s = tagger->GetSetting();
   s->IP = request.ip;
@@ -526,11 +529,10 @@ void CTextSession::TextConnect(const BoxRequest& request) {
   if (test) {
     const int passed = tagger->TestConnection();
     VideoTagger_Release(tagger);
-    ReturnACK(passed == 1 ? 1 : 0, name);
-    return;
+    return passed == 1 ? 1 : 0;
   }
   ReleaseTagger();
   m_pVideoTagger = tagger;
   const int connected = tagger->PosConnect(&CTextSession::OrgDataCallback, this, TRUE);
-  ReturnACK(connected == 1 ? 1 : 0, name);
+  return connected == 1 ? 1 : 0;
 }

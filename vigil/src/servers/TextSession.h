@@ -162,7 +162,8 @@ class CTextSession : public CSocketHelper, public CQvThread {
   // viewer's box work stays one connection at a time.
   bool PostBoxRequest(const BoxRequest& request);
   void BoxThread();
-  void TextConnect(const BoxRequest& request);
+  // The answer for the request (1 taken, 0 refused), -1 for none.
+  int TextConnect(const BoxRequest& request);
   void ReleaseTagger();
 
   // Set before the thread starts.

@@ -508,6 +508,26 @@ TEST_F(TextSessionTest, SerialBoxRelay) {
   }
 }
 
+// A request's answer frees its turn: a viewer that waits for the answer
+// and asks again at once is answered, never refused as "under way".
+TEST_F(TextSessionTest, AnAnsweredBoxRequestLeavesTheNextItsTurn) {
+  ShortBoxWaits waits;
+  LoginResult admin = LoginAs("admin");
+  ASSERT_EQ(200, admin.reply.code);
+  CQvspClient& c = *admin.conn;
+  vigiltest::CFakeSerialBox box;
+  ASSERT_TRUE(box.Ok());
+  // The box takes every test: a refusal can only be the turn not yet free.
+  int refused = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", box)));
+    const std::string answer = Next(c);
+    if (answer == Ack(false, "TEXTTESTCONNECT")) ++refused;
+    else ASSERT_EQ(Ack(true, "TEXTTESTCONNECT"), answer) << "request " << i;
+  }
+  EXPECT_EQ(0, refused);
+}
+
 // A box connection to a box that does not answer takes the connect's whole
 // wait (5 s): the keep-alive sent behind it is answered at once, as the live
 // view's rule (3 s, then 3 s more) needs, and the connection's own answer
