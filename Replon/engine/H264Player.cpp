@@ -94,7 +94,22 @@ CH264Player::~CH264Player() {
     fprintf(stderr, "engine thread still running; the engine waits for it before it goes\n");
     while (m_bThreadAlive.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  DiscardCommands();
   OnCmdCloseChannel(-1);
+}
+
+void CH264Player::DiscardCommands() {
+  // Commands never run still own their records: an engine closed right
+  // after an open was asked (a dialog's preview) would leak them.
+  QV_THREAD_MESSAGE m;
+  while (m_msgQueue.Take(m)) {
+    switch (m.type) {
+      case kCmdOpenPlayback: delete reinterpret_cast<PlaybackRequest*>(m.param1); break;
+      case kCmdOpenPosSearch: delete reinterpret_cast<PosSearchRequest*>(m.param1); break;
+      case kCmdSetPostProcess: delete[] reinterpret_cast<int*>(m.param1); break;
+      default: break;
+    }
+  }
 }
 
 // ---- thread and queue ----------------------------------------------------------

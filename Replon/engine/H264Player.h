@@ -341,6 +341,8 @@ class CH264Player : public clientkit::CQvThread {
 
  private:
   void Execute(const QV_THREAD_MESSAGE& m);
+  // Frees the records of commands left queued when the engine goes.
+  void DiscardCommands();
   BOOL FisheyeCommand(int type, int channel);
   int OnCmdEnableFisheye(int channel);
   // The open channel meant by channel (-1: the selected one), or -1.

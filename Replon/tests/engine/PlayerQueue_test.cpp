@@ -63,6 +63,20 @@ TEST_F(PlayerQueueTest, DestroyingAnEngineNeverStartedNeitherWaitsNorFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
+// An engine closed before its thread ran the commands asked of it (a
+// dialog's preview closed at once) frees what they carried: the leak
+// check of the sanitizer build fails the program otherwise.
+TEST_F(PlayerQueueTest, CommandsNeverRunGoWithTheEngine) {
+  replon::CH264Player p;
+  replon::PlaybackRequest playback;
+  playback.wait = 0;
+  playback.cameraMask = 1;
+  EXPECT_TRUE(p.OpenPlayback(playback));
+  p.OpenPosSearch(replon::PosSearchRequest());
+  const int values[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  p.SetPostProcess(values, 10);
+}
+
 // A source whose seek waits until the test lets it go.
 class CHeldSource : public replon::CIPM4FileDataSource {
  public:
