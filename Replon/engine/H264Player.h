@@ -1,10 +1,16 @@
 // CH264Player: the playback engine behind every playback view. One engine
-// thread runs a 33 ms tick on one playback clock for up to 16 channels
-// (each a data source feeding a decoder) and then the commands callers
-// have queued, in arrival order; the selected channel's audio goes to the
-// engine's own sound thread. Public operations run on the caller's thread:
-// they store a value or two, post a command and, for a few, wait until the
-// engine thread has done it.
+// thread keeps one playback clock for up to 16 channels (CPlayChannel, each
+// a data source feeding a decoder), ticks it and then runs the commands
+// callers have queued, in arrival order; the selected channel's audio goes
+// to the engine's own sound thread. Public operations run on the caller's
+// thread: they store a value or two, post a command and, for a few, wait
+// until the engine thread has done it.
+//
+// The tick: playing forward, it comes when the clock reaches the next
+// decoded picture of a shown channel (NextPictureInMs); otherwise on steps
+// of kTickMs while there is work (TickWanted), and none at all while
+// stopped or paused with nothing coming in for kBusyMs: the thread sleeps
+// until a command, a picture or a redraw wakes it.
 //
 // Time: the clock reads timeGetTime (the clock seam, base/QvClock.h), so a
 // test moves time; a test may also leave the thread unstarted and call
@@ -14,8 +20,10 @@
 // thread; OnTick, RunCommands and every command handler on the engine
 // thread (a test's own, while it is not started); OnFrame on each open
 // channel's decoder thread; the sound thread only takes posted messages.
-// Each channel's decoded list has its lock, the audio list its own, always
-// taken after a channel's.
+// Locks: each channel's decoded list has its lock (PlayChannel.h), the
+// audio list its own, always taken after a channel's; m_infoLock,
+// m_posLock, m_callbackLock, m_searchLock and m_fisheyeLock guard the
+// members listed under them.
 #pragma once
 
 #include <atomic>
@@ -28,6 +36,7 @@
 
 #include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
@@ -167,7 +176,7 @@ class CH264Player : public clientkit::CQvThread {
   bool IsExporting() const { return m_bExportRunning.load() || m_bExporting.load(); }
 
   // ---- channels
-  // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
+  // Command 11: the channel's path and files set, open them; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
   // The same for one camera's record files in time order, played as one
   // recording: each file from its start (from its name) after the first's,
@@ -259,8 +268,8 @@ class CH264Player : public clientkit::CQvThread {
   bool IsReverse() const { return m_bReverse.load(); }
   int GetSelectedChannel() const { return m_nSelChannel.load(); }
   int GetDropMode() const { return m_nDropMode.load(); }
-  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nShownTime[ch].load() : 0; }
-  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nSeekTime[ch].load() : 0; }
+  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->shownTime.load() : 0; }
+  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->seekTime.load() : 0; }
   bool IsWaiting(int ch) const;
   int GetVideoWidth(int ch) const;
   int GetVideoHeight(int ch) const;
@@ -358,7 +367,7 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
-  // The channel's picture reader (m_reader) over its source, while the
+  // The channel's picture reader over its source, while the
   // channel has a source and a decoder to feed; false (nothing read)
   // otherwise. PullFrame: one compressed frame to the decoder.
   bool CanPull(int ch) const;
@@ -380,7 +389,7 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  // Into m_lastFrame: the latest decoded picture not after the clock
+  // Into the channel's lastFrame: the latest decoded picture not after the clock
   // (forward), or the earliest not before it (backward, refilling a group
   // back first); true when it is one not yet shown. Ends the channel at
   // the range's end (forward) or at time 0 (backward).
@@ -559,28 +568,10 @@ class CH264Player : public clientkit::CQvThread {
   std::vector<PosTransaction> m_posTransactions;
 
   // channels
-  std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
-  std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
-  std::string m_strSource[kPlayerChannels];
-  // The files command 11 opens on the channel, m_strSource first.
-  std::vector<std::string> m_fileList[kPlayerChannels];
-  std::string m_strServerType[kPlayerChannels];
-  int m_serverVersion[kPlayerChannels][4] = {};
-  DWORD m_dwStreamParam[kPlayerChannels] = {};
+  // Made with the engine, never replaced (their threads and locks: PlayChannel.h).
+  std::unique_ptr<CPlayChannel> m_pChannel[kPlayerChannels];
   RtspClientTimings m_streamTimings;
-  std::atomic<int32_t> m_nSeekTime[kPlayerChannels] = {};
-  std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
-  int m_nFrameRate[kPlayerChannels];
-  std::atomic<bool> m_bWaiting[kPlayerChannels] = {};
-  // A picture was read for the channel since the tick last looked: past the
-  // range end the channel ends only once a read gives none.
-  std::atomic<bool> m_bReadSinceTick[kPlayerChannels] = {};
-  std::unique_ptr<clientkit::Cswscale> m_pScaler[kPlayerChannels];
-  FrameRecord m_lastFrame[kPlayerChannels];
-  FrameList m_decoded[kPlayerChannels];
-  FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
-  CPictureReader m_reader[kPlayerChannels];  // engine thread
   int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;
@@ -623,7 +614,6 @@ class CH264Player : public clientkit::CQvThread {
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
   bool m_bNewStreamHeader = false;  // engine thread: a pull brought a new stream header
   bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
-  int m_nKeyWidth[kPlayerChannels] = {}, m_nKeyHeight[kPlayerChannels] = {};  // of the last key frame queued
   WaveFormat m_exportFormat;
 
   // fast search: the detectors, and (under m_searchLock) the search picture

@@ -128,12 +128,12 @@ int CH264Player::OnCmdSnapshot(int ch) {
   if (ch < 0 || ch >= kPlayerChannels || !IsChannelOpen(ch)) return 0;
   FrameRecord frame;
   {
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    frame = m_lastFrame[ch];
+    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+    frame = m_pChannel[ch]->lastFrame;
   }
   const int w = frame.width, h = frame.height;
   if (frame.Empty() || w <= 0 || h <= 0 || frame.data.size() < static_cast<size_t>(w) * h * 3 / 2) return 0;
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   std::string camera;
   DWORD osdFlag = 0;
   slot.source->GetOSDInfo(camera, osdFlag);
@@ -188,8 +188,8 @@ int CH264Player::OnCmdSnapshot(int ch) {
 bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& width, int& height) {
   if (channel == -1) channel = m_nSelChannel.load();
   if (channel < 0 || channel >= kPlayerChannels || !IsChannelOpen(channel)) return false;
-  clientkit::CCritSecLock lock(m_decoded[channel].lock);
-  const FrameRecord& f = m_lastFrame[channel];
+  clientkit::CCritSecLock lock(m_pChannel[channel]->decoded.lock);
+  const FrameRecord& f = m_pChannel[channel]->lastFrame;
   if (f.Empty() || f.width <= 0 || f.height <= 0 ||
       f.data.size() < static_cast<size_t>(f.width) * f.height * 3 / 2) {
     return false;
@@ -239,7 +239,7 @@ float CH264Player::MeasureFrameRate(int ch) {
   // shortest fifth (a burst, also one at the start that the span's mean
   // would take for a faster camera) and the longest fifth (pictures
   // missing, a stall) are left out.
-  const std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  const std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
   std::vector<int32_t> gaps;
   for (size_t i = 1; i < list.size(); ++i) {
     if (list[i].time > list[i - 1].time) gaps.push_back(list[i].time - list[i - 1].time);
@@ -329,7 +329,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
 
   FlushDecoder(ch);
   FlushChannel(ch);
-  m_packets[ch].Clear();
+  m_pChannel[ch]->packets.Clear();
   m_bQuickQueue = m_nExportMode == 1;
   SeekChannel(ch, m_nCueIn.load(), true, true);
 
@@ -366,7 +366,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
                            : ExportFile(ch, audio, current, progress, false, sizeSplit, stamp1, stamp2);
   }
   m_bQuickQueue = false;
-  m_packets[ch].Clear();
+  m_pChannel[ch]->packets.Clear();
   FlushChannel(ch);
   SeekChannel(ch, m_nPlayTime.load(), true, true);
   progress.SetProgress(100);
@@ -467,8 +467,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
       FrameRecord pic;
       bool have = false;
       {
-        clientkit::CCritSecLock lock(m_decoded[ch].lock);
-        std::deque<FrameRecord>& list = m_decoded[ch].frames;
+        clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+        std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
         if (!list.empty()) {
           FrameRecord& f = list.front();
           have = true;
@@ -575,7 +575,7 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
       // Nothing more comes: a file still to open takes the rate of what
       // there is, or 30 frames a second.
       if (!rateKnown) {
-        clientkit::CCritSecLock lock(m_decoded[ch].lock);
+        clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
         fps = MeasureFrameRate(ch);
         rateKnown = true;
         continue;
@@ -595,9 +595,9 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
       }
     }
     WaitDecoder(ch);
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
+    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
     // The rate over twenty intervals: the recorder's arrival stamps jitter.
-    if (!rateKnown && m_decoded[ch].frames.size() > 20) {
+    if (!rateKnown && m_pChannel[ch]->decoded.frames.size() > 20) {
       fps = MeasureFrameRate(ch);
       rateKnown = true;
     }
@@ -612,8 +612,8 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
 void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times) {
   if (!frame || length <= 0) return;
   bool audioSent = false;
-  int32_t previous = m_packets[ch].frames.empty() ? -1 : m_packets[ch].frames.back().time;
-  ChannelSlot& slot = *m_pChannel[ch];
+  int32_t previous = m_pChannel[ch]->packets.frames.empty() ? -1 : m_pChannel[ch]->packets.frames.back().time;
+  CPlayChannel& slot = *m_pChannel[ch];
   const std::string tag = slot.source ? slot.source->Tag() : std::string();
   size_t at = 0;
   const int32_t time = times.empty() ? m_nLastPullTime : times.front();
@@ -625,10 +625,10 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
     if (at + 12 + size > static_cast<size_t>(length)) break;
     const BYTE* payload = frame + at + 12;
     if (!IsVideoPacketType(type)) {
-      if (!audioSent && m_pDecoder[ch]) {
+      if (!audioSent && m_pChannel[ch]->decoder) {
         // The decoder makes the audio blocks of m_audio from the frame.
         const std::vector<DWORD> t(times.begin(), times.end());
-        m_pDecoder[ch]->InputData(frame, length, 1, t);
+        m_pChannel[ch]->decoder->InputData(frame, length, 1, t);
         WaitDecoder(ch);
         audioSent = true;
       }
@@ -644,16 +644,16 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
           ok = clientkit::GetMPEG4PictureSize(payload, static_cast<int>(size), &w, &h);
         }
         if (ok && w > 0 && h > 0) {
-          m_nKeyWidth[ch] = w;
-          m_nKeyHeight[ch] = h;
+          m_pChannel[ch]->keyWidth = w;
+          m_pChannel[ch]->keyHeight = h;
         }
       }
       // One chunk a picture: a later slice joins its picture's first,
       // without the parameter sets the recorder put in front of it.
       const int later = tag == "H264" ? clientkit::lav::LaterSliceAt(payload, static_cast<int>(size)) : -1;
       if (later >= 0) {
-        clientkit::CCritSecLock lock(m_packets[ch].lock);
-        std::deque<FrameRecord>& list = m_packets[ch].frames;
+        clientkit::CCritSecLock lock(m_pChannel[ch]->packets.lock);
+        std::deque<FrameRecord>& list = m_pChannel[ch]->packets.frames;
         if (!list.empty()) {
           list.back().data.insert(list.back().data.end(), payload + later, payload + size);
           ++list.back().slices;
@@ -664,13 +664,13 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
       FrameRecord r;
       r.data.assign(payload, payload + size);
       r.time = time;
-      r.width = m_nKeyWidth[ch];
-      r.height = m_nKeyHeight[ch];
+      r.width = m_pChannel[ch]->keyWidth;
+      r.height = m_pChannel[ch]->keyHeight;
       const int32_t since = previous >= 0 ? time - previous : 0;
       r.rate = since > 0 ? std::min(30000, 1000000 / since) : 30000;
       r.packetType = type;
-      clientkit::CCritSecLock lock(m_packets[ch].lock);
-      m_packets[ch].frames.push_back(std::move(r));
+      clientkit::CCritSecLock lock(m_pChannel[ch]->packets.lock);
+      m_pChannel[ch]->packets.frames.push_back(std::move(r));
     }
     at += 12 + size;
   }
@@ -679,7 +679,7 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
 int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CShellProgressDialog& progress,
                                  bool first, bool& sizeSplit) {
   sizeSplit = false;
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   const std::string tag = slot.source ? slot.source->Tag() : std::string();
   if (tag == "MXPG" || tag == "4HKH" || tag == "ZYLO" || tag == "VIVO") {
     PostToNotify(kMsgQuickExportRefused, 0, 0);
@@ -710,8 +710,8 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     FrameRecord f;
     bool have = false;
     {
-      clientkit::CCritSecLock lock(m_packets[ch].lock);
-      std::deque<FrameRecord>& list = m_packets[ch].frames;
+      clientkit::CCritSecLock lock(m_pChannel[ch]->packets.lock);
+      std::deque<FrameRecord>& list = m_pChannel[ch]->packets.frames;
       // The newest frame may still take the later slices of its picture.
       if (list.size() > 1 || (ended && !list.empty())) {
         have = true;
@@ -810,7 +810,7 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
       break;
     }
     if (m_bNewStreamHeader && opened) {
-      m_packets[ch].Clear();
+      m_pChannel[ch]->packets.Clear();
       m_nExportResume = m_nLastPullTime;
       more = true;
       done = true;
@@ -819,14 +819,14 @@ int CH264Player::ExportFileQuick(int ch, bool audio, const std::string& name, CS
     // The range ends with a picture begun at or after its end: a later
     // slice stamped past it still belongs to the picture before.
     {
-      clientkit::CCritSecLock lock(m_packets[ch].lock);
-      if (!m_packets[ch].frames.empty() && m_packets[ch].frames.back().time >= cueOut) ended = true;
+      clientkit::CCritSecLock lock(m_pChannel[ch]->packets.lock);
+      if (!m_pChannel[ch]->packets.frames.empty() && m_pChannel[ch]->packets.frames.back().time >= cueOut) ended = true;
     }
     {
       clientkit::CCritSecLock lock(m_audio.lock);
       if (m_audio.frames.size() > 10) m_audio.frames.resize(10);
     }
-    m_decoded[ch].Clear();
+    m_pChannel[ch]->decoded.Clear();
   }
   enc->Close();
   enc.reset();
