@@ -484,13 +484,8 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
 bool CH264Player::RecreateDecoder(int ch) {
   CPlayChannel& slot = *m_pChannel[ch];
   if (!slot.source) return false;
-  if (m_pChannel[ch]->decoder) {
-    WaitDecoder(ch);
-    m_pChannel[ch]->decoder->Stop();
-    m_pChannel[ch]->decoder->Flush();
-    m_pChannel[ch]->decoder->Close();
-    m_pChannel[ch]->decoder.reset();
-  }
+  m_pChannel[ch]->WaitDecoder();
+  m_pChannel[ch]->CloseDecoder();
   const std::string tag = slot.source->Tag();
   m_pChannel[ch]->decoder = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
   if (!m_pChannel[ch]->decoder) return false;
@@ -581,12 +576,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     if (!slot.source) continue;
     slot.open = false;
     slot.source->Stop();
-    if (m_pChannel[ch]->decoder) {
-      m_pChannel[ch]->decoder->Stop();
-      m_pChannel[ch]->decoder->Flush();
-      m_pChannel[ch]->decoder->Close();
-      m_pChannel[ch]->decoder.reset();
-    }
+    slot.CloseDecoder();
     slot.source.reset();
     slot.camera = 0;
     slot.width = 0;

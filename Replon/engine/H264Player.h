@@ -367,13 +367,6 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
-  // The channel's picture reader over its source, while the
-  // channel has a source and a decoder to feed; false (nothing read)
-  // otherwise. PullFrame: one compressed frame to the decoder.
-  bool CanPull(int ch) const;
-  bool PullFrame(int ch);
-  bool PullPicture(int ch);
-  void CompletePicture(int ch);
   // A frame read: to the decoder, or to the quick export's queue; a new
   // stream header first makes the channel a new decoder.
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
@@ -401,17 +394,14 @@ class CH264Player : public clientkit::CQvThread {
   void ShowFrame(int ch, FrameRecord& frame);
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
-  void WaitDecoder(int ch);
-  // Pictures the channel holds ahead: decoded, and those the decoder's queue
-  // holds by the decoder's own count (a picture of several slices once).
-  size_t Buffered(int ch);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
   void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
 
   // transport
+  // The channel's pictures, packets and held frame dropped (counted
+  // unseen), and the audio list emptied.
   void FlushChannel(int ch);
-  void FlushDecoder(int ch);
   void SeekChannel(int ch, int time, bool precise, bool switchMode);
   void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);

@@ -33,6 +33,37 @@ namespace replon {
 
 class CPlayChannel {
  public:
+  // ---- engine thread: reads into the decoder, and the decoder itself
+  // Whether the channel has a source and a decoder to feed; the pulls read
+  // nothing (false) otherwise. PullFrame: one compressed frame to the
+  // decoder; PullPicture: up to a picture's first frame; CompletePicture:
+  // the rest of the picture begun, so that it decodes now (PictureReader.h).
+  bool CanPull() const;
+  bool PullFrame();
+  bool PullPicture();
+  void CompletePicture();
+  // Until the decoder has taken every frame fed to it.
+  void WaitDecoder();
+  // Pictures held ahead: decoded, and those the decoder's queue holds by
+  // the decoder's own count (a picture of several slices once).
+  size_t Buffered();
+  void FlushDecoder();
+  // Stopped, emptied and gone; nothing without a decoder.
+  void CloseDecoder();
+  // The decoder waited for, then the decoded pictures, the export's
+  // packets and the frame the reader held back dropped; returns how many
+  // pictures went unseen.
+  size_t Flush();
+
+  // ---- decoder thread
+  // A decoded picture into the list: at its end, or in time order while
+  // playing backward (a group decoded again replaces its pictures).
+  void PutPicture(FrameRecord r, bool reverse);
+
+  // ---- any thread
+  // The time of the first decoded picture after clock, or -1.
+  int32_t NextDecodedAfter(int32_t clock);
+
   // ---- read from any thread
   std::atomic<bool> open{false};  // source and decoder are set
   std::atomic<int> width{0}, height{0};  // of the channel's surface

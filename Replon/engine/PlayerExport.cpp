@@ -223,7 +223,7 @@ void CH264Player::StartExport(const std::string& fileName, BOOL audio, int chann
 
 int CH264Player::ExportPull(int ch) {
   for (int misses = 0; misses < kExportMisses; ++misses) {
-    if (PullFrame(ch)) return 1;
+    if (m_pChannel[ch]->PullFrame()) return 1;
     C264DataSource* src = m_pChannel[ch]->source.get();
     if (!src || m_pChannel[ch]->endOfData.load() || src->EndOfData()) return 0;
     clientkit::SleepOnClock(10);
@@ -327,7 +327,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   progress.SetTotal(0, 100);
   PostToNotify(kMsgExporting, 1, 0);
 
-  FlushDecoder(ch);
+  m_pChannel[ch]->FlushDecoder();
   FlushChannel(ch);
   m_pChannel[ch]->packets.Clear();
   m_bQuickQueue = m_nExportMode == 1;
@@ -588,13 +588,13 @@ int CH264Player::ExportFile(int ch, bool audio, const std::string& name, CShellP
         ended = true;
         break;
       }
-      WaitDecoder(ch);
+      m_pChannel[ch]->WaitDecoder();
       if (m_nLastPullTime >= cueOut) {
         ended = true;
         break;
       }
     }
-    WaitDecoder(ch);
+    m_pChannel[ch]->WaitDecoder();
     clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
     // The rate over twenty intervals: the recorder's arrival stamps jitter.
     if (!rateKnown && m_pChannel[ch]->decoded.frames.size() > 20) {
@@ -629,7 +629,7 @@ void CH264Player::QueuePackets(int ch, const BYTE* frame, int length, const std:
         // The decoder makes the audio blocks of m_audio from the frame.
         const std::vector<DWORD> t(times.begin(), times.end());
         m_pChannel[ch]->decoder->InputData(frame, length, 1, t);
-        WaitDecoder(ch);
+        m_pChannel[ch]->WaitDecoder();
         audioSent = true;
       }
     } else {

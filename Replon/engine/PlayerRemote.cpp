@@ -257,7 +257,7 @@ void CH264Player::OnPlayedOut() {
   if (ch >= 0) {
     // Sought past the data, the last pictures decoded are not shown yet;
     // the decoder may still be putting them out.
-    WaitDecoder(ch);
+    m_pChannel[ch]->WaitDecoder();
     clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
     std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
     if (!list.empty()) {
@@ -323,7 +323,7 @@ bool CH264Player::RelistRange() {
     if (old->DropMode() != DS_Normal) src->SetDropFrameMode(old->DropMode());
     if (!old->DropsAudio()) src->SetDropAudio(false);
     src->Play();
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     // The old frame stream closes with its source.
     m_pChannel[ch]->source = std::move(src);

@@ -91,12 +91,8 @@ int CH264Player::NextPictureInMs() {
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsShown(ch)) continue;
-    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-    for (const FrameRecord& f : m_pChannel[ch]->decoded.frames) {
-      if (f.time <= clock) continue;
-      if (next < 0 || f.time < next) next = f.time;
-      break;
-    }
+    const int32_t t = m_pChannel[ch]->NextDecodedAfter(clock);
+    if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   if (next < 0) return -1;
   // The clock moves by whole ms of elapsed time times the speed.
@@ -111,19 +107,6 @@ void CH264Player::ResetSound() {
   m_sound.Reset();
   m_dwLastSoundReset = Now();
   ++m_nSoundResets;
-}
-
-void CH264Player::WaitDecoder(int ch) {
-  // Answered once the decoder's input queue is empty; at once without a worker.
-  if (m_pChannel[ch]->decoder) m_pChannel[ch]->decoder->CallWorker(clientkit::kDecoderRequestDrain);
-}
-
-size_t CH264Player::Buffered(int ch) {
-  // The queue first: a picture the worker decodes meanwhile counts twice,
-  // never not at all.
-  int pictures = 0;
-  if (m_pChannel[ch]->decoder) m_pChannel[ch]->decoder->GetQueueCount(nullptr, &pictures);
-  return m_pChannel[ch]->decoded.Size() + static_cast<size_t>(pictures);
 }
 
 void CH264Player::OnTick() {
@@ -199,8 +182,8 @@ void CH264Player::FeedDecoders() {
     if (!IsShown(ch)) continue;
     // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
-    if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
-    for (int i = 0; i < pulls; ++i) PullPicture(ch);
+    if (m_pChannel[ch]->Buffered() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+    for (int i = 0; i < pulls; ++i) m_pChannel[ch]->PullPicture();
   }
 }
 
@@ -218,7 +201,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
     const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
     const bool ending =
         slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-    if (!playing || ending) WaitDecoder(ch);
+    if (!playing || ending) m_pChannel[ch]->WaitDecoder();
     // Only a gap reported on an earlier tick is over when a picture
     // comes: the picture in front of a gap found now does not end it.
     const bool wasWaiting = m_pChannel[ch]->waiting.load();
@@ -431,16 +414,6 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
   return m_pChannel[ch]->decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
 }
 
-bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pChannel[ch]->decoder; }
-
-bool CH264Player::PullFrame(int ch) { return CanPull(ch) && m_pChannel[ch]->reader.PullFrame(*m_pChannel[ch]->source); }
-
-bool CH264Player::PullPicture(int ch) { return CanPull(ch) && m_pChannel[ch]->reader.PullPicture(*m_pChannel[ch]->source); }
-
-void CH264Player::CompletePicture(int ch) {
-  if (CanPull(ch)) m_pChannel[ch]->reader.CompletePicture(*m_pChannel[ch]->source);
-}
-
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                                   int sampleRate, void* context) {
   auto* self = static_cast<CH264Player*>(context);
@@ -480,34 +453,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     // or a step reached.
     m_dwLastActivity = Now();
     if (m_bAsleep.load()) m_hTimerEvent.Set();
-    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-    std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-    const uint32_t before = m_pChannel[ch]->decoded.arrivals;
-    r.order = ++m_pChannel[ch]->decoded.arrivals;
-    if (!m_bReverse.load()) {
-      list.push_back(std::move(r));
-      return;
-    }
-    // In time order. A picture decoded again (a refill ends on the key
-    // picture after it) takes its own place; one stamped like others (a
-    // camera's burst) goes right after the one decoded before it, or
-    // else before them: they came of a later group, decoded first.
-    auto at = list.end();
-    bool placed = false;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (it->time < r.time) continue;
-      if (it->SameDecodedPicture(r)) {
-        *it = std::move(r);
-        return;
-      }
-      if (!placed && at == list.end()) at = it;
-      if (it->time > r.time) break;
-      if (it->order == before) {
-        at = std::next(it);
-        placed = true;
-      }
-    }
-    list.insert(at, std::move(r));
+    m_pChannel[ch]->PutPicture(std::move(r), m_bReverse.load());
     return;
   }
   if (ch != m_nSelChannel.load() || m_bReverse.load() || m_fSpeed.load() != 1.0f) return;

@@ -5,17 +5,9 @@
 
 namespace replon {
 
-void CH264Player::FlushDecoder(int ch) {
-  if (m_pChannel[ch]->decoder) m_pChannel[ch]->decoder->Flush();
-}
-
 void CH264Player::FlushChannel(int ch) {
-  WaitDecoder(ch);
-  m_nUnseenPictures += static_cast<int>(m_pChannel[ch]->decoded.Size());
-  m_pChannel[ch]->decoded.Clear();
+  m_nUnseenPictures += static_cast<int>(m_pChannel[ch]->Flush());
   m_audio.Clear();
-  m_pChannel[ch]->packets.Clear();
-  m_pChannel[ch]->reader.DropHeld();
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
@@ -38,9 +30,9 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
     DecodeUntil(ch, time, switchMode);
     m_nShowFrom = time;
   } else {
-    PullPicture(ch);
-    CompletePicture(ch);
-    WaitDecoder(ch);
+    m_pChannel[ch]->PullPicture();
+    m_pChannel[ch]->CompletePicture();
+    m_pChannel[ch]->WaitDecoder();
     m_nShowFrom = 0;
   }
 }
@@ -53,13 +45,13 @@ void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
   if (thin) src->SetDropFrameMode(DS_DropB);
   int failures = 0;
   while (!m_pChannel[ch]->endOfData.load()) {
-    if (!PullPicture(ch)) {
+    if (!m_pChannel[ch]->PullPicture()) {
       if (++failures > 5) break;
       continue;
     }
     if (m_nLastPullTime >= time) break;
   }
-  CompletePicture(ch);
+  m_pChannel[ch]->CompletePicture();
   if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
 }
 
@@ -118,7 +110,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, true, switchMode);
   }
@@ -179,7 +171,7 @@ void CH264Player::OnCmdStop(int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     m_pChannel[ch]->endOfData = false;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, 0, true, true);
     m_pChannel[ch]->source->Stop();
@@ -251,7 +243,7 @@ bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
   const FrameRecord& last = m_pChannel[ch]->lastFrame;
   const bool known = !last.Empty() && last.time == shown;
   const auto take = [&]() {
-    WaitDecoder(ch);
+    m_pChannel[ch]->WaitDecoder();
     clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
     std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
     const long at = NextIn(frames, last, known, shown, anew);
@@ -263,12 +255,12 @@ bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
   };
   for (int n = 0; n <= kStepPictures; ++n) {
     if (take()) return true;
-    if (m_pChannel[ch]->endOfData.load() || !PullPicture(ch)) {
+    if (m_pChannel[ch]->endOfData.load() || !m_pChannel[ch]->PullPicture()) {
       // What was fed last decodes once its picture is whole.
-      CompletePicture(ch);
+      m_pChannel[ch]->CompletePicture();
       return take();
     }
-    CompletePicture(ch);
+    m_pChannel[ch]->CompletePicture();
   }
   return false;
 }
@@ -278,7 +270,7 @@ bool CH264Player::PreviousPicture(int ch, int32_t& time) {
   const FrameRecord& last = m_pChannel[ch]->lastFrame;
   const bool known = !last.Empty() && last.time == shown;
   for (int n = 0; n <= kStepGroups; ++n) {
-    WaitDecoder(ch);
+    m_pChannel[ch]->WaitDecoder();
     {
       clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
       std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
@@ -368,7 +360,7 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->source->CanSeek()) continue;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, precise, true);
     m_pChannel[ch]->endOfData = false;
