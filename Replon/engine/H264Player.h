@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Replon/engine/ChannelExport.h"
 #include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
@@ -286,7 +287,7 @@ class CH264Player : public clientkit::CQvThread {
   int ShownPictures() const { return m_nShownPictures.load(); }
   int UnseenPictures() const { return m_nUnseenPictures.load(); }
 
-  // ---- snapshot and export (PlayerExport.cpp)
+  // ---- snapshot and export (PlayerExport.cpp; the export writes through CChannelExport)
   // Command 13: the channel's picture (-1: the selected one) to the file,
   // its format by the extension; an empty name copies it to the clipboard.
   void SaveSnapshot(const std::string& fileName, int channel = -1);
@@ -456,14 +457,6 @@ class CH264Player : public clientkit::CQvThread {
   // snapshot and export
   int OnCmdSnapshot(int ch);
   void OnCmdExport(int ch, int flags);
-  int ExportFile(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
-                 bool& sizeSplit, int stamp1, int stamp2);
-  int ExportFileQuick(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
-                      bool& sizeSplit);
-  float MeasureFrameRate(int ch);
-  // 1 a frame pulled, 0 the recording ended, -1 the source failed.
-  int ExportPull(int ch);
-  void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
   // The begin and end times of a file opened by name, from a record file's
   // name; left as they are for any other name.
   void TakeRecordedTime(const std::string& path, int32_t lengthMs);
@@ -472,8 +465,6 @@ class CH264Player : public clientkit::CQvThread {
   // The picture as 24-bit pixels after filters and de-warping.
   void PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp);
   void ExportLog(int kind, int ch, int audio, int stamp1, int stamp2);
-  struct ExportAudio;
-  bool WriteExportAudio(IVideoEnc& enc, ExportAudio& state, int32_t u, bool audio);
 
   // fast search
   void OnCmdFastSearch(bool on);
@@ -562,7 +553,6 @@ class CH264Player : public clientkit::CQvThread {
   std::unique_ptr<CPlayChannel> m_pChannel[kPlayerChannels];
   RtspClientTimings m_streamTimings;
   FrameList m_audio;
-  int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;
   std::function<void()> m_tickHook;
@@ -599,12 +589,8 @@ class CH264Player : public clientkit::CQvThread {
   int m_nExportMode = 0;
   int m_nExportAnimation = 0;
   std::atomic<bool> m_bExportRunning{false};
-  int32_t m_nExportResume = 0;
-  int32_t m_nLastExportTime = 0;
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
-  bool m_bNewStreamHeader = false;  // engine thread: a pull brought a new stream header
   bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
-  WaveFormat m_exportFormat;
 
   // fast search: the detectors, and (under m_searchLock) the search picture
   // size, the object rectangle and the zones in its coordinates

@@ -87,6 +87,8 @@ class CPlayChannel {
   CPictureReader reader;  // over source, wired by the engine to its decoder feed
   int frameRate = 30000;  // thousandths of a frame per second, of the picture shown last
   int keyWidth = 0, keyHeight = 0;  // of the last key frame the quick export queued
+  int32_t lastPullTime = 0;         // of the frame read last
+  bool newStreamHeader = false;     // a read brought a new stream header (the decoder made anew)
 
   // ---- under their own locks (above)
   FrameList decoded;

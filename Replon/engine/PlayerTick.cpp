@@ -394,7 +394,7 @@ void CH264Player::OnNoFrame(int ch, int rc) {
 
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
   C264DataSource* src = m_pChannel[ch]->source.get();
-  m_nLastPullTime = desc.lTimeStamp;
+  m_pChannel[ch]->lastPullTime = desc.lTimeStamp;
   m_pChannel[ch]->readSinceTick = true;
   if (desc.wFlag & 1) {
     int pos = -1;
@@ -403,10 +403,10 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
     clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
                                  [](void* p) { delete static_cast<int*>(p); }, ch);
     if (!RecreateDecoder(ch)) return false;
-    m_bNewStreamHeader = true;
+    m_pChannel[ch]->newStreamHeader = true;
   }
   if (m_bQuickQueue) {
-    QueuePackets(ch, data, desc.lSize, times);
+    CChannelExport::QueuePackets(*m_pChannel[ch], data, desc.lSize, times);
     return true;
   }
   if (desc.nVideoFrame > 0) m_pChannel[ch]->decoder->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);

@@ -49,7 +49,7 @@ void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
       if (++failures > 5) break;
       continue;
     }
-    if (m_nLastPullTime >= time) break;
+    if (m_pChannel[ch]->lastPullTime >= time) break;
   }
   m_pChannel[ch]->CompletePicture();
   if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
