@@ -70,10 +70,9 @@ std::string PlayerText(int id) {
 CH264Player::CH264Player() {
   m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    m_pChannel[ch].reset(new ChannelSlot);
+    m_pChannel[ch].reset(new CPlayChannel);
     m_pChannel[ch]->displaySlot = ch;
-    m_nFrameRate[ch] = 30000;
-    m_reader[ch].Wire([this, ch](const BYTE* data, const FrameDesc& desc,
+    m_pChannel[ch]->reader.Wire([this, ch](const BYTE* data, const FrameDesc& desc,
                                  const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
                       [this, ch](int rc) { OnNoFrame(ch, rc); });
   }
@@ -406,8 +405,8 @@ BOOL CH264Player::OpenFile(int channel, const std::string& path, BOOL indexFlag)
 
 BOOL CH264Player::OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag) {
   if (channel < 0 || channel >= kPlayerChannels || paths.empty()) return FALSE;
-  m_strSource[channel] = paths.front();
-  m_fileList[channel] = paths;
+  m_pChannel[channel]->path = paths.front();
+  m_pChannel[channel]->files = paths;
   m_msgQueue.Post(kCmdOpenFile, channel, indexFlag ? 1 : 0, false);
   if (!m_bThreadRunning.load()) return FALSE;
   m_hDoneEvent.Wait(INFINITE);
@@ -438,7 +437,7 @@ int CH264Player::GetOpenChannelCount() const {
 }
 
 bool CH264Player::IsWaiting(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_bWaiting[ch].load();
+  return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_pChannel[ch]->waiting.load();
 }
 
 int CH264Player::GetVideoWidth(int ch) const {
@@ -474,7 +473,7 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     }
     return FALSE;
   }
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   int w = 0, h = 0;
   dec->GetVideoSize(&w, &h);
   slot.width = w;
@@ -487,10 +486,10 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
   source->Play();
   slot.source = std::move(source);
   slot.endOfData = false;
-  m_pDecoder[ch] = std::move(dec);
+  m_pChannel[ch]->decoder = std::move(dec);
   slot.open = true;
-  m_nSeekTime[ch] = 0;
-  m_nShownTime[ch] = 0;
+  m_pChannel[ch]->seekTime = 0;
+  m_pChannel[ch]->shownTime = 0;
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();
@@ -498,21 +497,16 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
 }
 
 bool CH264Player::RecreateDecoder(int ch) {
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   if (!slot.source) return false;
-  if (m_pDecoder[ch]) {
-    WaitDecoder(ch);
-    m_pDecoder[ch]->Stop();
-    m_pDecoder[ch]->Flush();
-    m_pDecoder[ch]->Close();
-    m_pDecoder[ch].reset();
-  }
+  m_pChannel[ch]->WaitDecoder();
+  m_pChannel[ch]->CloseDecoder();
   const std::string tag = slot.source->Tag();
-  m_pDecoder[ch] = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
-  if (!m_pDecoder[ch]) return false;
-  m_pDecoder[ch]->Open(slot.source->HeaderArea(), static_cast<int>(slot.source->HeaderSize()));
-  m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
-  return m_pDecoder[ch]->Start() != FALSE;
+  m_pChannel[ch]->decoder = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+  if (!m_pChannel[ch]->decoder) return false;
+  m_pChannel[ch]->decoder->Open(slot.source->HeaderArea(), static_cast<int>(slot.source->HeaderSize()));
+  m_pChannel[ch]->decoder->SetCallBack(&CH264Player::OnFrameCallback, this);
+  return m_pChannel[ch]->decoder->Start() != FALSE;
 }
 
 void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
@@ -532,7 +526,7 @@ void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
 void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
   int result = 0;
   const std::vector<std::string> paths =
-      ch >= 0 && ch < kPlayerChannels ? std::move(m_fileList[ch]) : std::vector<std::string>();
+      ch >= 0 && ch < kPlayerChannels ? std::move(m_pChannel[ch]->files) : std::vector<std::string>();
   FILE* f = paths.empty() ? nullptr : fopen(paths.front().c_str(), "rb");
   char tag[4] = {0, 0, 0, 0};
   if (f && fread(tag, 1, 4, f) == 4) {
@@ -593,16 +587,11 @@ void CH264Player::OnCmdCloseChannel(int channel) {
   bool closed = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (channel >= 0 && ch != channel) continue;
-    ChannelSlot& slot = *m_pChannel[ch];
+    CPlayChannel& slot = *m_pChannel[ch];
     if (!slot.source) continue;
     slot.open = false;
     slot.source->Stop();
-    if (m_pDecoder[ch]) {
-      m_pDecoder[ch]->Stop();
-      m_pDecoder[ch]->Flush();
-      m_pDecoder[ch]->Close();
-      m_pDecoder[ch].reset();
-    }
+    slot.CloseDecoder();
     slot.source.reset();
     slot.camera = 0;
     slot.width = 0;
@@ -612,10 +601,10 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     FlushChannel(ch);
     {
       // GetFrameBitmap reads it from the caller's thread.
-      clientkit::CCritSecLock lock(m_decoded[ch].lock);
-      m_lastFrame[ch] = FrameRecord();
+      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+      m_pChannel[ch]->lastFrame = FrameRecord();
     }
-    m_bWaiting[ch] = false;
+    m_pChannel[ch]->waiting = false;
     m_renderer.DestroyChannelSurface(slot.displaySlot);
     closed = true;
   }

@@ -1,10 +1,16 @@
 // CH264Player: the playback engine behind every playback view. One engine
-// thread runs a 33 ms tick on one playback clock for up to 16 channels
-// (each a data source feeding a decoder) and then the commands callers
-// have queued, in arrival order; the selected channel's audio goes to the
-// engine's own sound thread. Public operations run on the caller's thread:
-// they store a value or two, post a command and, for a few, wait until the
-// engine thread has done it.
+// thread keeps one playback clock for up to 16 channels (CPlayChannel, each
+// a data source feeding a decoder), ticks it and then runs the commands
+// callers have queued, in arrival order; the selected channel's audio goes
+// to the engine's own sound thread. Public operations run on the caller's
+// thread: they store a value or two, post a command and, for a few, wait
+// until the engine thread has done it.
+//
+// The tick: playing forward, it comes when the clock reaches the next
+// decoded picture of a shown channel (NextPictureInMs); otherwise on steps
+// of kTickMs while there is work (TickWanted), and none at all while
+// stopped or paused with nothing coming in for kBusyMs: the thread sleeps
+// until a command, a picture or a redraw wakes it.
 //
 // Time: the clock reads timeGetTime (the clock seam, base/QvClock.h), so a
 // test moves time; a test may also leave the thread unstarted and call
@@ -14,8 +20,10 @@
 // thread; OnTick, RunCommands and every command handler on the engine
 // thread (a test's own, while it is not started); OnFrame on each open
 // channel's decoder thread; the sound thread only takes posted messages.
-// Each channel's decoded list has its lock, the audio list its own, always
-// taken after a channel's.
+// Locks: each channel's decoded list has its lock (PlayChannel.h), the
+// audio list its own, always taken after a channel's; m_infoLock,
+// m_posLock, m_callbackLock, m_searchLock and m_fisheyeLock guard the
+// members listed under them.
 #pragma once
 
 #include <atomic>
@@ -26,8 +34,10 @@
 #include <string>
 #include <vector>
 
+#include "Replon/engine/ChannelExport.h"
 #include "Replon/engine/EventDetector.h"
 #include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
@@ -167,7 +177,7 @@ class CH264Player : public clientkit::CQvThread {
   bool IsExporting() const { return m_bExportRunning.load() || m_bExporting.load(); }
 
   // ---- channels
-  // Command 11: m_strSource[channel] = path, open it; waits; TRUE when open.
+  // Command 11: the channel's path and files set, open them; waits; TRUE when open.
   BOOL OpenFile(int channel, const std::string& path, BOOL indexFlag);
   // The same for one camera's record files in time order, played as one
   // recording: each file from its start (from its name) after the first's,
@@ -259,8 +269,8 @@ class CH264Player : public clientkit::CQvThread {
   bool IsReverse() const { return m_bReverse.load(); }
   int GetSelectedChannel() const { return m_nSelChannel.load(); }
   int GetDropMode() const { return m_nDropMode.load(); }
-  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nShownTime[ch].load() : 0; }
-  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_nSeekTime[ch].load() : 0; }
+  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->shownTime.load() : 0; }
+  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->seekTime.load() : 0; }
   bool IsWaiting(int ch) const;
   int GetVideoWidth(int ch) const;
   int GetVideoHeight(int ch) const;
@@ -277,7 +287,7 @@ class CH264Player : public clientkit::CQvThread {
   int ShownPictures() const { return m_nShownPictures.load(); }
   int UnseenPictures() const { return m_nUnseenPictures.load(); }
 
-  // ---- snapshot and export (PlayerExport.cpp)
+  // ---- snapshot and export (PlayerExport.cpp; the export writes through CChannelExport)
   // Command 13: the channel's picture (-1: the selected one) to the file,
   // its format by the extension; an empty name copies it to the clipboard.
   void SaveSnapshot(const std::string& fileName, int channel = -1);
@@ -360,13 +370,6 @@ class CH264Player : public clientkit::CQvThread {
   void RetreatClock(int ms);
   int FrameInterval() const;
   bool IsShown(int ch) const;
-  // The channel's picture reader (m_reader) over its source, while the
-  // channel has a source and a decoder to feed; false (nothing read)
-  // otherwise. PullFrame: one compressed frame to the decoder.
-  bool CanPull(int ch) const;
-  bool PullFrame(int ch);
-  bool PullPicture(int ch);
-  void CompletePicture(int ch);
   // A frame read: to the decoder, or to the quick export's queue; a new
   // stream header first makes the channel a new decoder.
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
@@ -382,7 +385,7 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  // Into m_lastFrame: the latest decoded picture not after the clock
+  // Into the channel's lastFrame: the latest decoded picture not after the clock
   // (forward), or the earliest not before it (backward, refilling a group
   // back first); true when it is one not yet shown. Ends the channel at
   // the range's end (forward) or at time 0 (backward).
@@ -394,17 +397,14 @@ class CH264Player : public clientkit::CQvThread {
   void ShowFrame(int ch, FrameRecord& frame);
   void CheckGap(int ch, const FrameRecord& frame);
   void ResetSound();
-  void WaitDecoder(int ch);
-  // Pictures the channel holds ahead: decoded, and those the decoder's queue
-  // holds by the decoder's own count (a picture of several slices once).
-  size_t Buffered(int ch);
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
   void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
 
   // transport
+  // The channel's pictures, packets and held frame dropped (counted
+  // unseen), and the audio list emptied.
   void FlushChannel(int ch);
-  void FlushDecoder(int ch);
   void SeekChannel(int ch, int time, bool precise, bool switchMode);
   void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);
@@ -459,14 +459,6 @@ class CH264Player : public clientkit::CQvThread {
   // snapshot and export
   int OnCmdSnapshot(int ch);
   void OnCmdExport(int ch, int flags);
-  int ExportFile(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
-                 bool& sizeSplit, int stamp1, int stamp2);
-  int ExportFileQuick(int ch, bool audio, const std::string& name, CShellProgressDialog& progress, bool first,
-                      bool& sizeSplit);
-  float MeasureFrameRate(int ch);
-  // 1 a frame pulled, 0 the recording ended, -1 the source failed.
-  int ExportPull(int ch);
-  void QueuePackets(int ch, const BYTE* frame, int length, const std::vector<int32_t>& times);
   // The begin and end times of a file opened by name, from a record file's
   // name; left as they are for any other name.
   void TakeRecordedTime(const std::string& path, int32_t lengthMs);
@@ -475,8 +467,6 @@ class CH264Player : public clientkit::CQvThread {
   // The picture as 24-bit pixels after filters and de-warping.
   void PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp);
   void ExportLog(int kind, int ch, int audio, int stamp1, int stamp2);
-  struct ExportAudio;
-  bool WriteExportAudio(IVideoEnc& enc, ExportAudio& state, int32_t u, bool audio);
 
   // fast search
   void OnCmdFastSearch(bool on);
@@ -561,29 +551,10 @@ class CH264Player : public clientkit::CQvThread {
   std::vector<PosTransaction> m_posTransactions;
 
   // channels
-  std::unique_ptr<clientkit::CAVDecoder> m_pDecoder[kPlayerChannels];
-  std::unique_ptr<ChannelSlot> m_pChannel[kPlayerChannels];
-  std::string m_strSource[kPlayerChannels];
-  // The files command 11 opens on the channel, m_strSource first.
-  std::vector<std::string> m_fileList[kPlayerChannels];
-  std::string m_strServerType[kPlayerChannels];
-  int m_serverVersion[kPlayerChannels][4] = {};
-  DWORD m_dwStreamParam[kPlayerChannels] = {};
+  // Made with the engine, never replaced (their threads and locks: PlayChannel.h).
+  std::unique_ptr<CPlayChannel> m_pChannel[kPlayerChannels];
   RtspClientTimings m_streamTimings;
-  std::atomic<int32_t> m_nSeekTime[kPlayerChannels] = {};
-  std::atomic<int32_t> m_nShownTime[kPlayerChannels] = {};
-  int m_nFrameRate[kPlayerChannels];
-  std::atomic<bool> m_bWaiting[kPlayerChannels] = {};
-  // A picture was read for the channel since the tick last looked: past the
-  // range end the channel ends only once a read gives none.
-  std::atomic<bool> m_bReadSinceTick[kPlayerChannels] = {};
-  std::unique_ptr<clientkit::Cswscale> m_pScaler[kPlayerChannels];
-  FrameRecord m_lastFrame[kPlayerChannels];
-  FrameList m_decoded[kPlayerChannels];
-  FrameList m_packets[kPlayerChannels];
   FrameList m_audio;
-  CPictureReader m_reader[kPlayerChannels];  // engine thread
-  int32_t m_nLastPullTime = 0;   // engine thread: the time of the last frame pulled
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;
   std::function<void()> m_tickHook;
@@ -620,13 +591,8 @@ class CH264Player : public clientkit::CQvThread {
   int m_nExportMode = 0;
   int m_nExportAnimation = 0;
   std::atomic<bool> m_bExportRunning{false};
-  int32_t m_nExportResume = 0;
-  int32_t m_nLastExportTime = 0;
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
-  bool m_bNewStreamHeader = false;  // engine thread: a pull brought a new stream header
   bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
-  int m_nKeyWidth[kPlayerChannels] = {}, m_nKeyHeight[kPlayerChannels] = {};  // of the last key frame queued
-  WaveFormat m_exportFormat;
 
   // fast search: the detectors, and (under m_searchLock) the search picture
   // size, the object rectangle and the zones in its coordinates

@@ -1,6 +1,6 @@
 // The records the engine takes and keeps: a playback and a POS search
-// request, a POS transaction, a channel, and the frames that pass from the
-// data sources through the decoders to the screen.
+// request, a POS transaction, and the frames that pass from the data
+// sources through the decoders to the screen.
 #pragma once
 
 #include <atomic>
@@ -43,19 +43,6 @@ struct PosTransaction {
   clientkit::CDateTime begin, end;  // both the record's time
   int lines = 1;                    // the text's "\r\n" count plus one
   int codePage = 0;
-};
-
-// One channel of the engine. The engine thread opens, closes and feeds
-// it; the atomics are read from any thread.
-struct ChannelSlot {
-  std::unique_ptr<C264DataSource> source;  // null: the channel is closed
-  std::atomic<bool> open{false};  // source is set (read from any thread)
-  int camera = 0;
-  std::atomic<int> width{0}, height{0};
-  std::atomic<bool> endOfData{false};
-  bool stream = false;
-  int reserved[2] = {0, 0};
-  std::atomic<int> displaySlot{0};  // where its pictures show (swapped by command 9)
 };
 
 // A compressed frame, a decoded picture (planar 4:2:0) or an audio block.

@@ -206,8 +206,8 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
     ++opened;
-    m_nSeekTime[ch] = 0;
-    m_nShownTime[ch] = 0;
+    m_pChannel[ch]->seekTime = 0;
+    m_pChannel[ch]->shownTime = 0;
     SeekChannel(ch, 0, true, true);
   }
   if (req.wait) Done(opened);
@@ -257,14 +257,14 @@ void CH264Player::OnPlayedOut() {
   if (ch >= 0) {
     // Sought past the data, the last pictures decoded are not shown yet;
     // the decoder may still be putting them out.
-    WaitDecoder(ch);
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    std::deque<FrameRecord>& list = m_decoded[ch].frames;
+    m_pChannel[ch]->WaitDecoder();
+    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+    std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
     if (!list.empty()) {
-      m_lastFrame[ch] = std::move(list.back());
+      m_pChannel[ch]->lastFrame = std::move(list.back());
       list.clear();
     }
-    if (!m_lastFrame[ch].Empty()) last = m_lastFrame[ch].time;
+    if (!m_pChannel[ch]->lastFrame.Empty()) last = m_pChannel[ch]->lastFrame.time;
   }
   // Held, every channel stays at the end of its data, as when played up to
   // it. A drop or a step past the data has sought the channels again, to
@@ -272,13 +272,13 @@ void CH264Player::OnPlayedOut() {
   // drawn over the last one.
   for (int c = 0; c < kPlayerChannels; ++c) {
     if (!IsChannelOpen(c)) continue;
-    m_reader[c].DropHeld();
+    m_pChannel[c]->reader.DropHeld();
     m_pChannel[c]->endOfData = true;
   }
   if (last >= 0) {
     SetClock(last);
     m_nShowFrom = last;
-    m_nShownTime[ch] = last;
+    m_pChannel[ch]->shownTime = last;
   }
   m_bRedraw = true;
 }
@@ -323,7 +323,7 @@ bool CH264Player::RelistRange() {
     if (old->DropMode() != DS_Normal) src->SetDropFrameMode(old->DropMode());
     if (!old->DropsAudio()) src->SetDropAudio(false);
     src->Play();
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     // The old frame stream closes with its source.
     m_pChannel[ch]->source = std::move(src);

@@ -23,10 +23,10 @@ bool SpeaksVersion2(const std::string& type, const int version[4]) {
 void CH264Player::SetStreamSource(int channel, const std::string& url, const std::string& serverType,
                                   const int version[4], DWORD sessionNo) {
   if (channel < 0 || channel >= kPlayerChannels) return;
-  m_strSource[channel] = url;
-  m_strServerType[channel] = serverType;
-  for (int i = 0; i < 4; ++i) m_serverVersion[channel][i] = version ? version[i] : 0;
-  m_dwStreamParam[channel] = sessionNo;
+  m_pChannel[channel]->path = url;
+  m_pChannel[channel]->serverType = serverType;
+  for (int i = 0; i < 4; ++i) m_pChannel[channel]->serverVersion[i] = version ? version[i] : 0;
+  m_pChannel[channel]->streamSession = sessionNo;
 }
 
 BOOL CH264Player::OpenRemoteChannel(int channel, int port) {
@@ -43,12 +43,13 @@ void CH264Player::OnCmdOpenRemoteChannel(int ch, int port) {
     return;
   }
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
-  std::unique_ptr<CRTSPClient> client(SpeaksVersion2(m_strServerType[ch], m_serverVersion[ch]) ? new CRTSPClient2
-                                                                                                 : new CRTSPClient);
+  const CPlayChannel& c = *m_pChannel[ch];
+  std::unique_ptr<CRTSPClient> client(SpeaksVersion2(c.serverType, c.serverVersion) ? new CRTSPClient2
+                                                                                   : new CRTSPClient);
   client->SetPort(port);
-  client->SetSessionNo(m_dwStreamParam[ch]);
+  client->SetSessionNo(c.streamSession);
   client->SetTimings(m_streamTimings);
-  const int rc = client->Open(m_strSource[ch], 1);
+  const int rc = client->Open(m_pChannel[ch]->path, 1);
   if (rc != 0) {
     m_nErrorCode = rc;
     Done(0);

@@ -1,4 +1,5 @@
-// The playback clock and the 33 ms tick of CH264Player.
+// The playback clock of CH264Player and its tick: the clock moved, the
+// decoders fed, and each shown channel's picture due by the clock drawn.
 #include <cmath>
 #include <cstring>
 
@@ -51,10 +52,10 @@ void CH264Player::RetreatClock(int ms) {
 
 int CH264Player::FrameInterval() const {
   const int sel = m_nSelChannel.load();
-  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_nFrameRate[sel] : 0;
+  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->frameRate : 0;
   int best = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (IsChannelOpen(ch)) best = std::max(best, m_nFrameRate[ch]);
+    if (IsChannelOpen(ch)) best = std::max(best, m_pChannel[ch]->frameRate);
   }
   return best;
 }
@@ -90,12 +91,8 @@ int CH264Player::NextPictureInMs() {
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsShown(ch)) continue;
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    for (const FrameRecord& f : m_decoded[ch].frames) {
-      if (f.time <= clock) continue;
-      if (next < 0 || f.time < next) next = f.time;
-      break;
-    }
+    const int32_t t = m_pChannel[ch]->NextDecodedAfter(clock);
+    if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   if (next < 0) return -1;
   // The clock moves by whole ms of elapsed time times the speed.
@@ -110,19 +107,6 @@ void CH264Player::ResetSound() {
   m_sound.Reset();
   m_dwLastSoundReset = Now();
   ++m_nSoundResets;
-}
-
-void CH264Player::WaitDecoder(int ch) {
-  // Answered once the decoder's input queue is empty; at once without a worker.
-  if (m_pDecoder[ch]) m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain);
-}
-
-size_t CH264Player::Buffered(int ch) {
-  // The queue first: a picture the worker decodes meanwhile counts twice,
-  // never not at all.
-  int pictures = 0;
-  if (m_pDecoder[ch]) m_pDecoder[ch]->GetQueueCount(nullptr, &pictures);
-  return m_decoded[ch].Size() + static_cast<size_t>(pictures);
 }
 
 void CH264Player::OnTick() {
@@ -143,7 +127,7 @@ void CH264Player::OnTick() {
   }
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == kStatePlaying && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_nShownTime[0].load() > 1000) {
+      m_nPlayTime.load() - m_pChannel[0]->shownTime.load() > 1000) {
     OnCmdSeek(false, m_nPlayTime.load());
   } else {
     LowerDropModeWhenCalm();
@@ -158,25 +142,25 @@ void CH264Player::ShowPausedPreview() {
     if (!IsChannelOpen(ch)) continue;
     // The picture reached is on screen once one at or after it and due
     // by the clock was drawn: the next one stays for the next step.
-    const FrameRecord& last = m_lastFrame[ch];
+    const FrameRecord& last = m_pChannel[ch]->lastFrame;
     if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
     bool found = false;
     {
-      clientkit::CCritSecLock lock(m_decoded[ch].lock);
-      for (const FrameRecord& f : m_decoded[ch].frames) {
+      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+      for (const FrameRecord& f : m_pChannel[ch]->decoded.frames) {
         if (f.time >= m_nShowFrom) {
           // Drawn already: a paused picture is not drawn again and again.
           found = last.Empty() || f.time != last.time;
-          if (found) m_lastFrame[ch] = f;
+          if (found) m_pChannel[ch]->lastFrame = f;
           break;
         }
       }
     }
     if (found) {
-      ShowFrame(ch, m_lastFrame[ch]);
+      ShowFrame(ch, m_pChannel[ch]->lastFrame);
       // A step goes on from the picture on screen, not the one before the seek.
-      m_nShownTime[ch] = m_lastFrame[ch].time;
-      m_nFrameRate[ch] = m_lastFrame[ch].rate;
+      m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
+      m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
       drawn = true;
     }
   }
@@ -201,8 +185,8 @@ void CH264Player::FeedDecoders() {
     if (!IsShown(ch)) continue;
     // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
-    if (Buffered(ch) >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
-    for (int i = 0; i < pulls; ++i) PullPicture(ch);
+    if (m_pChannel[ch]->Buffered() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
+    for (int i = 0; i < pulls; ++i) m_pChannel[ch]->PullPicture();
   }
 }
 
@@ -211,7 +195,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsShown(ch)) continue;
     anyShown = true;
-    ChannelSlot& slot = *m_pChannel[ch];
+    CPlayChannel& slot = *m_pChannel[ch];
     // Playing forward, the decoder keeps working while this thread draws
     // instead of each waiting on the other every tick: what is decoded by
     // now is shown, the rest on a later tick. At the end of the data its
@@ -220,13 +204,13 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
     const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
     const bool ending =
         slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-    if (!playing || ending) WaitDecoder(ch);
+    if (!playing || ending) m_pChannel[ch]->WaitDecoder();
     // Only a gap reported on an earlier tick is over when a picture
     // comes: the picture in front of a gap found now does not end it.
-    const bool wasWaiting = m_bWaiting[ch].load();
+    const bool wasWaiting = m_pChannel[ch]->waiting.load();
     const bool fresh = reverse ? TakeDueBackward(ch, clock) : TakeDueForward(ch, clock);
-    if (!slot.endOfData.load() || m_decoded[ch].Size() > 0) allEnded = false;
-    if ((fresh || redraw) && !m_lastFrame[ch].Empty()) {
+    if (!slot.endOfData.load() || m_pChannel[ch]->decoded.Size() > 0) allEnded = false;
+    if ((fresh || redraw) && !m_pChannel[ch]->lastFrame.Empty()) {
       ShowTaken(ch, wasWaiting, redraw);
       drawn = true;
     }
@@ -243,10 +227,10 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
 }
 
 bool CH264Player::TakeDueForward(int ch, int32_t clock) {
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   bool fresh = false;
-  clientkit::CCritSecLock lock(m_decoded[ch].lock);
-  std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
   const int32_t end = m_nEndTime.load();
   // A tick that passes the end still shows the pictures due by it:
   // the last one may lie less than a tick before the end.
@@ -266,35 +250,35 @@ bool CH264Player::TakeDueForward(int ch, int32_t clock) {
       if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
       fresh = true;
     }
-    m_lastFrame[ch] = std::move(f);
+    m_pChannel[ch]->lastFrame = std::move(f);
     list.pop_front();
     if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
     // A hit that stops the search leaves the later pictures waiting,
     // so the player pauses at the hit.
-    if (m_bFastSearch && m_lastFrame[ch].time >= m_nShowFrom && ch == m_nSelChannel.load() &&
-        AnalysePicture(ch, m_lastFrame[ch])) {
+    if (m_bFastSearch && m_pChannel[ch]->lastFrame.time >= m_nShowFrom && ch == m_nSelChannel.load() &&
+        AnalysePicture(ch, m_pChannel[ch]->lastFrame)) {
       break;
     }
   }
   // Those still unread behind the buffer limit may be due by the end too:
   // the channel ends once a tick finds none read since the one before.
-  if (pastEnd && list.empty() && !m_bReadSinceTick[ch].exchange(false)) slot.endOfData = true;
+  if (pastEnd && list.empty() && !m_pChannel[ch]->readSinceTick.exchange(false)) slot.endOfData = true;
   return fresh;
 }
 
 bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   // Refill one key-frame group before the last reached.
-  if (m_decoded[ch].Size() < kMaxDecoded && m_nSeekTime[ch] > 0) {
-    const int32_t key = m_nSeekTime[ch].load();
+  if (m_pChannel[ch]->decoded.Size() < kMaxDecoded && m_pChannel[ch]->seekTime > 0) {
+    const int32_t key = m_pChannel[ch]->seekTime.load();
     SeekChannel(ch, key - 5, true, false);
     // No key picture before the one reached (the recording begins
     // after the range): nothing earlier to refill from.
-    if (m_nSeekTime[ch].load() >= key) m_nSeekTime[ch] = 0;
+    if (m_pChannel[ch]->seekTime.load() >= key) m_pChannel[ch]->seekTime = 0;
   }
   bool fresh = false;
-  clientkit::CCritSecLock lock(m_decoded[ch].lock);
-  std::deque<FrameRecord>& list = m_decoded[ch].frames;
+  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
   while (!list.empty()) {
     FrameRecord& f = list.back();
     if (f.time <= 0) {
@@ -305,22 +289,22 @@ bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
       break;
     }
     if (f.time < clock) break;
-    m_lastFrame[ch] = std::move(f);
+    m_pChannel[ch]->lastFrame = std::move(f);
     list.pop_back();
     fresh = true;
     if (ch == m_nStepShows) break;
   }
   // Nothing left and nothing earlier to refill from.
-  if (list.empty() && m_nSeekTime[ch].load() <= 0) slot.endOfData = true;
+  if (list.empty() && m_pChannel[ch]->seekTime.load() <= 0) slot.endOfData = true;
   return fresh;
 }
 
 void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
-  ShowFrame(ch, m_lastFrame[ch]);
-  m_nShownTime[ch] = m_lastFrame[ch].time;
-  m_nFrameRate[ch] = m_lastFrame[ch].rate;
-  if (wasWaiting && m_bWaiting[ch].load() && !redraw) {
-    m_bWaiting[ch] = false;
+  ShowFrame(ch, m_pChannel[ch]->lastFrame);
+  m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
+  m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
+  if (wasWaiting && m_pChannel[ch]->waiting.load() && !redraw) {
+    m_pChannel[ch]->waiting = false;
     PostToVideo(kMsgRecordingGap, ch, 0);
   }
   AdaptDropMode(ch);
@@ -335,13 +319,13 @@ void CH264Player::CheckGap(int ch, const FrameRecord& frame) {
     SetClock(frame.time);
     m_bSkipped = true;
   } else {
-    m_bWaiting[ch] = true;
+    m_pChannel[ch]->waiting = true;
     PostToVideo(kMsgRecordingGap, ch, 1);
   }
 }
 
 void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   int w = frame.width, h = frame.height;
   if (w <= 0 || h <= 0) return;
   const size_t need = static_cast<size_t>(w) * h * 3 / 2;
@@ -403,7 +387,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
 }
 
 void CH264Player::OnNoFrame(int ch, int rc) {
-  ChannelSlot& slot = *m_pChannel[ch];
+  CPlayChannel& slot = *m_pChannel[ch];
   if (rc == kFrameEnd) {
     PostToNotify(kMsgEndOfData, ch, 1);
   } else if (slot.source->EndOfData()) {
@@ -413,8 +397,8 @@ void CH264Player::OnNoFrame(int ch, int rc) {
 
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
   C264DataSource* src = m_pChannel[ch]->source.get();
-  m_nLastPullTime = desc.lTimeStamp;
-  m_bReadSinceTick[ch] = true;
+  m_pChannel[ch]->lastPullTime = desc.lTimeStamp;
+  m_pChannel[ch]->readSinceTick = true;
   if (desc.wFlag & 1) {
     int pos = -1;
     if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
@@ -422,25 +406,15 @@ bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, con
     clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
                                  [](void* p) { delete static_cast<int*>(p); }, ch);
     if (!RecreateDecoder(ch)) return false;
-    m_bNewStreamHeader = true;
+    m_pChannel[ch]->newStreamHeader = true;
   }
   if (m_bQuickQueue) {
-    QueuePackets(ch, data, desc.lSize, times);
+    CChannelExport::QueuePackets(*m_pChannel[ch], data, desc.lSize, times);
     return true;
   }
-  if (desc.nVideoFrame > 0) m_pDecoder[ch]->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
+  if (desc.nVideoFrame > 0) m_pChannel[ch]->decoder->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
   const std::vector<DWORD> stamps(times.begin(), times.end());
-  return m_pDecoder[ch]->InputData(data, desc.lSize, 1, stamps) != FALSE;
-}
-
-bool CH264Player::CanPull(int ch) const { return m_pChannel[ch]->source && m_pDecoder[ch]; }
-
-bool CH264Player::PullFrame(int ch) { return CanPull(ch) && m_reader[ch].PullFrame(*m_pChannel[ch]->source); }
-
-bool CH264Player::PullPicture(int ch) { return CanPull(ch) && m_reader[ch].PullPicture(*m_pChannel[ch]->source); }
-
-void CH264Player::CompletePicture(int ch) {
-  if (CanPull(ch)) m_reader[ch].CompletePicture(*m_pChannel[ch]->source);
+  return m_pChannel[ch]->decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
@@ -468,9 +442,9 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     if (w > maxW && maxW > 0) {
       const int nw = maxW & ~1;
       const int nh = static_cast<int>(static_cast<int64_t>(h) * nw / w) & ~1;
-      if (!m_pScaler[ch]) m_pScaler[ch].reset(new clientkit::Cswscale(4096, false));
+      if (!m_pChannel[ch]->scaler) m_pChannel[ch]->scaler.reset(new clientkit::Cswscale(4096, false));
       r.data.resize(static_cast<size_t>(nw) * nh * 3 / 2);
-      if (nh <= 0 || m_pScaler[ch]->Scale(data, w, h, r.data.data(), nw, nh) < 0) return;
+      if (nh <= 0 || m_pChannel[ch]->scaler->Scale(data, w, h, r.data.data(), nw, nh) < 0) return;
       r.width = nw;
       r.height = nh;
     } else {
@@ -482,34 +456,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
     // or a step reached.
     m_dwLastActivity = Now();
     if (m_bAsleep.load()) m_hTimerEvent.Set();
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    std::deque<FrameRecord>& list = m_decoded[ch].frames;
-    const uint32_t before = m_decoded[ch].arrivals;
-    r.order = ++m_decoded[ch].arrivals;
-    if (!m_bReverse.load()) {
-      list.push_back(std::move(r));
-      return;
-    }
-    // In time order. A picture decoded again (a refill ends on the key
-    // picture after it) takes its own place; one stamped like others (a
-    // camera's burst) goes right after the one decoded before it, or
-    // else before them: they came of a later group, decoded first.
-    auto at = list.end();
-    bool placed = false;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (it->time < r.time) continue;
-      if (it->SameDecodedPicture(r)) {
-        *it = std::move(r);
-        return;
-      }
-      if (!placed && at == list.end()) at = it;
-      if (it->time > r.time) break;
-      if (it->order == before) {
-        at = std::next(it);
-        placed = true;
-      }
-    }
-    list.insert(at, std::move(r));
+    m_pChannel[ch]->PutPicture(std::move(r), m_bReverse.load());
     return;
   }
   if (ch != m_nSelChannel.load() || m_bReverse.load() || m_fSpeed.load() != 1.0f) return;
@@ -519,7 +466,7 @@ void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::A
   a.width = channels > 0 ? channels : 1;
   a.height = rate > 0 ? rate : 16000;
   a.rate = info->word[3] ? static_cast<int>(info->word[3]) : 16;
-  clientkit::CCritSecLock lock(m_decoded[ch].lock);
+  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
   clientkit::CCritSecLock audioLock(m_audio.lock);
   m_audio.frames.push_back(std::move(a));
 }

@@ -5,28 +5,20 @@
 
 namespace replon {
 
-void CH264Player::FlushDecoder(int ch) {
-  if (m_pDecoder[ch]) m_pDecoder[ch]->Flush();
-}
-
 void CH264Player::FlushChannel(int ch) {
-  WaitDecoder(ch);
-  m_nUnseenPictures += static_cast<int>(m_decoded[ch].Size());
-  m_decoded[ch].Clear();
+  m_nUnseenPictures += static_cast<int>(m_pChannel[ch]->Flush());
   m_audio.Clear();
-  m_packets[ch].Clear();
-  m_reader[ch].DropHeld();
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
   C264DataSource* src = m_pChannel[ch]->source.get();
   if (!src || time < 0 || time > m_nEndTime.load()) return;
-  m_nSeekTime[ch] = time;
+  m_pChannel[ch]->seekTime = time;
   ++m_nChannelSeeks;
   int32_t reached = time;
-  m_reader[ch].DropHeld();  // read before the seek
+  m_pChannel[ch]->reader.DropHeld();  // read before the seek
   const bool ok = src->Seek(reached);
-  m_nSeekTime[ch] = reached;
+  m_pChannel[ch]->seekTime = reached;
   if (!ok) {
     PostToNotify(kMsgEndOfData, ch, 0);
     return;
@@ -38,9 +30,9 @@ void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
     DecodeUntil(ch, time, switchMode);
     m_nShowFrom = time;
   } else {
-    PullPicture(ch);
-    CompletePicture(ch);
-    WaitDecoder(ch);
+    m_pChannel[ch]->PullPicture();
+    m_pChannel[ch]->CompletePicture();
+    m_pChannel[ch]->WaitDecoder();
     m_nShowFrom = 0;
   }
 }
@@ -53,13 +45,13 @@ void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
   if (thin) src->SetDropFrameMode(DS_DropB);
   int failures = 0;
   while (!m_pChannel[ch]->endOfData.load()) {
-    if (!PullPicture(ch)) {
+    if (!m_pChannel[ch]->PullPicture()) {
       if (++failures > 5) break;
       continue;
     }
-    if (m_nLastPullTime >= time) break;
+    if (m_pChannel[ch]->lastPullTime >= time) break;
   }
-  CompletePicture(ch);
+  m_pChannel[ch]->CompletePicture();
   if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
 }
 
@@ -81,8 +73,8 @@ void CH264Player::AdaptDropMode(int ch) {
   if (m_bFastSearch || m_bSkipped) return;
   // Behind in the direction of play: backward the picture shown lies at
   // or after the clock, which is no lag.
-  const int32_t lag = m_bReverse.load() ? m_nShownTime[ch].load() - m_nPlayTime.load()
-                                        : m_nPlayTime.load() - m_nShownTime[ch].load();
+  const int32_t lag = m_bReverse.load() ? m_pChannel[ch]->shownTime.load() - m_nPlayTime.load()
+                                        : m_nPlayTime.load() - m_pChannel[ch]->shownTime.load();
   const int mode = m_nDropMode.load();
   // With key frames only the picture shown trails the clock by up to a
   // key-frame interval, however fast the decoder: no measure there.
@@ -118,7 +110,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, true, switchMode);
   }
@@ -140,11 +132,11 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      m_pDecoder[ch]->SetCallBack(&CH264Player::OnFrameCallback, this);
+      m_pChannel[ch]->decoder->SetCallBack(&CH264Player::OnFrameCallback, this);
       // A decoder already running is left to it: starting it again begins
       // its codec anew under the frames it is working on. The drain answer
       // tells whether its worker runs.
-      if (m_pDecoder[ch]->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pDecoder[ch]->Start();
+      if (m_pChannel[ch]->decoder->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pChannel[ch]->decoder->Start();
       m_pChannel[ch]->source->Play();
     }
     m_sound.Open();
@@ -179,7 +171,7 @@ void CH264Player::OnCmdStop(int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     m_pChannel[ch]->endOfData = false;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, 0, true, true);
     m_pChannel[ch]->source->Stop();
@@ -193,7 +185,7 @@ void CH264Player::OnCmdPlayBackward() {
   // first picture at or after the clock, and from the clock itself that
   // could be the one after the picture on the screen.
   const int sel = StepChannel();
-  const int32_t shown = sel >= 0 ? m_nShownTime[sel].load() : 0;
+  const int32_t shown = sel >= 0 ? m_pChannel[sel]->shownTime.load() : 0;
   if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
   TurnAround(m_nPlayTime.load(), true);
   m_bReverse = true;
@@ -247,13 +239,13 @@ long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown,
 }  // namespace
 
 bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
-  const int32_t shown = m_nShownTime[ch].load();
-  const FrameRecord& last = m_lastFrame[ch];
+  const int32_t shown = m_pChannel[ch]->shownTime.load();
+  const FrameRecord& last = m_pChannel[ch]->lastFrame;
   const bool known = !last.Empty() && last.time == shown;
   const auto take = [&]() {
-    WaitDecoder(ch);
-    clientkit::CCritSecLock lock(m_decoded[ch].lock);
-    std::deque<FrameRecord>& frames = m_decoded[ch].frames;
+    m_pChannel[ch]->WaitDecoder();
+    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+    std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
     const long at = NextIn(frames, last, known, shown, anew);
     if (at < 0) return false;
     // What lies before it is never shown forward.
@@ -263,25 +255,25 @@ bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
   };
   for (int n = 0; n <= kStepPictures; ++n) {
     if (take()) return true;
-    if (m_pChannel[ch]->endOfData.load() || !PullPicture(ch)) {
+    if (m_pChannel[ch]->endOfData.load() || !m_pChannel[ch]->PullPicture()) {
       // What was fed last decodes once its picture is whole.
-      CompletePicture(ch);
+      m_pChannel[ch]->CompletePicture();
       return take();
     }
-    CompletePicture(ch);
+    m_pChannel[ch]->CompletePicture();
   }
   return false;
 }
 
 bool CH264Player::PreviousPicture(int ch, int32_t& time) {
-  const int32_t shown = m_nShownTime[ch].load();
-  const FrameRecord& last = m_lastFrame[ch];
+  const int32_t shown = m_pChannel[ch]->shownTime.load();
+  const FrameRecord& last = m_pChannel[ch]->lastFrame;
   const bool known = !last.Empty() && last.time == shown;
   for (int n = 0; n <= kStepGroups; ++n) {
-    WaitDecoder(ch);
+    m_pChannel[ch]->WaitDecoder();
     {
-      clientkit::CCritSecLock lock(m_decoded[ch].lock);
-      std::deque<FrameRecord>& frames = m_decoded[ch].frames;
+      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
+      std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
       const long at = PreviousIn(frames, last, known, shown);
       if (at >= 0) {
         // What lies after it is never shown backward.
@@ -291,10 +283,10 @@ bool CH264Player::PreviousPicture(int ch, int32_t& time) {
       }
     }
     // The group before the key picture reached last.
-    const int32_t key = m_nSeekTime[ch].load();
+    const int32_t key = m_pChannel[ch]->seekTime.load();
     if (key <= 0) return false;
     SeekChannel(ch, key - 5, true, false);
-    if (m_nSeekTime[ch].load() >= key) return false;  // nothing earlier
+    if (m_pChannel[ch]->seekTime.load() >= key) return false;  // nothing earlier
   }
   return false;
 }
@@ -344,7 +336,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
     OnCmdPause(-1);
     const int interval = FrameInterval();
     const int ch = StepChannel();
-    const int32_t shown = ch >= 0 ? m_nShownTime[ch].load() : m_nPlayTime.load();
+    const int32_t shown = ch >= 0 ? m_pChannel[ch]->shownTime.load() : m_nPlayTime.load();
     if (!m_bReverse.load()) {
       m_bReverse = true;
       // Decoded from the key picture before it up to the picture shown.
@@ -368,7 +360,7 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->source->CanSeek()) continue;
-    FlushDecoder(ch);
+    m_pChannel[ch]->FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, precise, true);
     m_pChannel[ch]->endOfData = false;

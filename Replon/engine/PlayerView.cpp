@@ -100,7 +100,7 @@ int CH264Player::OnCmdEnableFisheye(int ch) {
     imv.SetParams(m_imvParams[ch]);
   }
   if (ch >= kPlayerChannels) return 0;  // no picture to set it up with
-  FrameRecord& last = m_lastFrame[ch];
+  FrameRecord& last = m_pChannel[ch]->lastFrame;
   if (last.data.empty()) return 0;
   return imv.Setup(last.data.data(), last.width, last.height) ? 1 : 0;
 }

@@ -1,0 +1,104 @@
+// CChannelExport: one export of a channel's cue range into video files
+// (command 14). Either the channel's pictures are decoded again, go through
+// the engine's filters and de-warping (and the stamp when asked) and are
+// encoded into an AVI or ASF file, or (quick) the recorded frames are
+// stored unchanged in an AVI file. A file ends where the picture size
+// changes or the size limit is passed; the engine asks for the next file
+// until the range is done, and owns the naming, the progress dialog, the
+// stamping of the files and the channel's return to the play time.
+//
+// Engine thread only, an export long: the export reads the channel's
+// source and decoder itself while the tick stands (the engine runs it as
+// a command). It takes the channel's decoded and packet lists under their
+// locks and the engine's audio list under its own, after a channel's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Replon/engine/PlayChannel.h"
+#include "Replon/engine/PlayerCommands.h"
+#include "Replon/engine/PlayerRecords.h"
+#include "Replon/engine/PlaySound.h"
+#include "Replon/engine/ShellProgressDialog.h"
+#include "Replon/engine/VideoEnc.h"
+#include "clientkit/platform/WinTypes.h"
+#include "clientkit/res/DateTime.h"
+
+namespace replon {
+
+class CChannelExport {
+ public:
+  // Set once, before the first file.
+  struct Settings {
+    bool audio = false;
+    bool quick = false;  // the recorded frames unchanged
+    int32_t cueIn = 0, cueOut = 0;
+    uint64_t sizeLimit = kExportSizeLimit;
+    std::string codec;  // the ASF profile text
+    VideoEncFactory encoders;
+    clientkit::HWND notifyWnd = 0, videoWnd = 0;
+    clientkit::CDateTime begin;  // of the range, for the stamp's time
+    // Draws the stamp on a picture's 24-bit bottom-up pixels; unset: the
+    // pictures go unstamped (and may go to the encoder planar).
+    std::function<void(BYTE* pixels, int width, int height, const clientkit::CDateTime& time)> stamp;
+  };
+  // The engine's filters and de-warping, on a picture of its own; the same
+  // to 24-bit bottom-up pixels.
+  typedef std::function<void(FrameRecord& picture)> Prepare;
+  typedef std::function<void(const FrameRecord& picture, std::vector<BYTE>& pixels)> ToPixels;
+  // The quick export does not take the channel's stream.
+  typedef std::function<void()> Refused;
+
+  // channel, audio and sound outlive the export. The channel is sought to
+  // the cue-in point already, and quick, queues its frames as packets.
+  CChannelExport(CPlayChannel& channel, FrameList& audio, CPlaySound& sound, Settings settings, Prepare prepare,
+                 ToPixels toPixels, Refused refused);
+
+  // The next file: 0 the range is done; 1 another file follows from where
+  // this one ended (sizeSplit: for the size limit alone, so the range's
+  // list entry goes on); kExportFailed (the file is to go) or
+  // kExportAborted (nothing written).
+  int WriteFile(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit);
+  // The time of the picture written last.
+  int32_t LastTime() const { return m_lastTime; }
+
+  // A frame the quick export's pulls read, into the channel's packets:
+  // one a picture (its later slices joined to its first), with the size of
+  // the key frame before it; its audio goes through the channel's decoder
+  // into the engine's audio list.
+  static void QueuePackets(CPlayChannel& channel, const BYTE* frame, int length, const std::vector<int32_t>& times);
+
+ private:
+  struct File;
+  int WriteDecoded(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit);
+  int WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit);
+  // The encoder's file opened for pictures of this size, with the sound
+  // device's format; false (told to the user) when it does not open.
+  bool Open(IVideoEnc& enc, File& file, const std::string& name, int width, int height, float fps, bool first,
+            uint32_t fourcc);
+  // Where a picture lies on the file's time line (gaps cut out).
+  uint32_t TimeLine(File& file, int32_t pictureTime);
+  // A picture written (bytes): counted, its audio after it, the progress
+  // shown; false when the user cancelled.
+  bool Written(IVideoEnc& enc, File& file, int32_t pictureTime, int32_t bytes, CShellProgressDialog& progress);
+  // The audio blocks decoded so far, those of the range into the file.
+  void WriteAudio(IVideoEnc& enc, File& file, int32_t pictureTime);
+  // 1 a frame pulled, 0 the recording ended, -1 the source failed.
+  int Pull();
+
+  CPlayChannel& m_channel;
+  FrameList& m_audio;
+  CPlaySound& m_sound;
+  const Settings m_settings;
+  const Prepare m_prepare;
+  const ToPixels m_toPixels;
+  const Refused m_refused;
+  int32_t m_resume;  // where the next file begins: the cue-in, then where a file ended
+  int32_t m_lastTime = 0;
+  WaveFormat m_format;
+};
+
+}  // namespace replon

@@ -1,0 +1,110 @@
+// CPlayChannel: one channel of the playback engine, what the engine's
+// `int ch` stands for: its data source and that source's picture reader,
+// its decoder, the pictures decoded and not yet shown, the picture shown
+// last, the export's packet queue, and where its pictures show on screen.
+// The engine (CH264Player) owns kPlayerChannels of them for its life and
+// keeps the clock, the command queue and the loop over them; a channel
+// knows nothing of the clock but what a call passes in.
+//
+// Threads: the engine thread opens, feeds, seeks and closes a channel (a
+// test's own thread while the engine's is not started); the caller's
+// thread sets what the next open command takes (path, files, the stream's
+// server values) before it posts the command, and reads the atomics; the
+// decoder's thread puts pictures into `decoded` and uses `scaler`.
+// Locks: decoded.lock guards decoded.frames and lastFrame (GetFrameBitmap
+// reads lastFrame from the caller's thread); packets.lock guards the
+// export's queue; the engine's audio lock is taken after decoded.lock.
+// Everything else is the engine thread's alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayerRecords.h"
+#include "Replon/net/DataSource.h"
+#include "clientkit/codec/AVDecoder.h"
+#include "clientkit/codec/Swscale.h"
+
+namespace replon {
+
+class CPlayChannel {
+ public:
+  // ---- engine thread: reads into the decoder, and the decoder itself
+  // Whether the channel has a source and a decoder to feed; the pulls read
+  // nothing (false) otherwise. PullFrame: one compressed frame to the
+  // decoder; PullPicture: up to a picture's first frame; CompletePicture:
+  // the rest of the picture begun, so that it decodes now (PictureReader.h).
+  bool CanPull() const;
+  bool PullFrame();
+  bool PullPicture();
+  void CompletePicture();
+  // Until the decoder has taken every frame fed to it.
+  void WaitDecoder();
+  // Pictures held ahead: decoded, and those the decoder's queue holds by
+  // the decoder's own count (a picture of several slices once).
+  size_t Buffered();
+  void FlushDecoder();
+  // Stopped, emptied and gone; nothing without a decoder.
+  void CloseDecoder();
+  // The decoder waited for, then the decoded pictures, the export's
+  // packets and the frame the reader held back dropped; returns how many
+  // pictures went unseen.
+  size_t Flush();
+
+  // ---- decoder thread
+  // A decoded picture into the list: at its end, or in time order while
+  // playing backward (a group decoded again replaces its pictures).
+  void PutPicture(FrameRecord r, bool reverse);
+
+  // ---- any thread
+  // The time of the first decoded picture after clock, or -1.
+  int32_t NextDecodedAfter(int32_t clock);
+
+  // ---- read from any thread
+  std::atomic<bool> open{false};  // source and decoder are set
+  std::atomic<int> width{0}, height{0};  // of the channel's surface
+  std::atomic<bool> endOfData{false};    // played out what it was given
+  std::atomic<int> displaySlot{0};       // where its pictures show (swapped by command 9)
+  // The time of the last key picture a seek reached (backward play refills
+  // from before it), and of the picture shown last.
+  std::atomic<int32_t> seekTime{0};
+  std::atomic<int32_t> shownTime{0};
+  // A recording gap was reported and no picture has come since.
+  std::atomic<bool> waiting{false};
+  // A picture was read since the tick last looked: past the range end the
+  // channel ends only once a read gives none.
+  std::atomic<bool> readSinceTick{false};
+
+  // ---- engine thread (read by callers only through the engine's getters)
+  std::unique_ptr<C264DataSource> source;  // null: the channel is closed
+  int camera = 0;
+  bool stream = false;  // fed by a live stream (command 12)
+  std::unique_ptr<clientkit::CAVDecoder> decoder;
+  CPictureReader reader;  // over source, wired by the engine to its decoder feed
+  int frameRate = 30000;  // thousandths of a frame per second, of the picture shown last
+  int keyWidth = 0, keyHeight = 0;  // of the last key frame the quick export queued
+  int32_t lastPullTime = 0;         // of the frame read last
+  bool newStreamHeader = false;     // a read brought a new stream header (the decoder made anew)
+
+  // ---- under their own locks (above)
+  FrameList decoded;
+  FrameRecord lastFrame;
+  FrameList packets;
+  std::unique_ptr<clientkit::Cswscale> scaler;  // decoder thread: pictures wider than the surface limit
+
+  // ---- set on the caller's thread, then taken by the command it posts
+  std::string path;                // command 11's first file, command 12's URL
+  std::vector<std::string> files;  // the files command 11 opens, path first
+  std::string serverType;
+  int serverVersion[4] = {};
+  DWORD streamSession = 0;
+};
+
+// The name the viewer and the tests know the channel by.
+using ChannelSlot = CPlayChannel;
+
+}  // namespace replon
