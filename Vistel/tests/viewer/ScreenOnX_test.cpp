@@ -11,8 +11,6 @@
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include "clientkit/platform/X11Put.h"
 #include "clientkit/render/D3DRenderTarget.h"
 #include "support/QtApp.h"
+#include "support/TestOnX.h"
 #include "support/VirtualDisplay.h"
 
 using namespace vistel;
@@ -57,13 +56,7 @@ QImage Frame(unsigned seed) {
   return ::testing::AssertionFailure() << wrong << " pixels differ, the first at " << firstX << "," << firstY;
 }
 
-void Pump(int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+void Pump(int ms) { clienttest::PumpQt(ms); }
 
 void InTheChild() {
   clienttest::EnsureQtApp();
@@ -111,30 +104,5 @@ TEST(ScreenOnX, APresentedFrameIsWhatTheServerShowsInTheWindow) {
 #endif
   clienttest::CVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv(kChild, "1", 1);
-    ::setenv("DISPLAY", display.Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // The X platform's keymap library reads a name with strndup within its
-    // length but past a missing terminator: no finding of this test.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":strict_string_checks=0").c_str(), 1);
-    ::execl("/proc/self/exe", "ScreenOnX", "--gtest_filter=ScreenOnX.APresentedFrameIsWhatTheServerShowsInTheWindow",
-            nullptr);
-    ::_exit(127);
-  }
-  // Bounded: a child that hangs is killed and fails the test.
-  int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 1200 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    FAIL() << "the window's child did not end in 120 s";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are above";
+  EXPECT_EQ(clienttest::RunTestOnX(display, kChild, "ScreenOnX.APresentedFrameIsWhatTheServerShowsInTheWindow"), "");
 }
