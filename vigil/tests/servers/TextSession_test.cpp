@@ -517,15 +517,16 @@ TEST_F(TextSessionTest, AnAnsweredBoxRequestLeavesTheNextItsTurn) {
   CQvspClient& c = *admin.conn;
   vigiltest::CFakeSerialBox box;
   ASSERT_TRUE(box.Ok());
-  // The box takes every test: a refusal can only be the turn not yet free.
-  int refused = 0;
-  for (int i = 0; i < 200; ++i) {
+  // Each test is tried at the box, which a loaded machine may still fail
+  // (its read wait is short here); one refused as "under way" never is.
+  constexpr size_t kTests = 200;
+  for (size_t i = 0; i < kTests; ++i) {
     ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", box)));
     const std::string answer = Next(c);
-    if (answer == Ack(false, "TEXTTESTCONNECT")) ++refused;
-    else ASSERT_EQ(Ack(true, "TEXTTESTCONNECT"), answer) << "request " << i;
+    ASSERT_TRUE(answer == Ack(true, "TEXTTESTCONNECT") || answer == Ack(false, "TEXTTESTCONNECT"))
+        << "request " << i << ": " << answer;
   }
-  EXPECT_EQ(0, refused);
+  EXPECT_TRUE(box.WaitAccepted("DATA", kTests)) << box.Accepted("DATA") << " of " << kTests << " reached the box";
 }
 
 // A box connection to a box that does not answer takes the connect's whole

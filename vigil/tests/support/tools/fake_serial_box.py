@@ -27,6 +27,9 @@ import threading
 import time
 
 HEARTBEAT_PORT = 5300
+# Room for a burst of connects that a loaded machine's accept thread takes
+# late: a full queue would drop them as no real box does at this pace.
+BACKLOG = 128
 lock = threading.Lock()
 
 
@@ -96,7 +99,7 @@ class Side:
     def start(self):
         sock = listener()
         sock.bind(self.where)
-        sock.listen(8)
+        sock.listen(BACKLOG)
         with self.cond:
             self.listener = sock
         threading.Thread(target=self.accept, daemon=True).start()
@@ -137,8 +140,8 @@ def bind_pair():
             continue
         data = listener()
         data.bind((addr, 0))
-        beat.listen(8)
-        data.listen(8)
+        beat.listen(BACKLOG)
+        data.listen(BACKLOG)
         return addr, data, beat
     raise SystemExit("no free loopback address for port 5300")
 
