@@ -405,8 +405,10 @@ class CH264Player : public clientkit::CQvThread {
   // The channel's pictures, packets and held frame dropped (counted
   // unseen), and the audio list emptied.
   void FlushChannel(int ch);
+  // The channel sought to time (the recording's range only): decoded up to
+  // it (precise; switchMode: with the drop mode's thinning), or its key
+  // picture only; the end of data told when the source refuses.
   void SeekChannel(int ch, int time, bool precise, bool switchMode);
-  void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();
@@ -424,11 +426,10 @@ class CH264Player : public clientkit::CQvThread {
   // The channel a one-frame step goes by: the selected one when open,
   // else the first open one; -1 for none.
   int StepChannel() const;
-  // The decoded picture right after (before) the one shown on the
-  // channel, decoding on (refilling backward) as far as needed, left alone
-  // at the list's front (back) for the tick to show; false when there is
-  // none. Its time in `time`. `anew`: decoded again since it was shown.
-  bool NextPicture(int ch, bool anew, int32_t& time);
+  // The decoded picture right before the one shown on the channel,
+  // refilling backward as far as needed, left alone at the list's back for
+  // the tick to show; false when there is none. Its time in `time`. (The
+  // one after it: CPlayChannel::NextPicture.)
   bool PreviousPicture(int ch, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   // Forward play ran out of data: a recorder's range that reaches into the

@@ -1,4 +1,4 @@
-// One channel of the playback engine: its reads and its decoder.
+// One channel of the playback engine: its reads, seeks and steps, and its decoder.
 #include "Replon/engine/PlayChannel.h"
 
 #include <iterator>
@@ -47,6 +47,113 @@ size_t CPlayChannel::Flush() {
   packets.Clear();
   reader.DropHeld();
   return dropped;
+}
+
+bool CPlayChannel::SeekSource(int32_t time) {
+  seekTime = time;
+  int32_t reached = time;
+  reader.DropHeld();  // read before the seek
+  const bool ok = source->Seek(reached);
+  seekTime = reached;
+  if (ok) endOfData = false;
+  return ok;
+}
+
+void CPlayChannel::DecodeUntil(int32_t time, bool thin, int dropMode) {
+  if (thin) source->SetDropFrameMode(DS_DropB);
+  int failures = 0;
+  while (!endOfData.load()) {
+    if (!PullPicture()) {
+      if (++failures > 5) break;
+      continue;
+    }
+    if (lastPullTime >= time) break;
+  }
+  CompletePicture();
+  if (thin) source->SetDropFrameMode(static_cast<DS_DropMode>(dropMode));
+}
+
+void CPlayChannel::DecodeOnePicture() {
+  PullPicture();
+  CompletePicture();
+  WaitDecoder();
+}
+
+namespace {
+
+// Steps look this many pictures ahead.
+constexpr int kStepPictures = 64;
+
+// Where in a forward list the picture after `shown` lies, -1 while it is
+// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
+// Taken from this list, the pictures stamped like it are later ones; in
+// a list decoded `anew` they may be the picture itself and earlier ones.
+long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
+  long tied = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time < time || (f.time == time && !known)) continue;
+    if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
+    if (f.SameDecodedPicture(shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
+    if (tied < 0) tied = static_cast<long>(i);
+  }
+  return anew ? -1 : tied;
+}
+
+// Where in a backward list (in time order) the picture before `shown`
+// lies, -1 for none. Those stamped like it, but for itself, are earlier.
+long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time) {
+  long before = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time > time || (f.time == time && !known)) break;
+    if (known && f.SameDecodedPicture(shown)) return static_cast<long>(i) - 1;
+    before = static_cast<long>(i);
+  }
+  return before;
+}
+
+}  // namespace
+
+bool CPlayChannel::NextPicture(bool anew, int32_t& time) {
+  const int32_t shown = shownTime.load();
+  const FrameRecord& last = lastFrame;
+  const bool known = !last.Empty() && last.time == shown;
+  const auto take = [&]() {
+    WaitDecoder();
+    clientkit::CCritSecLock lock(decoded.lock);
+    std::deque<FrameRecord>& frames = decoded.frames;
+    const long at = NextIn(frames, last, known, shown, anew);
+    if (at < 0) return false;
+    // What lies before it is never shown forward.
+    frames.erase(frames.begin(), frames.begin() + at);
+    time = frames.front().time;
+    return true;
+  };
+  for (int n = 0; n <= kStepPictures; ++n) {
+    if (take()) return true;
+    if (endOfData.load() || !PullPicture()) {
+      // What was fed last decodes once its picture is whole.
+      CompletePicture();
+      return take();
+    }
+    CompletePicture();
+  }
+  return false;
+}
+
+bool CPlayChannel::TakePrevious(int32_t& time) {
+  const int32_t shown = shownTime.load();
+  const bool known = !lastFrame.Empty() && lastFrame.time == shown;
+  WaitDecoder();
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& frames = decoded.frames;
+  const long at = PreviousIn(frames, lastFrame, known, shown);
+  if (at < 0) return false;
+  // What lies after it is never shown backward.
+  frames.erase(frames.begin() + at + 1, frames.end());
+  time = frames.back().time;
+  return true;
 }
 
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {

@@ -55,6 +55,27 @@ class CPlayChannel {
   // pictures went unseen.
   size_t Flush();
 
+  // ---- engine thread: seeks and steps
+  // The source moved to the key picture at or before time (the frame read
+  // before it forgotten): seekTime is the one reached; false when the
+  // source refused, with nothing else changed. Sought back into its data,
+  // a channel held at the end of it decodes again.
+  bool SeekSource(int32_t time);
+  // Decodes up to the picture at time (or the data's end); thin: B frames
+  // dropped meanwhile, then the source set back to dropMode.
+  void DecodeUntil(int32_t time, bool thin, int dropMode);
+  // The picture the seek reached, whole and decoded.
+  void DecodeOnePicture();
+  // The decoded picture right after the one shown, decoding on as far as
+  // needed, left at the list's front for the tick to show; false when
+  // there is none. Its time in `time`. `anew`: decoded again since it was
+  // shown.
+  bool NextPicture(bool anew, int32_t& time);
+  // The decoded picture right before the one shown, left at the list's
+  // back, what lies after it dropped; false while it is not decoded (a
+  // group further back must be refilled first).
+  bool TakePrevious(int32_t& time);
+
   // ---- decoder thread
   // A decoded picture into the list: at its end, or in time order while
   // playing backward (a group decoded again replaces its pictures).
