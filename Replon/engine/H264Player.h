@@ -385,17 +385,18 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  // Into the channel's lastFrame: the latest decoded picture not after the clock
-  // (forward), or the earliest not before it (backward, refilling a group
-  // back first); true when it is one not yet shown. Ends the channel at
-  // the range's end (forward) or at time 0 (backward).
+  // The channel's take of its picture due by the clock (PlayChannel.h),
+  // given the engine's state; backward a group back is refilled first.
+  // True when it is one not yet shown.
   bool TakeDueForward(int ch, int32_t clock);
   bool TakeDueBackward(int ch, int32_t clock);
   // Draws the picture taken and keeps its time and rate; a gap reported
   // before is over.
   void ShowTaken(int ch, bool wasWaiting, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
-  void CheckGap(int ch, const FrameRecord& frame);
+  // The channel's next picture lies at next, after the clock: a gap beyond
+  // the threshold is skipped (one channel, auto skip) or told.
+  void CheckGap(int ch, int32_t next);
   void ResetSound();
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);

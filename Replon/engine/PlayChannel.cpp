@@ -156,6 +156,67 @@ bool CPlayChannel::TakePrevious(int32_t& time) {
   return true;
 }
 
+CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
+                                                    const std::function<bool(const FrameRecord&)>& stopsSearch) {
+  TakenDue taken;
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& list = decoded.frames;
+  // A tick that passes the end still shows the pictures due by it:
+  // the last one may lie less than a tick before the end.
+  const bool pastEnd = static_cast<uint32_t>(view.clock) > static_cast<uint32_t>(view.end) && !view.fastSearch;
+  while (!list.empty()) {
+    FrameRecord& f = list.front();
+    if ((f.time > 0 && f.time > view.end) || (pastEnd && f.time <= 0)) {
+      list.clear();
+      endOfData = true;
+      break;
+    }
+    if (f.time > view.clock) {
+      taken.gap = true;
+      taken.gapAt = f.time;
+      break;
+    }
+    if (f.time >= view.showFrom) {
+      if (taken.fresh) ++taken.unseen;  // the one before it was never drawn
+      taken.fresh = true;
+    }
+    lastFrame = std::move(f);
+    list.pop_front();
+    if (taken.fresh && view.stepOnly) break;  // those stamped like it are steps of their own
+    // A hit that stops the search leaves the later pictures waiting,
+    // so the player pauses at the hit.
+    if (stopsSearch && lastFrame.time >= view.showFrom && stopsSearch(lastFrame)) break;
+  }
+  // Those still unread behind the buffer limit may be due by the end too:
+  // the channel ends once a tick finds none read since the one before.
+  if (pastEnd && list.empty() && !readSinceTick.exchange(false)) endOfData = true;
+  return taken;
+}
+
+bool CPlayChannel::TakeDueBackward(int32_t clock, bool stepOnly) {
+  bool fresh = false;
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& list = decoded.frames;
+  while (!list.empty()) {
+    FrameRecord& f = list.back();
+    if (f.time <= 0) {
+      // Nothing earlier to show: the channel has ended (and is
+      // counted so), as at the range end forward.
+      list.clear();
+      endOfData = true;
+      break;
+    }
+    if (f.time < clock) break;
+    lastFrame = std::move(f);
+    list.pop_back();
+    fresh = true;
+    if (stepOnly) break;
+  }
+  // Nothing left and nothing earlier to refill from.
+  if (list.empty() && seekTime.load() <= 0) endOfData = true;
+  return fresh;
+}
+
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {
   clientkit::CCritSecLock lock(decoded.lock);
   std::deque<FrameRecord>& list = decoded.frames;

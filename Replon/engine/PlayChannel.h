@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,29 @@ class CPlayChannel {
   // back, what lies after it dropped; false while it is not decoded (a
   // group further back must be refilled first).
   bool TakePrevious(int32_t& time);
+
+  // ---- engine thread: the tick
+  // What the tick tells a channel of the engine's state.
+  struct TickView {
+    int32_t clock = 0;
+    int32_t end = 0;       // of the range
+    int32_t showFrom = 0;  // pictures before it are passed over, not shown
+    bool fastSearch = false;
+    bool stepOnly = false;  // one picture only: the one a step reached
+  };
+  struct TakenDue {
+    bool fresh = false;  // a picture not yet shown is in lastFrame
+    int unseen = 0;      // pictures passed over unseen behind a newer one
+    bool gap = false;    // the next picture lies after the clock, at gapAt
+    int32_t gapAt = 0;
+  };
+  // Into lastFrame: the latest decoded picture not after the clock; ends
+  // the channel at the range's end. stopsSearch (may be empty) sees each
+  // picture taken from showFrom on and stops the take at a hit.
+  TakenDue TakeDueForward(const TickView& view, const std::function<bool(const FrameRecord&)>& stopsSearch);
+  // Into lastFrame: the earliest decoded picture not before the clock;
+  // ends the channel at time 0 or with nothing earlier to refill from.
+  bool TakeDueBackward(int32_t clock, bool stepOnly);
 
   // ---- decoder thread
   // A decoded picture into the list: at its end, or in time order while

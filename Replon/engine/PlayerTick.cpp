@@ -227,47 +227,23 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
 }
 
 bool CH264Player::TakeDueForward(int ch, int32_t clock) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  bool fresh = false;
-  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-  const int32_t end = m_nEndTime.load();
-  // A tick that passes the end still shows the pictures due by it:
-  // the last one may lie less than a tick before the end.
-  const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
-  while (!list.empty()) {
-    FrameRecord& f = list.front();
-    if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
-      list.clear();
-      slot.endOfData = true;
-      break;
-    }
-    if (f.time > clock) {
-      CheckGap(ch, f);
-      break;
-    }
-    if (f.time >= m_nShowFrom) {
-      if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
-      fresh = true;
-    }
-    m_pChannel[ch]->lastFrame = std::move(f);
-    list.pop_front();
-    if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
-    // A hit that stops the search leaves the later pictures waiting,
-    // so the player pauses at the hit.
-    if (m_bFastSearch && m_pChannel[ch]->lastFrame.time >= m_nShowFrom && ch == m_nSelChannel.load() &&
-        AnalysePicture(ch, m_pChannel[ch]->lastFrame)) {
-      break;
-    }
+  CPlayChannel::TickView view;
+  view.clock = clock;
+  view.end = m_nEndTime.load();
+  view.showFrom = m_nShowFrom;
+  view.fastSearch = m_bFastSearch;
+  view.stepOnly = ch == m_nStepShows;
+  std::function<bool(const FrameRecord&)> stopsSearch;
+  if (m_bFastSearch && ch == m_nSelChannel.load()) {
+    stopsSearch = [this, ch](const FrameRecord& f) { return AnalysePicture(ch, f); };
   }
-  // Those still unread behind the buffer limit may be due by the end too:
-  // the channel ends once a tick finds none read since the one before.
-  if (pastEnd && list.empty() && !m_pChannel[ch]->readSinceTick.exchange(false)) slot.endOfData = true;
-  return fresh;
+  const CPlayChannel::TakenDue taken = m_pChannel[ch]->TakeDueForward(view, stopsSearch);
+  m_nUnseenPictures += taken.unseen;
+  if (taken.gap) CheckGap(ch, taken.gapAt);
+  return taken.fresh;
 }
 
 bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
-  CPlayChannel& slot = *m_pChannel[ch];
   // Refill one key-frame group before the last reached.
   if (m_pChannel[ch]->decoded.Size() < kMaxDecoded && m_pChannel[ch]->seekTime > 0) {
     const int32_t key = m_pChannel[ch]->seekTime.load();
@@ -276,27 +252,7 @@ bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
     // after the range): nothing earlier to refill from.
     if (m_pChannel[ch]->seekTime.load() >= key) m_pChannel[ch]->seekTime = 0;
   }
-  bool fresh = false;
-  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-  while (!list.empty()) {
-    FrameRecord& f = list.back();
-    if (f.time <= 0) {
-      // Nothing earlier to show: the channel has ended (and is
-      // counted so), as at the range end forward.
-      list.clear();
-      slot.endOfData = true;
-      break;
-    }
-    if (f.time < clock) break;
-    m_pChannel[ch]->lastFrame = std::move(f);
-    list.pop_back();
-    fresh = true;
-    if (ch == m_nStepShows) break;
-  }
-  // Nothing left and nothing earlier to refill from.
-  if (list.empty() && m_pChannel[ch]->seekTime.load() <= 0) slot.endOfData = true;
-  return fresh;
+  return m_pChannel[ch]->TakeDueBackward(clock, ch == m_nStepShows);
 }
 
 void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
@@ -311,12 +267,12 @@ void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
   m_bSkipped = false;
 }
 
-void CH264Player::CheckGap(int ch, const FrameRecord& frame) {
+void CH264Player::CheckGap(int ch, int32_t next) {
   const float speed = m_fSpeed.load();
   const uint32_t threshold = speed > 1.0f ? static_cast<uint32_t>(speed * 1250) : 10000;
-  if (static_cast<uint32_t>(frame.time - m_nPlayTime.load()) <= threshold) return;
+  if (static_cast<uint32_t>(next - m_nPlayTime.load()) <= threshold) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
-    SetClock(frame.time);
+    SetClock(next);
     m_bSkipped = true;
   } else {
     m_pChannel[ch]->waiting = true;
