@@ -371,10 +371,9 @@ class CH264Player : public clientkit::CQvThread {
   int FrameInterval() const;
   bool IsShown(int ch) const;
   // A frame read: to the decoder, or to the quick export's queue; a new
-  // stream header first makes the channel a new decoder.
+  // stream header first told and the channel given a new decoder. (A read
+  // that gave none: CPlayChannel::NoFrame, the end told.)
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
-  // A read gave no frame: the end of data told, or the channel ended.
-  void OnNoFrame(int ch, int rc);
   // The steps of OnTick, in its order.
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
@@ -474,7 +473,6 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdFastSearch(bool on);
   // Returns true when the search stops at this picture.
   bool AnalysePicture(int ch, const FrameRecord& frame);
-  bool RecreateDecoder(int ch);
 
   // thread and commands
   // Whether the next step's tick has work: playing, a redraw, a fast search

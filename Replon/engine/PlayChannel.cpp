@@ -1,6 +1,8 @@
 // One channel of the playback engine: its reads, seeks and steps, and its decoder.
 #include "Replon/engine/PlayChannel.h"
 
+#include "Replon/engine/ChannelExport.h"
+
 #include <iterator>
 
 namespace replon {
@@ -47,6 +49,33 @@ size_t CPlayChannel::Flush() {
   packets.Clear();
   reader.DropHeld();
   return dropped;
+}
+
+bool CPlayChannel::RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context) {
+  if (!source) return false;
+  WaitDecoder();
+  CloseDecoder();
+  decoder = make(source->Tag());
+  if (!decoder) return false;
+  decoder->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()));
+  decoder->SetCallBack(callback, context);
+  return decoder->Start() != FALSE;
+}
+
+bool CPlayChannel::Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport) {
+  if (toExport) {
+    CChannelExport::QueuePackets(*this, data, desc.lSize, times);
+    return true;
+  }
+  if (desc.nVideoFrame > 0) decoder->SetOption("Interlace", source->IsInterlaced() ? 1 : 0);
+  const std::vector<DWORD> stamps(times.begin(), times.end());
+  return decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
+}
+
+bool CPlayChannel::NoFrame(int rc) {
+  if (rc == kFrameEnd) return true;
+  if (source->EndOfData()) endOfData = true;
+  return false;
 }
 
 bool CPlayChannel::SeekSource(int32_t time) {

@@ -56,6 +56,18 @@ class CPlayChannel {
   // pictures went unseen.
   size_t Flush();
 
+  // ---- engine thread: what the reader hands on
+  // The decoder made anew for the source's tag by make (the source's header
+  // opened, callback and context set, started); false without a source or
+  // when make gives none or it does not start.
+  typedef std::function<std::unique_ptr<clientkit::CAVDecoder>(const std::string& tag)> DecoderMaker;
+  bool RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context);
+  // A frame read to the quick export's queue (toExport) or to the decoder.
+  bool Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport);
+  // A read gave no frame: true when the end is to be told (kFrameEnd);
+  // else the channel ends once its source has.
+  bool NoFrame(int rc);
+
   // ---- engine thread: seeks and steps
   // The source moved to the key picture at or before time (the frame read
   // before it forgotten): seekTime is the one reached; false when the

@@ -342,35 +342,23 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
-void CH264Player::OnNoFrame(int ch, int rc) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  if (rc == kFrameEnd) {
-    PostToNotify(kMsgEndOfData, ch, 1);
-  } else if (slot.source->EndOfData()) {
-    slot.endOfData = true;
-  }
-}
-
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  m_pChannel[ch]->lastPullTime = desc.lTimeStamp;
-  m_pChannel[ch]->readSinceTick = true;
+  CPlayChannel& channel = *m_pChannel[ch];
+  channel.lastPullTime = desc.lTimeStamp;
+  channel.readSinceTick = true;
   if (desc.wFlag & 1) {
     int pos = -1;
-    if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
+    if (!channel.source->GetImmerVisionCameraPosition(pos)) pos = -1;
     // A record the bus frees when the window is gone before it runs.
     clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
                                  [](void* p) { delete static_cast<int*>(p); }, ch);
-    if (!RecreateDecoder(ch)) return false;
-    m_pChannel[ch]->newStreamHeader = true;
+    const auto make = [this, ch](const std::string& tag) {
+      return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+    };
+    if (!channel.RecreateDecoder(make, &CH264Player::OnFrameCallback, this)) return false;
+    channel.newStreamHeader = true;
   }
-  if (m_bQuickQueue) {
-    CChannelExport::QueuePackets(*m_pChannel[ch], data, desc.lSize, times);
-    return true;
-  }
-  if (desc.nVideoFrame > 0) m_pChannel[ch]->decoder->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
-  const std::vector<DWORD> stamps(times.begin(), times.end());
-  return m_pChannel[ch]->decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
+  return channel.Deliver(data, desc, times, m_bQuickQueue);
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
