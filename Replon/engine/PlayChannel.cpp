@@ -2,7 +2,9 @@
 #include "Replon/engine/PlayChannel.h"
 
 #include "Replon/engine/ChannelExport.h"
+#include "Replon/render/D3DSystem2.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace replon {
@@ -244,6 +246,52 @@ bool CPlayChannel::TakeDueBackward(int32_t clock, bool stepOnly) {
   // Nothing left and nothing earlier to refill from.
   if (list.empty() && seekTime.load() <= 0) endOfData = true;
   return fresh;
+}
+
+bool CPlayChannel::TakePreview(int32_t showFrom, int32_t clock) {
+  // The picture reached is on screen once one at or after it and due
+  // by the clock was drawn: the next one stays for the next step.
+  if (!lastFrame.Empty() && lastFrame.time >= showFrom && lastFrame.time <= clock) return false;
+  clientkit::CCritSecLock lock(decoded.lock);
+  for (const FrameRecord& f : decoded.frames) {
+    if (f.time >= showFrom) {
+      // Drawn already: a paused picture is not drawn again and again.
+      const bool found = lastFrame.Empty() || f.time != lastFrame.time;
+      if (found) lastFrame = f;
+      return found;
+    }
+  }
+  return false;
+}
+
+const BYTE* CPlayChannel::TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const {
+  const int w = frame.width;
+  const BYTE* pic = frame.data.data();
+  // Every plane, not just the length, or the chroma planes would start in
+  // the luma.
+  if (w != 176 || height != 128 || !source || source->Tag() != "4HKH") return pic;
+  const int h = height, nh = 120;
+  copy.resize(static_cast<size_t>(w) * nh * 3 / 2);
+  const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
+  const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
+  memcpy(copy.data(), pic, yn);
+  memcpy(copy.data() + yn, pic + y, cn);
+  memcpy(copy.data() + yn + cn, pic + y + c, cn);
+  height = nh;
+  return copy.data();
+}
+
+void CPlayChannel::FitSurface(CD3DSystem2& renderer, int w, int h) {
+  if (w == width.load() && h == height.load()) return;
+  if (!renderer.CreateChannelSurface(displaySlot, w, h)) return;
+  width = w;
+  height = h;
+  if (renderer.IsZoomed(displaySlot)) renderer.ClearZoom(displaySlot);
+}
+
+void CPlayChannel::MarkShown() {
+  shownTime = lastFrame.time;
+  frameRate = lastFrame.rate;
 }
 
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {

@@ -32,6 +32,8 @@
 
 namespace replon {
 
+class CD3DSystem2;
+
 class CPlayChannel {
  public:
   // ---- engine thread: reads into the decoder, and the decoder itself
@@ -111,6 +113,21 @@ class CPlayChannel {
   // Into lastFrame: the earliest decoded picture not before the clock;
   // ends the channel at time 0 or with nothing earlier to refill from.
   bool TakeDueBackward(int32_t clock, bool stepOnly);
+
+  // ---- engine thread: drawing
+  // Paused: into lastFrame the first decoded picture from showFrom on,
+  // unless one at or after showFrom and not after clock is shown already
+  // or it is the one shown; true when one was taken.
+  bool TakePreview(int32_t showFrom, int32_t clock);
+  // The picture to draw of frame: its own data, or in copy with every
+  // plane cut to 120 rows for the cameras ("4HKH") that send 176 x 128
+  // with 8 rows that belong to no picture; height is the one drawn.
+  const BYTE* TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const;
+  // The display slot's surface made anew for a picture of another size
+  // (its zoom cleared); width and height follow once it is made.
+  void FitSurface(CD3DSystem2& renderer, int w, int h);
+  // The picture in lastFrame is on screen: its time and rate kept.
+  void MarkShown();
 
   // ---- decoder thread
   // A decoded picture into the list: at its end, or in time order while

@@ -1,7 +1,6 @@
 // The playback clock of CH264Player and its tick: the clock moved, the
 // decoders fed, and each shown channel's picture due by the clock drawn.
 #include <cmath>
-#include <cstring>
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
@@ -139,30 +138,11 @@ void CH264Player::OnTick() {
 void CH264Player::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch)) continue;
-    // The picture reached is on screen once one at or after it and due
-    // by the clock was drawn: the next one stays for the next step.
-    const FrameRecord& last = m_pChannel[ch]->lastFrame;
-    if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
-    bool found = false;
-    {
-      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-      for (const FrameRecord& f : m_pChannel[ch]->decoded.frames) {
-        if (f.time >= m_nShowFrom) {
-          // Drawn already: a paused picture is not drawn again and again.
-          found = last.Empty() || f.time != last.time;
-          if (found) m_pChannel[ch]->lastFrame = f;
-          break;
-        }
-      }
-    }
-    if (found) {
-      ShowFrame(ch, m_pChannel[ch]->lastFrame);
-      // A step goes on from the picture on screen, not the one before the seek.
-      m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
-      m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
-      drawn = true;
-    }
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_nPlayTime.load())) continue;
+    ShowFrame(ch, m_pChannel[ch]->lastFrame);
+    // A step goes on from the picture on screen, not the one before the seek.
+    m_pChannel[ch]->MarkShown();
+    drawn = true;
   }
   if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
 }
@@ -257,8 +237,7 @@ bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
 
 void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
   ShowFrame(ch, m_pChannel[ch]->lastFrame);
-  m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
-  m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
+  m_pChannel[ch]->MarkShown();
   if (wasWaiting && m_pChannel[ch]->waiting.load() && !redraw) {
     m_pChannel[ch]->waiting = false;
     PostToVideo(kMsgRecordingGap, ch, 0);
@@ -286,30 +265,9 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   if (w <= 0 || h <= 0) return;
   const size_t need = static_cast<size_t>(w) * h * 3 / 2;
   if (frame.data.size() < need) return;
-  const BYTE* pic = frame.data.data();
-  // These cameras send 176 x 128 with 8 rows that belong to no picture:
-  // cut every plane to 120 rows (not just the length, or the chroma
-  // planes would start in the luma).
-  bool copied = false;
-  if (w == 176 && h == 128 && slot.source && slot.source->Tag() == "4HKH") {
-    const int nh = 120;
-    m_ppCopy.resize(static_cast<size_t>(w) * nh * 3 / 2);
-    const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
-    const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
-    memcpy(m_ppCopy.data(), pic, yn);
-    memcpy(m_ppCopy.data() + yn, pic + y, cn);
-    memcpy(m_ppCopy.data() + yn + cn, pic + y + c, cn);
-    pic = m_ppCopy.data();
-    h = nh;
-    copied = true;
-  }
-  if (w != slot.width.load() || h != slot.height.load()) {
-    if (m_renderer.CreateChannelSurface(slot.displaySlot, w, h)) {
-      slot.width = w;
-      slot.height = h;
-      if (m_renderer.IsZoomed(slot.displaySlot)) m_renderer.ClearZoom(slot.displaySlot);
-    }
-  }
+  const BYTE* pic = slot.TrimPicture(frame, m_ppCopy, h);
+  bool copied = pic != frame.data.data();
+  slot.FitSurface(m_renderer, w, h);
   const size_t length = static_cast<size_t>(w) * h * 3 / 2;
   OsdCallback osd = nullptr;
   void* osdContext = nullptr;
