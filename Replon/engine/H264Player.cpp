@@ -74,7 +74,9 @@ CH264Player::CH264Player() {
     m_pChannel[ch]->displaySlot = ch;
     m_pChannel[ch]->reader.Wire([this, ch](const BYTE* data, const FrameDesc& desc,
                                  const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
-                      [this, ch](int rc) { OnNoFrame(ch, rc); });
+                      [this, ch](int rc) {
+                        if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
+                      });
   }
   for (int ch = 0; ch < kFisheyeChannels; ++ch) {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);
@@ -494,19 +496,6 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
   m_nPlayState = kStatePaused;
   ResetClock();
   return TRUE;
-}
-
-bool CH264Player::RecreateDecoder(int ch) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  if (!slot.source) return false;
-  m_pChannel[ch]->WaitDecoder();
-  m_pChannel[ch]->CloseDecoder();
-  const std::string tag = slot.source->Tag();
-  m_pChannel[ch]->decoder = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
-  if (!m_pChannel[ch]->decoder) return false;
-  m_pChannel[ch]->decoder->Open(slot.source->HeaderArea(), static_cast<int>(slot.source->HeaderSize()));
-  m_pChannel[ch]->decoder->SetCallBack(&CH264Player::OnFrameCallback, this);
-  return m_pChannel[ch]->decoder->Start() != FALSE;
 }
 
 void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {

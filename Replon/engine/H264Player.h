@@ -371,10 +371,9 @@ class CH264Player : public clientkit::CQvThread {
   int FrameInterval() const;
   bool IsShown(int ch) const;
   // A frame read: to the decoder, or to the quick export's queue; a new
-  // stream header first makes the channel a new decoder.
+  // stream header first told and the channel given a new decoder. (A read
+  // that gave none: CPlayChannel::NoFrame, the end told.)
   bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
-  // A read gave no frame: the end of data told, or the channel ended.
-  void OnNoFrame(int ch, int rc);
   // The steps of OnTick, in its order.
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
@@ -385,17 +384,18 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  // Into the channel's lastFrame: the latest decoded picture not after the clock
-  // (forward), or the earliest not before it (backward, refilling a group
-  // back first); true when it is one not yet shown. Ends the channel at
-  // the range's end (forward) or at time 0 (backward).
+  // The channel's take of its picture due by the clock (PlayChannel.h),
+  // given the engine's state; backward a group back is refilled first.
+  // True when it is one not yet shown.
   bool TakeDueForward(int ch, int32_t clock);
   bool TakeDueBackward(int ch, int32_t clock);
   // Draws the picture taken and keeps its time and rate; a gap reported
   // before is over.
   void ShowTaken(int ch, bool wasWaiting, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
-  void CheckGap(int ch, const FrameRecord& frame);
+  // The channel's next picture lies at next, after the clock: a gap beyond
+  // the threshold is skipped (one channel, auto skip) or told.
+  void CheckGap(int ch, int32_t next);
   void ResetSound();
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
@@ -405,8 +405,10 @@ class CH264Player : public clientkit::CQvThread {
   // The channel's pictures, packets and held frame dropped (counted
   // unseen), and the audio list emptied.
   void FlushChannel(int ch);
+  // The channel sought to time (the recording's range only): decoded up to
+  // it (precise; switchMode: with the drop mode's thinning), or its key
+  // picture only; the end of data told when the source refuses.
   void SeekChannel(int ch, int time, bool precise, bool switchMode);
-  void DecodeUntil(int ch, int time, bool switchMode);
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();
@@ -424,11 +426,10 @@ class CH264Player : public clientkit::CQvThread {
   // The channel a one-frame step goes by: the selected one when open,
   // else the first open one; -1 for none.
   int StepChannel() const;
-  // The decoded picture right after (before) the one shown on the
-  // channel, decoding on (refilling backward) as far as needed, left alone
-  // at the list's front (back) for the tick to show; false when there is
-  // none. Its time in `time`. `anew`: decoded again since it was shown.
-  bool NextPicture(int ch, bool anew, int32_t& time);
+  // The decoded picture right before the one shown on the channel,
+  // refilling backward as far as needed, left alone at the list's back for
+  // the tick to show; false when there is none. Its time in `time`. (The
+  // one after it: CPlayChannel::NextPicture.)
   bool PreviousPicture(int ch, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   // Forward play ran out of data: a recorder's range that reaches into the
@@ -472,7 +473,6 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdFastSearch(bool on);
   // Returns true when the search stops at this picture.
   bool AnalysePicture(int ch, const FrameRecord& frame);
-  bool RecreateDecoder(int ch);
 
   // thread and commands
   // Whether the next step's tick has work: playing, a redraw, a fast search

@@ -1,6 +1,10 @@
-// One channel of the playback engine: its reads and its decoder.
+// One channel of the playback engine: its reads, seeks and steps, and its decoder.
 #include "Replon/engine/PlayChannel.h"
 
+#include "Replon/engine/ChannelExport.h"
+#include "Replon/render/D3DSystem2.h"
+
+#include <cstring>
 #include <iterator>
 
 namespace replon {
@@ -47,6 +51,247 @@ size_t CPlayChannel::Flush() {
   packets.Clear();
   reader.DropHeld();
   return dropped;
+}
+
+bool CPlayChannel::RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context) {
+  if (!source) return false;
+  WaitDecoder();
+  CloseDecoder();
+  decoder = make(source->Tag());
+  if (!decoder) return false;
+  decoder->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()));
+  decoder->SetCallBack(callback, context);
+  return decoder->Start() != FALSE;
+}
+
+bool CPlayChannel::Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport) {
+  if (toExport) {
+    CChannelExport::QueuePackets(*this, data, desc.lSize, times);
+    return true;
+  }
+  if (desc.nVideoFrame > 0) decoder->SetOption("Interlace", source->IsInterlaced() ? 1 : 0);
+  const std::vector<DWORD> stamps(times.begin(), times.end());
+  return decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
+}
+
+bool CPlayChannel::NoFrame(int rc) {
+  if (rc == kFrameEnd) return true;
+  if (source->EndOfData()) endOfData = true;
+  return false;
+}
+
+bool CPlayChannel::SeekSource(int32_t time) {
+  seekTime = time;
+  int32_t reached = time;
+  reader.DropHeld();  // read before the seek
+  const bool ok = source->Seek(reached);
+  seekTime = reached;
+  if (ok) endOfData = false;
+  return ok;
+}
+
+void CPlayChannel::DecodeUntil(int32_t time, bool thin, int dropMode) {
+  if (thin) source->SetDropFrameMode(DS_DropB);
+  int failures = 0;
+  while (!endOfData.load()) {
+    if (!PullPicture()) {
+      if (++failures > 5) break;
+      continue;
+    }
+    if (lastPullTime >= time) break;
+  }
+  CompletePicture();
+  if (thin) source->SetDropFrameMode(static_cast<DS_DropMode>(dropMode));
+}
+
+void CPlayChannel::DecodeOnePicture() {
+  PullPicture();
+  CompletePicture();
+  WaitDecoder();
+}
+
+namespace {
+
+// Steps look this many pictures ahead.
+constexpr int kStepPictures = 64;
+
+// Where in a forward list the picture after `shown` lies, -1 while it is
+// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
+// Taken from this list, the pictures stamped like it are later ones; in
+// a list decoded `anew` they may be the picture itself and earlier ones.
+long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
+  long tied = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time < time || (f.time == time && !known)) continue;
+    if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
+    if (f.SameDecodedPicture(shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
+    if (tied < 0) tied = static_cast<long>(i);
+  }
+  return anew ? -1 : tied;
+}
+
+// Where in a backward list (in time order) the picture before `shown`
+// lies, -1 for none. Those stamped like it, but for itself, are earlier.
+long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time) {
+  long before = -1;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameRecord& f = frames[i];
+    if (f.time > time || (f.time == time && !known)) break;
+    if (known && f.SameDecodedPicture(shown)) return static_cast<long>(i) - 1;
+    before = static_cast<long>(i);
+  }
+  return before;
+}
+
+}  // namespace
+
+bool CPlayChannel::NextPicture(bool anew, int32_t& time) {
+  const int32_t shown = shownTime.load();
+  const FrameRecord& last = lastFrame;
+  const bool known = !last.Empty() && last.time == shown;
+  const auto take = [&]() {
+    WaitDecoder();
+    clientkit::CCritSecLock lock(decoded.lock);
+    std::deque<FrameRecord>& frames = decoded.frames;
+    const long at = NextIn(frames, last, known, shown, anew);
+    if (at < 0) return false;
+    // What lies before it is never shown forward.
+    frames.erase(frames.begin(), frames.begin() + at);
+    time = frames.front().time;
+    return true;
+  };
+  for (int n = 0; n <= kStepPictures; ++n) {
+    if (take()) return true;
+    if (endOfData.load() || !PullPicture()) {
+      // What was fed last decodes once its picture is whole.
+      CompletePicture();
+      return take();
+    }
+    CompletePicture();
+  }
+  return false;
+}
+
+bool CPlayChannel::TakePrevious(int32_t& time) {
+  const int32_t shown = shownTime.load();
+  const bool known = !lastFrame.Empty() && lastFrame.time == shown;
+  WaitDecoder();
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& frames = decoded.frames;
+  const long at = PreviousIn(frames, lastFrame, known, shown);
+  if (at < 0) return false;
+  // What lies after it is never shown backward.
+  frames.erase(frames.begin() + at + 1, frames.end());
+  time = frames.back().time;
+  return true;
+}
+
+CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
+                                                    const std::function<bool(const FrameRecord&)>& stopsSearch) {
+  TakenDue taken;
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& list = decoded.frames;
+  // A tick that passes the end still shows the pictures due by it:
+  // the last one may lie less than a tick before the end.
+  const bool pastEnd = static_cast<uint32_t>(view.clock) > static_cast<uint32_t>(view.end) && !view.fastSearch;
+  while (!list.empty()) {
+    FrameRecord& f = list.front();
+    if ((f.time > 0 && f.time > view.end) || (pastEnd && f.time <= 0)) {
+      list.clear();
+      endOfData = true;
+      break;
+    }
+    if (f.time > view.clock) {
+      taken.gap = true;
+      taken.gapAt = f.time;
+      break;
+    }
+    if (f.time >= view.showFrom) {
+      if (taken.fresh) ++taken.unseen;  // the one before it was never drawn
+      taken.fresh = true;
+    }
+    lastFrame = std::move(f);
+    list.pop_front();
+    if (taken.fresh && view.stepOnly) break;  // those stamped like it are steps of their own
+    // A hit that stops the search leaves the later pictures waiting,
+    // so the player pauses at the hit.
+    if (stopsSearch && lastFrame.time >= view.showFrom && stopsSearch(lastFrame)) break;
+  }
+  // Those still unread behind the buffer limit may be due by the end too:
+  // the channel ends once a tick finds none read since the one before.
+  if (pastEnd && list.empty() && !readSinceTick.exchange(false)) endOfData = true;
+  return taken;
+}
+
+bool CPlayChannel::TakeDueBackward(int32_t clock, bool stepOnly) {
+  bool fresh = false;
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& list = decoded.frames;
+  while (!list.empty()) {
+    FrameRecord& f = list.back();
+    if (f.time <= 0) {
+      // Nothing earlier to show: the channel has ended (and is
+      // counted so), as at the range end forward.
+      list.clear();
+      endOfData = true;
+      break;
+    }
+    if (f.time < clock) break;
+    lastFrame = std::move(f);
+    list.pop_back();
+    fresh = true;
+    if (stepOnly) break;
+  }
+  // Nothing left and nothing earlier to refill from.
+  if (list.empty() && seekTime.load() <= 0) endOfData = true;
+  return fresh;
+}
+
+bool CPlayChannel::TakePreview(int32_t showFrom, int32_t clock) {
+  // The picture reached is on screen once one at or after it and due
+  // by the clock was drawn: the next one stays for the next step.
+  if (!lastFrame.Empty() && lastFrame.time >= showFrom && lastFrame.time <= clock) return false;
+  clientkit::CCritSecLock lock(decoded.lock);
+  for (const FrameRecord& f : decoded.frames) {
+    if (f.time >= showFrom) {
+      // Drawn already: a paused picture is not drawn again and again.
+      const bool found = lastFrame.Empty() || f.time != lastFrame.time;
+      if (found) lastFrame = f;
+      return found;
+    }
+  }
+  return false;
+}
+
+const BYTE* CPlayChannel::TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const {
+  const int w = frame.width;
+  const BYTE* pic = frame.data.data();
+  // Every plane, not just the length, or the chroma planes would start in
+  // the luma.
+  if (w != 176 || height != 128 || !source || source->Tag() != "4HKH") return pic;
+  const int h = height, nh = 120;
+  copy.resize(static_cast<size_t>(w) * nh * 3 / 2);
+  const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
+  const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
+  memcpy(copy.data(), pic, yn);
+  memcpy(copy.data() + yn, pic + y, cn);
+  memcpy(copy.data() + yn + cn, pic + y + c, cn);
+  height = nh;
+  return copy.data();
+}
+
+void CPlayChannel::FitSurface(CD3DSystem2& renderer, int w, int h) {
+  if (w == width.load() && h == height.load()) return;
+  if (!renderer.CreateChannelSurface(displaySlot, w, h)) return;
+  width = w;
+  height = h;
+  if (renderer.IsZoomed(displaySlot)) renderer.ClearZoom(displaySlot);
+}
+
+void CPlayChannel::MarkShown() {
+  shownTime = lastFrame.time;
+  frameRate = lastFrame.rate;
 }
 
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@
 #include "clientkit/codec/Swscale.h"
 
 namespace replon {
+
+class CD3DSystem2;
 
 class CPlayChannel {
  public:
@@ -54,6 +57,77 @@ class CPlayChannel {
   // packets and the frame the reader held back dropped; returns how many
   // pictures went unseen.
   size_t Flush();
+
+  // ---- engine thread: what the reader hands on
+  // The decoder made anew for the source's tag by make (the source's header
+  // opened, callback and context set, started); false without a source or
+  // when make gives none or it does not start.
+  typedef std::function<std::unique_ptr<clientkit::CAVDecoder>(const std::string& tag)> DecoderMaker;
+  bool RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context);
+  // A frame read to the quick export's queue (toExport) or to the decoder.
+  bool Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport);
+  // A read gave no frame: true when the end is to be told (kFrameEnd);
+  // else the channel ends once its source has.
+  bool NoFrame(int rc);
+
+  // ---- engine thread: seeks and steps
+  // The source moved to the key picture at or before time (the frame read
+  // before it forgotten): seekTime is the one reached; false when the
+  // source refused, with nothing else changed. Sought back into its data,
+  // a channel held at the end of it decodes again.
+  bool SeekSource(int32_t time);
+  // Decodes up to the picture at time (or the data's end); thin: B frames
+  // dropped meanwhile, then the source set back to dropMode.
+  void DecodeUntil(int32_t time, bool thin, int dropMode);
+  // The picture the seek reached, whole and decoded.
+  void DecodeOnePicture();
+  // The decoded picture right after the one shown, decoding on as far as
+  // needed, left at the list's front for the tick to show; false when
+  // there is none. Its time in `time`. `anew`: decoded again since it was
+  // shown.
+  bool NextPicture(bool anew, int32_t& time);
+  // The decoded picture right before the one shown, left at the list's
+  // back, what lies after it dropped; false while it is not decoded (a
+  // group further back must be refilled first).
+  bool TakePrevious(int32_t& time);
+
+  // ---- engine thread: the tick
+  // What the tick tells a channel of the engine's state.
+  struct TickView {
+    int32_t clock = 0;
+    int32_t end = 0;       // of the range
+    int32_t showFrom = 0;  // pictures before it are passed over, not shown
+    bool fastSearch = false;
+    bool stepOnly = false;  // one picture only: the one a step reached
+  };
+  struct TakenDue {
+    bool fresh = false;  // a picture not yet shown is in lastFrame
+    int unseen = 0;      // pictures passed over unseen behind a newer one
+    bool gap = false;    // the next picture lies after the clock, at gapAt
+    int32_t gapAt = 0;
+  };
+  // Into lastFrame: the latest decoded picture not after the clock; ends
+  // the channel at the range's end. stopsSearch (may be empty) sees each
+  // picture taken from showFrom on and stops the take at a hit.
+  TakenDue TakeDueForward(const TickView& view, const std::function<bool(const FrameRecord&)>& stopsSearch);
+  // Into lastFrame: the earliest decoded picture not before the clock;
+  // ends the channel at time 0 or with nothing earlier to refill from.
+  bool TakeDueBackward(int32_t clock, bool stepOnly);
+
+  // ---- engine thread: drawing
+  // Paused: into lastFrame the first decoded picture from showFrom on,
+  // unless one at or after showFrom and not after clock is shown already
+  // or it is the one shown; true when one was taken.
+  bool TakePreview(int32_t showFrom, int32_t clock);
+  // The picture to draw of frame: its own data, or in copy with every
+  // plane cut to 120 rows for the cameras ("4HKH") that send 176 x 128
+  // with 8 rows that belong to no picture; height is the one drawn.
+  const BYTE* TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const;
+  // The display slot's surface made anew for a picture of another size
+  // (its zoom cleared); width and height follow once it is made.
+  void FitSurface(CD3DSystem2& renderer, int w, int h);
+  // The picture in lastFrame is on screen: its time and rate kept.
+  void MarkShown();
 
   // ---- decoder thread
   // A decoded picture into the list: at its end, or in time order while

@@ -1,7 +1,6 @@
 // The playback clock of CH264Player and its tick: the clock moved, the
 // decoders fed, and each shown channel's picture due by the clock drawn.
 #include <cmath>
-#include <cstring>
 
 #include "Replon/engine/H264Player.h"
 #include "clientkit/platform/Clock.h"
@@ -139,30 +138,11 @@ void CH264Player::OnTick() {
 void CH264Player::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch)) continue;
-    // The picture reached is on screen once one at or after it and due
-    // by the clock was drawn: the next one stays for the next step.
-    const FrameRecord& last = m_pChannel[ch]->lastFrame;
-    if (!last.Empty() && last.time >= m_nShowFrom && last.time <= m_nPlayTime.load()) continue;
-    bool found = false;
-    {
-      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-      for (const FrameRecord& f : m_pChannel[ch]->decoded.frames) {
-        if (f.time >= m_nShowFrom) {
-          // Drawn already: a paused picture is not drawn again and again.
-          found = last.Empty() || f.time != last.time;
-          if (found) m_pChannel[ch]->lastFrame = f;
-          break;
-        }
-      }
-    }
-    if (found) {
-      ShowFrame(ch, m_pChannel[ch]->lastFrame);
-      // A step goes on from the picture on screen, not the one before the seek.
-      m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
-      m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
-      drawn = true;
-    }
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_nPlayTime.load())) continue;
+    ShowFrame(ch, m_pChannel[ch]->lastFrame);
+    // A step goes on from the picture on screen, not the one before the seek.
+    m_pChannel[ch]->MarkShown();
+    drawn = true;
   }
   if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
 }
@@ -227,47 +207,23 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
 }
 
 bool CH264Player::TakeDueForward(int ch, int32_t clock) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  bool fresh = false;
-  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-  const int32_t end = m_nEndTime.load();
-  // A tick that passes the end still shows the pictures due by it:
-  // the last one may lie less than a tick before the end.
-  const bool pastEnd = static_cast<uint32_t>(clock) > static_cast<uint32_t>(end) && !m_bFastSearch;
-  while (!list.empty()) {
-    FrameRecord& f = list.front();
-    if ((f.time > 0 && f.time > end) || (pastEnd && f.time <= 0)) {
-      list.clear();
-      slot.endOfData = true;
-      break;
-    }
-    if (f.time > clock) {
-      CheckGap(ch, f);
-      break;
-    }
-    if (f.time >= m_nShowFrom) {
-      if (fresh) ++m_nUnseenPictures;  // the one before it was never drawn
-      fresh = true;
-    }
-    m_pChannel[ch]->lastFrame = std::move(f);
-    list.pop_front();
-    if (fresh && ch == m_nStepShows) break;  // those stamped like it are steps of their own
-    // A hit that stops the search leaves the later pictures waiting,
-    // so the player pauses at the hit.
-    if (m_bFastSearch && m_pChannel[ch]->lastFrame.time >= m_nShowFrom && ch == m_nSelChannel.load() &&
-        AnalysePicture(ch, m_pChannel[ch]->lastFrame)) {
-      break;
-    }
+  CPlayChannel::TickView view;
+  view.clock = clock;
+  view.end = m_nEndTime.load();
+  view.showFrom = m_nShowFrom;
+  view.fastSearch = m_bFastSearch;
+  view.stepOnly = ch == m_nStepShows;
+  std::function<bool(const FrameRecord&)> stopsSearch;
+  if (m_bFastSearch && ch == m_nSelChannel.load()) {
+    stopsSearch = [this, ch](const FrameRecord& f) { return AnalysePicture(ch, f); };
   }
-  // Those still unread behind the buffer limit may be due by the end too:
-  // the channel ends once a tick finds none read since the one before.
-  if (pastEnd && list.empty() && !m_pChannel[ch]->readSinceTick.exchange(false)) slot.endOfData = true;
-  return fresh;
+  const CPlayChannel::TakenDue taken = m_pChannel[ch]->TakeDueForward(view, stopsSearch);
+  m_nUnseenPictures += taken.unseen;
+  if (taken.gap) CheckGap(ch, taken.gapAt);
+  return taken.fresh;
 }
 
 bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
-  CPlayChannel& slot = *m_pChannel[ch];
   // Refill one key-frame group before the last reached.
   if (m_pChannel[ch]->decoded.Size() < kMaxDecoded && m_pChannel[ch]->seekTime > 0) {
     const int32_t key = m_pChannel[ch]->seekTime.load();
@@ -276,33 +232,12 @@ bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
     // after the range): nothing earlier to refill from.
     if (m_pChannel[ch]->seekTime.load() >= key) m_pChannel[ch]->seekTime = 0;
   }
-  bool fresh = false;
-  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-  std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-  while (!list.empty()) {
-    FrameRecord& f = list.back();
-    if (f.time <= 0) {
-      // Nothing earlier to show: the channel has ended (and is
-      // counted so), as at the range end forward.
-      list.clear();
-      slot.endOfData = true;
-      break;
-    }
-    if (f.time < clock) break;
-    m_pChannel[ch]->lastFrame = std::move(f);
-    list.pop_back();
-    fresh = true;
-    if (ch == m_nStepShows) break;
-  }
-  // Nothing left and nothing earlier to refill from.
-  if (list.empty() && m_pChannel[ch]->seekTime.load() <= 0) slot.endOfData = true;
-  return fresh;
+  return m_pChannel[ch]->TakeDueBackward(clock, ch == m_nStepShows);
 }
 
 void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
   ShowFrame(ch, m_pChannel[ch]->lastFrame);
-  m_pChannel[ch]->shownTime = m_pChannel[ch]->lastFrame.time;
-  m_pChannel[ch]->frameRate = m_pChannel[ch]->lastFrame.rate;
+  m_pChannel[ch]->MarkShown();
   if (wasWaiting && m_pChannel[ch]->waiting.load() && !redraw) {
     m_pChannel[ch]->waiting = false;
     PostToVideo(kMsgRecordingGap, ch, 0);
@@ -311,12 +246,12 @@ void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
   m_bSkipped = false;
 }
 
-void CH264Player::CheckGap(int ch, const FrameRecord& frame) {
+void CH264Player::CheckGap(int ch, int32_t next) {
   const float speed = m_fSpeed.load();
   const uint32_t threshold = speed > 1.0f ? static_cast<uint32_t>(speed * 1250) : 10000;
-  if (static_cast<uint32_t>(frame.time - m_nPlayTime.load()) <= threshold) return;
+  if (static_cast<uint32_t>(next - m_nPlayTime.load()) <= threshold) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
-    SetClock(frame.time);
+    SetClock(next);
     m_bSkipped = true;
   } else {
     m_pChannel[ch]->waiting = true;
@@ -330,30 +265,9 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   if (w <= 0 || h <= 0) return;
   const size_t need = static_cast<size_t>(w) * h * 3 / 2;
   if (frame.data.size() < need) return;
-  const BYTE* pic = frame.data.data();
-  // These cameras send 176 x 128 with 8 rows that belong to no picture:
-  // cut every plane to 120 rows (not just the length, or the chroma
-  // planes would start in the luma).
-  bool copied = false;
-  if (w == 176 && h == 128 && slot.source && slot.source->Tag() == "4HKH") {
-    const int nh = 120;
-    m_ppCopy.resize(static_cast<size_t>(w) * nh * 3 / 2);
-    const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
-    const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
-    memcpy(m_ppCopy.data(), pic, yn);
-    memcpy(m_ppCopy.data() + yn, pic + y, cn);
-    memcpy(m_ppCopy.data() + yn + cn, pic + y + c, cn);
-    pic = m_ppCopy.data();
-    h = nh;
-    copied = true;
-  }
-  if (w != slot.width.load() || h != slot.height.load()) {
-    if (m_renderer.CreateChannelSurface(slot.displaySlot, w, h)) {
-      slot.width = w;
-      slot.height = h;
-      if (m_renderer.IsZoomed(slot.displaySlot)) m_renderer.ClearZoom(slot.displaySlot);
-    }
-  }
+  const BYTE* pic = slot.TrimPicture(frame, m_ppCopy, h);
+  bool copied = pic != frame.data.data();
+  slot.FitSurface(m_renderer, w, h);
   const size_t length = static_cast<size_t>(w) * h * 3 / 2;
   OsdCallback osd = nullptr;
   void* osdContext = nullptr;
@@ -386,35 +300,23 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
 }
 
-void CH264Player::OnNoFrame(int ch, int rc) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  if (rc == kFrameEnd) {
-    PostToNotify(kMsgEndOfData, ch, 1);
-  } else if (slot.source->EndOfData()) {
-    slot.endOfData = true;
-  }
-}
-
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  m_pChannel[ch]->lastPullTime = desc.lTimeStamp;
-  m_pChannel[ch]->readSinceTick = true;
+  CPlayChannel& channel = *m_pChannel[ch];
+  channel.lastPullTime = desc.lTimeStamp;
+  channel.readSinceTick = true;
   if (desc.wFlag & 1) {
     int pos = -1;
-    if (!src->GetImmerVisionCameraPosition(pos)) pos = -1;
+    if (!channel.source->GetImmerVisionCameraPosition(pos)) pos = -1;
     // A record the bus frees when the window is gone before it runs.
     clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
                                  [](void* p) { delete static_cast<int*>(p); }, ch);
-    if (!RecreateDecoder(ch)) return false;
-    m_pChannel[ch]->newStreamHeader = true;
+    const auto make = [this, ch](const std::string& tag) {
+      return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+    };
+    if (!channel.RecreateDecoder(make, &CH264Player::OnFrameCallback, this)) return false;
+    channel.newStreamHeader = true;
   }
-  if (m_bQuickQueue) {
-    CChannelExport::QueuePackets(*m_pChannel[ch], data, desc.lSize, times);
-    return true;
-  }
-  if (desc.nVideoFrame > 0) m_pChannel[ch]->decoder->SetOption("Interlace", src->IsInterlaced() ? 1 : 0);
-  const std::vector<DWORD> stamps(times.begin(), times.end());
-  return m_pChannel[ch]->decoder->InputData(data, desc.lSize, 1, stamps) != FALSE;
+  return channel.Deliver(data, desc, times, m_bQuickQueue);
 }
 
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,

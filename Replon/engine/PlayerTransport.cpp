@@ -11,48 +11,21 @@ void CH264Player::FlushChannel(int ch) {
 }
 
 void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  if (!src || time < 0 || time > m_nEndTime.load()) return;
-  m_pChannel[ch]->seekTime = time;
+  CPlayChannel& channel = *m_pChannel[ch];
+  if (!channel.source || time < 0 || time > m_nEndTime.load()) return;
   ++m_nChannelSeeks;
-  int32_t reached = time;
-  m_pChannel[ch]->reader.DropHeld();  // read before the seek
-  const bool ok = src->Seek(reached);
-  m_pChannel[ch]->seekTime = reached;
-  if (!ok) {
+  if (!channel.SeekSource(time)) {
     PostToNotify(kMsgEndOfData, ch, 0);
     return;
   }
-  // Sought back into its data, a channel held at the end of it (a range
-  // still being recorded) decodes again.
-  m_pChannel[ch]->endOfData = false;
   if (precise) {
-    DecodeUntil(ch, time, switchMode);
+    const int mode = m_nDropMode.load();
+    channel.DecodeUntil(time, switchMode && mode != 2, mode);
     m_nShowFrom = time;
   } else {
-    m_pChannel[ch]->PullPicture();
-    m_pChannel[ch]->CompletePicture();
-    m_pChannel[ch]->WaitDecoder();
+    channel.DecodeOnePicture();
     m_nShowFrom = 0;
   }
-}
-
-void CH264Player::DecodeUntil(int ch, int time, bool switchMode) {
-  if (time < 0 || time > m_nEndTime.load()) return;
-  const int saved = m_nDropMode.load();
-  C264DataSource* src = m_pChannel[ch]->source.get();
-  const bool thin = switchMode && saved != 2 && src;
-  if (thin) src->SetDropFrameMode(DS_DropB);
-  int failures = 0;
-  while (!m_pChannel[ch]->endOfData.load()) {
-    if (!m_pChannel[ch]->PullPicture()) {
-      if (++failures > 5) break;
-      continue;
-    }
-    if (m_pChannel[ch]->lastPullTime >= time) break;
-  }
-  m_pChannel[ch]->CompletePicture();
-  if (thin) src->SetDropFrameMode(static_cast<DS_DropMode>(saved));
 }
 
 void CH264Player::SetDropMode(int mode) {
@@ -203,85 +176,14 @@ int CH264Player::StepChannel() const {
 
 namespace {
 
-// Steps look this many pictures ahead, or refill this many groups back.
-constexpr int kStepPictures = 64;
+// Steps back refill this many groups at most.
 constexpr int kStepGroups = 3;
-
-// Where in a forward list the picture after `shown` lies, -1 while it is
-// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
-// Taken from this list, the pictures stamped like it are later ones; in
-// a list decoded `anew` they may be the picture itself and earlier ones.
-long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
-  long tied = -1;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const FrameRecord& f = frames[i];
-    if (f.time < time || (f.time == time && !known)) continue;
-    if (f.time > time) return tied >= 0 && !anew ? tied : static_cast<long>(i);
-    if (f.SameDecodedPicture(shown)) return i + 1 < frames.size() ? static_cast<long>(i + 1) : -1;
-    if (tied < 0) tied = static_cast<long>(i);
-  }
-  return anew ? -1 : tied;
-}
-
-// Where in a backward list (in time order) the picture before `shown`
-// lies, -1 for none. Those stamped like it, but for itself, are earlier.
-long PreviousIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time) {
-  long before = -1;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const FrameRecord& f = frames[i];
-    if (f.time > time || (f.time == time && !known)) break;
-    if (known && f.SameDecodedPicture(shown)) return static_cast<long>(i) - 1;
-    before = static_cast<long>(i);
-  }
-  return before;
-}
 
 }  // namespace
 
-bool CH264Player::NextPicture(int ch, bool anew, int32_t& time) {
-  const int32_t shown = m_pChannel[ch]->shownTime.load();
-  const FrameRecord& last = m_pChannel[ch]->lastFrame;
-  const bool known = !last.Empty() && last.time == shown;
-  const auto take = [&]() {
-    m_pChannel[ch]->WaitDecoder();
-    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-    std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
-    const long at = NextIn(frames, last, known, shown, anew);
-    if (at < 0) return false;
-    // What lies before it is never shown forward.
-    frames.erase(frames.begin(), frames.begin() + at);
-    time = frames.front().time;
-    return true;
-  };
-  for (int n = 0; n <= kStepPictures; ++n) {
-    if (take()) return true;
-    if (m_pChannel[ch]->endOfData.load() || !m_pChannel[ch]->PullPicture()) {
-      // What was fed last decodes once its picture is whole.
-      m_pChannel[ch]->CompletePicture();
-      return take();
-    }
-    m_pChannel[ch]->CompletePicture();
-  }
-  return false;
-}
-
 bool CH264Player::PreviousPicture(int ch, int32_t& time) {
-  const int32_t shown = m_pChannel[ch]->shownTime.load();
-  const FrameRecord& last = m_pChannel[ch]->lastFrame;
-  const bool known = !last.Empty() && last.time == shown;
   for (int n = 0; n <= kStepGroups; ++n) {
-    m_pChannel[ch]->WaitDecoder();
-    {
-      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-      std::deque<FrameRecord>& frames = m_pChannel[ch]->decoded.frames;
-      const long at = PreviousIn(frames, last, known, shown);
-      if (at >= 0) {
-        // What lies after it is never shown backward.
-        frames.erase(frames.begin() + at + 1, frames.end());
-        time = frames.back().time;
-        return true;
-      }
-    }
+    if (m_pChannel[ch]->TakePrevious(time)) return true;
     // The group before the key picture reached last.
     const int32_t key = m_pChannel[ch]->seekTime.load();
     if (key <= 0) return false;
@@ -313,10 +215,10 @@ void CH264Player::OnCmdStepForward(int jump) {
   // The next picture itself: stamped as they came, pictures lie a frame
   // interval apart only on average, and a burst's alike.
   int32_t next = 0;
-  bool found = ch >= 0 && NextPicture(ch, turning, next);
+  bool found = ch >= 0 && m_pChannel[ch]->NextPicture(turning, next);
   // Past the last picture listed: what the recorder closed since.
   if (!found && ch >= 0 && m_pChannel[ch]->endOfData.load() && ReachesUnlisted()) {
-    found = RelistRange() && NextPicture(ch, true, next);
+    found = RelistRange() && m_pChannel[ch]->NextPicture(true, next);
     if (!found) return;  // the last picture stays
   }
   if (found) {
