@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "Replon/engine/H264Player.h"
@@ -53,58 +54,80 @@ bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, in
   return done();
 }
 
+// A range from the camera's first closed file to two minutes from now,
+// opened in an engine on a test clock while the recorder still writes the
+// second file. The viewer begins at a key picture, one each ten: the first
+// file ends halfway through a group, its last key picture well before its
+// last.
+class PlayerNewestMinutes : public ::testing::Test {
+ protected:
+  // Skips where the rig cannot run (check IsSkipped() after it).
+  void OpenTheNewestMinutes() {
+    if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+    server = rig.AddServer();
+    rig.AddCamera(1, Transport::kTcp, server);
+    rig.WriteConfig();
+    // Supervision's time-outs a quarter as long: a silent camera's file is
+    // closed after 5 s.
+    ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+    ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
+    rig.StopServer(server);
+    const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
+    ASSERT_EQ(1u, first.size());
+    ASSERT_TRUE(rig.RestartServer(server));
+    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
+    ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
+
+    replon::CQVPPClient client;
+    client.SetPort(rig.daemon.playbackPort);
+    replon::QvppLoginInfo login;
+    ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
+    const RecordTime& s = first[0].entry.start;
+    replon::PlaybackRequest req;
+    req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
+    req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
+    if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
+    req.cameraMask = 0x1;
+
+    // The range's end was read off the wall clock; the play goes by the test's.
+    over.reset(new CQvClockOverride(&clock));
+    player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
+    player.SetSessionNo(login.sessionNo);
+    player.OpenPlayback(req);
+    player.RunCommands();
+    ASSERT_EQ(1, player.GetOpenChannelCount());
+    listed = player.GetListedEndTime();
+    ASSERT_GT(listed, 0);
+    ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
+  }
+
+  // Plays to the hold at the listed end. Paced: a clock run ahead of a
+  // loaded machine's decoder would put the play on key pictures only, and
+  // hold it at the last key picture.
+  void PlayToTheHold() {
+    player.Play();
+    player.RunCommands();
+    ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
+  }
+
+  // Gone in this order: the engine, the clock, the recorder.
+  CRecorderRig rig{120};
+  int server = 0;
+  CQvManualClock clock;
+  std::unique_ptr<CQvClockOverride> over;
+  replon::CH264Player player;
+  int listed = 0;
+};
+
 }  // namespace
 
-TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosedSince) {
-  CRecorderRig rig(120);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  // Supervision's time-outs a quarter as long: a silent camera's file is
-  // closed after 5 s.
-  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  // The viewer begins at a key picture, one each ten: the first file ends
-  // halfway through a group, its last key picture well before its last.
-  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
-  rig.StopServer(server);
-  const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
-  ASSERT_EQ(1u, first.size());
-  ASSERT_TRUE(rig.RestartServer(server));
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
-  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
+TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosedSince) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheNewestMinutes());
+  if (IsSkipped()) return;
 
-  replon::CQVPPClient client;
-  client.SetPort(rig.daemon.playbackPort);
-  replon::QvppLoginInfo login;
-  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
-
-  const RecordTime& s = first[0].entry.start;
-  replon::PlaybackRequest req;
-  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
-  req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
-  if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
-  req.cameraMask = 0x1;
-
-  CQvManualClock clock;
-  CQvClockOverride over(&clock);
-  replon::CH264Player player;
-  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
-  player.SetSessionNo(login.sessionNo);
-  player.OpenPlayback(req);
-  player.RunCommands();
-  ASSERT_EQ(1, player.GetOpenChannelCount());
-  const int listed = player.GetListedEndTime();
-  ASSERT_GT(listed, 0);
-  ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
-
-  // Played up to the listed end: paused at the last picture, the clock at
-  // it. Paced: a clock run ahead of a loaded machine's decoder would put
-  // the play on key pictures only, and hold it at the last key picture.
-  player.Play();
-  player.RunCommands();
-  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
+  // Played up to the listed end: paused at the last picture, the clock at it.
+  ASSERT_NO_FATAL_FAILURE(PlayToTheHold());
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(1, player.GetOpenChannelCount());
   const int last = player.GetShownTime(0);
@@ -152,47 +175,10 @@ TEST(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClosed
 // anywhere in a range; Next holds at the last picture again. Once the
 // recorder has closed the next file the hold goes on by itself: the
 // engine asks the listing again while it holds, every few seconds.
-TEST(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
-  CRecorderRig rig(120);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=4"})) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-  ASSERT_TRUE(Record(rig, 35)) << rig.daemon.Output();
-  rig.StopServer(server);
-  const std::vector<RecordedFile> first = ClosedFiles(rig, 1);
-  ASSERT_EQ(1u, first.size());
-  ASSERT_TRUE(rig.RestartServer(server));
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 60000)) << rig.daemon.Output();
-  ASSERT_TRUE(Record(rig, 30)) << rig.daemon.Output();
-
-  replon::CQVPPClient client;
-  client.SetPort(rig.daemon.playbackPort);
-  replon::QvppLoginInfo login;
-  ASSERT_EQ(0, client.Login("qvpp://127.0.0.1/", "viewer", "secret", login));
-  const RecordTime& s = first[0].entry.start;
-  replon::PlaybackRequest req;
-  req.begin = CDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second);
-  req.end = CDateTime::GetPresentTime() + CDateTimeSpan(0, 0, 2, 0);
-  if (req.begin.GetDay() != req.end.GetDay()) GTEST_SKIP() << "the range would cross midnight";
-  req.cameraMask = 0x1;
-
-  CQvManualClock clock;
-  CQvClockOverride over(&clock);
-  replon::CH264Player player;
-  player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
-  player.SetSessionNo(login.sessionNo);
-  player.OpenPlayback(req);
-  player.RunCommands();
-  ASSERT_EQ(1, player.GetOpenChannelCount());
-  const int listed = player.GetListedEndTime();
-  ASSERT_LT(listed + 60000, player.GetEndTime()) << "the second file is still open";
-  // Paced, as above.
-  player.Play();
-  player.RunCommands();
-  ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
+TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheNewestMinutes());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(PlayToTheHold());
   ASSERT_EQ(1, player.GetPlayState());
   const int last = player.GetShownTime(0);
   ASSERT_GT(last, 3000) << "drop mode " << player.GetDropMode() << " after " << player.DropModeChanges() << " changes";
