@@ -159,10 +159,13 @@ std::string AddressSlot(const std::string& key) {
 
 // The turn to be checked on a file that paces checks (an account's, a known
 // address's): taken when the last refusal's delay has run out, and held
-// against the next attempt for the check's own time. Waits with no lock
-// held; false when the minute runs out first.
+// against the next attempt until Count writes the check's outcome; a check
+// that never ends (its process gone) holds it for the longest delay. Waits
+// with no lock held, looking again often, since a held turn may end early;
+// false when the minute runs out first.
 bool TakeCheck(int fd, long long deadlineMs) {
   const long long longest = Scaled(kFirstDelayMs) << kMaxDoublings;
+  const long long look = Scaled(kFirstDelayMs) / 4 > 0 ? Scaled(kFirstDelayMs) / 4 : 1;
   for (;;) {
     if (!Lock(fd, deadlineMs)) return false;
     Failures f = Read(fd);
@@ -171,13 +174,14 @@ bool TakeCheck(int fd, long long deadlineMs) {
     long long wait = f.untilMs - now;
     if (wait > longest) wait = 0;
     if (wait <= 0) {
-      f.untilMs = now + Scaled(kFirstDelayMs);
+      f.untilMs = now + longest;
       Write(fd, f);
       flock(fd, LOCK_UN);
       return true;
     }
     flock(fd, LOCK_UN);
     if (now >= deadlineMs) return false;
+    if (wait > look) wait = look;
     SleepMs(static_cast<long>(wait < deadlineMs - now ? wait : deadlineMs - now));
   }
 }

@@ -4,15 +4,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cgi/CgiPosLogin.h"
 #include "cgi/CgiTestEnv.h"
 
 using cgitest::Base64;
@@ -87,6 +91,68 @@ TEST_F(CgiPosLoginTest, AnIpv6Slash64CountsAsOneAddress) {
   EXPECT_NE(std::string::npos, said.find("from ::ffff:127.0.0.9 (1 in a row)")) << said;
   EXPECT_NE(std::string::npos, said.find("from 127.0.0.9 (2 in a row)")) << said;
   EXPECT_LE(StateFiles(), 4u);
+}
+
+// Two addresses guess one account's password, the second while the
+// first's check still runs: the second is checked only after the first's
+// check ended and its refusal's delay passed, however long that check took.
+TEST_F(CgiPosLoginTest, AnAccountsNextCheckWaitsForASlowCheckToEnd) {
+  setenv("VIGIL_TEST_AUTH_DELAY_DIVISOR", "10", 1);  // a first refusal waits 200 ms
+  vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
+  int lines[2], began[2];
+  ASSERT_EQ(0, pipe(lines));
+  ASSERT_EQ(0, pipe(began));
+  auto msNow = [] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  // Each attempt in a process of its own, as the web server runs them; its
+  // check's start and end go to the pipe. The second comes while the
+  // first's check runs.
+  auto attempt = [&](const char* address, int checkMs) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("REMOTE_ADDR", address, 1);
+      CgiPosLoginChecked("admin", [&] {
+        const double from = msNow();
+        if (write(began[1], "b", 1) != 1) _exit(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(checkMs));
+        char line[96];
+        const int n = snprintf(line, sizeof(line), "%s %.1f %.1f\n", address, from, msNow());
+        if (write(lines[1], line, n) != n) _exit(2);
+        return false;
+      });
+      _exit(0);
+    }
+    return pid;
+  };
+  const pid_t slow = attempt("127.0.50.1", 900);
+  char mark = 0;
+  ASSERT_EQ(1, read(began[0], &mark, 1));
+  const pid_t next = attempt("127.0.50.2", 0);
+  close(lines[1]);
+  close(began[1]);
+  close(began[0]);
+  for (pid_t pid : {slow, next}) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(lines[0], buffer, sizeof(buffer))) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(lines[0]);
+  // Each address's check: its start and end, whichever wrote first.
+  double from[2] = {-1, -1}, to[2] = {-1, -1};
+  char address[32];
+  double a = 0, b = 0;
+  for (const char* at = text.c_str(); sscanf(at, "%31s %lf %lf", address, &a, &b) == 3; at = strchr(at, '\n') + 1) {
+    const int i = std::string(address) == "127.0.50.1" ? 0 : 1;
+    from[i] = a;
+    to[i] = b;
+  }
+  ASSERT_TRUE(from[0] >= 0 && from[1] >= 0) << "both were checked: " << text;
+  EXPECT_GE(from[1], to[0] + 150) << "the second check began " << from[1] - to[0]
+                                       << " ms after the first ended: " << text;
 }
 
 // Twelve addresses guess the administrator's password, at a tenth of the
