@@ -71,7 +71,13 @@ void CPictureFilters::DrawOsd(BYTE* picture, int w, int h, const OsdValues& v) {
 const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, BYTE* picture, int w, int h, const OsdValues* values) {
   const Osd osd = TakeOsd();
   const bool filter = PostProcessApplies(selected);
-  const bool dewarp = FisheyeChannel(ch) && m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h);
+  bool dewarp = false;
+  if (FisheyeChannel(ch) && m_pImv[ch]->IsSetUp()) {
+    dewarp = !m_pImv[ch]->IsSizeChanged(w, h);
+    // Left set up for the old size it would answer enabled, so no enable
+    // would set it up again, and never de-warp the new size.
+    if (!dewarp) m_pImv[ch]->Reset();
+  }
   if (((osd.routine && osd.draws) || filter || dewarp) && picture != m_ppCopy.data()) {
     m_ppCopy.assign(picture, picture + PictureLength(w, h));
     picture = m_ppCopy.data();

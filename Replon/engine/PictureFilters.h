@@ -74,7 +74,8 @@ class CPictureFilters {
   // it, else the display's copy with the OSD drawn (osd: the channel's
   // values, null when it has no source), the filters run when selected
   // asks for them, and the view de-warped. picture is the frame's own or
-  // DisplayCopy() already (a trimmed one).
+  // DisplayCopy() already (a trimmed one). A de-warper set up for another
+  // size is turned off, to be enabled again for this one.
   const BYTE* ForDisplay(int ch, bool selected, BYTE* picture, int width, int height, const OsdValues* osd);
   std::vector<BYTE>& DisplayCopy() { return m_ppCopy; }
   // The OSD drawn on a picture of the caller's (a snapshot's), whether or

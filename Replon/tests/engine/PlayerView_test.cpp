@@ -167,4 +167,30 @@ TEST_F(PlayerViewTest, FisheyeOperations) {
   m_player->StopThread();
 }
 
+// A de-warper set up for one picture size stops at a picture of another
+// and says so, so the viewer's next enable sets it up for the new size.
+TEST_F(PlayerViewTest, APictureOfAnotherSizeTurnsTheFisheyeOff) {
+  m_player->Play();
+  Ticks(3);
+  m_player->Start();
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  m_player->StopThread();
+
+  m_player->CloseChannel(0);
+  m_player->RunCommands();
+  m_width = m_height = 32;
+  Attach(0, WriteFile("c.dat", Frames(30, 10, 1, 40)), 1200);
+  m_player->Play();
+  Ticks(3);
+  const std::vector<Shown> shown = TakeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(32, shown.back().width);
+  EXPECT_FALSE(m_player->IsFisheyeEnabled(0));
+
+  m_player->Start();
+  EXPECT_TRUE(m_player->EnableFisheye(0));
+  EXPECT_TRUE(m_player->IsFisheyeEnabled(0));
+  m_player->StopThread();
+}
+
 }  // namespace playertest
