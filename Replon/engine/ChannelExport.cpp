@@ -74,13 +74,12 @@ struct CChannelExport::File {
 };
 
 CChannelExport::CChannelExport(CPlayChannel& channel, FrameList& audio, CPlaySound& sound, Settings settings,
-                               Prepare prepare, ToPixels toPixels, Refused refused)
+                               CPictureFilters& filters, Refused refused)
     : m_channel(channel),
       m_audio(audio),
       m_sound(sound),
       m_settings(std::move(settings)),
-      m_prepare(std::move(prepare)),
-      m_toPixels(std::move(toPixels)),
+      m_filters(filters),
       m_refused(std::move(refused)),
       m_resume(m_settings.cueIn) {}
 
@@ -255,9 +254,9 @@ int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& 
         const bool drawn = static_cast<bool>(m_settings.stamp);
         const bool planar = !drawn && enc->TakesPlanarFrames() && pic.width > 1 && pic.height > 1;
         if (planar) {
-          m_prepare(pic);
+          m_filters.Prepare(m_settings.channel, m_settings.selected, pic);
         } else {
-          m_toPixels(pic, pixels);
+          m_filters.ToPixels(m_settings.channel, m_settings.selected, pic, pixels, true);
         }
         if (drawn) {
           clientkit::CDateTime t;

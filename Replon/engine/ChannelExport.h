@@ -1,6 +1,6 @@
 // CChannelExport: one export of a channel's cue range into video files
 // (command 14). Either the channel's pictures are decoded again, go through
-// the engine's filters and de-warping (and the stamp when asked) and are
+// the picture filters and de-warping (and the stamp when asked) and are
 // encoded into an AVI or ASF file, or (quick) the recorded frames are
 // stored unchanged in an AVI file. A file ends where the picture size
 // changes or the size limit is passed; the engine asks for the next file
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Replon/engine/PictureFilters.h"
 #include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
@@ -41,21 +42,20 @@ class CChannelExport {
     VideoEncFactory encoders;
     clientkit::HWND notifyWnd = 0, videoWnd = 0;
     clientkit::CDateTime begin;  // of the range, for the stamp's time
+    int channel = 0;        // the channel's number, for its de-warper
+    bool selected = false;  // the selected channel (for filters of that one only)
     // Draws the stamp on a picture's 24-bit bottom-up pixels; unset: the
     // pictures go unstamped (and may go to the encoder planar).
     std::function<void(BYTE* pixels, int width, int height, const clientkit::CDateTime& time)> stamp;
   };
-  // The engine's filters and de-warping, on a picture of its own; the same
-  // to 24-bit bottom-up pixels.
-  typedef std::function<void(FrameRecord& picture)> Prepare;
-  typedef std::function<void(const FrameRecord& picture, std::vector<BYTE>& pixels)> ToPixels;
   // The quick export does not take the channel's stream.
   typedef std::function<void()> Refused;
 
-  // channel, audio and sound outlive the export. The channel is sought to
-  // the cue-in point already, and quick, queues its frames as packets.
-  CChannelExport(CPlayChannel& channel, FrameList& audio, CPlaySound& sound, Settings settings, Prepare prepare,
-                 ToPixels toPixels, Refused refused);
+  // channel, audio, sound and filters outlive the export. The channel is
+  // sought to the cue-in point already, and quick, queues its frames as
+  // packets.
+  CChannelExport(CPlayChannel& channel, FrameList& audio, CPlaySound& sound, Settings settings,
+                 CPictureFilters& filters, Refused refused);
 
   // The next file: 0 the range is done; 1 another file follows from where
   // this one ended (sizeSplit: for the size limit alone, so the range's
@@ -93,8 +93,7 @@ class CChannelExport {
   FrameList& m_audio;
   CPlaySound& m_sound;
   const Settings m_settings;
-  const Prepare m_prepare;
-  const ToPixels m_toPixels;
+  CPictureFilters& m_filters;
   const Refused m_refused;
   int32_t m_resume;  // where the next file begins: the cue-in, then where a file ended
   int32_t m_lastTime = 0;

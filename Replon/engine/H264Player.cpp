@@ -78,12 +78,7 @@ CH264Player::CH264Player() {
                         if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
                       });
   }
-  for (int ch = 0; ch < kFisheyeChannels; ++ch) {
-    m_pImv[ch].reset(new clientkit::CIMVPostProcess);
-    m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a fresh de-warper's are the defaults
-  }
   for (int k = 0; k < 5; ++k) m_pDetector[k] = CreateEventDetector(k);
-  BuildGammaTables();
   ResetClock();
 }
 
@@ -273,13 +268,27 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdRepaint:
       if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
       break;
-    case kCmdSetPostProcess: OnCmdSetPostProcess(reinterpret_cast<int*>(m.param1)); break;
+    case kCmdSetPostProcess: {
+      int* values = reinterpret_cast<int*>(m.param1);
+      if (!values) break;
+      m_filters.SetPostProcess(values);
+      delete[] values;
+      m_bRedraw = true;
+      break;
+    }
     case kCmdDropAudio: OnCmdDropAudio(m.param1 != 0, static_cast<int>(m.param2)); break;
     case kCmdUpdateRenderer: m_renderer.SetLostCallbackContext(); break;
     case kCmdEnableFisheye: {
       auto* q = reinterpret_cast<FisheyeQuery*>(m.param1);
-      const int result = q ? OnCmdEnableFisheye(q->channel) : 0;
-      if (q) q->result = result;
+      int result = 0;
+      if (q) {
+        // Only the player's channels have a source and a last picture.
+        const int ch = q->channel;
+        CPlayChannel* channel = ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch].get() : nullptr;
+        int position = 0;
+        if (channel && channel->source && !channel->source->GetImmerVisionCameraPosition(position)) position = 0;
+        result = q->result = m_filters.EnableFisheye(ch, position, channel ? &channel->lastFrame : nullptr);
+      }
       Done(result);
       break;
     }
@@ -601,17 +610,6 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
     m_sound.Close();
   }
-}
-
-void CH264Player::OnCmdSetPostProcess(int* values) {
-  if (!values) return;
-  m_pp = PostProcessSettings::From(values);
-  delete[] values;
-  m_bRedraw = true;
-}
-
-bool CH264Player::PostProcessApplies(int ch) const {
-  return (m_pp.allChannels || ch == m_nSelChannel.load()) && m_pp.AnyFilter();
 }
 
 }  // namespace replon

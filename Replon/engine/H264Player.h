@@ -22,8 +22,8 @@
 // channel's decoder thread; the sound thread only takes posted messages.
 // Locks: each channel's decoded list has its lock (PlayChannel.h), the
 // audio list its own, always taken after a channel's; m_infoLock,
-// m_posLock, m_callbackLock, m_searchLock and m_fisheyeLock guard the
-// members listed under them.
+// m_posLock, m_callbackLock and m_searchLock guard the members listed
+// under them; the picture filters keep their own (PictureFilters.h).
 #pragma once
 
 #include <atomic>
@@ -36,12 +36,12 @@
 
 #include "Replon/engine/ChannelExport.h"
 #include "Replon/engine/EventDetector.h"
+#include "Replon/engine/PictureFilters.h"
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
-#include "Replon/engine/PostProcess.h"
 #include "Replon/engine/QvMsgQueue.h"
 #include "Replon/engine/ShellProgressDialog.h"
 #include "Replon/engine/VideoEnc.h"
@@ -52,7 +52,6 @@
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 #include "clientkit/codec/AVDecoder.h"
-#include "clientkit/codec/IMVPostProcess.h"
 #include "clientkit/codec/Swscale.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
@@ -94,17 +93,12 @@ class CH264Player : public clientkit::CQvThread {
   void Post(int type, intptr_t param1, intptr_t param2) { m_msgQueue.Post(type, param1, param2, false); }
   // The monitor the renderer is made on (command 15).
   void SetDisplayDevice(int index) { m_nMonitor = index; }
-  // (camera number, planar picture, width, height, OSD flag word, camera
-  // name, picture time, camera id, context): draws the OSD into a copy of
-  // each picture before it is shown, on the engine thread.
-  typedef void (*OsdCallback)(int camera, BYTE* picture, int width, int height, DWORD osdFlag, const char* cameraName,
-                              const clientkit::CDateTime& time, int cameraId, void* context);
+  typedef CPictureFilters::OsdCallback OsdCallback;
   // (camera number, 24-bit bottom-up pixels, width, height, camera name,
   // picture time, stamp flags, context): the export's stamp.
   typedef void (*StampCallback)(int camera, BYTE* pixels, int width, int height, const char* cameraName,
                                 const clientkit::CDateTime& time, int stamp1, int stamp2, void* context);
-  // A routine that only reads the picture (drawsOnPicture false) gets the
-  // picture itself: no copy of it per shown picture.
+  // The OSD routine of the picture filters (PictureFilters.h).
   void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture = true);
   void SetStampCallback(StampCallback routine, void* context);
   // Stopped or paused this long with nothing coming in, the engine sleeps
@@ -158,7 +152,8 @@ class CH264Player : public clientkit::CQvThread {
   // A mode value kept for the viewer.
   void SetFisheyeMode(int channel, int mode);
   BOOL GetFisheyeMode(int channel, int& mode);
-  clientkit::IMVSettings GetFisheyeSettings(int channel);
+  // The OSD, the post-processing and the fisheye de-warping of the pictures.
+  CPictureFilters& Filters() { return m_filters; }
 
   // ---- zoom and pan of a channel's display slot (-1: the selected
   // channel; nothing for a closed one)
@@ -354,7 +349,6 @@ class CH264Player : public clientkit::CQvThread {
   // Frees the records of commands left queued when the engine goes.
   void DiscardCommands();
   BOOL FisheyeCommand(int type, int channel);
-  int OnCmdEnableFisheye(int channel);
   // The open channel meant by channel (-1: the selected one), or -1.
   int ZoomChannel(int channel) const;
   void Done(int result);
@@ -454,8 +448,6 @@ class CH264Player : public clientkit::CQvThread {
   void OnCmdOpenPlayback(PlaybackRequest* request);
   void OnCmdOpenRemoteChannel(int ch, int port);
   void OnCmdOpenPosSearch(PosSearchRequest* request);
-  void OnCmdSetPostProcess(int* values);
-  bool PostProcessApplies(int ch) const;
 
   // snapshot and export
   int OnCmdSnapshot(int ch);
@@ -463,10 +455,6 @@ class CH264Player : public clientkit::CQvThread {
   // The begin and end times of a file opened by name, from a record file's
   // name; left as they are for any other name.
   void TakeRecordedTime(const std::string& path, int32_t lengthMs);
-  // Filters and de-warping on a picture of its own.
-  void PreparePicture(int ch, FrameRecord& frame);
-  // The picture as 24-bit pixels after filters and de-warping.
-  void PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp);
   void ExportLog(int kind, int ch, int audio, int stamp1, int stamp2);
 
   // fast search
@@ -572,11 +560,8 @@ class CH264Player : public clientkit::CQvThread {
   CPlaySound m_sound;
   std::atomic<int> m_nSoundResets{0};
 
-  // drawing callbacks (set from the caller's thread, used on the engine's)
+  // the stamp callback (set from the caller's thread, used on the engine's)
   mutable clientkit::CCriticalSection m_callbackLock;
-  OsdCallback m_pfnOsd = nullptr;
-  bool m_bOsdDraws = true;
-  void* m_pOsdContext = nullptr;
   StampCallback m_pfnStamp = nullptr;
   void* m_pStampContext = nullptr;
   std::atomic<bool> m_bExporting{false};
@@ -606,15 +591,7 @@ class CH264Player : public clientkit::CQvThread {
   std::vector<DetectRect> m_regions;
   int m_nRegionCount = 0;
 
-  // fisheye: de-warpers lock themselves; m_fisheyeLock guards the settings
-  std::unique_ptr<clientkit::CIMVPostProcess> m_pImv[kFisheyeChannels];
-  clientkit::CCriticalSection m_fisheyeLock;
-  clientkit::IMVSettings m_imvParams[kFisheyeChannels];
-  int m_nFisheyeMode[kFisheyeChannels] = {};
-
-  // post-processing (engine thread)
-  PostProcessSettings m_pp;
-  std::vector<BYTE> m_ppCopy;
+  CPictureFilters m_filters;
 
   std::atomic<int> m_nChannelSeeks{0};
   std::atomic<int> m_nDropModeChanges{0};

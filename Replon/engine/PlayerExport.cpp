@@ -18,7 +18,6 @@
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
-#include "clientkit/render/ColorSpace.h"
 #include "clientkit/res/ImageEnc.h"
 #include "formats/PacketType.h"
 
@@ -30,14 +29,6 @@ namespace {
 std::string Extension(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-// The player's pictures (luma, Cr, Cb planes) as blue-green-red pixels.
-void ToPixels(const BYTE* picture, int w, int h, BYTE* pixels, bool bottomUp) {
-  static const clientkit::CColorSpace colour;
-  const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
-  colour.ConvertPlanes(picture, picture + luma + chroma, picture + luma, w, h, pixels, w * 3, 24, bottomUp ? TRUE : FALSE,
-                       TRUE);
 }
 
 // "%Y/%m/%d %H:%M:%S"
@@ -75,22 +66,6 @@ void CH264Player::SaveSnapshot(const std::string& fileName, int channel) {
   m_msgQueue.Post(kCmdSaveSnapshot, channel == -1 ? m_nSelChannel.load() : channel, 0, false);
 }
 
-void CH264Player::PreparePicture(int ch, FrameRecord& frame) {
-  const int w = frame.width, h = frame.height;
-  frame.data.resize(static_cast<size_t>(w) * h * 3 / 2, 128);
-  if (PostProcessApplies(ch)) ApplyFilters(m_pp, frame.data.data(), w, h);
-  if (ch < kFisheyeChannels && m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h)) {
-    m_pImv[ch]->Process(frame.data.data());
-  }
-}
-
-void CH264Player::PictureToPixels(int ch, const FrameRecord& frame, std::vector<BYTE>& pixels, bool bottomUp) {
-  FrameRecord copy = frame;
-  PreparePicture(ch, copy);
-  pixels.resize(static_cast<size_t>(copy.width) * copy.height * 3);
-  ToPixels(copy.data.data(), copy.width, copy.height, pixels.data(), bottomUp);
-}
-
 int CH264Player::OnCmdSnapshot(int ch) {
   std::string name;
   {
@@ -106,27 +81,19 @@ int CH264Player::OnCmdSnapshot(int ch) {
   const int w = frame.width, h = frame.height;
   if (frame.Empty() || w <= 0 || h <= 0 || frame.data.size() < static_cast<size_t>(w) * h * 3 / 2) return 0;
   CPlayChannel& slot = *m_pChannel[ch];
-  std::string camera;
-  DWORD osdFlag = 0;
-  slot.source->GetOSDInfo(camera, osdFlag);
   const clientkit::CDateTime time = GetPlayDateTime();
-  OsdCallback osd = nullptr;
+  const OsdValues osd = ReadOsdValues(*slot.source, slot.camera, time);
+  const std::string& camera = osd.name;
   StampCallback stamp = nullptr;
-  void *osdContext = nullptr, *stampContext = nullptr;
+  void* stampContext = nullptr;
   {
     clientkit::CCritSecLock lock(m_callbackLock);
-    osd = m_pfnOsd;
-    osdContext = m_pOsdContext;
     stamp = m_pfnStamp;
     stampContext = m_pStampContext;
   }
-  if (osd) {
-    int id = 0;
-    slot.source->GetCameraID(id);
-    osd(slot.camera, frame.data.data(), w, h, osdFlag, camera.c_str(), time, id, osdContext);
-  }
+  m_filters.DrawOsd(frame.data.data(), w, h, osd);
   std::vector<BYTE> pixels;
-  PictureToPixels(ch, frame, pixels, false);
+  m_filters.ToPixels(ch, ch == m_nSelChannel.load(), frame, pixels, false);
   if (stamp) {
     // The stamp draws on bottom-up rows.
     const size_t row = static_cast<size_t>(w) * 3;
@@ -167,13 +134,11 @@ bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& wi
     return false;
   }
   std::vector<BYTE> copy(f.data.begin(), f.data.begin() + static_cast<size_t>(f.width) * f.height * 3 / 2);
-  if (m_pImv[channel]->IsSetUp() && !m_pImv[channel]->IsSizeChanged(f.width, f.height)) {
-    m_pImv[channel]->Process(copy.data());
-  }
+  m_filters.Dewarp(channel, copy.data(), f.width, f.height);
   width = f.width;
   height = f.height;
   pixels.resize(static_cast<size_t>(width) * height * 3);
-  ToPixels(copy.data(), width, height, pixels.data(), false);
+  PlanarToPixels(copy.data(), width, height, pixels.data(), false);
   return true;
 }
 
@@ -311,10 +276,10 @@ void CH264Player::OnCmdExport(int ch, int flags) {
       };
     }
   }
-  CChannelExport job(
-      channel, m_audio, m_sound, std::move(settings), [this, ch](FrameRecord& picture) { PreparePicture(ch, picture); },
-      [this, ch](const FrameRecord& picture, std::vector<BYTE>& pixels) { PictureToPixels(ch, picture, pixels, true); },
-      [this] { PostToNotify(kMsgQuickExportRefused, 0, 0); });
+  settings.channel = ch;
+  settings.selected = ch == m_nSelChannel.load();
+  CChannelExport job(channel, m_audio, m_sound, std::move(settings), m_filters,
+                     [this] { PostToNotify(kMsgQuickExportRefused, 0, 0); });
 
   bool sizeSplit = false;
   std::string current = name;

@@ -265,39 +265,17 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   if (w <= 0 || h <= 0) return;
   const size_t need = static_cast<size_t>(w) * h * 3 / 2;
   if (frame.data.size() < need) return;
-  const BYTE* pic = slot.TrimPicture(frame, m_ppCopy, h);
-  bool copied = pic != frame.data.data();
+  std::vector<BYTE>& copy = m_filters.DisplayCopy();
+  const bool trimmed = slot.TrimPicture(frame, copy, h) != frame.data.data();
   slot.FitSurface(m_renderer, w, h);
-  const size_t length = static_cast<size_t>(w) * h * 3 / 2;
-  OsdCallback osd = nullptr;
-  void* osdContext = nullptr;
-  bool osdDraws = true;
-  {
-    clientkit::CCritSecLock lock(m_callbackLock);
-    osd = m_pfnOsd;
-    osdContext = m_pOsdContext;
-    osdDraws = m_bOsdDraws;
-  }
-  const bool dewarp = m_pImv[ch]->IsSetUp() && !m_pImv[ch]->IsSizeChanged(w, h);
-  if (((osd && osdDraws) || PostProcessApplies(ch) || dewarp) && !copied) {
-    m_ppCopy.assign(pic, pic + length);
-    pic = m_ppCopy.data();
-    copied = true;
-  }
-  if (osd && slot.source) {
-    std::string name;
-    DWORD flag = 0;
-    slot.source->GetOSDInfo(name, flag);
-    int id = 0;
-    slot.source->GetCameraID(id);
-    osd(slot.camera, copied ? m_ppCopy.data() : frame.data.data(), w, h, flag, name.c_str(), GetPlayDateTime(), id,
-        osdContext);
-  }
-  if (PostProcessApplies(ch)) ApplyFilters(m_pp, m_ppCopy.data(), w, h);
-  if (dewarp) m_pImv[ch]->Process(m_ppCopy.data());
+  OsdValues osd;
+  const bool withOsd = slot.source && m_filters.HasOsd();
+  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
+  const BYTE* pic = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), trimmed ? copy.data() : frame.data.data(), w,
+                                         h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
-  m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(length), FALSE);
+  m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
 bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {

@@ -304,7 +304,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
       if (ch >= 0 && ch < kPlayerChannels) m_renderer.SetSelectedChannel(m_pChannel[ch]->displaySlot);
       m_nSelChannel = ch;
       m_audio.Clear();
-      if (PostProcessApplies(ch)) m_bRedraw = true;
+      if (m_filters.PostProcessApplies(true)) m_bRedraw = true;
       if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
       break;
     }

@@ -1,14 +1,12 @@
 // What the viewer does to a channel's picture: digital zoom and pan of its
-// display slot, fisheye de-warping, and the drawing callbacks.
+// display slot, and the drawing callbacks and fisheye operations, which the
+// picture filters (PictureFilters.h) carry out.
 #include "Replon/engine/H264Player.h"
 
 namespace replon {
 
 void CH264Player::SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture) {
-  clientkit::CCritSecLock lock(m_callbackLock);
-  m_pfnOsd = routine;
-  m_pOsdContext = context;
-  m_bOsdDraws = drawsOnPicture;
+  m_filters.SetOsdCallback(routine, context, drawsOnPicture);
 }
 
 void CH264Player::SetStampCallback(StampCallback routine, void* context) {
@@ -77,93 +75,30 @@ bool CH264Player::IsChannelZoomed(int channel) {
   return IsChannelOpen(channel) && m_renderer.IsZoomed(m_pChannel[channel]->displaySlot);
 }
 
-// ---- fisheye ----------------------------------------------------------------------
+// ---- fisheye (the picture filters' de-warpers) -----------------------------------
 
-namespace {
+BOOL CH264Player::IsFisheyeEnabled(int ch) { return m_filters.IsFisheyeEnabled(ch); }
 
-bool FisheyeChannel(int ch) { return ch >= 0 && ch < kFisheyeChannels; }
+void CH264Player::StoreFisheyeView(int ch) { m_filters.StoreFisheyeView(ch); }
 
-}  // namespace
-
-int CH264Player::OnCmdEnableFisheye(int ch) {
-  if (!FisheyeChannel(ch)) return 0;
-  clientkit::CIMVPostProcess& imv = *m_pImv[ch];
-  if (imv.IsSetUp()) return 1;
-  int position = 0;
-  if (ch < kPlayerChannels && m_pChannel[ch]->source &&
-      !m_pChannel[ch]->source->GetImmerVisionCameraPosition(position)) {
-    position = 0;
-  }
-  {
-    clientkit::CCritSecLock lock(m_fisheyeLock);
-    m_imvParams[ch].cameraPosition = position;
-    imv.SetParams(m_imvParams[ch]);
-  }
-  if (ch >= kPlayerChannels) return 0;  // no picture to set it up with
-  FrameRecord& last = m_pChannel[ch]->lastFrame;
-  if (last.data.empty()) return 0;
-  return imv.Setup(last.data.data(), last.width, last.height) ? 1 : 0;
-}
-
-BOOL CH264Player::IsFisheyeEnabled(int ch) { return FisheyeChannel(ch) && m_pImv[ch]->IsSetUp() ? TRUE : FALSE; }
-
-void CH264Player::StoreFisheyeView(int ch) {
-  if (!IsFisheyeEnabled(ch)) return;
-  {
-    clientkit::CCritSecLock lock(m_fisheyeLock);
-    m_pImv[ch]->GetParams(&m_imvParams[ch]);
-  }
-  m_pImv[ch]->Reset();
-}
-
-void CH264Player::ResetFisheye() {
-  clientkit::CCritSecLock lock(m_fisheyeLock);
-  for (int ch = 0; ch < kFisheyeChannels; ++ch) {
-    m_pImv[ch]->Reset();
-    m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a reset de-warper holds the defaults
-  }
-}
+void CH264Player::ResetFisheye() { m_filters.ResetFisheye(); }
 
 void CH264Player::MoveFisheyeView(int ch, float pan, float tilt, float zoom, int view) {
-  if (!IsFisheyeEnabled(ch)) return;
-  m_pImv[ch]->SetPosition(pan, tilt, zoom, 0, view);
-  AskRedraw();
+  if (m_filters.MoveFisheyeView(ch, pan, tilt, zoom, view)) AskRedraw();
 }
 
-void CH264Player::SetFisheyeViewType(int ch, int type) {
-  if (IsFisheyeEnabled(ch)) m_pImv[ch]->SetViewType(type);
-}
+void CH264Player::SetFisheyeViewType(int ch, int type) { m_filters.SetFisheyeViewType(ch, type); }
 
-BOOL CH264Player::GetFisheyeViewType(int ch, int& type) {
-  return IsFisheyeEnabled(ch) && m_pImv[ch]->GetViewType(&type) ? TRUE : FALSE;
-}
+BOOL CH264Player::GetFisheyeViewType(int ch, int& type) { return m_filters.GetFisheyeViewType(ch, type); }
 
-void CH264Player::SetFisheyeCameraPosition(int ch, int position) {
-  if (IsFisheyeEnabled(ch)) m_pImv[ch]->SetCameraPosition(position);
-}
+void CH264Player::SetFisheyeCameraPosition(int ch, int position) { m_filters.SetFisheyeCameraPosition(ch, position); }
 
 BOOL CH264Player::GetFisheyeCameraPosition(int ch, int& position) {
-  return IsFisheyeEnabled(ch) && m_pImv[ch]->GetCameraPosition(&position) ? TRUE : FALSE;
+  return m_filters.GetFisheyeCameraPosition(ch, position);
 }
 
-void CH264Player::SetFisheyeMode(int ch, int mode) {
-  if (!FisheyeChannel(ch)) return;
-  clientkit::CCritSecLock lock(m_fisheyeLock);
-  m_nFisheyeMode[ch] = mode;
-}
+void CH264Player::SetFisheyeMode(int ch, int mode) { m_filters.SetFisheyeMode(ch, mode); }
 
-BOOL CH264Player::GetFisheyeMode(int ch, int& mode) {
-  if (!FisheyeChannel(ch)) return FALSE;
-  clientkit::CCritSecLock lock(m_fisheyeLock);
-  mode = m_nFisheyeMode[ch];
-  return TRUE;
-}
-
-clientkit::IMVSettings CH264Player::GetFisheyeSettings(int ch) {
-  clientkit::IMVSettings s{};
-  if (!FisheyeChannel(ch)) return s;
-  clientkit::CCritSecLock lock(m_fisheyeLock);
-  return m_imvParams[ch];
-}
+BOOL CH264Player::GetFisheyeMode(int ch, int& mode) { return m_filters.GetFisheyeMode(ch, mode); }
 
 }  // namespace replon

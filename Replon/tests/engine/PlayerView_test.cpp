@@ -145,7 +145,7 @@ TEST_F(PlayerViewTest, FisheyeOperations) {
   // Not enabled: the getters answer 0.
   EXPECT_FALSE(m_player->GetFisheyeViewType(0, v));
   EXPECT_FALSE(m_player->GetFisheyeCameraPosition(0, v));
-  const clientkit::IMVSettings defaults = m_player->GetFisheyeSettings(0);
+  const clientkit::IMVSettings defaults = m_player->Filters().GetFisheyeSettings(0);
   EXPECT_NEAR(37.47285f, defaults.tilt[0], 1e-4);
   EXPECT_NEAR(90.0002f, defaults.zoom[3], 1e-3);
 
@@ -161,9 +161,35 @@ TEST_F(PlayerViewTest, FisheyeOperations) {
   m_player->MoveFisheyeView(0, 10.0f, 40.0f, 80.0f, 1);
   m_player->StoreFisheyeView(0);
   EXPECT_FALSE(m_player->IsFisheyeEnabled(0));
-  EXPECT_NEAR(10.0f, m_player->GetFisheyeSettings(0).pan[0], 1e-3);
+  EXPECT_NEAR(10.0f, m_player->Filters().GetFisheyeSettings(0).pan[0], 1e-3);
   m_player->ResetFisheye();
-  EXPECT_NEAR(0.0f, m_player->GetFisheyeSettings(0).pan[0], 1e-6);
+  EXPECT_NEAR(0.0f, m_player->Filters().GetFisheyeSettings(0).pan[0], 1e-6);
+  m_player->StopThread();
+}
+
+// A de-warper set up for one picture size stops at a picture of another
+// and says so, so the viewer's next enable sets it up for the new size.
+TEST_F(PlayerViewTest, APictureOfAnotherSizeTurnsTheFisheyeOff) {
+  m_player->Play();
+  Ticks(3);
+  m_player->Start();
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  m_player->StopThread();
+
+  m_player->CloseChannel(0);
+  m_player->RunCommands();
+  m_width = m_height = 32;
+  Attach(0, WriteFile("c.dat", Frames(30, 10, 1, 40)), 1200);
+  m_player->Play();
+  Ticks(3);
+  const std::vector<Shown> shown = TakeShown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(32, shown.back().width);
+  EXPECT_FALSE(m_player->IsFisheyeEnabled(0));
+
+  m_player->Start();
+  EXPECT_TRUE(m_player->EnableFisheye(0));
+  EXPECT_TRUE(m_player->IsFisheyeEnabled(0));
   m_player->StopThread();
 }
 

@@ -275,7 +275,7 @@ TEST_F(GridFisheyeTest, ADragTellsTheEngineWhichViewItMoved) {
 
 TEST_F(GridFisheyeTest, TheWheelMovesADewarpedViewInsteadOfZooming) {
   ASSERT_TRUE(m_player->EnableFisheye(0));
-  const float start = m_player->GetFisheyeSettings(0).zoom[0];
+  const float start = m_player->Filters().GetFisheyeSettings(0).zoom[0];
   auto wheel = [&](int delta) {
     const QPoint at = PaneCentre(2, 0);
     QWheelEvent e(at, m_grid->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -287,7 +287,7 @@ TEST_F(GridFisheyeTest, TheWheelMovesADewarpedViewInsteadOfZooming) {
   wheel(120);
   EXPECT_FALSE(m_player->IsChannelZoomed(0));
   m_player->StoreFisheyeView(0);
-  EXPECT_FLOAT_EQ(m_player->GetFisheyeSettings(0).zoom[0], start);
+  EXPECT_FLOAT_EQ(m_player->Filters().GetFisheyeSettings(0).zoom[0], start);
   // With it, the wheel either way moves the de-warped view (by a zoom step
   // the de-warper takes as its position) and never zooms the channel.
   m_viewer.fisheye[0] = 1;
@@ -297,7 +297,7 @@ TEST_F(GridFisheyeTest, TheWheelMovesADewarpedViewInsteadOfZooming) {
     ASSERT_TRUE(m_player->EnableFisheye(0));
     wheel(deltas[i]);
     m_player->StoreFisheyeView(0);
-    after[i] = m_player->GetFisheyeSettings(0).zoom[0];
+    after[i] = m_player->Filters().GetFisheyeSettings(0).zoom[0];
     m_player->ResetFisheye();
   }
   EXPECT_FALSE(m_player->IsChannelZoomed(0));
@@ -308,7 +308,7 @@ TEST_F(GridFisheyeTest, TheWheelMovesADewarpedViewInsteadOfZooming) {
 TEST_F(GridFisheyeTest, HoldingADragDrawsItsLineAndMovesTheView) {
   m_viewer.fisheye[0] = 1;
   ASSERT_TRUE(m_player->EnableFisheye(0));
-  const float start = m_player->GetFisheyeSettings(0).pan[0];
+  const float start = m_player->Filters().GetFisheyeSettings(0).pan[0];
   QTest::mousePress(m_grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
   DragTo(m_grid.get(), QPoint(200, 100));
   // The next frame the engine draws carries the line from the press point.
@@ -323,7 +323,7 @@ TEST_F(GridFisheyeTest, HoldingADragDrawsItsLineAndMovesTheView) {
   EXPECT_NE(f.pixel(150, 110), qRgb(200, 180, 220));
   QTest::mouseRelease(m_grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
   m_player->StoreFisheyeView(0);
-  EXPECT_NE(m_player->GetFisheyeSettings(0).pan[0], start);
+  EXPECT_NE(m_player->Filters().GetFisheyeSettings(0).pan[0], start);
 }
 
 TEST(GridGeometry, PanesAndHitsOfEachLayout) {

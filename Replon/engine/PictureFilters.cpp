@@ -1,0 +1,191 @@
+#include "Replon/engine/PictureFilters.h"
+
+#include "Replon/net/DataSource.h"
+#include "clientkit/render/ColorSpace.h"
+
+namespace replon {
+
+namespace {
+
+bool FisheyeChannel(int ch) { return ch >= 0 && ch < kFisheyeChannels; }
+
+size_t PictureLength(int w, int h) { return static_cast<size_t>(w) * h * 3 / 2; }
+
+}  // namespace
+
+OsdValues ReadOsdValues(C264DataSource& source, int camera, const clientkit::CDateTime& time) {
+  OsdValues v;
+  v.camera = camera;
+  v.time = time;
+  source.GetOSDInfo(v.name, v.flag);
+  source.GetCameraID(v.cameraId);
+  return v;
+}
+
+void PlanarToPixels(const BYTE* picture, int w, int h, BYTE* pixels, bool bottomUp) {
+  static const clientkit::CColorSpace colour;
+  const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
+  colour.ConvertPlanes(picture, picture + luma + chroma, picture + luma, w, h, pixels, w * 3, 24, bottomUp ? TRUE : FALSE,
+                       TRUE);
+}
+
+CPictureFilters::CPictureFilters() {
+  for (int ch = 0; ch < kFisheyeChannels; ++ch) {
+    m_pImv[ch].reset(new clientkit::CIMVPostProcess);
+    m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a fresh de-warper's are the defaults
+  }
+  BuildGammaTables();
+}
+
+// ---- post-processing ------------------------------------------------------------
+
+void CPictureFilters::SetPostProcess(const int values[10]) { m_pp = PostProcessSettings::From(values); }
+
+bool CPictureFilters::PostProcessApplies(bool selected) const {
+  return (m_pp.allChannels || selected) && m_pp.AnyFilter();
+}
+
+// ---- the OSD routine -------------------------------------------------------------
+
+void CPictureFilters::SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture) {
+  clientkit::CCritSecLock lock(m_osdLock);
+  m_osd.routine = routine;
+  m_osd.context = context;
+  m_osd.draws = drawsOnPicture;
+}
+
+bool CPictureFilters::HasOsd() const { return TakeOsd().routine != nullptr; }
+
+CPictureFilters::Osd CPictureFilters::TakeOsd() const {
+  clientkit::CCritSecLock lock(m_osdLock);
+  return m_osd;
+}
+
+void CPictureFilters::DrawOsd(BYTE* picture, int w, int h, const OsdValues& v) {
+  const Osd osd = TakeOsd();
+  if (osd.routine) osd.routine(v.camera, picture, w, h, v.flag, v.name.c_str(), v.time, v.cameraId, osd.context);
+}
+
+// ---- the steps on a picture ------------------------------------------------------
+
+const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, BYTE* picture, int w, int h, const OsdValues* values) {
+  const Osd osd = TakeOsd();
+  const bool filter = PostProcessApplies(selected);
+  bool dewarp = false;
+  if (FisheyeChannel(ch) && m_pImv[ch]->IsSetUp()) {
+    dewarp = !m_pImv[ch]->IsSizeChanged(w, h);
+    // Left set up for the old size it would answer enabled, so no enable
+    // would set it up again, and never de-warp the new size.
+    if (!dewarp) m_pImv[ch]->Reset();
+  }
+  if (((osd.routine && osd.draws) || filter || dewarp) && picture != m_ppCopy.data()) {
+    m_ppCopy.assign(picture, picture + PictureLength(w, h));
+    picture = m_ppCopy.data();
+  }
+  if (osd.routine && values) {
+    osd.routine(values->camera, picture, w, h, values->flag, values->name.c_str(), values->time, values->cameraId,
+                osd.context);
+  }
+  if (filter) ApplyFilters(m_pp, picture, w, h);
+  if (dewarp) m_pImv[ch]->Process(picture);
+  return picture;
+}
+
+void CPictureFilters::Prepare(int ch, bool selected, FrameRecord& frame) {
+  const int w = frame.width, h = frame.height;
+  frame.data.resize(PictureLength(w, h), 128);
+  if (PostProcessApplies(selected)) ApplyFilters(m_pp, frame.data.data(), w, h);
+  Dewarp(ch, frame.data.data(), w, h);
+}
+
+void CPictureFilters::ToPixels(int ch, bool selected, const FrameRecord& frame, std::vector<BYTE>& pixels,
+                               bool bottomUp) {
+  FrameRecord copy = frame;
+  Prepare(ch, selected, copy);
+  pixels.resize(static_cast<size_t>(copy.width) * copy.height * 3);
+  PlanarToPixels(copy.data.data(), copy.width, copy.height, pixels.data(), bottomUp);
+}
+
+bool CPictureFilters::Dewarp(int ch, BYTE* picture, int w, int h) {
+  if (!FisheyeChannel(ch) || !m_pImv[ch]->IsSetUp() || m_pImv[ch]->IsSizeChanged(w, h)) return false;
+  m_pImv[ch]->Process(picture);
+  return true;
+}
+
+// ---- fisheye ----------------------------------------------------------------------
+
+int CPictureFilters::EnableFisheye(int ch, int cameraPosition, FrameRecord* last) {
+  if (!FisheyeChannel(ch)) return 0;
+  clientkit::CIMVPostProcess& imv = *m_pImv[ch];
+  if (imv.IsSetUp()) return 1;
+  {
+    clientkit::CCritSecLock lock(m_fisheyeLock);
+    m_imvParams[ch].cameraPosition = cameraPosition;
+    imv.SetParams(m_imvParams[ch]);
+  }
+  if (!last || last->data.empty()) return 0;
+  return imv.Setup(last->data.data(), last->width, last->height) ? 1 : 0;
+}
+
+BOOL CPictureFilters::IsFisheyeEnabled(int ch) { return FisheyeChannel(ch) && m_pImv[ch]->IsSetUp() ? TRUE : FALSE; }
+
+void CPictureFilters::StoreFisheyeView(int ch) {
+  if (!IsFisheyeEnabled(ch)) return;
+  {
+    clientkit::CCritSecLock lock(m_fisheyeLock);
+    m_pImv[ch]->GetParams(&m_imvParams[ch]);
+  }
+  m_pImv[ch]->Reset();
+}
+
+void CPictureFilters::ResetFisheye() {
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  for (int ch = 0; ch < kFisheyeChannels; ++ch) {
+    m_pImv[ch]->Reset();
+    m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a reset de-warper holds the defaults
+  }
+}
+
+bool CPictureFilters::MoveFisheyeView(int ch, float pan, float tilt, float zoom, int view) {
+  if (!IsFisheyeEnabled(ch)) return false;
+  m_pImv[ch]->SetPosition(pan, tilt, zoom, 0, view);
+  return true;
+}
+
+void CPictureFilters::SetFisheyeViewType(int ch, int type) {
+  if (IsFisheyeEnabled(ch)) m_pImv[ch]->SetViewType(type);
+}
+
+BOOL CPictureFilters::GetFisheyeViewType(int ch, int& type) {
+  return IsFisheyeEnabled(ch) && m_pImv[ch]->GetViewType(&type) ? TRUE : FALSE;
+}
+
+void CPictureFilters::SetFisheyeCameraPosition(int ch, int position) {
+  if (IsFisheyeEnabled(ch)) m_pImv[ch]->SetCameraPosition(position);
+}
+
+BOOL CPictureFilters::GetFisheyeCameraPosition(int ch, int& position) {
+  return IsFisheyeEnabled(ch) && m_pImv[ch]->GetCameraPosition(&position) ? TRUE : FALSE;
+}
+
+void CPictureFilters::SetFisheyeMode(int ch, int mode) {
+  if (!FisheyeChannel(ch)) return;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  m_nFisheyeMode[ch] = mode;
+}
+
+BOOL CPictureFilters::GetFisheyeMode(int ch, int& mode) {
+  if (!FisheyeChannel(ch)) return FALSE;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  mode = m_nFisheyeMode[ch];
+  return TRUE;
+}
+
+clientkit::IMVSettings CPictureFilters::GetFisheyeSettings(int ch) {
+  clientkit::IMVSettings s{};
+  if (!FisheyeChannel(ch)) return s;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  return m_imvParams[ch];
+}
+
+}  // namespace replon
