@@ -82,7 +82,6 @@ CH264Player::CH264Player() {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);
     m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a fresh de-warper's are the defaults
   }
-  for (int k = 0; k < 5; ++k) m_pDetector[k] = CreateEventDetector(k);
   BuildGammaTables();
   ResetClock();
 }

@@ -159,7 +159,7 @@ TEST(FastSearchGeometry, HitsAreListedTwoSecondsEarlierNotBeforeTheBegin) {
   const struct {
     int32_t picture, listed;
   } cases[] = {{1500, 0}, {0, 0}, {2000, 0}, {2001, 1}, {6000, 4000}};
-  for (const auto& c : cases) EXPECT_EQ(replon::CH264Player::HitListTime(c.picture), c.listed) << c.picture;
+  for (const auto& c : cases) EXPECT_EQ(replon::CFastSearch::HitListTime(c.picture), c.listed) << c.picture;
 }
 
 TEST(FastSearchGeometry, SearchPictureAndPictureCoordinates) {
@@ -175,10 +175,10 @@ TEST(FastSearchGeometry, SearchPictureAndPictureCoordinates) {
   for (const auto& c : cases) {
     replon::CH264Player player;
     player.SetSearchPictureSize(c.s, c.t);
-    const DetectRect p = player.ToPicture(c.in, c.w, c.h);
+    const DetectRect p = player.Search().ToPicture(c.in, c.w, c.h);
     EXPECT_TRUE(p == c.toPicture) << c.s << "->" << c.w << ": " << p.left << "," << p.top << "," << p.right << ","
                                   << p.bottom;
-    const DetectRect b = player.FromPicture(p, c.w, c.h);
+    const DetectRect b = player.Search().FromPicture(p, c.w, c.h);
     EXPECT_TRUE(b == c.back) << c.w << "->" << c.s << ": " << b.left << "," << b.top << "," << b.right << ","
                              << b.bottom;
   }
