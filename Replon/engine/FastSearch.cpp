@@ -78,6 +78,7 @@ BOOL CFastSearch::SetDetectionRect(const DetectRect& rect, int width, int height
   }
   IEventDetector* d = Current();
   if (!d) return FALSE;
+  NoteUnconverted(width, height);
   const DetectRect p = ToPicture(rect, width, height);
   return d->SetDetectionRect(p.left, p.top, p.right, p.bottom);
 }
@@ -97,6 +98,7 @@ void CFastSearch::SetDetectionRegions(int kind, DetectRect* rects, int count, in
     m_nRegionCount = count;
     m_regions.assign(rects, rects + count);
   }
+  NoteUnconverted(width, height);
   std::vector<DetectRect> converted;
   for (int i = 0; i < count; ++i) {
     rects[i] = ToPicture(rects[i], width, height);
@@ -111,6 +113,10 @@ int CFastSearch::GetDetectionRegions(int kind, std::vector<DetectRect>& rects, i
   const int count = d->GetRegions(kind, rects);
   for (DetectRect& r : rects) r = FromPicture(r, width, height);
   return count;
+}
+
+void CFastSearch::NoteUnconverted(int width, int height) {
+  if (width <= 0 || height <= 0) m_bUnconverted[m_nDetector.load()] = true;
 }
 
 void CFastSearch::Restart() {
@@ -136,9 +142,13 @@ void CFastSearch::FitToPicture(IEventDetector& d, int width, int height) {
 }
 
 bool CFastSearch::AnalysePicture(const FrameRecord& frame, const clientkit::CDateTime& begin) {
-  IEventDetector* d = Current();
+  const int kind = m_nDetector.load();
+  IEventDetector* d = GetEventDetector(kind);
   if (!d) return false;
-  if (d->GetWidth() != frame.width || d->GetHeight() != frame.height) FitToPicture(*d, frame.width, frame.height);
+  const bool unconverted = m_bUnconverted[kind].exchange(false);
+  if (unconverted || d->GetWidth() != frame.width || d->GetHeight() != frame.height) {
+    FitToPicture(*d, frame.width, frame.height);
+  }
   const int fps = frame.rate / 1000;
   if (fps > 0 && std::abs(fps - d->GetFrameRate()) > 5) d->SetFrameRate(fps);
   if (d->Analyse(frame.data.data(), static_cast<int>(frame.data.size()), frame.time) != 1) return false;

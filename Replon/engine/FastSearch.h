@@ -49,7 +49,9 @@ class CFastSearch {
   void GetSearchPictureSize(int& width, int& height) const;
 
   // width and height below: the picture the detector looks at (the
-  // selected channel's last one).
+  // selected channel's last one); 0 while none is known, and then the
+  // detector gets the zones and the rectangle converted at the first
+  // picture analysed.
   BOOL SetDetectionRect(const DetectRect& rect, int width, int height);
   void GetDetectionRect(DetectRect& rect, int width, int height);
   // rects are converted in place to picture coordinates.
@@ -75,10 +77,15 @@ class CFastSearch {
   // The stored zones and rectangle, in the picture's size, to a detector
   // that was set up for another size.
   void FitToPicture(IEventDetector& d, int width, int height);
+  // Zones or a rectangle go to the current detector without a picture size.
+  void NoteUnconverted(int width, int height);
   void ListHit(int32_t pictureTime, const clientkit::CDateTime& begin);
 
   // Set once at construction.
   std::unique_ptr<IEventDetector> m_pDetector[kDetectors];
+  // Per detector: given zones or a rectangle while no picture size was
+  // known, so what it holds is still in the search picture's coordinates.
+  std::atomic<bool> m_bUnconverted[kDetectors] = {};
 
   std::atomic<int> m_nDetector{0};
   std::atomic<bool> m_bStopOnEvent{true};
