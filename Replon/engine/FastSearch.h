@@ -32,7 +32,9 @@ class CFastSearch {
  public:
   static constexpr int kDetectors = 5;
   // The dialog's result list: a row (its text, its item data in ms from the
-  // range begin) per hit, added on the engine thread.
+  // range begin) per hit, added on the engine thread while it holds the
+  // searched channel's lock, so the list hands the row on and calls
+  // nothing of the engine.
   typedef std::function<void(const std::string& text, int32_t ms)> ResultList;
 
   // The five detectors made, the first current; a hit stops the search.
