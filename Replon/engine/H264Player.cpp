@@ -78,7 +78,6 @@ CH264Player::CH264Player() {
                         if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
                       });
   }
-  for (int k = 0; k < 5; ++k) m_pDetector[k] = CreateEventDetector(k);
   ResetClock();
 }
 

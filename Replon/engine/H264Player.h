@@ -22,8 +22,9 @@
 // channel's decoder thread; the sound thread only takes posted messages.
 // Locks: each channel's decoded list has its lock (PlayChannel.h), the
 // audio list its own, always taken after a channel's; m_infoLock,
-// m_posLock, m_callbackLock and m_searchLock guard the members listed
-// under them; the picture filters keep their own (PictureFilters.h).
+// m_posLock and m_callbackLock guard the members listed under them; the
+// picture filters and the fast search keep their own (PictureFilters.h,
+// FastSearch.h).
 #pragma once
 
 #include <atomic>
@@ -35,7 +36,7 @@
 #include <vector>
 
 #include "Replon/engine/ChannelExport.h"
-#include "Replon/engine/EventDetector.h"
+#include "Replon/engine/FastSearch.h"
 #include "Replon/engine/PictureFilters.h"
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
@@ -310,18 +311,20 @@ class CH264Player : public clientkit::CQvThread {
   }
   void SetExportSizeLimit(uint64_t bytes) { m_nExportSizeLimit = bytes; }
 
-  // ---- intelligent fast search (PlayerSearch.cpp)
-  IEventDetector* GetEventDetector(int kind);
-  void SelectEventDetector(int kind);
-  void ConfigureEventDetector(const int* values, int count);
-  int GetDetectorParameters(int* values);
-  void SetStopOnEvent(BOOL on) { m_bStopOnEvent = on != FALSE; }
-  // The dialog's result list: a row (its text, its item data in ms from the
-  // range begin) per hit, added on the engine thread.
-  typedef std::function<void(const std::string& text, int32_t ms)> ResultList;
-  void SetResultList(ResultList list);
+  // ---- intelligent fast search: the detectors and the analysis are the
+  // search's (FastSearch.h), its clock the engine's (PlayerSearch.cpp);
+  // pictures are the selected channel's
+  CFastSearch& Search() { return m_search; }
+  IEventDetector* GetEventDetector(int kind) { return m_search.GetEventDetector(kind); }
+  void SelectEventDetector(int kind) { m_search.SelectEventDetector(kind); }
+  void ConfigureEventDetector(const int* values, int count) { m_search.ConfigureEventDetector(values, count); }
+  int GetDetectorParameters(int* values) { return m_search.GetDetectorParameters(values); }
+  void SetStopOnEvent(BOOL on) { m_search.SetStopOnEvent(on); }
+  typedef CFastSearch::ResultList ResultList;
+  void SetResultList(ResultList list) { m_search.SetResultList(std::move(list)); }
+  // Also the renderer's search view.
   void SetSearchPictureSize(int width, int height);
-  void GetSearchPictureSize(int& width, int& height) const;
+  void GetSearchPictureSize(int& width, int& height) const { m_search.GetSearchPictureSize(width, height); }
   BOOL SetDetectionRect(const DetectRect& rect);
   void GetDetectionRect(DetectRect& rect);
   // rects are converted in place to picture coordinates.
@@ -329,11 +332,6 @@ class CH264Player : public clientkit::CQvThread {
   int GetDetectionRegions(int kind, std::vector<DetectRect>& rects);
   void StartFastSearch();
   void StopFastSearch();
-  // Search picture to the selected channel's picture, and back.
-  DetectRect ToPicture(const DetectRect& r, int width, int height) const;
-  DetectRect FromPicture(const DetectRect& r, int width, int height) const;
-  // The time a hit is listed at: 2 s before its picture, not before 0.
-  static int32_t HitListTime(int32_t pictureTime) { return pictureTime > 2000 ? pictureTime - 2000 : 0; }
 
   // ---- the engine thread's steps (public for tests that leave the thread
   // unstarted and drive time themselves)
@@ -459,8 +457,6 @@ class CH264Player : public clientkit::CQvThread {
 
   // fast search
   void OnCmdFastSearch(bool on);
-  // Returns true when the search stops at this picture.
-  bool AnalysePicture(int ch, const FrameRecord& frame);
 
   // thread and commands
   // Whether the next step's tick has work: playing, a redraw, a fast search
@@ -579,18 +575,9 @@ class CH264Player : public clientkit::CQvThread {
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
   bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
 
-  // fast search: the detectors, and (under m_searchLock) the search picture
-  // size, the object rectangle and the zones in its coordinates
-  std::unique_ptr<IEventDetector> m_pDetector[5];
-  std::atomic<int> m_nDetector{0};
-  std::atomic<bool> m_bStopOnEvent{true};
-  mutable clientkit::CCriticalSection m_searchLock;
-  ResultList m_resultList;
-  int m_nSearchWidth = 0, m_nSearchHeight = 0;
-  DetectRect m_detectRect;
-  std::vector<DetectRect> m_regions;
-  int m_nRegionCount = 0;
-
+  // fast search: its detectors, zones and results (its own lock)
+  CFastSearch m_search;
+  // the OSD, the filters and the de-warpers (their own locks)
   CPictureFilters m_filters;
 
   std::atomic<int> m_nChannelSeeks{0};

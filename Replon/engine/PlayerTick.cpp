@@ -215,7 +215,15 @@ bool CH264Player::TakeDueForward(int ch, int32_t clock) {
   view.stepOnly = ch == m_nStepShows;
   std::function<bool(const FrameRecord&)> stopsSearch;
   if (m_bFastSearch && ch == m_nSelChannel.load()) {
-    stopsSearch = [this, ch](const FrameRecord& f) { return AnalysePicture(ch, f); };
+    // Taken before the channel's lock, which the analysis runs under.
+    const clientkit::CDateTime begin = GetBeginDateTime();
+    stopsSearch = [this, begin](const FrameRecord& f) {
+      const bool stop = m_search.AnalysePicture(f, begin);
+      if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+      // The play time reported follows the search.
+      m_nSavedTime = f.time;
+      return stop;
+    };
   }
   const CPlayChannel::TakenDue taken = m_pChannel[ch]->TakeDueForward(view, stopsSearch);
   m_nUnseenPictures += taken.unseen;

@@ -159,7 +159,7 @@ TEST(FastSearchGeometry, HitsAreListedTwoSecondsEarlierNotBeforeTheBegin) {
   const struct {
     int32_t picture, listed;
   } cases[] = {{1500, 0}, {0, 0}, {2000, 0}, {2001, 1}, {6000, 4000}};
-  for (const auto& c : cases) EXPECT_EQ(replon::CH264Player::HitListTime(c.picture), c.listed) << c.picture;
+  for (const auto& c : cases) EXPECT_EQ(replon::CFastSearch::HitListTime(c.picture), c.listed) << c.picture;
 }
 
 TEST(FastSearchGeometry, SearchPictureAndPictureCoordinates) {
@@ -175,13 +175,45 @@ TEST(FastSearchGeometry, SearchPictureAndPictureCoordinates) {
   for (const auto& c : cases) {
     replon::CH264Player player;
     player.SetSearchPictureSize(c.s, c.t);
-    const DetectRect p = player.ToPicture(c.in, c.w, c.h);
+    const DetectRect p = player.Search().ToPicture(c.in, c.w, c.h);
     EXPECT_TRUE(p == c.toPicture) << c.s << "->" << c.w << ": " << p.left << "," << p.top << "," << p.right << ","
                                   << p.bottom;
-    const DetectRect b = player.FromPicture(p, c.w, c.h);
+    const DetectRect b = player.Search().FromPicture(p, c.w, c.h);
     EXPECT_TRUE(b == c.back) << c.w << "->" << c.s << ": " << b.left << "," << b.top << "," << b.right << ","
                              << b.bottom;
   }
+}
+
+// Zones and an object rectangle drawn while the selected channel shows no
+// picture yet come in the search picture's coordinates; a detector set up
+// for the pictures' size by an earlier search still gets them converted
+// at the first picture analysed.
+TEST(FastSearchAnalysis, ZonesGivenBeforeAPictureAreConvertedAtTheFirst) {
+  replon::CFastSearch search;
+  search.SelectEventDetector(replon::kEventForeign);
+  search.SetSearchPictureSize(320, 240);
+  replon::FrameRecord picture;
+  picture.width = 160;
+  picture.height = 120;
+  picture.rate = 25000;
+  picture.data.assign(160 * 120 * 3 / 2, 128);
+  DetectRect zone{160, 0, 320, 240};
+  search.SetDetectionRegions(0, &zone, 1, 160, 120);
+  search.AnalysePicture(picture, clientkit::CDateTime());
+  replon::IEventDetector* d = search.GetEventDetector(replon::kEventForeign);
+  ASSERT_EQ(d->GetWidth(), 160);
+
+  zone = DetectRect{0, 0, 160, 120};
+  search.SetDetectionRegions(0, &zone, 1, 0, 0);
+  search.SetDetectionRect(DetectRect{0, 0, 40, 40}, 0, 0);
+  picture.time = 40;
+  search.AnalysePicture(picture, clientkit::CDateTime());
+  std::vector<DetectRect> zones;
+  ASSERT_EQ(d->GetRegions(0, zones), 1);
+  EXPECT_TRUE(zones[0] == (DetectRect{0, 0, 80, 60})) << zones[0].right << "x" << zones[0].bottom;
+  DetectRect object;
+  d->GetDetectionRect(object);
+  EXPECT_TRUE(object == (DetectRect{0, 0, 20, 20})) << object.right << "x" << object.bottom;
 }
 
 // The regions go to the current detector in picture coordinates and come
