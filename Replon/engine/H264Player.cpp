@@ -70,13 +70,26 @@ std::string PlayerText(int id) {
 CH264Player::CH264Player() {
   m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    m_pChannel[ch].reset(new CPlayChannel);
+    m_pChannel[ch].reset(new CPlayChannel(ch));
     m_pChannel[ch]->displaySlot = ch;
-    m_pChannel[ch]->reader.Wire([this, ch](const BYTE* data, const FrameDesc& desc,
-                                 const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
-                      [this, ch](int rc) {
-                        if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
-                      });
+    // A frame read: a new stream header told (with the camera's lens
+    // position, a record the bus frees when the window is gone before it
+    // runs), then into the channel; a read that gave none: the end told.
+    m_pChannel[ch]->reader.Wire(
+        [this, ch](const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
+          CPlayChannel& channel = Channel(ch);
+          if (desc.wFlag & 1) {
+            clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
+                                         [](void* p) { delete static_cast<int*>(p); }, ch);
+          }
+          const auto make = [this, ch](const std::string& tag) {
+            return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+          };
+          return channel.Feed(data, desc, times, make, &CH264Player::OnFrameCallback, this, m_bQuickQueue);
+        },
+        [this, ch](int rc) {
+          if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
+        });
   }
   for (int ch = 0; ch < kFisheyeChannels; ++ch) {
     m_pImv[ch].reset(new clientkit::CIMVPostProcess);
@@ -432,6 +445,18 @@ bool CH264Player::IsChannelOpen(int ch) const {
   return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load();
 }
 
+int CH264Player::ChannelSeeks() const {
+  int n = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).seeks.load();
+  return n;
+}
+
+int CH264Player::UnseenPictures() const {
+  int n = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).unseen.load();
+  return n;
+}
+
 int CH264Player::GetOpenChannelCount() const {
   int n = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) n += IsChannelOpen(ch) ? 1 : 0;
@@ -587,7 +612,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     slot.height = 0;
     slot.endOfData = false;
     slot.stream = false;
-    FlushChannel(ch);
+    slot.Flush(m_audio);
     {
       // GetFrameBitmap reads it from the caller's thread.
       clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
