@@ -500,23 +500,8 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     }
     return FALSE;
   }
-  CPlayChannel& slot = *m_pChannel[ch];
-  int w = 0, h = 0;
-  dec->GetVideoSize(&w, &h);
-  slot.width = w;
-  slot.height = h;
-  if (m_renderer.IsInitialised() && w > 0 && h > 0) m_renderer.CreateChannelSurface(slot.displaySlot, w, h);
   if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
-  dec->SetCallBack(&CH264Player::OnFrameCallback, this);
-  dec->Start();
-  m_renderer.ClearChannelSurface(slot.displaySlot);
-  source->Play();
-  slot.source = std::move(source);
-  slot.endOfData = false;
-  m_pChannel[ch]->decoder = std::move(dec);
-  slot.open = true;
-  m_pChannel[ch]->seekTime = 0;
-  m_pChannel[ch]->shownTime = 0;
+  Channel(ch).Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrameCallback, this);
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();
@@ -601,26 +586,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
   bool closed = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (channel >= 0 && ch != channel) continue;
-    CPlayChannel& slot = *m_pChannel[ch];
-    if (!slot.source) continue;
-    slot.open = false;
-    slot.source->Stop();
-    slot.CloseDecoder();
-    slot.source.reset();
-    slot.camera = 0;
-    slot.width = 0;
-    slot.height = 0;
-    slot.endOfData = false;
-    slot.stream = false;
-    slot.Flush(m_audio);
-    {
-      // GetFrameBitmap reads it from the caller's thread.
-      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-      m_pChannel[ch]->lastFrame = FrameRecord();
-    }
-    m_pChannel[ch]->waiting = false;
-    m_renderer.DestroyChannelSurface(slot.displaySlot);
-    closed = true;
+    if (Channel(ch).Close(m_renderer, m_audio)) closed = true;
   }
   if (closed) {
     if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);

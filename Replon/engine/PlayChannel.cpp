@@ -10,6 +10,47 @@
 
 namespace replon {
 
+void CPlayChannel::Open(std::unique_ptr<C264DataSource> src, std::unique_ptr<clientkit::CAVDecoder> dec,
+                        CD3DSystem2& renderer, clientkit::AVDecodeCallBack callback, void* context) {
+  int w = 0, h = 0;
+  dec->GetVideoSize(&w, &h);
+  width = w;
+  height = h;
+  if (renderer.IsInitialised() && w > 0 && h > 0) renderer.CreateChannelSurface(displaySlot, w, h);
+  dec->SetCallBack(callback, context);
+  dec->Start();
+  renderer.ClearChannelSurface(displaySlot);
+  src->Play();
+  source = std::move(src);
+  endOfData = false;
+  decoder = std::move(dec);
+  open = true;
+  seekTime = 0;
+  shownTime = 0;
+}
+
+bool CPlayChannel::Close(CD3DSystem2& renderer, FrameList& audio) {
+  if (!source) return false;
+  open = false;
+  source->Stop();
+  CloseDecoder();
+  source.reset();
+  camera = 0;
+  width = 0;
+  height = 0;
+  endOfData = false;
+  stream = false;
+  Flush(audio);
+  {
+    // GetFrameBitmap reads it from the caller's thread.
+    clientkit::CCritSecLock lock(decoded.lock);
+    lastFrame = FrameRecord();
+  }
+  waiting = false;
+  renderer.DestroyChannelSurface(displaySlot);
+  return true;
+}
+
 bool CPlayChannel::IsShown(int playMode, int selected) const {
   return open.load() && (playMode == kModeBrowse || number == selected);
 }

@@ -58,6 +58,15 @@ class CPlayChannel {
   explicit CPlayChannel(int number) : number(number) {}
   const int number;
 
+  // ---- engine thread: open and close
+  // Opens on source with decoder, opened with its header: the surface
+  // made for the decoder's picture size and cleared, the decoder started
+  // with callback and context, the source playing, from time 0.
+  void Open(std::unique_ptr<C264DataSource> source, std::unique_ptr<clientkit::CAVDecoder> decoder,
+            CD3DSystem2& renderer, clientkit::AVDecodeCallBack callback, void* context);
+  // Stopped and emptied (audio too), its surface gone; the display slot
+  // stays. False when it was not open.
+  bool Close(CD3DSystem2& renderer, FrameList& audio);
   // Shown by the tick: open, and in browse mode or the one selected.
   bool IsShown(int playMode, int selected) const;
 
