@@ -29,6 +29,15 @@ void CPlayChannel::Open(std::unique_ptr<C264DataSource> src, std::unique_ptr<cli
   shownTime = 0;
 }
 
+void CPlayChannel::Play(clientkit::AVDecodeCallBack callback, void* context) {
+  decoder->SetCallBack(callback, context);
+  // A decoder already running is left to it: starting it again begins its
+  // codec anew under the frames it is working on. The drain answer tells
+  // whether its worker runs.
+  if (decoder->CallWorker(clientkit::kDecoderRequestDrain) != 0) decoder->Start();
+  source->Play();
+}
+
 bool CPlayChannel::Close(CD3DSystem2& renderer, FrameList& audio) {
   if (!source) return false;
   open = false;

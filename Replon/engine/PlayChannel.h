@@ -64,6 +64,9 @@ class CPlayChannel {
   // with callback and context, the source playing, from time 0.
   void Open(std::unique_ptr<C264DataSource> source, std::unique_ptr<clientkit::CAVDecoder> decoder,
             CD3DSystem2& renderer, clientkit::AVDecodeCallBack callback, void* context);
+  // Played on: the decoder's callback set and the decoder started unless
+  // it runs already, the source playing.
+  void Play(clientkit::AVDecodeCallBack callback, void* context);
   // Stopped and emptied (audio too), its surface gone; the display slot
   // stays. False when it was not open.
   bool Close(CD3DSystem2& renderer, FrameList& audio);

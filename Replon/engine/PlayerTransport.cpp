@@ -80,12 +80,7 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      m_pChannel[ch]->decoder->SetCallBack(&CH264Player::OnFrameCallback, this);
-      // A decoder already running is left to it: starting it again begins
-      // its codec anew under the frames it is working on. The drain answer
-      // tells whether its worker runs.
-      if (m_pChannel[ch]->decoder->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pChannel[ch]->decoder->Start();
-      m_pChannel[ch]->source->Play();
+      Channel(ch).Play(&CH264Player::OnFrameCallback, this);
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
