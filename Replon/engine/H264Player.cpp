@@ -70,13 +70,26 @@ std::string PlayerText(int id) {
 CH264Player::CH264Player() {
   m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    m_pChannel[ch].reset(new CPlayChannel);
+    m_pChannel[ch].reset(new CPlayChannel(ch));
     m_pChannel[ch]->displaySlot = ch;
-    m_pChannel[ch]->reader.Wire([this, ch](const BYTE* data, const FrameDesc& desc,
-                                 const std::vector<int32_t>& times) { return FeedFrame(ch, data, desc, times); },
-                      [this, ch](int rc) {
-                        if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
-                      });
+    // A frame read: a new stream header told (with the camera's lens
+    // position, a record the bus frees when the window is gone before it
+    // runs), then into the channel; a read that gave none: the end told.
+    m_pChannel[ch]->reader.Wire(
+        [this, ch](const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
+          CPlayChannel& channel = Channel(ch);
+          if (desc.wFlag & 1) {
+            clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
+                                         [](void* p) { delete static_cast<int*>(p); }, ch);
+          }
+          const auto make = [this, ch](const std::string& tag) {
+            return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+          };
+          return channel.Feed(data, desc, times, make, &CH264Player::OnFrameCallback, this, m_bQuickQueue);
+        },
+        [this, ch](int rc) {
+          if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
+        });
   }
   ResetClock();
 }
@@ -440,6 +453,18 @@ bool CH264Player::IsChannelOpen(int ch) const {
   return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load();
 }
 
+int CH264Player::ChannelSeeks() const {
+  int n = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).seeks.load();
+  return n;
+}
+
+int CH264Player::UnseenPictures() const {
+  int n = 0;
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).unseen.load();
+  return n;
+}
+
 int CH264Player::GetOpenChannelCount() const {
   int n = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) n += IsChannelOpen(ch) ? 1 : 0;
@@ -483,23 +508,8 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     }
     return FALSE;
   }
-  CPlayChannel& slot = *m_pChannel[ch];
-  int w = 0, h = 0;
-  dec->GetVideoSize(&w, &h);
-  slot.width = w;
-  slot.height = h;
-  if (m_renderer.IsInitialised() && w > 0 && h > 0) m_renderer.CreateChannelSurface(slot.displaySlot, w, h);
   if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
-  dec->SetCallBack(&CH264Player::OnFrameCallback, this);
-  dec->Start();
-  m_renderer.ClearChannelSurface(slot.displaySlot);
-  source->Play();
-  slot.source = std::move(source);
-  slot.endOfData = false;
-  m_pChannel[ch]->decoder = std::move(dec);
-  slot.open = true;
-  m_pChannel[ch]->seekTime = 0;
-  m_pChannel[ch]->shownTime = 0;
+  Channel(ch).Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrameCallback, this);
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();
@@ -584,26 +594,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
   bool closed = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (channel >= 0 && ch != channel) continue;
-    CPlayChannel& slot = *m_pChannel[ch];
-    if (!slot.source) continue;
-    slot.open = false;
-    slot.source->Stop();
-    slot.CloseDecoder();
-    slot.source.reset();
-    slot.camera = 0;
-    slot.width = 0;
-    slot.height = 0;
-    slot.endOfData = false;
-    slot.stream = false;
-    FlushChannel(ch);
-    {
-      // GetFrameBitmap reads it from the caller's thread.
-      clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-      m_pChannel[ch]->lastFrame = FrameRecord();
-    }
-    m_pChannel[ch]->waiting = false;
-    m_renderer.DestroyChannelSurface(slot.displaySlot);
-    closed = true;
+    if (Channel(ch).Close(m_renderer, m_audio)) closed = true;
   }
   if (closed) {
     if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);

@@ -18,8 +18,8 @@
 //
 // Threads: the public operations run on the caller's (the window's)
 // thread; OnTick, RunCommands and every command handler on the engine
-// thread (a test's own, while it is not started); OnFrame on each open
-// channel's decoder thread; the sound thread only takes posted messages.
+// thread (a test's own, while it is not started); OnFrameCallback on each
+// open channel's decoder thread; the sound thread only takes posted messages.
 // Locks: each channel's decoded list has its lock (PlayChannel.h), the
 // audio list its own, always taken after a channel's; m_infoLock,
 // m_posLock and m_callbackLock guard the members listed under them; the
@@ -233,6 +233,10 @@ class CH264Player : public clientkit::CQvThread {
   static void* ChannelOwner(int channel) { return reinterpret_cast<void*>(static_cast<intptr_t>(channel == 0 ? 16 : channel)); }
 
   // ---- getters
+  // REQUIRES: ch is 0-15. The channel's own state (PlayChannel.h: which
+  // thread may touch what); the engine's operations say what it plays.
+  CPlayChannel& Channel(int ch) { return *m_pChannel[ch]; }
+  const CPlayChannel& Channel(int ch) const { return *m_pChannel[ch]; }
   bool IsChannelOpen(int ch) const;
   // Channels 0-15, else null.
   const ChannelSlot* GetChannelSlot(int ch) const;
@@ -265,8 +269,6 @@ class CH264Player : public clientkit::CQvThread {
   bool IsReverse() const { return m_bReverse.load(); }
   int GetSelectedChannel() const { return m_nSelChannel.load(); }
   int GetDropMode() const { return m_nDropMode.load(); }
-  int GetShownTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->shownTime.load() : 0; }
-  int GetSeekTime(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->seekTime.load() : 0; }
   bool IsWaiting(int ch) const;
   int GetVideoWidth(int ch) const;
   int GetVideoHeight(int ch) const;
@@ -274,14 +276,14 @@ class CH264Player : public clientkit::CQvThread {
   // Sound-device resets so far (start, seek, selection, the 20 s rule).
   int SoundResets() const { return m_nSoundResets.load(); }
   // Channel seeks so far (each data-source Seek asked).
-  int ChannelSeeks() const { return m_nChannelSeeks.load(); }
+  int ChannelSeeks() const;
   // Drop-mode changes so far.
   int DropModeChanges() const { return m_nDropModeChanges.load(); }
   // Pictures decoded, drawn, and passed over unseen (older than the clock
   // behind a newer one, or flushed) so far (for the benchmark).
   int DecodedPictures() const { return m_nDecodedPictures.load(); }
   int ShownPictures() const { return m_nShownPictures.load(); }
-  int UnseenPictures() const { return m_nUnseenPictures.load(); }
+  int UnseenPictures() const;
 
   // ---- snapshot and export (PlayerExport.cpp; the export writes through CChannelExport)
   // Command 13: the channel's picture (-1: the selected one) to the file,
@@ -361,11 +363,9 @@ class CH264Player : public clientkit::CQvThread {
   void AdvanceClock(int ms);
   void RetreatClock(int ms);
   int FrameInterval() const;
-  bool IsShown(int ch) const;
-  // A frame read: to the decoder, or to the quick export's queue; a new
-  // stream header first told and the channel given a new decoder. (A read
-  // that gave none: CPlayChannel::NoFrame, the end told.)
-  bool FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times);
+  // What a channel is told of the engine's state now (clock, range end,
+  // showFrom, drop mode, fast search, the notification window).
+  CPlayChannel::TickView View() const;
   // The steps of OnTick, in its order.
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
@@ -376,31 +376,18 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  // The channel's take of its picture due by the clock (PlayChannel.h),
-  // given the engine's state; backward a group back is refilled first.
-  // True when it is one not yet shown.
-  bool TakeDueForward(int ch, int32_t clock);
-  bool TakeDueBackward(int ch, int32_t clock);
-  // Draws the picture taken and keeps its time and rate; a gap reported
-  // before is over.
-  void ShowTaken(int ch, bool wasWaiting, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
   // The channel's next picture lies at next, after the clock: a gap beyond
   // the threshold is skipped (one channel, auto skip) or told.
   void CheckGap(int ch, int32_t next);
   void ResetSound();
+  // Every decoder's frames (context: the engine): into the channel
+  // (CPlayChannel::OnFrame) with what it needs of the engine's state; a
+  // picture wakes a sleeping engine.
   static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                               int sampleRate, void* context);
-  void OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels, int rate);
 
   // transport
-  // The channel's pictures, packets and held frame dropped (counted
-  // unseen), and the audio list emptied.
-  void FlushChannel(int ch);
-  // The channel sought to time (the recording's range only): decoded up to
-  // it (precise; switchMode: with the drop mode's thinning), or its key
-  // picture only; the end of data told when the source refuses.
-  void SeekChannel(int ch, int time, bool precise, bool switchMode);
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();
@@ -418,11 +405,6 @@ class CH264Player : public clientkit::CQvThread {
   // The channel a one-frame step goes by: the selected one when open,
   // else the first open one; -1 for none.
   int StepChannel() const;
-  // The decoded picture right before the one shown on the channel,
-  // refilling backward as far as needed, left alone at the list's back for
-  // the tick to show; false when there is none. Its time in `time`. (The
-  // one after it: CPlayChannel::NextPicture.)
-  bool PreviousPicture(int ch, int32_t& time);
   void OnCmdSeek(bool precise, int time);
   // Forward play ran out of data: a recorder's range that reaches into the
   // minutes still being written asks the recorder's listing again and plays
@@ -580,11 +562,10 @@ class CH264Player : public clientkit::CQvThread {
   // the OSD, the filters and the de-warpers (their own locks)
   CPictureFilters m_filters;
 
-  std::atomic<int> m_nChannelSeeks{0};
+  // Counted for the benchmark (and each channel's own: PlayChannel.h).
   std::atomic<int> m_nDropModeChanges{0};
   std::atomic<int> m_nDecodedPictures{0};
   std::atomic<int> m_nShownPictures{0};
-  std::atomic<int> m_nUnseenPictures{0};
 };
 
 }  // namespace replon

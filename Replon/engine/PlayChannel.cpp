@@ -3,11 +3,66 @@
 
 #include "Replon/engine/ChannelExport.h"
 #include "Replon/render/D3DSystem2.h"
+#include "clientkit/platform/MessageBus.h"
 
 #include <cstring>
 #include <iterator>
 
 namespace replon {
+
+void CPlayChannel::Open(std::unique_ptr<C264DataSource> src, std::unique_ptr<clientkit::CAVDecoder> dec,
+                        CD3DSystem2& renderer, clientkit::AVDecodeCallBack callback, void* context) {
+  int w = 0, h = 0;
+  dec->GetVideoSize(&w, &h);
+  width = w;
+  height = h;
+  if (renderer.IsInitialised() && w > 0 && h > 0) renderer.CreateChannelSurface(displaySlot, w, h);
+  dec->SetCallBack(callback, context);
+  dec->Start();
+  renderer.ClearChannelSurface(displaySlot);
+  src->Play();
+  source = std::move(src);
+  endOfData = false;
+  decoder = std::move(dec);
+  open = true;
+  seekTime = 0;
+  shownTime = 0;
+}
+
+void CPlayChannel::Play(clientkit::AVDecodeCallBack callback, void* context) {
+  decoder->SetCallBack(callback, context);
+  // A decoder already running is left to it: starting it again begins its
+  // codec anew under the frames it is working on. The drain answer tells
+  // whether its worker runs.
+  if (decoder->CallWorker(clientkit::kDecoderRequestDrain) != 0) decoder->Start();
+  source->Play();
+}
+
+bool CPlayChannel::Close(CD3DSystem2& renderer, FrameList& audio) {
+  if (!source) return false;
+  open = false;
+  source->Stop();
+  CloseDecoder();
+  source.reset();
+  camera = 0;
+  width = 0;
+  height = 0;
+  endOfData = false;
+  stream = false;
+  Flush(audio);
+  {
+    // GetFrameBitmap reads it from the caller's thread.
+    clientkit::CCritSecLock lock(decoded.lock);
+    lastFrame = FrameRecord();
+  }
+  waiting = false;
+  renderer.DestroyChannelSurface(displaySlot);
+  return true;
+}
+
+bool CPlayChannel::IsShown(int playMode, int selected) const {
+  return open.load() && (playMode == kModeBrowse || number == selected);
+}
 
 bool CPlayChannel::CanPull() const { return source && decoder; }
 
@@ -44,13 +99,13 @@ void CPlayChannel::CloseDecoder() {
   decoder.reset();
 }
 
-size_t CPlayChannel::Flush() {
+void CPlayChannel::Flush(FrameList& audio) {
   WaitDecoder();
-  const size_t dropped = decoded.Size();
+  unseen += static_cast<int>(decoded.Size());
   decoded.Clear();
   packets.Clear();
   reader.DropHeld();
-  return dropped;
+  audio.Clear();
 }
 
 bool CPlayChannel::RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context) {
@@ -62,6 +117,23 @@ bool CPlayChannel::RecreateDecoder(const DecoderMaker& make, clientkit::AVDecode
   decoder->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()));
   decoder->SetCallBack(callback, context);
   return decoder->Start() != FALSE;
+}
+
+bool CPlayChannel::Feed(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times,
+                        const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context, bool toExport) {
+  lastPullTime = desc.lTimeStamp;
+  readSinceTick = true;
+  if (desc.wFlag & 1) {
+    if (!RecreateDecoder(make, callback, context)) return false;
+    newStreamHeader = true;
+  }
+  return Deliver(data, desc, times, toExport);
+}
+
+int CPlayChannel::LensPosition() const {
+  int pos = -1;
+  if (!source || !source->GetImmerVisionCameraPosition(pos)) pos = -1;
+  return pos;
 }
 
 bool CPlayChannel::Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport) {
@@ -90,6 +162,22 @@ bool CPlayChannel::SeekSource(int32_t time) {
   return ok;
 }
 
+void CPlayChannel::Seek(int32_t time, bool precise, bool switchMode, const TickView& view, int32_t& showFrom) {
+  if (!source || time < 0 || time > view.end) return;
+  ++seeks;
+  if (!SeekSource(time)) {
+    clientkit::PostMessage(view.notify, kMsgEndOfData, static_cast<clientkit::WPARAM>(number), 0);
+    return;
+  }
+  if (precise) {
+    DecodeUntil(time, switchMode && view.dropMode != 2, view.dropMode);
+    showFrom = time;
+  } else {
+    DecodeOnePicture();
+    showFrom = 0;
+  }
+}
+
 void CPlayChannel::DecodeUntil(int32_t time, bool thin, int dropMode) {
   if (thin) source->SetDropFrameMode(DS_DropB);
   int failures = 0;
@@ -112,8 +200,9 @@ void CPlayChannel::DecodeOnePicture() {
 
 namespace {
 
-// Steps look this many pictures ahead.
+// Steps look this many pictures ahead, and refill this many groups back.
 constexpr int kStepPictures = 64;
+constexpr int kStepGroups = 3;
 
 // Where in a forward list the picture after `shown` lies, -1 while it is
 // not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
@@ -187,6 +276,18 @@ bool CPlayChannel::TakePrevious(int32_t& time) {
   return true;
 }
 
+bool CPlayChannel::PreviousPicture(const TickView& view, int32_t& time, int32_t& showFrom) {
+  for (int n = 0; n <= kStepGroups; ++n) {
+    if (TakePrevious(time)) return true;
+    // The group before the key picture reached last.
+    const int32_t key = seekTime.load();
+    if (key <= 0) return false;
+    Seek(key - 5, true, false, view, showFrom);
+    if (seekTime.load() >= key) return false;  // nothing earlier
+  }
+  return false;
+}
+
 CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
                                                     const std::function<bool(const FrameRecord&)>& stopsSearch) {
   TakenDue taken;
@@ -208,7 +309,7 @@ CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
       break;
     }
     if (f.time >= view.showFrom) {
-      if (taken.fresh) ++taken.unseen;  // the one before it was never drawn
+      if (taken.fresh) ++unseen;  // the one before it was never drawn
       taken.fresh = true;
     }
     lastFrame = std::move(f);
@@ -224,7 +325,16 @@ CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
   return taken;
 }
 
-bool CPlayChannel::TakeDueBackward(int32_t clock, bool stepOnly) {
+bool CPlayChannel::TakeDueBackward(const TickView& view, int32_t& showFrom) {
+  // Refill one key-frame group before the last reached.
+  if (decoded.Size() < kMaxDecoded && seekTime > 0) {
+    const int32_t key = seekTime.load();
+    Seek(key - 5, true, false, view, showFrom);
+    // No key picture before the one reached (the recording begins
+    // after the range): nothing earlier to refill from.
+    if (seekTime.load() >= key) seekTime = 0;
+  }
+  const int32_t clock = view.clock;
   bool fresh = false;
   clientkit::CCritSecLock lock(decoded.lock);
   std::deque<FrameRecord>& list = decoded.frames;
@@ -241,11 +351,21 @@ bool CPlayChannel::TakeDueBackward(int32_t clock, bool stepOnly) {
     lastFrame = std::move(f);
     list.pop_back();
     fresh = true;
-    if (stepOnly) break;
+    if (view.stepOnly) break;
   }
   // Nothing left and nothing earlier to refill from.
   if (list.empty() && seekTime.load() <= 0) endOfData = true;
   return fresh;
+}
+
+bool CPlayChannel::IsGap(int32_t next, int32_t clock, float speed) {
+  const uint32_t threshold = speed > 1.0f ? static_cast<uint32_t>(speed * 1250) : 10000;
+  return static_cast<uint32_t>(next - clock) > threshold;
+}
+
+int32_t CPlayChannel::Lag(int32_t clock, bool reverse) const {
+  // Backward the picture shown lies at or after the clock, which is no lag.
+  return reverse ? shownTime.load() - clock : clock - shownTime.load();
 }
 
 bool CPlayChannel::TakePreview(int32_t showFrom, int32_t clock) {
@@ -292,6 +412,66 @@ void CPlayChannel::FitSurface(CD3DSystem2& renderer, int w, int h) {
 void CPlayChannel::MarkShown() {
   shownTime = lastFrame.time;
   frameRate = lastFrame.rate;
+}
+
+bool CPlayChannel::EndGap(bool wasWaiting) {
+  // A gap found on this tick is not ended by the picture in front of it.
+  if (!wasWaiting || !waiting.load()) return false;
+  waiting = false;
+  return true;
+}
+
+int32_t CPlayChannel::HoldLast() {
+  // Sought past the data, the last pictures decoded are not shown yet;
+  // the decoder may still be putting them out.
+  WaitDecoder();
+  clientkit::CCritSecLock lock(decoded.lock);
+  std::deque<FrameRecord>& list = decoded.frames;
+  if (!list.empty()) {
+    lastFrame = std::move(list.back());
+    list.clear();
+  }
+  return lastFrame.Empty() ? -1 : lastFrame.time;
+}
+
+bool CPlayChannel::OnFrame(const BYTE* data, int size, const clientkit::AVFrameInfo& info, int channels, int rate,
+                           int maxWidth, bool reverse, FrameList* audio) {
+  if (!data || size <= 0) return false;
+  if (info.word[0] == 1) {
+    const int w = static_cast<int>(info.word[2]), h = static_cast<int>(info.word[3]);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return false;
+    const size_t need = static_cast<size_t>(w) * h * 3 / 2;
+    if (static_cast<size_t>(size) < need) return false;
+    FrameRecord r;
+    r.time = static_cast<int32_t>(info.word[6]);
+    r.rate = static_cast<int>(info.word[4]);
+    if (w > maxWidth && maxWidth > 0) {
+      const int nw = maxWidth & ~1;
+      const int nh = static_cast<int>(static_cast<int64_t>(h) * nw / w) & ~1;
+      if (!scaler) scaler.reset(new clientkit::Cswscale(4096, false));
+      r.data.resize(static_cast<size_t>(nw) * nh * 3 / 2);
+      if (nh <= 0 || scaler->Scale(data, w, h, r.data.data(), nw, nh) < 0) return false;
+      r.width = nw;
+      r.height = nh;
+    } else {
+      r.data.assign(data, data + need);
+      r.width = w;
+      r.height = h;
+    }
+    PutPicture(std::move(r), reverse);
+    return true;
+  }
+  if (!audio) return false;
+  FrameRecord a;
+  a.data.assign(data, data + size);
+  a.time = static_cast<int32_t>(info.word[6]);
+  a.width = channels > 0 ? channels : 1;
+  a.height = rate > 0 ? rate : 16000;
+  a.rate = info.word[3] ? static_cast<int>(info.word[3]) : 16;
+  clientkit::CCritSecLock lock(decoded.lock);
+  clientkit::CCritSecLock audioLock(audio->lock);
+  audio->frames.push_back(std::move(a));
+  return false;
 }
 
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {

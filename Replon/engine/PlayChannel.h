@@ -4,13 +4,15 @@
 // last, the export's packet queue, and where its pictures show on screen.
 // The engine (CH264Player) owns kPlayerChannels of them for its life and
 // keeps the clock, the command queue and the loop over them; a channel
-// knows nothing of the clock but what a call passes in.
+// knows nothing of the clock but what a call passes in (TickView, the
+// engine's state as the channel needs it), and holds no pointer back.
 //
 // Threads: the engine thread opens, feeds, seeks and closes a channel (a
 // test's own thread while the engine's is not started); the caller's
 // thread sets what the next open command takes (path, files, the stream's
 // server values) before it posts the command, and reads the atomics; the
-// decoder's thread puts pictures into `decoded` and uses `scaler`.
+// decoder's thread runs OnFrame, which puts pictures into `decoded` (and
+// audio into the engine's list) and uses `scaler`.
 // Locks: decoded.lock guards decoded.frames and lastFrame (GetFrameBitmap
 // reads lastFrame from the caller's thread); packets.lock guards the
 // export's queue; the engine's audio lock is taken after decoded.lock.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "Replon/engine/PictureReader.h"
+#include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/net/DataSource.h"
 #include "clientkit/codec/AVDecoder.h"
@@ -36,6 +39,40 @@ class CD3DSystem2;
 
 class CPlayChannel {
  public:
+  // Pictures held ahead, decoded or still queued for the decoder: the feed
+  // stops there, and backward play refills a group below it.
+  static constexpr size_t kMaxDecoded = 10;
+
+  // What the engine tells a channel of its state, for a tick or a seek.
+  struct TickView {
+    int32_t clock = 0;
+    int32_t end = 0;       // of the range
+    int32_t showFrom = 0;  // pictures before it are passed over, not shown
+    int dropMode = 0;      // the engine's, the same for every channel
+    bool fastSearch = false;
+    bool stepOnly = false;       // one picture only: the one a step reached
+    clientkit::HWND notify = 0;  // told of a seek the source refused (1128)
+  };
+
+  // number: the channel's place among the engine's, which its messages carry.
+  explicit CPlayChannel(int number) : number(number) {}
+  const int number;
+
+  // ---- engine thread: open and close
+  // Opens on source with decoder, opened with its header: the surface
+  // made for the decoder's picture size and cleared, the decoder started
+  // with callback and context, the source playing, from time 0.
+  void Open(std::unique_ptr<C264DataSource> source, std::unique_ptr<clientkit::CAVDecoder> decoder,
+            CD3DSystem2& renderer, clientkit::AVDecodeCallBack callback, void* context);
+  // Played on: the decoder's callback set and the decoder started unless
+  // it runs already, the source playing.
+  void Play(clientkit::AVDecodeCallBack callback, void* context);
+  // Stopped and emptied (audio too), its surface gone; the display slot
+  // stays. False when it was not open.
+  bool Close(CD3DSystem2& renderer, FrameList& audio);
+  // Shown by the tick: open, and in browse mode or the one selected.
+  bool IsShown(int playMode, int selected) const;
+
   // ---- engine thread: reads into the decoder, and the decoder itself
   // Whether the channel has a source and a decoder to feed; the pulls read
   // nothing (false) otherwise. PullFrame: one compressed frame to the
@@ -53,10 +90,11 @@ class CPlayChannel {
   void FlushDecoder();
   // Stopped, emptied and gone; nothing without a decoder.
   void CloseDecoder();
-  // The decoder waited for, then the decoded pictures, the export's
-  // packets and the frame the reader held back dropped; returns how many
-  // pictures went unseen.
-  size_t Flush();
+  // The decoder waited for, then the decoded pictures (counted unseen),
+  // the export's packets and the frame the reader held back dropped, and
+  // the engine's audio list emptied: what was decoded is of no use after a
+  // seek or a turn.
+  void Flush(FrameList& audio);
 
   // ---- engine thread: what the reader hands on
   // The decoder made anew for the source's tag by make (the source's header
@@ -64,13 +102,27 @@ class CPlayChannel {
   // when make gives none or it does not start.
   typedef std::function<std::unique_ptr<clientkit::CAVDecoder>(const std::string& tag)> DecoderMaker;
   bool RecreateDecoder(const DecoderMaker& make, clientkit::AVDecodeCallBack callback, void* context);
+  // A frame read: its time kept; one that brings a new stream header (flag
+  // bit 0) first gets the channel a decoder made anew (false when that
+  // fails); then to the quick export's queue (toExport) or to the decoder.
+  bool Feed(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, const DecoderMaker& make,
+            clientkit::AVDecodeCallBack callback, void* context, bool toExport);
   // A frame read to the quick export's queue (toExport) or to the decoder.
   bool Deliver(const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times, bool toExport);
+  // The fisheye mounting position of the source's camera (0-2), -1 for none.
+  int LensPosition() const;
   // A read gave no frame: true when the end is to be told (kFrameEnd);
   // else the channel ends once its source has.
   bool NoFrame(int rc);
 
   // ---- engine thread: seeks and steps
+  // Sought to time, from 0 to view.end (else, or without a source,
+  // nothing happens): decoded up to it (precise; switchMode: B frames
+  // dropped meanwhile unless the engine's drop mode keeps key frames
+  // only), or up to its key picture only. showFrom, where the engine shows
+  // pictures from, becomes time, or 0 for the key picture. A source that
+  // refuses is told (1128 with lParam 0 to view.notify).
+  void Seek(int32_t time, bool precise, bool switchMode, const TickView& view, int32_t& showFrom);
   // The source moved to the key picture at or before time (the frame read
   // before it forgotten): seekTime is the one reached; false when the
   // source refused, with nothing else changed. Sought back into its data,
@@ -90,29 +142,30 @@ class CPlayChannel {
   // back, what lies after it dropped; false while it is not decoded (a
   // group further back must be refilled first).
   bool TakePrevious(int32_t& time);
+  // The same, refilling backward group by group (Seek) as far as needed.
+  bool PreviousPicture(const TickView& view, int32_t& time, int32_t& showFrom);
 
   // ---- engine thread: the tick
-  // What the tick tells a channel of the engine's state.
-  struct TickView {
-    int32_t clock = 0;
-    int32_t end = 0;       // of the range
-    int32_t showFrom = 0;  // pictures before it are passed over, not shown
-    bool fastSearch = false;
-    bool stepOnly = false;  // one picture only: the one a step reached
-  };
   struct TakenDue {
     bool fresh = false;  // a picture not yet shown is in lastFrame
-    int unseen = 0;      // pictures passed over unseen behind a newer one
     bool gap = false;    // the next picture lies after the clock, at gapAt
     int32_t gapAt = 0;
   };
   // Into lastFrame: the latest decoded picture not after the clock; ends
-  // the channel at the range's end. stopsSearch (may be empty) sees each
-  // picture taken from showFrom on and stops the take at a hit.
+  // the channel at the range's end. Those passed over behind a newer one
+  // count unseen. stopsSearch (may be empty) sees each picture taken from
+  // showFrom on and stops the take at a hit.
   TakenDue TakeDueForward(const TickView& view, const std::function<bool(const FrameRecord&)>& stopsSearch);
-  // Into lastFrame: the earliest decoded picture not before the clock;
-  // ends the channel at time 0 or with nothing earlier to refill from.
-  bool TakeDueBackward(int32_t clock, bool stepOnly);
+  // Into lastFrame: the earliest decoded picture not before the clock,
+  // the list refilled first by a group before the key picture reached
+  // last (Seek, so showFrom as there); ends the channel at time 0 or with
+  // nothing earlier to refill from. True when it is one not yet shown.
+  bool TakeDueBackward(const TickView& view, int32_t& showFrom);
+  // The gap to next, the channel's next picture after clock, is beyond
+  // what is waited out: 10 s, or 1.25 s for each unit of speed above 1x.
+  static bool IsGap(int32_t next, int32_t clock, float speed);
+  // How far the picture shown trails the clock in the direction of play.
+  int32_t Lag(int32_t clock, bool reverse) const;
 
   // ---- engine thread: drawing
   // Paused: into lastFrame the first decoded picture from showFrom on,
@@ -128,8 +181,20 @@ class CPlayChannel {
   void FitSurface(CD3DSystem2& renderer, int w, int h);
   // The picture in lastFrame is on screen: its time and rate kept.
   void MarkShown();
+  // A picture is on screen after a gap reported before this tick
+  // (wasWaiting) and not since over: true once, the gap then over.
+  bool EndGap(bool wasWaiting);
+  // Held at the end of the data: the last picture decoded into lastFrame,
+  // the rest dropped; the time of the picture in lastFrame, -1 for none.
+  int32_t HoldLast();
 
   // ---- decoder thread
+  // A decoded frame. A picture goes into the list (PutPicture), shrunk
+  // to maxWidth when wider; audio into audio, null while the channel's
+  // audio is not played (not the one selected, backward or not at 1x).
+  // True when a picture went in.
+  bool OnFrame(const BYTE* data, int size, const clientkit::AVFrameInfo& info, int channels, int rate, int maxWidth,
+               bool reverse, FrameList* audio);
   // A decoded picture into the list: at its end, or in time order while
   // playing backward (a group decoded again replaces its pictures).
   void PutPicture(FrameRecord r, bool reverse);
@@ -152,8 +217,13 @@ class CPlayChannel {
   // A picture was read since the tick last looked: past the range end the
   // channel ends only once a read gives none.
   std::atomic<bool> readSinceTick{false};
+  // Counted for the benchmark: data-source seeks asked, and pictures
+  // passed over unseen (older than the clock behind a newer one, or
+  // flushed).
+  std::atomic<int> seeks{0};
+  std::atomic<int> unseen{0};
 
-  // ---- engine thread (read by callers only through the engine's getters)
+  // ---- engine thread (a caller reads them once the command that set them is done)
   std::unique_ptr<C264DataSource> source;  // null: the channel is closed
   int camera = 0;
   bool stream = false;  // fed by a live stream (command 12)

@@ -232,10 +232,10 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   PostToNotify(kMsgExporting, 1, 0);
 
   m_pChannel[ch]->FlushDecoder();
-  FlushChannel(ch);
+  m_pChannel[ch]->Flush(m_audio);
   m_pChannel[ch]->packets.Clear();
   m_bQuickQueue = m_nExportMode == 1;
-  SeekChannel(ch, m_nCueIn.load(), true, true);
+  m_pChannel[ch]->Seek(m_nCueIn.load(), true, true, View(), m_nShowFrom);
 
   struct Entry {
     std::string name;
@@ -297,8 +297,8 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   }
   m_bQuickQueue = false;
   m_pChannel[ch]->packets.Clear();
-  FlushChannel(ch);
-  SeekChannel(ch, m_nPlayTime.load(), true, true);
+  m_pChannel[ch]->Flush(m_audio);
+  m_pChannel[ch]->Seek(m_nPlayTime.load(), true, true, View(), m_nShowFrom);
   progress.SetProgress(100);
   // A failed file is not stamped: it is deleted below.
   for (const Entry& e : files) {

@@ -208,7 +208,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
     ++opened;
     m_pChannel[ch]->seekTime = 0;
     m_pChannel[ch]->shownTime = 0;
-    SeekChannel(ch, 0, true, true);
+    m_pChannel[ch]->Seek(0, true, true, View(), m_nShowFrom);
   }
   if (req.wait) Done(opened);
   progress.SetProgress(1000);
@@ -253,19 +253,7 @@ void CH264Player::OnPlayedOut() {
   m_bHolding = true;
   m_dwHoldAsked = Now();
   const int ch = StepChannel();
-  int32_t last = -1;
-  if (ch >= 0) {
-    // Sought past the data, the last pictures decoded are not shown yet;
-    // the decoder may still be putting them out.
-    m_pChannel[ch]->WaitDecoder();
-    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-    std::deque<FrameRecord>& list = m_pChannel[ch]->decoded.frames;
-    if (!list.empty()) {
-      m_pChannel[ch]->lastFrame = std::move(list.back());
-      list.clear();
-    }
-    if (!m_pChannel[ch]->lastFrame.Empty()) last = m_pChannel[ch]->lastFrame.time;
-  }
+  const int32_t last = ch >= 0 ? Channel(ch).HoldLast() : -1;
   // Held, every channel stays at the end of its data, as when played up to
   // it. A drop or a step past the data has sought the channels again, to
   // their last key picture: fed on the next tick, that picture would be
@@ -324,11 +312,11 @@ bool CH264Player::RelistRange() {
     if (!old->DropsAudio()) src->SetDropAudio(false);
     src->Play();
     m_pChannel[ch]->FlushDecoder();
-    FlushChannel(ch);
+    m_pChannel[ch]->Flush(m_audio);
     // The old frame stream closes with its source.
     m_pChannel[ch]->source = std::move(src);
     m_pChannel[ch]->endOfData = false;
-    SeekChannel(ch, from, true, true);
+    m_pChannel[ch]->Seek(from, true, true, View(), m_nShowFrom);
     listedEnd = std::max(listedEnd, listed);
     more = true;
   }

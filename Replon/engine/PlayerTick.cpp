@@ -9,9 +9,6 @@ namespace replon {
 
 namespace {
 
-// Pictures held ahead per channel, decoded or still queued for the decoder.
-constexpr size_t kMaxDecoded = 10;
-
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
 
@@ -89,8 +86,8 @@ int CH264Player::NextPictureInMs() {
   const int32_t clock = m_nPlayTime.load();
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsShown(ch)) continue;
-    const int32_t t = m_pChannel[ch]->NextDecodedAfter(clock);
+    if (!Channel(ch).IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
+    const int32_t t = Channel(ch).NextDecodedAfter(clock);
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   if (next < 0) return -1;
@@ -98,8 +95,15 @@ int CH264Player::NextPictureInMs() {
   return static_cast<int>(std::ceil((next - clock) / speed));
 }
 
-bool CH264Player::IsShown(int ch) const {
-  return IsChannelOpen(ch) && (m_nPlayMode.load() == kModeBrowse || ch == m_nSelChannel.load());
+CPlayChannel::TickView CH264Player::View() const {
+  CPlayChannel::TickView view;
+  view.clock = m_nPlayTime.load();
+  view.end = m_nEndTime.load();
+  view.showFrom = m_nShowFrom;
+  view.dropMode = m_nDropMode.load();
+  view.fastSearch = m_bFastSearch;
+  view.notify = m_hNotifyWnd.load();
+  return view;
 }
 
 void CH264Player::ResetSound() {
@@ -162,20 +166,21 @@ void CH264Player::PlayDueAudio(int32_t clock) {
 void CH264Player::FeedDecoders() {
   const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsShown(ch)) continue;
+    CPlayChannel& channel = Channel(ch);
+    if (!channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
-    if (m_pChannel[ch]->Buffered() >= kMaxDecoded || m_pChannel[ch]->endOfData.load()) continue;
-    for (int i = 0; i < pulls; ++i) m_pChannel[ch]->PullPicture();
+    if (channel.Buffered() >= CPlayChannel::kMaxDecoded || channel.endOfData.load()) continue;
+    for (int i = 0; i < pulls; ++i) channel.PullPicture();
   }
 }
 
 void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   bool drawn = false, allEnded = true, anyShown = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsShown(ch)) continue;
+    CPlayChannel& slot = Channel(ch);
+    if (!slot.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     anyShown = true;
-    CPlayChannel& slot = *m_pChannel[ch];
     // Playing forward, the decoder keeps working while this thread draws
     // instead of each waiting on the other every tick: what is decoded by
     // now is shown, the rest on a later tick. At the end of the data its
@@ -184,14 +189,40 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
     const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
     const bool ending =
         slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-    if (!playing || ending) m_pChannel[ch]->WaitDecoder();
+    if (!playing || ending) slot.WaitDecoder();
     // Only a gap reported on an earlier tick is over when a picture
     // comes: the picture in front of a gap found now does not end it.
-    const bool wasWaiting = m_pChannel[ch]->waiting.load();
-    const bool fresh = reverse ? TakeDueBackward(ch, clock) : TakeDueForward(ch, clock);
-    if (!slot.endOfData.load() || m_pChannel[ch]->decoded.Size() > 0) allEnded = false;
-    if ((fresh || redraw) && !m_pChannel[ch]->lastFrame.Empty()) {
-      ShowTaken(ch, wasWaiting, redraw);
+    const bool wasWaiting = slot.waiting.load();
+    CPlayChannel::TickView view = View();
+    view.clock = clock;
+    view.stepOnly = ch == m_nStepShows;
+    bool fresh = false;
+    if (reverse) {
+      fresh = slot.TakeDueBackward(view, m_nShowFrom);
+    } else {
+      std::function<bool(const FrameRecord&)> stopsSearch;
+      if (m_bFastSearch && ch == m_nSelChannel.load()) {
+        // Taken before the channel's lock, which the analysis runs under.
+        const clientkit::CDateTime begin = GetBeginDateTime();
+        stopsSearch = [this, begin](const FrameRecord& f) {
+          const bool stop = m_search.AnalysePicture(f, begin);
+          if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+          // The play time reported follows the search.
+          m_nSavedTime = f.time;
+          return stop;
+        };
+      }
+      const CPlayChannel::TakenDue taken = slot.TakeDueForward(view, stopsSearch);
+      if (taken.gap) CheckGap(ch, taken.gapAt);
+      fresh = taken.fresh;
+    }
+    if (!slot.endOfData.load() || slot.decoded.Size() > 0) allEnded = false;
+    if ((fresh || redraw) && !slot.lastFrame.Empty()) {
+      ShowFrame(ch, slot.lastFrame);
+      slot.MarkShown();
+      if (!redraw && slot.EndGap(wasWaiting)) PostToVideo(kMsgRecordingGap, ch, 0);
+      AdaptDropMode(ch);
+      m_bSkipped = false;
       drawn = true;
     }
   }
@@ -206,63 +237,13 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   }
 }
 
-bool CH264Player::TakeDueForward(int ch, int32_t clock) {
-  CPlayChannel::TickView view;
-  view.clock = clock;
-  view.end = m_nEndTime.load();
-  view.showFrom = m_nShowFrom;
-  view.fastSearch = m_bFastSearch;
-  view.stepOnly = ch == m_nStepShows;
-  std::function<bool(const FrameRecord&)> stopsSearch;
-  if (m_bFastSearch && ch == m_nSelChannel.load()) {
-    // Taken before the channel's lock, which the analysis runs under.
-    const clientkit::CDateTime begin = GetBeginDateTime();
-    stopsSearch = [this, begin](const FrameRecord& f) {
-      const bool stop = m_search.AnalysePicture(f, begin);
-      if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
-      // The play time reported follows the search.
-      m_nSavedTime = f.time;
-      return stop;
-    };
-  }
-  const CPlayChannel::TakenDue taken = m_pChannel[ch]->TakeDueForward(view, stopsSearch);
-  m_nUnseenPictures += taken.unseen;
-  if (taken.gap) CheckGap(ch, taken.gapAt);
-  return taken.fresh;
-}
-
-bool CH264Player::TakeDueBackward(int ch, int32_t clock) {
-  // Refill one key-frame group before the last reached.
-  if (m_pChannel[ch]->decoded.Size() < kMaxDecoded && m_pChannel[ch]->seekTime > 0) {
-    const int32_t key = m_pChannel[ch]->seekTime.load();
-    SeekChannel(ch, key - 5, true, false);
-    // No key picture before the one reached (the recording begins
-    // after the range): nothing earlier to refill from.
-    if (m_pChannel[ch]->seekTime.load() >= key) m_pChannel[ch]->seekTime = 0;
-  }
-  return m_pChannel[ch]->TakeDueBackward(clock, ch == m_nStepShows);
-}
-
-void CH264Player::ShowTaken(int ch, bool wasWaiting, bool redraw) {
-  ShowFrame(ch, m_pChannel[ch]->lastFrame);
-  m_pChannel[ch]->MarkShown();
-  if (wasWaiting && m_pChannel[ch]->waiting.load() && !redraw) {
-    m_pChannel[ch]->waiting = false;
-    PostToVideo(kMsgRecordingGap, ch, 0);
-  }
-  AdaptDropMode(ch);
-  m_bSkipped = false;
-}
-
 void CH264Player::CheckGap(int ch, int32_t next) {
-  const float speed = m_fSpeed.load();
-  const uint32_t threshold = speed > 1.0f ? static_cast<uint32_t>(speed * 1250) : 10000;
-  if (static_cast<uint32_t>(next - m_nPlayTime.load()) <= threshold) return;
+  if (!CPlayChannel::IsGap(next, m_nPlayTime.load(), m_fSpeed.load())) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
     SetClock(next);
     m_bSkipped = true;
   } else {
-    m_pChannel[ch]->waiting = true;
+    Channel(ch).waiting = true;
     PostToVideo(kMsgRecordingGap, ch, 1);
   }
 }
@@ -286,77 +267,25 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
-bool CH264Player::FeedFrame(int ch, const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
-  CPlayChannel& channel = *m_pChannel[ch];
-  channel.lastPullTime = desc.lTimeStamp;
-  channel.readSinceTick = true;
-  if (desc.wFlag & 1) {
-    int pos = -1;
-    if (!channel.source->GetImmerVisionCameraPosition(pos)) pos = -1;
-    // A record the bus frees when the window is gone before it runs.
-    clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(pos),
-                                 [](void* p) { delete static_cast<int*>(p); }, ch);
-    const auto make = [this, ch](const std::string& tag) {
-      return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
-    };
-    if (!channel.RecreateDecoder(make, &CH264Player::OnFrameCallback, this)) return false;
-    channel.newStreamHeader = true;
-  }
-  return channel.Deliver(data, desc, times, m_bQuickQueue);
-}
-
 void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                                   int sampleRate, void* context) {
   auto* self = static_cast<CH264Player*>(context);
   if (!self || !info) return;
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (ch == 16) ch = 0;
-  self->OnFrame(ch, data, size, info, channels, sampleRate);
-}
-
-void CH264Player::OnFrame(int ch, const BYTE* data, int size, const clientkit::AVFrameInfo* info, int channels,
-                          int rate) {
-  if (ch < 0 || ch >= kPlayerChannels || !data || size <= 0) return;
-  if (info->word[0] == 1) {
-    const int w = static_cast<int>(info->word[2]), h = static_cast<int>(info->word[3]);
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
-    const size_t need = static_cast<size_t>(w) * h * 3 / 2;
-    if (static_cast<size_t>(size) < need) return;
-    ++m_nDecodedPictures;
-      FrameRecord r;
-    r.time = static_cast<int32_t>(info->word[6]);
-    r.rate = static_cast<int>(info->word[4]);
-    const int maxW = m_nMaxSurfaceWidth.load();
-    if (w > maxW && maxW > 0) {
-      const int nw = maxW & ~1;
-      const int nh = static_cast<int>(static_cast<int64_t>(h) * nw / w) & ~1;
-      if (!m_pChannel[ch]->scaler) m_pChannel[ch]->scaler.reset(new clientkit::Cswscale(4096, false));
-      r.data.resize(static_cast<size_t>(nw) * nh * 3 / 2);
-      if (nh <= 0 || m_pChannel[ch]->scaler->Scale(data, w, h, r.data.data(), nw, nh) < 0) return;
-      r.width = nw;
-      r.height = nh;
-    } else {
-      r.data.assign(data, data + need);
-      r.width = w;
-      r.height = h;
-    }
-    // A picture wakes a sleeping engine: paused, it may be the one a seek
-    // or a step reached.
-    m_dwLastActivity = Now();
-    if (m_bAsleep.load()) m_hTimerEvent.Set();
-    m_pChannel[ch]->PutPicture(std::move(r), m_bReverse.load());
+  if (ch < 0 || ch >= kPlayerChannels) return;
+  const bool reverse = self->m_bReverse.load();
+  // Audio is played only of the selected channel, forward at 1x.
+  const bool audio = ch == self->m_nSelChannel.load() && !reverse && self->m_fSpeed.load() == 1.0f;
+  if (!self->Channel(ch).OnFrame(data, size, *info, channels, sampleRate, self->m_nMaxSurfaceWidth.load(), reverse,
+                                 audio ? &self->m_audio : nullptr)) {
     return;
   }
-  if (ch != m_nSelChannel.load() || m_bReverse.load() || m_fSpeed.load() != 1.0f) return;
-  FrameRecord a;
-  a.data.assign(data, data + size);
-  a.time = static_cast<int32_t>(info->word[6]);
-  a.width = channels > 0 ? channels : 1;
-  a.height = rate > 0 ? rate : 16000;
-  a.rate = info->word[3] ? static_cast<int>(info->word[3]) : 16;
-  clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-  clientkit::CCritSecLock audioLock(m_audio.lock);
-  m_audio.frames.push_back(std::move(a));
+  ++self->m_nDecodedPictures;
+  // A picture wakes a sleeping engine: paused, it may be the one a seek
+  // or a step reached.
+  self->m_dwLastActivity = self->Now();
+  if (self->m_bAsleep.load()) self->m_hTimerEvent.Set();
 }
 
 }  // namespace replon

@@ -1,32 +1,9 @@
-// Transport commands of CH264Player and the per-channel seek they use.
+// Transport commands of CH264Player and the engine-wide drop mode.
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
 
 namespace replon {
-
-void CH264Player::FlushChannel(int ch) {
-  m_nUnseenPictures += static_cast<int>(m_pChannel[ch]->Flush());
-  m_audio.Clear();
-}
-
-void CH264Player::SeekChannel(int ch, int time, bool precise, bool switchMode) {
-  CPlayChannel& channel = *m_pChannel[ch];
-  if (!channel.source || time < 0 || time > m_nEndTime.load()) return;
-  ++m_nChannelSeeks;
-  if (!channel.SeekSource(time)) {
-    PostToNotify(kMsgEndOfData, ch, 0);
-    return;
-  }
-  if (precise) {
-    const int mode = m_nDropMode.load();
-    channel.DecodeUntil(time, switchMode && mode != 2, mode);
-    m_nShowFrom = time;
-  } else {
-    channel.DecodeOnePicture();
-    m_nShowFrom = 0;
-  }
-}
 
 void CH264Player::SetDropMode(int mode) {
   const int prev = m_nDropMode.load();
@@ -44,10 +21,7 @@ void CH264Player::SetDropMode(int mode) {
 
 void CH264Player::AdaptDropMode(int ch) {
   if (m_bFastSearch || m_bSkipped) return;
-  // Behind in the direction of play: backward the picture shown lies at
-  // or after the clock, which is no lag.
-  const int32_t lag = m_bReverse.load() ? m_pChannel[ch]->shownTime.load() - m_nPlayTime.load()
-                                        : m_nPlayTime.load() - m_pChannel[ch]->shownTime.load();
+  const int32_t lag = Channel(ch).Lag(m_nPlayTime.load(), m_bReverse.load());
   const int mode = m_nDropMode.load();
   // With key frames only the picture shown trails the clock by up to a
   // key-frame interval, however fast the decoder: no measure there.
@@ -83,9 +57,10 @@ void CH264Player::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    m_pChannel[ch]->FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, true, switchMode);
+    CPlayChannel& c = Channel(ch);
+    c.FlushDecoder();
+    c.Flush(m_audio);
+    c.Seek(time, true, switchMode, View(), m_nShowFrom);
   }
 }
 
@@ -105,12 +80,7 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      m_pChannel[ch]->decoder->SetCallBack(&CH264Player::OnFrameCallback, this);
-      // A decoder already running is left to it: starting it again begins
-      // its codec anew under the frames it is working on. The drain answer
-      // tells whether its worker runs.
-      if (m_pChannel[ch]->decoder->CallWorker(clientkit::kDecoderRequestDrain) != 0) m_pChannel[ch]->decoder->Start();
-      m_pChannel[ch]->source->Play();
+      Channel(ch).Play(&CH264Player::OnFrameCallback, this);
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
@@ -143,11 +113,12 @@ void CH264Player::OnCmdStop(int channel) {
   SetClock(0);
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-    m_pChannel[ch]->endOfData = false;
-    m_pChannel[ch]->FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, 0, true, true);
-    m_pChannel[ch]->source->Stop();
+    CPlayChannel& c = Channel(ch);
+    c.endOfData = false;
+    c.FlushDecoder();
+    c.Flush(m_audio);
+    c.Seek(0, true, true, View(), m_nShowFrom);
+    c.source->Stop();
   }
 }
 
@@ -172,25 +143,6 @@ int CH264Player::StepChannel() const {
     if (IsChannelOpen(ch)) return ch;
   }
   return -1;
-}
-
-namespace {
-
-// Steps back refill this many groups at most.
-constexpr int kStepGroups = 3;
-
-}  // namespace
-
-bool CH264Player::PreviousPicture(int ch, int32_t& time) {
-  for (int n = 0; n <= kStepGroups; ++n) {
-    if (m_pChannel[ch]->TakePrevious(time)) return true;
-    // The group before the key picture reached last.
-    const int32_t key = m_pChannel[ch]->seekTime.load();
-    if (key <= 0) return false;
-    SeekChannel(ch, key - 5, true, false);
-    if (m_pChannel[ch]->seekTime.load() >= key) return false;  // nothing earlier
-  }
-  return false;
 }
 
 void CH264Player::OnCmdStepForward(int jump) {
@@ -245,7 +197,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
       TurnAround(std::max(0, std::min(m_nPlayTime.load(), shown)), false);
     }
     int32_t previous = 0;
-    if (ch >= 0 && PreviousPicture(ch, previous)) {
+    if (ch >= 0 && Channel(ch).PreviousPicture(View(), previous, m_nShowFrom)) {
       SetClock(std::max(previous, 0));
       m_nStepShows = ch;
     } else if (interval != 0) {
@@ -261,11 +213,12 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   if (m_bSeekWaiting.exchange(false)) m_hDoneEvent.Set();
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch) || !m_pChannel[ch]->source->CanSeek()) continue;
-    m_pChannel[ch]->FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, precise, true);
-    m_pChannel[ch]->endOfData = false;
+    if (!IsChannelOpen(ch) || !Channel(ch).source->CanSeek()) continue;
+    CPlayChannel& c = Channel(ch);
+    c.FlushDecoder();
+    c.Flush(m_audio);
+    c.Seek(time, precise, true, View(), m_nShowFrom);
+    c.endOfData = false;
   }
   m_bReverse = false;
   // Into minutes the range's listing did not reach: what closed since, or

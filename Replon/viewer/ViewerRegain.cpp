@@ -53,7 +53,8 @@ CViewerDlg::LostRange CViewerDlg::PlayedRange() {
   const ServerEntry* current = ReplonApp().GetCurrentServer();
   r.recorder = current != nullptr && current->serverKind == 1;
   const int sel = raw->GetSelectedChannel();
-  const int shown = raw->GetShownTime(sel >= 0 ? sel : 0);
+  const int ch = sel >= 0 ? sel : 0;
+  const int shown = ch < kPlayerChannels ? raw->Channel(ch).shownTime.load() : 0;
   r.time = shown > 0 ? shown : e->PlayTime();
   r.playing = e->PlayState() == 2;
   return r;

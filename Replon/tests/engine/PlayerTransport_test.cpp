@@ -109,7 +109,7 @@ TEST_F(PlayerTransportTest, EachStepShowsOnePictureThoughPicturesAreStampedAlike
         ASSERT_FALSE(shown.empty()) << "from picture " << at << " to " << next << ": nothing drawn";
         for (const Shown& s : shown) EXPECT_EQ(s.luma, next) << "from picture " << at;
         EXPECT_EQ(m_player->GetPlayTime(), times[static_cast<size_t>(next)]) << "at picture " << next;
-        EXPECT_EQ(m_player->GetShownTime(0), times[static_cast<size_t>(next)]) << "at picture " << next;
+        EXPECT_EQ(m_player->Channel(0).shownTime.load(), times[static_cast<size_t>(next)]) << "at picture " << next;
         at = next;
       }
     }
@@ -155,7 +155,7 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   EXPECT_EQ(m_player->GetEngineState(), 0);
   EXPECT_EQ(m_player->GetPlayState(), 0);
   EXPECT_EQ(m_player->GetPlayTime(), 0);
-  EXPECT_EQ(m_player->GetSeekTime(0), 0);
+  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 0);
 
   m_player->Seek(3000, TRUE);
   Run();
@@ -166,11 +166,11 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   m_player->SkipForward(1000);
   Run();
   EXPECT_EQ(m_player->GetPlayTime(), 4000);
-  EXPECT_EQ(m_player->GetSeekTime(0), 4000);  // an I-frame
+  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 4000);  // an I-frame
   m_player->SkipForward(190);
   Run();
   EXPECT_EQ(m_player->GetPlayTime(), 4190);
-  EXPECT_EQ(m_player->GetSeekTime(0), 4000);
+  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 4000);
 }
 
 // Paused, a seek or Previous that lands between two pictures shows the
@@ -189,17 +189,17 @@ TEST_F(PlayerTransportTest, APausedSeekBetweenPicturesShowsTheNextAndStepsFromIt
     Open(500, 40, 20000);
     m_player->Seek(4000, TRUE);
     Ticks(3);
-    ASSERT_EQ(m_player->GetShownTime(0), 4000);
+    ASSERT_EQ(m_player->Channel(0).shownTime.load(), 4000);
     TakeShown();
     c.land(*m_player);
     Ticks(4);
     const std::vector<Shown> shown = TakeShown();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().time, 1040);
-    EXPECT_EQ(m_player->GetShownTime(0), 1040);
+    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 1040);
     m_player->StepForward();
     Ticks(4);
-    EXPECT_EQ(m_player->GetShownTime(0), 1080);
+    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 1080);
     EXPECT_EQ(m_player->GetPlayTime(), 1080);
   }
 }
@@ -314,7 +314,7 @@ TEST_F(PlayerDropRecoveryTest, AfterOneStallAtOneXTheModeStepsBackDownToEveryFra
     }
   }
   EXPECT_EQ(m_player->UnseenPictures(), unseen);
-  EXPECT_LE(m_player->GetPlayTime() - m_player->GetShownTime(0), 40);
+  EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).shownTime.load(), 40);
   // A second stall raises it again, and a third soon after leaving key
   // frames doubles the wait before every frame is tried again.
   Tick(5000);

@@ -409,7 +409,7 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
   for (const int stall : stalls) {
     const DWORD before = pc.entry->sessionNo;
     const int logins = RequestsRead(rig.daemon), ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
-    const int shown = pc.engine->GetShownTime(0);
+    const int shown = pc.engine->Channel(0).shownTime.load();
     const auto stopped = std::chrono::steady_clock::now();
     rig.daemon.Signal(SIGSTOP);
     pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); }, stall * 1000 + 1000);
@@ -435,7 +435,7 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
     // One login answered at once, none refused and asked again.
     EXPECT_EQ(RequestsRead(rig.daemon) - logins, lost ? 1 : 0) << "stall of " << stall << " s";
     if (lost) EXPECT_FALSE(SessionAlive(port, before)) << "the lost session was logged out";
-    EXPECT_GE(pc.engine->GetShownTime(0), shown - 1500) << "on from the picture it showed";
+    EXPECT_GE(pc.engine->Channel(0).shownTime.load(), shown - 1500) << "on from the picture it showed";
   }
   EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "the third viewer gets in";
   EXPECT_EQ(rectest::PlaybackLogin(port), 0u) << "the fourth is one too many";
