@@ -32,11 +32,12 @@
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
 //          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
-//          [--host-nice 0] [--work DIR] [--vistel-host PATH]
+//          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's); --vistel-host runs
-// another build's vistel-host in the live runs (an older viewer's figures).
+// another build's vistel-host in the live runs (an older viewer's figures),
+// --replon-host another build's replon-host in the playback runs.
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's and the latency figures are left out without). Build without the
 // sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
@@ -94,6 +95,7 @@ struct Options {
   std::string cores = "12,13,14";
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
+  std::string replonHost = REPLON_HOST;
 };
 
 constexpr int kFps = 30;
@@ -524,6 +526,7 @@ int main(int argc, char** argv) {
     else if (k == "--cores") o.cores = v;
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
+    else if (k == "--replon-host") o.replonHost = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -721,7 +724,7 @@ int main(int argc, char** argv) {
         Host replon("replon-host");
         std::vector<std::string> args{"--size", "960x540", "--param", "Port=" + std::to_string(playPort)};
         args.insert(args.end(), login.begin(), login.end());
-        replon.Start(REPLON_HOST, args, o.work, hostPin);
+        replon.Start(o.replonHost, args, o.work, hostPin);
         WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 60);
         const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
         replon.proc.WriteInput(open + ",\"verb\":\"BUTTON_OPENFILE\"}\n");
