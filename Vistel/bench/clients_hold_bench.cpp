@@ -37,7 +37,8 @@
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's); --vistel-host runs
 // another build's vistel-host in the live runs (an older viewer's figures),
-// --replon-host another build's replon-host in the playback runs.
+// --replon-host another build's replon-host in the playback runs (A,B:
+// both in turn in each run, on the same record file).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's and the latency figures are left out without). Build without the
 // sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
@@ -719,12 +720,18 @@ int main(int argc, char** argv) {
     const std::vector<double> stored = StoredPictureTimes(copy);
     if (!daemonUp("playback")) return 1;
     Rect pane{0, 0, 960, 540};
+    // Builds named apart by commas take turns in each run, on one record.
+    std::vector<std::string> players;
+    std::stringstream list(o.replonHost);
+    for (std::string p; std::getline(list, p, ',');) players.push_back(p);
     for (int run = 1; run <= o.runs; ++run) {
-      {
+      for (size_t which = 0; which < players.size(); ++which) {
+        const std::string viewer =
+            "replon-host 1x" + (players.size() > 1 ? " #" + std::to_string(which + 1) : std::string());
         Host replon("replon-host");
         std::vector<std::string> args{"--size", "960x540", "--param", "Port=" + std::to_string(playPort)};
         args.insert(args.end(), login.begin(), login.end());
-        replon.Start(o.replonHost, args, o.work, hostPin);
+        replon.Start(players[which], args, o.work, hostPin);
         WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 60);
         const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
         replon.proc.WriteInput(open + ",\"verb\":\"BUTTON_OPENFILE\"}\n");
@@ -734,10 +741,10 @@ int main(int argc, char** argv) {
         replon.Call(R"("member":"SendWebCmd","args":["view1x1"])");
         replon.Call(R"("member":"SendWebCmd","args":["play"])");
         Rect found;
-        Row r = measure("replon-host 1x", "", &found);
+        Row r = measure(viewer, "", &found);
         if (found.w > 0) pane = found;
         PrintRow(r);
-        played.push_back("run " + std::to_string(run) + ": replon-host 1x " + StoredLine(r.p, stored));
+        played.push_back("run " + std::to_string(run) + ": " + viewer + " " + StoredLine(r.p, stored));
         replon.Stop();
       }
       if (!o.baseline) continue;
