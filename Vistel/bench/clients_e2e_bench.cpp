@@ -243,6 +243,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cameras 1-9, playback 1-4 and at most cameras, window positive\n");
     return 2;
   }
+  // A mistyped build would run nothing: its processor time reads 0.
+  for (const std::string& p : {o.vistelHost, o.replonHost}) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "not a program: %s\n", p.c_str());
+      return 2;
+    }
+  }
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
 

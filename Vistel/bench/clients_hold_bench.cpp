@@ -533,6 +533,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Builds named apart by commas take turns in each run, on one record.
+  std::vector<std::string> players;
+  std::stringstream list(o.replonHost);
+  for (std::string p; std::getline(list, p, ',');) players.push_back(p);
+  // A mistyped build would run nothing and measure an empty screen.
+  std::vector<std::string> programs = players;
+  programs.push_back(o.vistelHost);
+  for (const std::string& p : programs) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "not a program: %s\n", p.c_str());
+      return 2;
+    }
+  }
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
   const std::vector<std::string> pin{"/usr/bin/taskset", "-c", o.cores};
@@ -720,10 +733,6 @@ int main(int argc, char** argv) {
     const std::vector<double> stored = StoredPictureTimes(copy);
     if (!daemonUp("playback")) return 1;
     Rect pane{0, 0, 960, 540};
-    // Builds named apart by commas take turns in each run, on one record.
-    std::vector<std::string> players;
-    std::stringstream list(o.replonHost);
-    for (std::string p; std::getline(list, p, ',');) players.push_back(p);
     for (int run = 1; run <= o.runs; ++run) {
       for (size_t which = 0; which < players.size(); ++which) {
         const std::string viewer =
