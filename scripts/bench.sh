@@ -18,7 +18,9 @@
 # clients      clients_e2e_bench     vistel-host (9 live) and replon-host (4 playing) beside the
 #                                    recording daemon, against ffmpeg decoding each pane; as
 #                                    windows on Xvfb, also against GStreamer's ximagesink with
-#                                    its default decoder threads and max-threads=1 (--x11 0: not)
+#                                    its default decoder threads and max-threads=1 (--x11 0: not);
+#                                    replon-host against GStreamer playing the same H.264 from its
+#                                    file at 1x (both forms)
 # hold         clients_hold_bench    each picture's time on the screen (Xvfb, photographed every
 #                                    5 ms): vistel-host live and replon-host at 1x, against
 #                                    GStreamer showing the same camera and the same pictures

@@ -153,13 +153,34 @@ void CH264Player::StopThread() {
   m_bThreadRunning = false;
 }
 
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The steady time at which the clock seam's millisecond count reaches tick.
+// The system's seam counts whole ms of the same monotonic clock, so its
+// step falls on the steady clock's own ms: waking there, not up to a ms
+// after, the picture is shown at its time. Any other seam (a test's) gets
+// the whole ms from now, as a ms wait would.
+template <typename Seam>
+SteadyClock::time_point WhenSeamReaches(DWORD tick, Seam seam) {
+  const DWORD before = seam();
+  const SteadyClock::time_point now = SteadyClock::now();
+  const DWORD after = seam();
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch());
+  const auto left = std::chrono::milliseconds(static_cast<int32_t>(tick - after));
+  if (before == after && static_cast<DWORD>(ms.count()) == after) return SteadyClock::time_point(ms) + left;
+  return now + left;
+}
+
+}  // namespace
+
 DWORD CH264Player::ThreadProc() {
   // Ticks are due on fixed steps of kTickMs from the start, so a late one
   // does not shift those after it; steps more than one period late are
   // skipped, not bunched; playing, a tick comes when the next picture is
   // due instead. A step with nothing to do is not taken, and with none
   // wanted the thread sleeps until a command, a picture or a redraw.
-  using SteadyClock = std::chrono::steady_clock;
   const auto period = std::chrono::milliseconds(kTickMs);
   auto due = SteadyClock::now() + period;
   m_dwLastActivity = Now();
@@ -176,9 +197,12 @@ DWORD CH264Player::ThreadProc() {
       }
       due += period * ((now - due) / period + 1);
       // Playing, the next tick comes when the next picture is due: on the
-      // fixed steps a picture due just after one waits for the next.
+      // fixed steps a picture due just after one waits for the next. Due
+      // from the clock's own reading at the tick's start: counted from
+      // here it would come as late as this tick's display turn took.
       const int in = NextPictureInMs();
-      if (in >= 0 && in < static_cast<int>(2 * kTickMs)) due = SteadyClock::now() + std::chrono::milliseconds(in);
+      if (in >= 0 && in < static_cast<int>(2 * kTickMs))
+        due = WhenSeamReaches(m_dwLastTick.load() + in, [this] { return Now(); });
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
     // Held at the newest minutes, paused and so not ticking: the listing
@@ -186,9 +210,12 @@ DWORD CH264Player::ThreadProc() {
     RelistWhileHeld();
     if (TickWanted(Now())) {
       now = SteadyClock::now();
-      // Rounded up: a wait cut short of the step would spin until it comes.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-      if (left > 0) m_hTimerEvent.TimedWait(static_cast<DWORD>(left));
+      // The whole ms on the event (a command wakes it), the rest of the ms
+      // slept to the due time itself: a ms wait rounded either way lands a
+      // picture up to a ms early (a tick for nothing) or late.
+      const auto whole = std::chrono::floor<std::chrono::milliseconds>(due - now).count();
+      if (whole > 0) m_hTimerEvent.TimedWait(static_cast<DWORD>(whole));
+      else if (now < due) std::this_thread::sleep_until(due);
       continue;
     }
     m_bAsleep = true;

@@ -8,7 +8,8 @@
 //      first --playback channels' record files are closed; copies of them
 //      are what replon-host plays.
 //   2. The daemon again, with vistel-host showing every camera live (3x3)
-//      and replon-host playing the copies in its 2x2 grid at 1x, both as a
+//      and replon-host playing the copies at 1x (one alone on its screen,
+//      more in its 2x2 grid), both as a
 //      person starts them (offscreen Qt, own HOME and XDG folders, driven
 //      over their JSON-lines channel). Over the same window: processor time
 //      of the daemon and of each host, frames each host handed its decoder
@@ -31,12 +32,18 @@
 //      ximagesink`, its decoder's default threads and then
 //      `avdec_h264 max-threads=1`, one thread as the hosts decode) and,
 //      when installed, mpv --vo=x11, all at the live pane's size.
+//      Playback's baseline: GStreamer playing the H.264 the record holds
+//      (the clip the cameras sent) from its file at 1x (`filesrc ! qtdemux
+//      ! h264parse ! avdec_h264 ! videoconvert ! videoscale ! ximagesink`,
+//      default threads and max-threads=1), --playback of it at once, at
+//      the playback pane's size; replon-host's pane puts counted on
+//      XShmPutImage.
 //
 // Usage: clients_e2e_bench [--cameras 9] [--playback 4] [--warmup 10]
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
 //          [--test-camera 0] [--idle 0] [--work DIR] [--vistel-host PATH]
-//          [--slices 0] [--x11 0]
+//          [--slices 0] [--x11 0] [--replon-host PATH]
 // --slices N encodes the clip with N slices a picture.
 // --test-camera 1 feeds the cameras the test camera scripts/run.sh records
 // (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
@@ -44,7 +51,8 @@
 // with no camera shown, its processor time over N seconds after the
 // warm-up (a render loop that draws when nothing changed shows here).
 // --vistel-host runs another build of the live host (a saved copy from
-// before a change, beside this build's), to compare the two in one sitting.
+// before a change, beside this build's), to compare the two in one sitting;
+// --replon-host the same for the player.
 // Build without the sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for
 // figures that mean something.
 #include <signal.h>
@@ -89,6 +97,7 @@ struct Options {
   std::string playPane = "960x540";
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;
+  std::string replonHost = REPLON_HOST;
 };
 
 // Frames a second the cameras send: the clip's, or the test stream's.
@@ -224,6 +233,7 @@ int main(int argc, char** argv) {
     else if (k == "--vistel-host") o.vistelHost = v;
     else if (k == "--slices") o.slices = std::stoi(v);
     else if (k == "--x11") o.x11 = std::stoi(v);
+    else if (k == "--replon-host") o.replonHost = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -232,6 +242,13 @@ int main(int argc, char** argv) {
   if (o.cameras < 1 || o.cameras > 9 || o.playback < 1 || o.playback > std::min(4, o.cameras) || o.window < 1) {
     std::fprintf(stderr, "cameras 1-9, playback 1-4 and at most cameras, window positive\n");
     return 2;
+  }
+  // A mistyped build would run nothing: its processor time reads 0.
+  for (const std::string& p : {o.vistelHost, o.replonHost}) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "not a program: %s\n", p.c_str());
+      return 2;
+    }
   }
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
@@ -339,7 +356,7 @@ int main(int argc, char** argv) {
   std::printf("daemon with vistel-host (%d live) and replon-host (%d playing)...\n", o.cameras, o.playback);
   std::fflush(stdout);
   Sample withViewers, live, play;
-  long long livePuts = -1;
+  long long livePuts = -1, playPuts = -1;
   double liveXCores = 0;  // the X server's processor share meanwhile
   double seconds = 0;
   std::string liveProfile, playProfile, failure;
@@ -353,7 +370,7 @@ int main(int argc, char** argv) {
                   "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
                   "--param", "ViewType=4"},
                  o.work);
-    replon.Start(REPLON_HOST,
+    replon.Start(o.replonHost,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
                   "--param", "UserName=viewer", "--param", "Password=secret"},
                  o.work);
@@ -372,7 +389,9 @@ int main(int argc, char** argv) {
     }
     replon.Call(R"("dialog":"reject")");
     WaitLines(replon.out, 1, open + ",\"ok\":", "", 30);
-    replon.Call(R"("member":"SendWebCmd","args":["view2x2"])");
+    // One file fills the player's screen, as one camera fills the viewer's.
+    replon.Call(o.playback == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
+                                : R"("member":"SendWebCmd","args":["view2x2"])");
     replon.Call(R"("member":"SendWebCmd","args":["play"])");
     SleepSeconds(o.warmup);
 
@@ -388,6 +407,10 @@ int main(int argc, char** argv) {
     const bool ownPutProbe =
         o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
     if (ownPutProbe) ownPuts.Start({vistel.proc.Pid()}, o.window, o.work);
+    PacketCounter playPutCounter(kXlibPutProbe);
+    const bool playPutProbe =
+        o.x11 && AddPutProbe(replon.proc.Pid(), "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
+    if (playPutProbe) playPutCounter.Start({replon.proc.Pid()}, o.window, o.work);
     const CpuTimes d0 = ProcessCpuTimes(daemon.Pid()), v0 = ProcessCpuTimes(vistel.proc.Pid()),
                    r0 = ProcessCpuTimes(replon.proc.Pid());
     const CpuTimes x0 = o.x11 ? ProcessCpuTimes(display.proc.Pid()) : CpuTimes{};
@@ -404,6 +427,7 @@ int main(int argc, char** argv) {
       play.packets = counts[1];
     }
     if (putProbe) livePuts = puts.Finish()[0];
+    if (playPutProbe) playPuts = playPutCounter.Finish()[0];
     if (ownPutProbe) {
       const long long own = ownPuts.Finish()[0];
       if (own > 0) livePuts = std::max(livePuts, 0LL) + own;
@@ -493,31 +517,16 @@ int main(int argc, char** argv) {
     double xCores = 0;
     long long puts = -1;
   };
-  std::vector<Viewer> viewers;
-  if (o.x11 && o.live) {
-    const std::string w = o.livePane.substr(0, o.livePane.find('x')), h = o.livePane.substr(o.livePane.find('x') + 1);
-    std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
-    // The default decoder threads, and one thread as the hosts decode.
-    for (const char* threads : {"", "max-threads=1"}) {
-      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url,
-                                       "protocols=tcp", "!", "rtph264depay", "!", "avdec_h264"};
-      if (*threads) args.push_back(threads);
-      for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
-      args.push_back("video/x-raw,width=" + w + ",height=" + h);
-      for (const char* a : {"!", "ximagesink", "sync=false"}) args.push_back(a);
-      kinds.push_back({*threads ? "gstreamer-1t" : "gstreamer", args});
-    }
-    if (fs::exists("/usr/bin/mpv"))
-      kinds.push_back({"mpv", {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
-                               "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",
-                               "--geometry=" + o.livePane, "--autofit=" + o.livePane, feed.url}});
+  // Each kind alone, `count` of it at once, over the same window.
+  auto runViewers = [&](const std::vector<std::pair<std::string, std::vector<std::string>>>& kinds, int count,
+                        const std::string& pane, std::vector<Viewer>& into) {
     for (auto& kind : kinds) {
-      std::printf("%s: %d at %s on the same X server, %d s warm-up, %d s window...\n", kind.first.c_str(), ffLivePanes,
-                  o.livePane.c_str(), o.warmup, o.window);
+      std::printf("%s: %d at %s on the same X server, %d s warm-up, %d s window...\n", kind.first.c_str(), count,
+                  pane.c_str(), o.warmup, o.window);
       std::fflush(stdout);
       Viewer v{kind.first, {}};
       std::vector<std::unique_ptr<CBenchProcess>> runs;
-      for (int i = 0; i < ffLivePanes; ++i) {
+      for (int i = 0; i < count; ++i) {
         runs.emplace_back(new CBenchProcess);
         runs.back()->Start(kind.second, false, "/dev/null", o.work + "/" + kind.first + "_" + std::to_string(i) + ".log");
       }
@@ -554,8 +563,47 @@ int main(int argc, char** argv) {
           r->Wait(2000);
         }
       }
-      viewers.push_back(v);
+      into.push_back(v);
     }
+  };
+  auto paneCaps = [](const std::string& pane) {
+    return "video/x-raw,width=" + pane.substr(0, pane.find('x')) + ",height=" + pane.substr(pane.find('x') + 1);
+  };
+  std::vector<Viewer> viewers;
+  if (o.x11 && o.live) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
+    // The default decoder threads, and one thread as the hosts decode.
+    for (const char* threads : {"", "max-threads=1"}) {
+      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url,
+                                       "protocols=tcp", "!", "rtph264depay", "!", "avdec_h264"};
+      if (*threads) args.push_back(threads);
+      for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
+      args.push_back(paneCaps(o.livePane));
+      for (const char* a : {"!", "ximagesink", "sync=false"}) args.push_back(a);
+      kinds.push_back({*threads ? "gstreamer-1t" : "gstreamer", args});
+    }
+    if (fs::exists("/usr/bin/mpv"))
+      kinds.push_back({"mpv", {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
+                               "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",
+                               "--geometry=" + o.livePane, "--autofit=" + o.livePane, feed.url}});
+    runViewers(kinds, ffLivePanes, o.livePane, viewers);
+  }
+  // Playback's own baseline: the same H.264 the record holds (the clip the
+  // cameras sent), played from its file at 1x (the sink keeps the clip's
+  // 1/30 s), as many as replon-host played, at the playback pane's size.
+  std::vector<Viewer> fileViewers;
+  if (o.x11 && !clip.empty()) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
+    for (const char* threads : {"", "max-threads=1"}) {
+      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "filesrc", "location=" + clip, "!", "qtdemux",
+                                       "!", "h264parse", "!", "avdec_h264"};
+      if (*threads) args.push_back(threads);
+      for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
+      args.push_back(paneCaps(o.playPane));
+      for (const char* a : {"!", "ximagesink"}) args.push_back(a);
+      kinds.push_back({*threads ? "gst-file-1t" : "gst-file", args});
+    }
+    runViewers(kinds, o.playback, o.playPane, fileViewers);
   }
   display.Stop();
   feed.Stop();
@@ -577,6 +625,7 @@ int main(int argc, char** argv) {
   }
   PrintRow("replon-host", o.playback, play, seconds, &ffPlay, o.window);
   PrintRow("ffmpeg", o.playback, ffPlay, o.window, nullptr, 0);
+  for (const Viewer& v : fileViewers) PrintRow(v.name.c_str(), o.playback, v.s, o.window, nullptr, 0);
   const double dAlone = alone.cpu.Total() / aloneSeconds, dWith = withViewers.cpu.Total() / seconds;
   std::printf("daemon: alone %.3f cores (peak RSS %.1f MiB), with both hosts %.3f cores (peak RSS %.1f MiB): %+.1f%%\n",
               dAlone, alone.peakRssKb / 1024.0, dWith, withViewers.peakRssKb / 1024.0,
@@ -605,6 +654,19 @@ int main(int argc, char** argv) {
       const double pane = v.s.cpu.Total() / o.window / o.cameras;
       if (pane > 0) std::printf("vistel-host / %s: %.2fx a pane\n", v.name.c_str(), vistelPane / pane);
     }
+  }
+  if (!fileViewers.empty()) {
+    if (playPuts >= 0)
+      std::printf("replon-host: %lld pictures put to the X server by its panes (XShmPutImage) over %.1f s = %.2f a "
+                  "second a pane (owed %d)\n",
+                  playPuts, seconds, playPuts / seconds / o.playback, g_fps);
+    const double replonPane = play.cpu.Total() / seconds / o.playback;
+    std::printf("replon-host at %s against GStreamer playing the same H.264 from its file at 1x:", o.playPane.c_str());
+    for (const Viewer& v : fileViewers) {
+      const double pane = v.s.cpu.Total() / o.window / o.playback;
+      if (pane > 0) std::printf(" %.2fx %s (%.3f cores a pane)", replonPane / pane, v.name.c_str(), pane);
+    }
+    std::printf(" (target at most 1.0x gst-file-1t at 1920x1080)\n");
   }
   if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
   if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());

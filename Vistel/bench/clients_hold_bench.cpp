@@ -32,11 +32,13 @@
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
 //          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
-//          [--host-nice 0] [--work DIR] [--vistel-host PATH]
+//          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's); --vistel-host runs
-// another build's vistel-host in the live runs (an older viewer's figures).
+// another build's vistel-host in the live runs (an older viewer's figures),
+// --replon-host another build's replon-host in the playback runs (A,B:
+// both in turn in each run, on the same record file).
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's and the latency figures are left out without). Build without the
 // sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
@@ -94,6 +96,7 @@ struct Options {
   std::string cores = "12,13,14";
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
+  std::string replonHost = REPLON_HOST;
 };
 
 constexpr int kFps = 30;
@@ -524,8 +527,22 @@ int main(int argc, char** argv) {
     else if (k == "--cores") o.cores = v;
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
+    else if (k == "--replon-host") o.replonHost = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
+      return 2;
+    }
+  }
+  // Builds named apart by commas take turns in each run, on one record.
+  std::vector<std::string> players;
+  std::stringstream list(o.replonHost);
+  for (std::string p; std::getline(list, p, ',');) players.push_back(p);
+  // A mistyped build would run nothing and measure an empty screen.
+  std::vector<std::string> programs = players;
+  programs.push_back(o.vistelHost);
+  for (const std::string& p : programs) {
+    if (access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "not a program: %s\n", p.c_str());
       return 2;
     }
   }
@@ -717,11 +734,13 @@ int main(int argc, char** argv) {
     if (!daemonUp("playback")) return 1;
     Rect pane{0, 0, 960, 540};
     for (int run = 1; run <= o.runs; ++run) {
-      {
+      for (size_t which = 0; which < players.size(); ++which) {
+        const std::string viewer =
+            "replon-host 1x" + (players.size() > 1 ? " #" + std::to_string(which + 1) : std::string());
         Host replon("replon-host");
         std::vector<std::string> args{"--size", "960x540", "--param", "Port=" + std::to_string(playPort)};
         args.insert(args.end(), login.begin(), login.end());
-        replon.Start(REPLON_HOST, args, o.work, hostPin);
+        replon.Start(players[which], args, o.work, hostPin);
         WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 60);
         const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
         replon.proc.WriteInput(open + ",\"verb\":\"BUTTON_OPENFILE\"}\n");
@@ -731,10 +750,10 @@ int main(int argc, char** argv) {
         replon.Call(R"("member":"SendWebCmd","args":["view1x1"])");
         replon.Call(R"("member":"SendWebCmd","args":["play"])");
         Rect found;
-        Row r = measure("replon-host 1x", "", &found);
+        Row r = measure(viewer, "", &found);
         if (found.w > 0) pane = found;
         PrintRow(r);
-        played.push_back("run " + std::to_string(run) + ": replon-host 1x " + StoredLine(r.p, stored));
+        played.push_back("run " + std::to_string(run) + ": " + viewer + " " + StoredLine(r.p, stored));
         replon.Stop();
       }
       if (!o.baseline) continue;

@@ -261,6 +261,37 @@ TEST_F(PlayerThreadTest, AHungEngineThreadIsLeftRunningAfterTenSecondsNotKilled)
   EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(2));
 }
 
+// Playing on the engine's own thread, each picture comes due on the clock's
+// reading at its tick's start: a display turn of 10 ms does not make the
+// next picture that late (counted from the turn's end it did, every one).
+TEST_F(PlayerThreadTest, APictureIsShownAtItsTimeHoweverLongTheDisplayTurnTakes) {
+  std::mutex mu;
+  std::vector<int32_t> late;  // the clock at the show less the picture's time
+  m_player.SetShowHook([&](int, const BYTE*, int, int, int32_t time) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      late.push_back(m_player.GetPlayTime() - time);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  m_player.Start();
+  ASSERT_TRUE(m_player.OpenFile(0, Write("a", "H264", 100), FALSE));
+  m_player.Play();
+  auto shown = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return late.size();
+  };
+  for (int i = 0; i < 2000 && shown() < 45; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  m_player.StopThread();
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_GE(late.size(), 45u);
+  // The first ones come with the start (the open's redraw, the first tick).
+  std::vector<int32_t> steady(late.begin() + 5, late.end());
+  std::sort(steady.begin(), steady.end());
+  EXPECT_GE(steady.front(), 0) << "a picture shown before its time";
+  EXPECT_LE(steady[steady.size() / 2], 4) << "median ms late";
+}
+
 TEST_F(PlayerThreadTest, RealTimerTicksEvery33MsWithBoundedJitter) {
   std::mutex mu;
   std::vector<std::chrono::steady_clock::time_point> at;
