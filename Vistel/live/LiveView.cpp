@@ -260,6 +260,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
   client->m_nPort = port;
   client->SetDecoderFactory(clientkit::NewStreamDecoder);
   client->SetCallBack(&CLiveView::OnVideoFrameProc, &CLiveView::OnAudioFrameProc, this);
+  client->SetPictureCallBack(&CLiveView::OnVideoPictureProc);
   client->SetEnableAudioVideo(enableAudio != 0, enableVideo != 0);
   const int result = client->Connect(server != nullptr ? server : "");
   if (result != 0) {
@@ -633,8 +634,23 @@ void CLiveView::OnAudioFrameProc(int channel, BYTE* pcm, int length, int channel
   static_cast<CLiveView*>(engine)->OnAudioFrame(channel, pcm, length, channels, bits, rate);
 }
 
+void CLiveView::OnVideoPictureProc(int channel, const clientkit::CDecodedPicture& picture, void* engine) {
+  static_cast<CLiveView*>(engine)->OnVideoPicture(channel, picture);
+}
+
+void CLiveView::OnVideoPicture(int channel, const clientkit::CDecodedPicture& picture) {
+  if (!CountPicture(channel)) return;
+  if (m_pPreview != nullptr) m_pPreview->PutVideoPicture(channel, picture);
+}
+
 void CLiveView::OnVideoFrame(int channel, BYTE* picture, int width, int height) {
-  if (!ValidChannel(channel)) return;
+  if (!CountPicture(channel)) return;
+  // The decoders deliver YV12 (luma, Cr, Cb); the preview keeps luma, Cb, Cr.
+  if (m_pPreview != nullptr) m_pPreview->PutVideoFrame(channel, picture, width, height, 1);
+}
+
+bool CLiveView::CountPicture(int channel) {
+  if (!ValidChannel(channel)) return false;
   LiveChannel& c = m_channels[channel];
   const DWORD now = clientkit::GetTickCount();
   if (c.frameCount.load() > 0) {
@@ -645,8 +661,7 @@ void CLiveView::OnVideoFrame(int channel, BYTE* picture, int width, int height) 
   }
   c.lastPictureMs = now;
   ++c.frameCount;
-  // The decoders deliver YV12 (luma, Cr, Cb); the preview keeps luma, Cb, Cr.
-  if (m_pPreview != nullptr) m_pPreview->PutVideoFrame(channel, picture, width, height, 1);
+  return true;
 }
 
 void CLiveView::OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate) {

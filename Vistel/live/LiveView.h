@@ -162,6 +162,8 @@ class CLiveView : public clientkit::CQvThread {
 
   // --- Frame delivery (decoder threads) ---
   static void OnVideoFrameProc(int channel, BYTE* picture, int width, int height, void* engine);
+  // A decoder's picture handed over uncopied (the decoders that can).
+  static void OnVideoPictureProc(int channel, const clientkit::CDecodedPicture& picture, void* engine);
   static void OnAudioFrameProc(int channel, BYTE* pcm, int length, int channels, int bits, int rate, void* engine);
 
  protected:
@@ -171,6 +173,10 @@ class CLiveView : public clientkit::CQvThread {
   // Posts the lost connections; true while some channel is open.
   bool PollConnections();
   void OnVideoFrame(int channel, BYTE* picture, int width, int height);
+  void OnVideoPicture(int channel, const clientkit::CDecodedPicture& picture);
+  // The picture counts and gaps of a channel's new picture; false for a
+  // channel outside the table.
+  bool CountPicture(int channel);
   void OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate);
   // REQUIRES: the channel lock.
   void ClearRecord(LiveChannel& c);

@@ -91,12 +91,10 @@ void CQvPreview::AudioPreviewCallBackProc(unsigned char* pcm, unsigned long leng
 
 bool CQvPreview::EnsureBuffer(Channel& c, unsigned w, unsigned h) {
   if (w == 0 || h == 0) return false;
-  std::vector<BYTE>& current = c.slot.Current();
-  if (w == c.width && h == c.height && !current.empty()) return true;
+  if (w == c.width && h == c.height) return true;
   c.width = w;
   c.height = h;
   m_bForceSnapshot = true;
-  std::vector<BYTE>(static_cast<size_t>(w) * h * 3 / 2).swap(current);
   return true;
 }
 
@@ -104,27 +102,33 @@ double CQvPreview::NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+bool CQvPreview::StoredSize(Channel& c, int width, int height, unsigned* bw, unsigned* bh) {
+  const int maxWidth = m_nMaxWidth.load();
+  const bool scaled = width > maxWidth;
+  *bw = scaled ? static_cast<unsigned>(maxWidth) : static_cast<unsigned>(width);
+  *bh = scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width)
+               : static_cast<unsigned>(height);
+  if (*bw != c.width || *bh != c.height) c.slot.Forget();  // nothing of the old size is drawn late
+  return EnsureBuffer(c, *bw, *bh);
+}
+
 void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV) {
   // Pictures before the tables exist, or for a channel beyond them, have
   // nowhere to go.
   if (!ValidChannel(channel) || picture == nullptr || width <= 0 || height <= 0) return;
-  const int maxWidth = m_nMaxWidth.load();
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock lock(c.lock);
+  unsigned bw = 0, bh = 0;
+  if (!StoredSize(c, width, height, &bw, &bh)) return;
+  BYTE* dst = nullptr;
+  clientkit::CDecodedPicture stored = c.pool->Take(static_cast<int>(bw), static_cast<int>(bh), &dst);
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  const bool scaled = width > maxWidth;
-  const unsigned bw = scaled ? static_cast<unsigned>(maxWidth) : static_cast<unsigned>(width);
-  const unsigned bh =
-      scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width) : static_cast<unsigned>(height);
-  if (bw != c.width || bh != c.height) c.slot.Forget();  // nothing of the old size is drawn late
-  if (!EnsureBuffer(c, bw, bh)) return;
-  const bool waiting = c.slot.Undrawn();
-  std::vector<BYTE>& incoming = c.slot.Incoming();
-  if (incoming.size() != c.slot.Current().size()) incoming.resize(c.slot.Current().size());
-  BYTE* dst = incoming.data();
-  if (scaled) {
-    if (!c.scaler) c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
-    c.scaler->Scale(picture, width, height, dst, maxWidth, static_cast<int>(bh));
+  if (static_cast<int>(bw) != width) {
+    if (!c.scaler || c.scalerSwaps != (swapUV != 0)) {
+      c.scaler = std::make_unique<clientkit::Cswscale>(4096, swapUV != 0);
+      c.scalerSwaps = swapUV != 0;
+    }
+    c.scaler->Scale(picture, width, height, dst, static_cast<int>(bw), static_cast<int>(bh));
   } else if (swapUV) {
     const size_t luma = w * h, chroma = luma / 4;
     std::memcpy(dst, picture, luma);
@@ -133,19 +137,64 @@ void CQvPreview::PutVideoFrame(int channel, const BYTE* picture, int width, int 
   } else {
     std::memcpy(dst, picture, w * h * 3 / 2);
   }
+  PutWritten(channel, c, std::move(stored), dst);
+}
+
+void CQvPreview::PutVideoPicture(int channel, const clientkit::CDecodedPicture& picture) {
+  if (!ValidChannel(channel) || !picture) return;
+  Channel& c = *m_channels[static_cast<size_t>(channel)];
+  CCritSecLock lock(c.lock);
+  unsigned bw = 0, bh = 0;
+  if (!StoredSize(c, picture.width, picture.height, &bw, &bh)) return;
+  const bool scaled = static_cast<int>(bw) != picture.width;
+  if (!scaled && !c.fisheye.IsSetUp() && c.fisheye.GetMode() != 1) {
+    PutPicture(channel, c, clientkit::CDecodedPicture(picture));
+    return;
+  }
+  // De-warping writes the picture, the scaler a new one: both into a
+  // buffer of the channel's, never into the decoder's frame.
+  BYTE* dst = nullptr;
+  clientkit::CDecodedPicture stored = c.pool->Take(static_cast<int>(bw), static_cast<int>(bh), &dst);
+  if (scaled) {
+    const std::vector<BYTE> from = Contiguous(picture);
+    if (!c.scaler || c.scalerSwaps) {
+      c.scaler = std::make_unique<clientkit::Cswscale>(4096, false);
+      c.scalerSwaps = false;
+    }
+    c.scaler->Scale(from.data(), picture.width, picture.height, dst, static_cast<int>(bw), static_cast<int>(bh));
+  } else {
+    picture.CopyTo(dst);
+  }
+  PutWritten(channel, c, std::move(stored), dst);
+}
+
+void CQvPreview::PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&& picture, BYTE* bits) {
   if (c.fisheye.IsSetUp()) {
     if (c.fisheye.IsSizeChanged(static_cast<int>(c.width), static_cast<int>(c.height)))
       c.fisheye.Reset();
     else
-      c.fisheye.Process(dst);
+      c.fisheye.Process(bits);
   } else if (c.fisheye.GetMode() == 1) {
-    c.fisheye.Setup(dst, static_cast<int>(c.width), static_cast<int>(c.height));
+    c.fisheye.Setup(bits, static_cast<int>(c.width), static_cast<int>(c.height));
   }
-  c.slot.Put(c.pacer.Due(NowMs()));
+  PutPicture(channel, c, std::move(picture));
+}
+
+void CQvPreview::PutPicture(int channel, Channel& c, clientkit::CDecodedPicture&& picture) {
+  const bool waiting = c.slot.Undrawn();
+  c.slot.Put(std::move(picture), c.pacer.Due(NowMs()));
   if (waiting) return;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
   Wake();
+}
+
+std::vector<BYTE> CQvPreview::Contiguous(const clientkit::CDecodedPicture& picture) {
+  std::vector<BYTE> bytes;
+  if (!picture) return bytes;
+  bytes.resize(static_cast<size_t>(picture.width) * picture.height * 3 / 2);
+  picture.CopyTo(bytes.data());
+  return bytes;
 }
 
 int CQvPreview::PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset) {
@@ -208,13 +257,16 @@ int CQvPreview::GetSnapshot(int channel, int, BYTE* rgb, int* width, int* height
     *height = static_cast<int>(c.height);
     return 1;
   }
-  if (c.width == 0 || c.height == 0 || c.slot.Current().empty()) return 0;
+  // The newest picture, drawn or not.
+  const clientkit::CDecodedPicture& newest = c.slot.Newest();
+  if (c.width == 0 || c.height == 0 || !newest || newest.width != static_cast<int>(c.width) ||
+      newest.height != static_cast<int>(c.height))
+    return 0;
   if (*width < static_cast<int>(c.width) || *height < static_cast<int>(c.height)) return 0;
   *width = static_cast<int>(c.width);
   *height = static_cast<int>(c.height);
-  // The newest picture, drawn or not.
-  const BYTE* newest = c.slot.Newest().data();
-  m_colorSpace.ConvertToRGB24Swapped(newest, *width, *height, rgb, *width * 3, 24, FALSE);
+  const std::vector<BYTE> yuv = Contiguous(newest);
+  m_colorSpace.ConvertToRGB24Swapped(yuv.data(), *width, *height, rgb, *width * 3, 24, FALSE);
   return 1;
 }
 
@@ -228,8 +280,9 @@ int CQvPreview::InitImmerVision(int channel) {
   if (!ValidChannel(channel)) return 0;
   Channel& c = *m_channels[static_cast<size_t>(channel)];
   CCritSecLock lock(c.lock);
-  if (c.slot.Current().empty() || c.width == 0) return 0;
-  return c.fisheye.Setup(c.slot.Current().data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
+  if (!c.slot.Current() || c.width == 0) return 0;
+  c.setUpFrom = Contiguous(c.slot.Current());
+  return c.fisheye.Setup(c.setUpFrom.data(), static_cast<int>(c.width), static_cast<int>(c.height)) ? 1 : 0;
 }
 
 int CQvPreview::ResetImmerVision(int channel) {
@@ -430,15 +483,10 @@ void CQvPreview::Render() {
       Channel& c = *m_channels[static_cast<size_t>(ch)];
       if (o.pending[ch] && !early[static_cast<size_t>(ch)]) {
         CCritSecLock clock(c.lock);
-        if (c.width != 0 && c.height != 0 && !c.slot.Current().empty()) {
-          for (Output& other : m_outputs) {
-            if (!other.render->IsInitialized() || !other.pending || !other.pending[ch]) continue;
-            const clientkit::CVideoSurface* surface = other.render->PictureSurface(ch);
-            if (surface == nullptr || surface->Width() != static_cast<int>(c.width) ||
-                surface->Height() != static_cast<int>(c.height))
-              other.render->CreatePictureSurface(ch, static_cast<int>(c.width), static_cast<int>(c.height));
-          }
-          o.render->UploadPicture(ch, c.slot.Current().data(), static_cast<int>(c.width * c.height * 3 / 2));
+        if (c.width != 0 && c.height != 0 && c.slot.Current()) {
+          // The render system keeps a copy of the picture (no bytes move)
+          // and reads it unlocked: nobody writes a picture once it is in.
+          o.render->ShowPicture(ch, c.slot.Current());
           c.slot.Drawn();
         }
         o.pending[ch] = false;
@@ -462,6 +510,7 @@ void CQvPreview::Render() {
     if (c.slot.HasNext() && !(c.slot.Undrawn() && c.slot.CurrentStamp() > now)) {
       if (!c.slot.Undrawn()) m_bCatchUp = true;
       c.slot.MoveUp();
+      c.slot.Spare().Reset();  // its buffer goes back to its maker
       for (Output& o : m_outputs)
         if (o.pending) o.pending[ch] = true;
     }

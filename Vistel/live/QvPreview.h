@@ -65,6 +65,10 @@ class CQvPreview : public clientkit::CQvThread {
                                        int reset, void* preview);
 
   void PutVideoFrame(int channel, const BYTE* picture, int width, int height, int swapUV);
+  // A decoder's picture (luma, Cb, Cr planes) kept as it is and drawn from
+  // where it lies: no copy. A picture to be scaled down or de-warped is
+  // written into a buffer of the channel's as PutVideoFrame does.
+  void PutVideoPicture(int channel, const clientkit::CDecodedPicture& picture);
   int PlayAudio(const BYTE* pcm, int length, int channels, int bits, int rate, int reset);
   void ClearChannel(int channel);
   // The next tick draws output (negative: every output) even with no new
@@ -124,13 +128,18 @@ class CQvPreview : public clientkit::CQvThread {
   };
   struct Channel {
     clientkit::CCriticalSection lock;
-    // The pictures, each stamped with when it is due (steady ms).
-    clientkit::CPictureSlot<std::vector<BYTE>, double> slot;
+    // The pictures, each stamped with when it is due (steady ms). A picture
+    // is written only before it goes in (into a pool buffer, or by its
+    // decoder): whoever holds a copy (a render system) reads it unlocked.
+    clientkit::CPictureSlot<clientkit::CDecodedPicture, double> slot;
+    std::shared_ptr<clientkit::CPicturePool> pool = clientkit::CPicturePool::Make();
     CArrivalPacer pacer;
     unsigned width = 0;
     unsigned height = 0;
     std::unique_ptr<clientkit::Cswscale> scaler;
+    bool scalerSwaps = false;  // the scaler's chroma exchange
     clientkit::CIMVPostProcess fisheye;
+    std::vector<BYTE> setUpFrom;  // the picture InitImmerVision set up with
   };
 
   // The wait while nothing arrives, and the pause before a picture that was
@@ -141,6 +150,16 @@ class CQvPreview : public clientkit::CQvThread {
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
   // REQUIRES: the channel's lock.
   bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
+  // The stored size of a width x height picture (down-scaled when wider
+  // than the surfaces); false for none. REQUIRES: the channel's lock; a
+  // size change drops what waits.
+  bool StoredSize(Channel& c, int width, int height, unsigned* w, unsigned* h);
+  // De-warps a written picture, and puts it in. REQUIRES: the channel's lock.
+  void PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&& picture, BYTE* bits);
+  // Puts a picture in and marks it pending. REQUIRES: the channel's lock.
+  void PutPicture(int channel, Channel& c, clientkit::CDecodedPicture&& picture);
+  // The newest picture as luma, Cb, Cr rows; empty when none.
+  static std::vector<BYTE> Contiguous(const clientkit::CDecodedPicture& picture);
   static double NowMs();
   void StopThread();
 

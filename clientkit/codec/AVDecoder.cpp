@@ -139,6 +139,29 @@ BOOL CAVDecoder::SetCallBack(AVDecodeCallBack callback, void* context) {
   return TRUE;
 }
 
+BOOL CAVDecoder::SetPictureCallBack(AVPictureCallBack callback, void* context) {
+  CCritSecLock lock(m_cbLock);
+  m_pictureCallback = callback;
+  m_pictureContext = context;
+  return TRUE;
+}
+
+bool CAVDecoder::WantsPictures() {
+  CCritSecLock lock(m_cbLock);
+  return m_pictureCallback != nullptr;
+}
+
+void CAVDecoder::DeliverPicture(const CDecodedPicture& picture, AVFrameInfo* info) {
+  AVPictureCallBack cb;
+  void* ctx;
+  {
+    CCritSecLock lock(m_cbLock);
+    cb = m_pictureCallback;
+    ctx = m_pictureContext;
+  }
+  if (cb != nullptr) cb(m_owner, picture, info, ctx);
+}
+
 BOOL CAVDecoder::GetVideoSize(int* width, int* height) {
   if (width != nullptr) *width = m_width.load();
   if (height != nullptr) *height = m_height.load();

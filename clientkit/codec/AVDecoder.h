@@ -21,6 +21,7 @@
 #include "formats/ZyloHeader.h"
 #include "clientkit/codec/QvBufferPool.h"
 #include "clientkit/codec/qvaudio/QvAudioCodec.h"
+#include "clientkit/net/DecodedPicture.h"
 #include "clientkit/net/QvThread.h"
 #include "clientkit/platform/CriticalSection.h"
 
@@ -40,6 +41,11 @@ struct AVFrameInfo {
 // The bytes are valid only until the callback returns.
 typedef void (*AVDecodeCallBack)(void* owner, BYTE* data, int size, AVFrameInfo* info, int channels,
                                  int sampleRate, void* context);
+
+// owner, a video picture handed over (the callee may keep copies), its
+// frame record, context. For a caller that keeps pictures as they come,
+// in place of the bytes of the video callback.
+typedef void (*AVPictureCallBack)(void* owner, const CDecodedPicture& picture, AVFrameInfo* info, void* context);
 
 // TRUE for every packet type but the video and stream-control ones.
 BOOL IsAudioPacketType(WORD type);
@@ -85,6 +91,10 @@ class CAVDecoder : public CQvThread {
   virtual BOOL Close() = 0;
   virtual BOOL SetOption(const char* name, int value) = 0;
   virtual BOOL SetCallBack(AVDecodeCallBack callback, void* context);
+  // Video pictures go to callback instead of the video part of the other
+  // one wherever the decoder can hand them over uncopied (null: never).
+  // Set before Start.
+  BOOL SetPictureCallBack(AVPictureCallBack callback, void* context);
   virtual BOOL GetVideoSize(int* width, int* height);
   // ms since the previous frame, 1 for type 8 else 0, packet count 1.
   virtual void ParseFrameHeader(const BYTE* packet, DWORD result[3]);
@@ -118,6 +128,8 @@ class CAVDecoder : public CQvThread {
   void DecodeAudioPacket(WORD type, const BYTE* payload, int size, DWORD time, BYTE* out, int outSize);
   void ReleaseAudioDecoder();
   void Deliver(BYTE* data, int size, AVFrameInfo* info, int channels, int rate);
+  bool WantsPictures();
+  void DeliverPicture(const CDecodedPicture& picture, AVFrameInfo* info);
   void NoteDropped() { ++m_dropped; }
   // H.264 streams may code a picture as several slices, one frame each.
   void SetSlicedVideo(bool sliced) { m_slicedVideo = sliced; }
@@ -147,6 +159,8 @@ class CAVDecoder : public CQvThread {
   CCriticalSection m_cbLock;
   AVDecodeCallBack m_callback = nullptr;
   void* m_context = nullptr;
+  AVPictureCallBack m_pictureCallback = nullptr;
+  void* m_pictureContext = nullptr;
   std::atomic<int> m_dropped{0};
   bool m_endSoon = false;  // worker only
 };

@@ -99,6 +99,29 @@ bool CQvCodecDecoder::TakeProbedSize(int width, int height, int beginKind, const
 
 bool CQvCodecDecoder::DecodeAndDeliver(const BYTE* payload, int size, int key, DWORD rate, DWORD time, bool turn) {
   m_dec->SetDeinterlace(m_outSize, m_interlace == 1 ? 1 : 0);
+  // A turned picture is written over, so it goes through the buffer.
+  if (!turn && WantsPictures() && m_dec->CanShare()) {
+    CDecodedPicture picture;
+    DWORD flags = 0;
+    BOOL decoded = FALSE;
+    try {
+      decoded = m_dec->DecompressShared(payload, size, key, &picture, &flags);
+    } catch (...) {
+      return false;
+    }
+    if (decoded && picture) {
+      m_width = picture.width;
+      m_height = picture.height;
+      AVFrameInfo fi{};
+      fi.word[0] = 1;
+      fi.word[2] = static_cast<DWORD>(picture.width);
+      fi.word[3] = static_cast<DWORD>(picture.height);
+      fi.word[4] = rate;
+      fi.word[6] = time;
+      DeliverPicture(picture, &fi);
+    }
+    return true;
+  }
   int w = m_width, h = m_height;
   DWORD flags = 0;
   BOOL decoded = FALSE;

@@ -142,6 +142,27 @@ BOOL CQvDecompressor::End() {
   return TRUE;
 }
 
+BOOL CQvDecompressor::CanShare() {
+  CCritSecLock lock(m_cs);
+  return m_begun && m_codec != nullptr && m_kind != kQvCodecMxpeg && m_kind != kQvCodecVivo && m_deinterlace == 0
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CQvDecompressor::DecompressShared(const BYTE* source, int length, int key, CDecodedPicture* picture,
+                                       DWORD* flags) {
+  CCritSecLock lock(m_cs);
+  if (!m_begun || m_codec == nullptr || m_kind == kQvCodecMxpeg || m_kind == kQvCodecVivo || m_deinterlace != 0 ||
+      source == nullptr || length <= 0 || picture == nullptr)
+    return FALSE;
+  m_in.biSizeImage = static_cast<DWORD>(length);
+  m_out.biSizeImage = 0;
+  ICDECOMPRESS rec{key != 0 ? 0u : ICDECOMPRESS_NOTKEYFRAME, &m_in, source, &m_out, nullptr, 0};
+  if (CodecDecompressShared(m_codec, &rec, picture) != ICERR_OK) return FALSE;
+  if (flags != nullptr) *flags = rec.dwFlags;
+  return TRUE;
+}
+
 BOOL CQvDecompressor::Decompress(const BYTE* source, int length, int key, BYTE* target, int targetSize,
                                  int* width, int* height, DWORD* flags) {
   CCritSecLock lock(m_cs);

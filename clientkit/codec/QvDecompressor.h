@@ -46,6 +46,13 @@ class CQvDecompressor {
   virtual BOOL Decompress(const BYTE* source, int length, int key, BYTE* target, int targetSize, int* width,
                           int* height, DWORD* flags);
   virtual void SetDeinterlace(int size, int on);
+  // The picture handed over without a copy (CodecDecompressShared), for a
+  // caller that keeps pictures as they come. FALSE, with the packet not
+  // taken, where pictures can only be written into a target (the loaded
+  // libraries' kinds, de-interlacing on): Decompress then.
+  BOOL DecompressShared(const BYTE* source, int length, int key, CDecodedPicture* picture, DWORD* flags);
+  // Whether DecompressShared takes packets now.
+  BOOL CanShare();
 
   BOOL IsBegun();
   int Kind();

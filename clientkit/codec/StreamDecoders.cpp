@@ -23,6 +23,11 @@ class CStreamDecoderAdapter : public IStreamDecoder {
     m_context = context;
     return m_dec->SetCallBack(&CStreamDecoderAdapter::Trampoline, this);
   }
+  BOOL SetPictureCallBack(StreamPictureCallBack callback, void* context) override {
+    m_pictureCallback = callback;
+    m_pictureContext = context;
+    return m_dec->SetPictureCallBack(callback != nullptr ? &CStreamDecoderAdapter::PictureTrampoline : nullptr, this);
+  }
   BOOL GetVideoSize(int* width, int* height) override { return m_dec->GetVideoSize(width, height); }
   void ParseFrameHeader(const BYTE* frame, DWORD result[3]) override { m_dec->ParseFrameHeader(frame, result); }
   void GetQueueCount(int* audio, int* video) override { m_dec->GetQueueCount(audio, video); }
@@ -36,9 +41,16 @@ class CStreamDecoderAdapter : public IStreamDecoder {
     if (self->m_callback != nullptr) self->m_callback(owner, data, size, info->word, channels, rate, self->m_context);
   }
 
+  static void PictureTrampoline(void* owner, const CDecodedPicture& picture, AVFrameInfo* info, void* ctx) {
+    auto* self = static_cast<CStreamDecoderAdapter*>(ctx);
+    if (self->m_pictureCallback != nullptr) self->m_pictureCallback(owner, picture, info->word, self->m_pictureContext);
+  }
+
   std::unique_ptr<CAVDecoder> m_dec;
   StreamDecodeCallBack m_callback = nullptr;
   void* m_context = nullptr;
+  StreamPictureCallBack m_pictureCallback = nullptr;
+  void* m_pictureContext = nullptr;
 };
 
 }  // namespace

@@ -204,6 +204,7 @@ bool CQVSPLiveClient::CreateDecoder() {
     return false;
   }
   d->SetCallBack(&CQVSPLiveClient::DecodeCallBackProc, this);
+  if (m_pictureCb != nullptr) d->SetPictureCallBack(&CQVSPLiveClient::PictureCallBackProc, this);
   DWORD flags = 0;
   if (m_nHeaderLength >= 16) std::memcpy(&flags, m_header + 12, 4);
   d->SetOption("Interlace", (flags & 0x800) != 0 ? 1 : 0);
@@ -336,14 +337,26 @@ bool CQVSPLiveClient::WaitDecoderIdle() {
   return true;
 }
 
+void CQVSPLiveClient::WaitForPresentation(DWORD time) {
+  const DWORD ahead = time - timeGetTime();
+  if (ahead != 0 && ahead < 0xF0000000u) Sleep(std::min(ahead, kMaxPresentationWaitMs));
+}
+
+void CQVSPLiveClient::PictureCallBackProc(void* owner, const CDecodedPicture& picture, const DWORD* info,
+                                          void* session) {
+  auto* self = static_cast<CQVSPLiveClient*>(session);
+  if (self->m_pictureCb == nullptr || info == nullptr || info[0] != 1) return;
+  self->WaitForPresentation(info[6]);
+  self->m_pictureCb(static_cast<int>(reinterpret_cast<intptr_t>(owner)), picture, self->m_user);
+}
+
 void CQVSPLiveClient::DecodeCallBackProc(void* owner, BYTE* data, int size, const DWORD* info, int channels,
                                          int sampleRate, void* session) {
   auto* self = static_cast<CQVSPLiveClient*>(session);
   const int channel = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (self->m_videoCb == nullptr || info == nullptr) return;
   if (info[0] == 1) {
-    const DWORD ahead = info[6] - timeGetTime();
-    if (ahead != 0 && ahead < 0xF0000000u) self->Sleep(std::min(ahead, kMaxPresentationWaitMs));
+    self->WaitForPresentation(info[6]);
     self->m_videoCb(channel, data, static_cast<int>(info[2]), static_cast<int>(info[3]), self->m_user);
   } else if (info[0] == 0 && self->m_audioCb != nullptr) {
     self->m_audioCb(channel, data, size, channels != 0 ? channels : 1, info[3] != 0 ? static_cast<int>(info[3]) : 16,

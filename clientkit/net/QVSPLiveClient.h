@@ -28,6 +28,9 @@ namespace clientkit {
 
 // (channel, picture, width, height, user): planar YUV 4:2:0 as decoded.
 typedef void (*LiveVideoCallBack)(int channel, BYTE* picture, int width, int height, void* user);
+// (channel, picture, user): the decoder's picture handed over uncopied; the
+// callee may keep copies of it.
+typedef void (*LivePictureCallBack)(int channel, const CDecodedPicture& picture, void* user);
 // (channel, PCM bytes, byte count, channels, bits per sample, rate, user).
 typedef void (*LiveAudioCallBack)(int channel, BYTE* pcm, int length, int channels, int bits, int rate, void* user);
 
@@ -53,6 +56,9 @@ class CQVSPLiveClient {
   DWORD m_dwUserSession = 0;
   void SetMaxWaitTime(int ms) { m_nMaxWait = ms; }
   void SetCallBack(LiveVideoCallBack video, LiveAudioCallBack audio, void* user);
+  // Pictures the decoder can hand over uncopied go here (with SetCallBack's
+  // user) rather than to the video callback. Before Connect.
+  void SetPictureCallBack(LivePictureCallBack picture) { m_pictureCb = picture; }
   // Stores both flags; sends ENABLEAUDIOVIDEO at once when a session exists.
   void SetEnableAudioVideo(bool audio, bool video);
   void SetEnableAudio(bool audio) { SetEnableAudioVideo(audio, m_bVideo); }
@@ -92,6 +98,9 @@ class CQVSPLiveClient {
   bool VideoEnabled() const { return m_bVideo; }
 
   static void ReceiverCallBackProc(const void* frame, int length, void* session);
+  static void PictureCallBackProc(void* owner, const CDecodedPicture& picture, const DWORD* info, void* session);
+  // Holds a picture back until its presentation time (at most a bound).
+  void WaitForPresentation(DWORD time);
   static void DecodeCallBackProc(void* owner, BYTE* data, int size, const DWORD* info, int channels,
                                  int sampleRate, void* session);
 
@@ -114,6 +123,7 @@ class CQVSPLiveClient {
   CCriticalSection m_frameLock;
   CCriticalSection m_decoderLock;
   LiveVideoCallBack m_videoCb = nullptr;
+  LivePictureCallBack m_pictureCb = nullptr;
   LiveAudioCallBack m_audioCb = nullptr;
   void* m_user = nullptr;
   std::atomic<DWORD> m_dwReceived{0};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Types.h"
+#include "clientkit/net/DecodedPicture.h"
 
 namespace clientkit {
 
@@ -17,6 +18,11 @@ enum class StreamDecoderKind { kQv, kMJPG, kVivo };
 typedef void (*StreamDecodeCallBack)(void* owner, BYTE* data, int size, const DWORD* info, int channels,
                                      int sampleRate, void* context);
 
+// owner, a video picture handed over without a copy (the callee may keep
+// copies of it), the 16 words of its frame record, context. On the
+// decoder's thread.
+typedef void (*StreamPictureCallBack)(void* owner, const CDecodedPicture& picture, const DWORD* info, void* context);
+
 class IStreamDecoder {
  public:
   virtual ~IStreamDecoder() = default;
@@ -26,6 +32,9 @@ class IStreamDecoder {
   virtual BOOL Close() = 0;
   virtual BOOL SetOption(const char* name, int value) = 0;
   virtual BOOL SetCallBack(StreamDecodeCallBack callback, void* context) = 0;
+  // Video pictures the decoder can hand over uncopied go to callback in
+  // place of the video part of the other callback. FALSE: it cannot.
+  virtual BOOL SetPictureCallBack(StreamPictureCallBack, void*) { return FALSE; }
   virtual BOOL GetVideoSize(int* width, int* height) = 0;
   // result: ms since the previous frame, key flag, packet count.
   virtual void ParseFrameHeader(const BYTE* frame, DWORD result[3]) = 0;

@@ -90,6 +90,7 @@ BOOL CD3DSystem::Reinitialize(IRenderWindow* window, int monitor) {
 
 void CD3DSystem::DropSurfaces() {
   for (Channel& c : m_channels) {
+    c.shown.Reset();
     c.picture.Release();
     c.aspect.Release();
   }
@@ -120,6 +121,7 @@ bool CD3DSystem::MakeSurface(CVideoSurface& surface, int width, int height) {
 BOOL CD3DSystem::CreatePictureSurface(int channel, int width, int height) {
   if (!ValidChannel(channel)) return FALSE;
   Channel& c = m_channels[channel];
+  c.shown.Reset();
   c.picture.Release();
   if (width < 1 || height < 1) return FALSE;
   if (!MakeSurface(c.picture, width, height)) return FALSE;
@@ -129,7 +131,9 @@ BOOL CD3DSystem::CreatePictureSurface(int channel, int width, int height) {
 }
 
 void CD3DSystem::ReleasePictureSurface(int channel) {
-  if (ValidChannel(channel)) m_channels[channel].picture.Release();
+  if (!ValidChannel(channel)) return;
+  m_channels[channel].shown.Reset();
+  m_channels[channel].picture.Release();
 }
 
 BOOL CD3DSystem::CreateAspectSurface(int channel, int width, int height) {
@@ -152,7 +156,9 @@ void CD3DSystem::ReleaseAspectSurface(int channel) {
 }
 
 void CD3DSystem::ClearSurface(int channel) {
-  if (ValidChannel(channel)) m_channels[channel].picture.Clear();
+  if (!ValidChannel(channel)) return;
+  m_channels[channel].shown.Reset();
+  m_channels[channel].picture.Clear();
 }
 
 const CVideoSurface* CD3DSystem::PictureSurface(int channel) const {
@@ -167,6 +173,7 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
   if (!ValidChannel(channel) || !picture) return;
   Channel& c = m_channels[channel];
   if (!c.picture.Exists() && !CreatePictureSurface(channel, c.width, c.height)) return;
+  c.shown.Reset();
   CVideoSurface& s = c.picture;
   const int w = s.Width(), h = s.Height(), pitch = s.Pitch();
   // Checked in both modes: the conversion reads as many bytes as the copy.
@@ -190,6 +197,43 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
   }
 }
 
+void CD3DSystem::ShowPicture(int channel, const CDecodedPicture& picture) {
+  if (!ValidChannel(channel) || !picture) return;
+  Channel& c = m_channels[channel];
+  SImageView v;
+  v.format = SurfaceFormat::YV12;
+  v.bits = const_cast<BYTE*>(picture.luma);
+  v.cb = const_cast<BYTE*>(picture.cb);
+  v.cr = const_cast<BYTE*>(picture.cr);
+  v.pitch = picture.lumaPitch;
+  v.chromaPitch = picture.chromaPitch;
+  v.width = picture.width;
+  v.height = picture.height;
+  if (m_bYuvMode) {
+    // The surface is not written while a picture is shown: it goes.
+    c.picture.Release();
+    c.shown = picture;
+    c.shownView = v;
+    c.width = picture.width;
+    c.height = picture.height;
+    return;
+  }
+  // The conversion reads luma, Cb, Cr rows: the same colours as an upload.
+  if ((!c.picture.Exists() || c.picture.Width() != picture.width || c.picture.Height() != picture.height) &&
+      !CreatePictureSurface(channel, picture.width, picture.height))
+    return;
+  m_rgbFrom.resize(static_cast<size_t>(picture.width) * picture.height * 3 / 2);
+  picture.CopyTo(m_rgbFrom.data());
+  UploadPicture(channel, m_rgbFrom.data(), static_cast<int>(m_rgbFrom.size()));
+}
+
+const SImageView* CD3DSystem::PictureView(int channel) const {
+  if (!ValidChannel(channel)) return nullptr;
+  const Channel& c = m_channels[channel];
+  if (c.shown) return &c.shownView;
+  return c.picture.Exists() ? &c.picture.View() : nullptr;
+}
+
 void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects,
                         const RECT* aspectRects, const BOOL* aspectFlags, BOOL waitVerticalBlank) {
   if (!m_bInitialized || !m_target) return;
@@ -202,7 +246,7 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
   QRegion uncovered(0, 0, device->Width(), device->Height());
   for (int i = 0; i < paneCount; ++i) {
     const int ch = channels[i];
-    if (!ValidChannel(ch) || !m_channels[ch].picture.Exists()) continue;
+    if (PictureView(ch) == nullptr) continue;
     const RECT& r = paneRects[i];
     uncovered -= QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
   }
@@ -217,18 +261,18 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
     const int ch = channels[i];
     if (!ValidChannel(ch)) continue;
     Channel& c = m_channels[ch];
-    if (!c.picture.Exists()) continue;
+    const SImageView* picture = PictureView(ch);
+    if (picture == nullptr) continue;
     const RECT& r = paneRects[i];
     const QRect pane(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-    const CVideoSurface* from = &c.picture;
+    const SImageView* from = picture;
     if (aspectFlags && aspectFlags[i]) {
       if (c.width == 0 || c.height == 0 || (!c.aspect.Exists() && !CreateAspectSurface(ch, c.width, c.height))) {
         FillBlack(device->BackBuffer(), pane);
         continue;
       }
-      c.toAspect.Blit(c.picture.View(), RECT{0, 0, c.picture.Width(), c.picture.Height()}, c.aspect.View(),
-                      aspectRects[i]);
-      from = &c.aspect;
+      c.toAspect.Blit(*picture, RECT{0, 0, picture->width, picture->height}, c.aspect.View(), aspectRects[i]);
+      from = &c.aspect.View();
     }
     const HRESULT hr = device->TakeFault();
     if (hr == DDERR_SURFACELOST) {
@@ -236,7 +280,7 @@ void CD3DSystem::Render(int paneCount, const int* channels, const RECT* paneRect
       Initialize(m_window, m_monitor);
       return;
     }
-    if (hr != S_OK || !m_paneStretchers[i].Blit(from->View(), srcRects[i], back, paneRects[i]))
+    if (hr != S_OK || !m_paneStretchers[i].Blit(*from, srcRects[i], back, paneRects[i]))
       FillBlack(device->BackBuffer(), pane);
   }
   const HRESULT hr = device->BeginScene();

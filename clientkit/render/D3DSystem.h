@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "clientkit/net/DecodedPicture.h"
 #include "clientkit/render/ColorSpace.h"
 #include "clientkit/render/D3DDevice.h"
 #include "clientkit/render/D3DRenderTarget.h"
@@ -47,6 +48,12 @@ class CD3DSystem {
   // gaps, exactly width x height x 1.5 bytes of the channel's surface;
   // another byte count changes nothing.
   void UploadPicture(int channel, const BYTE* picture, int byteCount);
+  // The channel shows picture from now on, read where it lies (a copy of it
+  // is kept until the next picture, upload or release): no upload. Where
+  // surfaces are RGB it is uploaded (converted) instead.
+  void ShowPicture(int channel, const CDecodedPicture& picture);
+  // The picture a channel draws, kept or uploaded; null when none.
+  const SImageView* PictureView(int channel) const;
 
   // One frame: pane i shows channel[i] (negative: none), from srcRects[i]
   // of its picture (or of its aspect surface, after the whole picture was
@@ -84,6 +91,8 @@ class CD3DSystem {
  private:
   struct Channel {
     CVideoSurface picture;
+    CDecodedPicture shown;  // read in place of picture while held
+    SImageView shownView;
     CVideoSurface aspect;
     int width = 0, height = 0;
     int aspectWidth = 0, aspectHeight = 0;
@@ -108,6 +117,7 @@ class CD3DSystem {
   const D3DDeviceEntry* m_device = nullptr;
   std::unique_ptr<CD3DRenderTarget> m_target;
   CColorSpace m_colorSpace;
+  std::vector<BYTE> m_rgbFrom;  // a shown picture's rows, where surfaces are RGB
   HRESULT m_lastError = S_OK;
   bool m_failYv12 = false;
   bool m_failRgb = false;

@@ -30,7 +30,7 @@ void Planes(const SImageView& v, int x, int y, uint8_t* data[4], int stride[4]) 
     stride[1] = stride[2] = stride[3] = 0;
     return;
   }
-  const int cp = v.pitch / 2;
+  const int cp = v.ChromaPitch();
   const size_t chroma = static_cast<size_t>(y / 2) * cp + x / 2;
   data[0] = v.bits + static_cast<size_t>(y) * v.pitch + x;
   data[1] = v.CbPlane() + chroma;

@@ -23,10 +23,19 @@ struct SImageView {
   int width = 0;
   int height = 0;
 
-  BYTE* CrPlane() const { return bits + static_cast<size_t>(pitch) * height; }
+  // A YV12 picture's chroma planes where they do not follow its luma
+  // (a decoder's frame read in place); null: after it, as below.
+  BYTE* cb = nullptr;
+  BYTE* cr = nullptr;
+  int chromaPitch = 0;
+
+  BYTE* CrPlane() const { return cr != nullptr ? cr : bits + static_cast<size_t>(pitch) * height; }
   // After the Cr plane's (height + 1) / 2 rows; pitch * height * 5 / 4 for
   // an even height.
-  BYTE* CbPlane() const { return CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2); }
+  BYTE* CbPlane() const {
+    return cb != nullptr ? cb : CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2);
+  }
+  int ChromaPitch() const { return cr != nullptr ? chromaPitch : pitch / 2; }
 };
 
 class CVideoSurface {

@@ -551,3 +551,81 @@ TEST_F(Preview, AFirstPictureIsShownOnEveryOutputWhenEverItComes) {
     EXPECT_TRUE(Near(Centre(win1), kRed.rgb)) << "the second output " << Hex(Centre(win1));
   }
 }
+
+namespace {
+
+// A picture of colour c in a pool's buffer, as a decoder hands one over.
+clientkit::CDecodedPicture Handed(clientkit::CPicturePool& pool, int w, int h, const Yuv& c) {
+  BYTE* bits = nullptr;
+  clientkit::CDecodedPicture p = pool.Take(w, h, &bits);
+  const auto planes = Picture(w, h, c);  // luma, Cb, Cr
+  std::copy(planes.begin(), planes.end(), bits);
+  return p;
+}
+
+}  // namespace
+
+// A handed-over picture is drawn from where it lies, on every output, and
+// its memory goes back to its maker only once a newer picture is drawn in
+// its place (never while a window may still draw it again).
+TEST_F(Preview, AHandedOverPictureIsDrawnInPlaceAndLetGoOnceReplaced) {
+  CCountingWindow win(160, 120);
+  CQvPreview p(1, kMaxChannels);
+  CViewMgr v;
+  Bind(p, v, win, 3);
+  auto pool = clientkit::CPicturePool::Make();
+  clientkit::CDecodedPicture red = Handed(*pool, 64, 48, kRed);
+  const BYTE* redBits = red.luma;
+  p.PutVideoPicture(3, red);
+  red.Reset();
+  p.Render();
+  ASSERT_EQ(win.presents, 1);
+  EXPECT_TRUE(Near(Centre(win), kRed.rgb)) << Hex(Centre(win));
+  const clientkit::SImageView* shown = p.RenderSystem(0)->PictureView(3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->bits, redBits) << "drawn where the decoder left it, not copied";
+  EXPECT_EQ(pool->Idle(), 0u) << "held while the window shows it";
+  // The window asks for a frame again: the same picture, still held.
+  p.Redraw(0);
+  p.Render();
+  EXPECT_TRUE(Near(Centre(win), kRed.rgb)) << Hex(Centre(win));
+  EXPECT_EQ(pool->Idle(), 0u);
+  p.PutVideoPicture(3, Handed(*pool, 64, 48, kGreen));
+  p.Render();
+  EXPECT_TRUE(Near(Centre(win), kGreen.rgb)) << Hex(Centre(win));
+  EXPECT_EQ(pool->Idle(), 1u) << "the red one's buffer came back";
+  int w = 64, h = 48;
+  std::vector<BYTE> rgb(64 * 48 * 3);
+  ASSERT_EQ(p.GetSnapshot(3, 0, rgb.data(), &w, &h), 1);
+  EXPECT_TRUE(Near(qRgb(rgb[2], rgb[1], rgb[0]), kGreen.rgb));
+}
+
+// A handed-over picture to be scaled down or de-warped is written into the
+// channel's own buffer: the decoder's frame is never written.
+TEST_F(Preview, AHandedOverPictureToScaleOrDewarpIsWrittenIntoABufferOfTheChannels) {
+  CQvPreview p(1, kMaxChannels);
+  p.AllocateBuffers(kMaxChannels);
+  auto pool = clientkit::CPicturePool::Make();
+  const clientkit::CDecodedPicture wide = Handed(*pool, 2592, 1944, kBlue);
+  const std::vector<BYTE> before(wide.luma, wide.luma + 2592 * 1944 * 3 / 2);
+  p.PutVideoPicture(1, wide);
+  int w = 0, h = 0;
+  ASSERT_EQ(p.GetSnapshot(1, 0, nullptr, &w, &h), 1);
+  EXPECT_EQ(w, 2048);
+  EXPECT_EQ(h, 1536);
+  std::vector<BYTE> rgb(static_cast<size_t>(w) * h * 3);
+  ASSERT_EQ(p.GetSnapshot(1, 0, rgb.data(), &w, &h), 1);
+  const size_t mid = (static_cast<size_t>(h / 2) * w + w / 2) * 3;
+  EXPECT_TRUE(Near(qRgb(rgb[mid + 2], rgb[mid + 1], rgb[mid]), kBlue.rgb));
+  // Fisheye: set up on the first, de-warping the next in place.
+  EXPECT_EQ(p.SetImmerVisionMode(4, 1), 1);
+  const clientkit::CDecodedPicture grey = Handed(*pool, 640, 480, kGrey);
+  p.PutVideoPicture(4, grey);
+  ASSERT_EQ(p.IsImmerVisionEnabled(4), 1);
+  p.PutVideoPicture(4, grey);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), wide.luma)) << "the wide picture was written";
+  const auto plainGrey = Picture(640, 480, kGrey);
+  std::vector<BYTE> now(plainGrey.size());
+  grey.CopyTo(now.data());
+  EXPECT_TRUE(now == plainGrey) << "the de-warped picture was written";
+}

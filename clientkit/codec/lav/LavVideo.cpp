@@ -104,6 +104,8 @@ struct CLavVideo::Impl {
   std::unique_ptr<AVFrame, FrameFree> frame;  // received into, never reallocated
   std::unique_ptr<AVPacket, PacketFree> pkt;
   SwsContext* sws = nullptr;
+  // Set while DecodeShared runs: pictures go here instead of a target.
+  CDecodedPicture* shareTo = nullptr;
   int bad = 0;
   CH264Headers headers;
   CSliceJudge judge;
@@ -113,6 +115,11 @@ struct CLavVideo::Impl {
   DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
                            int* width, int* height);
   DecodeResult Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
+  // f's picture (w x h of it) into target, luma, Cr, Cb; false when it
+  // cannot be converted.
+  bool CopyOut(AVFrame* f, int w, int h, BYTE* target);
+  // f's picture handed over in *shareTo.
+  bool ShareOut(AVFrame* f, int w, int h);
   // libavcodec's report of each macroblock row it finished (a band of
   // lines of the picture).
   static void OnBand(AVCodecContext* c, const AVFrame* f, int offset[AV_NUM_DATA_POINTERS], int y, int type,
@@ -216,6 +223,15 @@ int CLavVideo::BadPackets() const { return m->bad; }
 
 void CLavVideo::Flush() { m->Reset(); }
 
+DecodeResult CLavVideo::DecodeShared(const BYTE* data, int length, bool key, CDecodedPicture* picture) {
+  if (picture == nullptr) return kTooLarge;
+  m->shareTo = picture;
+  int w = 0, h = 0;
+  const DecodeResult r = Decode(data, length, key, nullptr, 0, &w, &h);
+  m->shareTo = nullptr;
+  return r;
+}
+
 DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
                                int* height) {
   if (!m->ctx) return kNotOpen;
@@ -299,44 +315,83 @@ DecodeResult CLavVideo::Impl::Send(const BYTE* data, int length, bool key, BYTE*
     const int w = f->width & ~1;
     const int h = f->height & ~1;
     if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide ||
-        static_cast<int64_t>(w) * h * 3 / 2 > capacity || target == nullptr) {
+        (shareTo == nullptr && (static_cast<int64_t>(w) * h * 3 / 2 > capacity || target == nullptr))) {
       result = kTooLarge;
       av_frame_unref(f);
       continue;
     }
-    const int cw = w / 2;
-    const int ch = h / 2;
-    BYTE* y = target;
-    BYTE* cr = target + static_cast<size_t>(w) * h;
-    BYTE* cb = cr + static_cast<size_t>(cw) * ch;
-    bool full = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat fmt = PlainFormat(static_cast<AVPixelFormat>(f->format), &full);
-    if (fmt == AV_PIX_FMT_YUV420P) {
-      av_image_copy_plane(y, w, f->data[0], f->linesize[0], w, h);
-      av_image_copy_plane(cr, cw, f->data[2], f->linesize[2], cw, ch);
-      av_image_copy_plane(cb, cw, f->data[1], f->linesize[1], cw, ch);
-    } else {
-      sws = sws_getCachedContext(sws, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
-                                    nullptr);
-      if (sws == nullptr) {
-        result = kBadPacket;
-        av_frame_unref(f);
-        continue;
-      }
-
-      uint8_t* dst[4] = {y, cb, cr, nullptr};
-      int strides[4] = {w, cw, cw, 0};
-      sws_scale(sws, f->data, f->linesize, 0, h, dst, strides);
+    if (!(shareTo != nullptr ? ShareOut(f, w, h) : CopyOut(f, w, h, target))) {
+      result = kBadPacket;
+      av_frame_unref(f);
+      continue;
     }
-    // Every picture leaves in the cameras' limited range, whatever range it
-    // was coded in (JPEG pictures are full range).
-    if (full) ToLimitedRange(target, w, h);
     *width = w;
     *height = h;
     result = kDecoded;
     av_frame_unref(f);
   }
   return result;
+}
+
+bool CLavVideo::Impl::CopyOut(AVFrame* f, int w, int h, BYTE* target) {
+  const int cw = w / 2;
+  const int ch = h / 2;
+  BYTE* y = target;
+  BYTE* cr = target + static_cast<size_t>(w) * h;
+  BYTE* cb = cr + static_cast<size_t>(cw) * ch;
+  bool full = f->color_range == AVCOL_RANGE_JPEG;
+  const AVPixelFormat fmt = PlainFormat(static_cast<AVPixelFormat>(f->format), &full);
+  if (fmt == AV_PIX_FMT_YUV420P) {
+    av_image_copy_plane(y, w, f->data[0], f->linesize[0], w, h);
+    av_image_copy_plane(cr, cw, f->data[2], f->linesize[2], cw, ch);
+    av_image_copy_plane(cb, cw, f->data[1], f->linesize[1], cw, ch);
+  } else {
+    sws = sws_getCachedContext(sws, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    if (sws == nullptr) return false;
+    uint8_t* dst[4] = {y, cb, cr, nullptr};
+    int strides[4] = {w, cw, cw, 0};
+    sws_scale(sws, f->data, f->linesize, 0, h, dst, strides);
+  }
+  // Every picture leaves in the cameras' limited range, whatever range it
+  // was coded in (JPEG pictures are full range).
+  if (full) ToLimitedRange(target, w, h);
+  return true;
+}
+
+bool CLavVideo::Impl::ShareOut(AVFrame* f, int w, int h) {
+  bool full = f->color_range == AVCOL_RANGE_JPEG;
+  const AVPixelFormat fmt = PlainFormat(static_cast<AVPixelFormat>(f->format), &full);
+  CDecodedPicture& p = *shareTo;
+  p.Reset();
+  if (fmt == AV_PIX_FMT_YUV420P && !full && f->linesize[1] == f->linesize[2] && f->linesize[0] > 0 &&
+      f->linesize[1] > 0) {
+    AVFrame* kept = av_frame_clone(f);
+    if (kept == nullptr) return false;
+    p.keep = std::shared_ptr<const void>(kept, [](const void* k) {
+      AVFrame* frame = static_cast<AVFrame*>(const_cast<void*>(k));
+      av_frame_free(&frame);
+    });
+    p.luma = kept->data[0];
+    p.cb = kept->data[1];
+    p.cr = kept->data[2];
+    p.lumaPitch = kept->linesize[0];
+    p.chromaPitch = kept->linesize[1];
+  } else {
+    // Other formats and full range (JPEG) are converted as Decode does
+    // them, into a buffer of the picture's own: the rarer streams.
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(w) * h * 3 / 2);
+    if (!CopyOut(f, w, h, bytes->data())) return false;
+    const BYTE* base = bytes->data();
+    p.luma = base;
+    p.cr = base + static_cast<size_t>(w) * h;
+    p.cb = p.cr + static_cast<size_t>(w / 2) * (h / 2);
+    p.lumaPitch = w;
+    p.chromaPitch = w / 2;
+    p.keep = std::move(bytes);
+  }
+  p.width = w;
+  p.height = h;
+  return true;
 }
 
 }  // namespace lav

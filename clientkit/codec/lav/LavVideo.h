@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/Types.h"
+#include "clientkit/net/DecodedPicture.h"
 
 namespace clientkit {
 namespace lav {
@@ -47,6 +48,12 @@ class CLavVideo {
   // a part (a slice lost, cut or refused, a reference picture lost) never
   // comes out, nor do those after it until the next key picture.
   DecodeResult Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
+  // As Decode, but a picture is handed over as libavcodec made it, with a
+  // reference to its frame: no copy. The decoder makes later pictures in
+  // other memory while picture (or a copy) is held. A picture libavcodec
+  // does not give as limited-range 4:2:0 is converted into memory of its
+  // own.
+  DecodeResult DecodeShared(const BYTE* data, int length, bool key, CDecodedPicture* picture);
   // Corrupt packets seen since Open.
   int BadPackets() const;
 

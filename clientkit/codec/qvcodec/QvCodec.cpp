@@ -103,6 +103,26 @@ LRESULT CodecDecompress(HQVCODEC codec, ICDECOMPRESS* r) {
   }
 }
 
+LRESULT CodecDecompressShared(HQVCODEC codec, ICDECOMPRESS* r, CDecodedPicture* picture) {
+  if (codec == nullptr) return ICERR_BADHANDLE;
+  if (r == nullptr || r->lpbiInput == nullptr || r->lpbiOutput == nullptr || picture == nullptr)
+    return ICERR_BADFORMAT;
+  if (!codec->video.IsOpen()) return ICERR_ERROR;
+  const DWORD len = r->lpbiInput->biSizeImage;
+  if (len == 0 || len > 0x7FFFFFFF || r->lpInput == nullptr) return ICERR_BADFORMAT;
+  const lav::DecodeResult rc = codec->video.DecodeShared(static_cast<const BYTE*>(r->lpInput), static_cast<int>(len),
+                                                         (r->dwFlags & ICDECOMPRESS_NOTKEYFRAME) == 0, picture);
+  switch (rc) {
+    case lav::kDecoded:
+      r->lpbiOutput->biWidth = picture->width;
+      r->lpbiOutput->biHeight = picture->height;
+      return ICERR_OK;
+    case lav::kNoPicture: return ICERR_DONTDRAW;
+    case lav::kTooLarge: return ICERR_BADSIZE;
+    default: return ICERR_ERROR;
+  }
+}
+
 LRESULT CodecDecompressEnd(HQVCODEC codec) {
   if (codec == nullptr) return ICERR_BADHANDLE;
   codec->video.Flush();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/Types.h"
+#include "clientkit/net/DecodedPicture.h"
 
 namespace clientkit {
 
@@ -73,6 +74,10 @@ LRESULT CodecDecompressBegin(HQVCODEC codec, const BITMAPINFOHEADER* in, const B
 // Decodes lpbiInput->biSizeImage bytes; on ICERR_OK the picture is in
 // lpOutput and its size in lpbiOutput.
 LRESULT CodecDecompress(HQVCODEC codec, ICDECOMPRESS* record);
+// As CodecDecompress, but the picture is handed over in picture, not
+// copied (lpOutput is not used): YUV 4:2:0 planes the decoder does not
+// write again while picture, or a copy of it, is held.
+LRESULT CodecDecompressShared(HQVCODEC codec, ICDECOMPRESS* record, CDecodedPicture* picture);
 LRESULT CodecDecompressEnd(HQVCODEC codec);
 // Corrupt packets the decoder refused since its last begin.
 int CodecBadPackets(HQVCODEC codec);

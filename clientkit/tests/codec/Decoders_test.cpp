@@ -213,6 +213,114 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
   }
 }
 
+// Keeps every picture a decoder hands over, as handed.
+class PictureKeeper {
+ public:
+  static void Callback(void*, const CDecodedPicture& picture, AVFrameInfo* info, void* ctx) {
+    auto* self = static_cast<PictureKeeper*>(ctx);
+    std::lock_guard<std::mutex> g(self->m_mu);
+    self->m_kept.push_back({picture, info->word[6]});
+  }
+  struct Kept {
+    CDecodedPicture picture;
+    DWORD time;
+  };
+  std::vector<Kept> Items() {
+    std::lock_guard<std::mutex> g(m_mu);
+    return m_kept;
+  }
+
+ private:
+  std::mutex m_mu;
+  std::vector<Kept> m_kept;
+};
+
+// Pictures handed over uncopied are ffmpeg's decode, in limited range (JPEG
+// converted), with their stamps, and each stays as it was while held: the
+// decoder makes every later picture elsewhere (all are held to the end
+// here). Nothing comes through the bytes callback but a turned picture.
+TEST_F(DecoderTest, PicturesHandedOverAreFfmpegsAndStayWhileHeld) {
+  struct {
+    const char* tag;
+    const char* codec;
+    int slices;
+  } cases[] = {{"H264", "h264", 1}, {"H264", "h264", 3}, {"QVM4", "mpeg4", 1}, {"QVMJ", "mjpeg", 1}};
+  const int w = 320, h = 240, n = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " slices " + std::to_string(c.slices));
+    const std::string clip = MakeClip(c.codec, w, h, n, c.slices);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<Bytes> frames =
+        std::string(c.tag) == "H264" ? SliceFrames(ReadFile(clip)) : Frames(Packets(clip));
+    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+
+    Collector bytes;
+    PictureKeeper keeper;
+    auto d = MakeDecoder(c.tag, nullptr);
+    const Bytes header = StreamHeader(c.tag, w, h);
+    ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+    d->SetCallBack(&Collector::Callback, &bytes);
+    d->SetPictureCallBack(&PictureKeeper::Callback, &keeper);
+    d->SetOption("Interlace", 0);
+    ASSERT_TRUE(d->Start());
+    Feed(*d, frames);
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    d.reset();  // the pictures outlive their decoder
+
+    EXPECT_TRUE(bytes.Items().empty());
+    const std::vector<PictureKeeper::Kept> got = keeper.Items();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    const size_t luma = static_cast<size_t>(w) * h;
+    const bool exact = std::string(c.codec) == "h264";
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const CDecodedPicture& p = got[i].picture;
+      ASSERT_TRUE(static_cast<bool>(p));
+      EXPECT_EQ(p.width, w);
+      EXPECT_EQ(p.height, h);
+      EXPECT_EQ(got[i].time, static_cast<DWORD>(100 * i * c.slices));
+      Bytes g(luma * 3 / 2);
+      p.CopyTo(g.data());  // luma, Cb, Cr as ffmpeg's
+      if (exact) {
+        EXPECT_TRUE(g == ref[i]);
+      } else {
+        EXPECT_LT(MeanDiff(g.data(), ref[i].data(), luma), 1.0);
+        EXPECT_LT(MeanDiff(g.data() + luma, ref[i].data() + luma, luma / 2), 1.0);
+      }
+    }
+  }
+}
+
+// A flipped I-frame's pictures are turned in the decoder's buffer: they
+// come through the bytes callback even where pictures are handed over.
+TEST_F(DecoderTest, TurnedPicturesComeAsBytesBesideHandedOverOnes) {
+  const int w = 320, h = 240, n = 4;
+  const std::string clip = MakeClip("mpeg4", w, h, n);
+  ASSERT_FALSE(clip.empty());
+  std::vector<Bytes> frames = Frames(Packets(clip));
+  // The first is a key picture: typed flipped, it and the ones after it are
+  // turned until a plain I-frame.
+  const std::vector<ClipPacket> pkts = Packets(clip);
+  frames[0] = Packet(static_cast<uint16_t>(kPACKET_TYPE_I_FLIPPED), 100, pkts[0].bytes);
+  Collector bytes;
+  PictureKeeper keeper;
+  auto d = MakeDecoder("QVM4", nullptr);
+  const Bytes header = StreamHeader("QVM4", w, h);
+  ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+  d->SetCallBack(&Collector::Callback, &bytes);
+  d->SetPictureCallBack(&PictureKeeper::Callback, &keeper);
+  ASSERT_TRUE(d->Start());
+  Feed(*d, frames);
+  EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+  d->Stop();
+  d->Close();
+  EXPECT_EQ(bytes.Items().size(), static_cast<size_t>(n));
+  EXPECT_TRUE(keeper.Items().empty());
+}
+
 // The live flow control waits on the queued video: of a sliced stream it
 // counts the pictures, not their slices (four slices a picture counted as
 // four made a decoder 2-3 pictures behind stall the stream), and parameter

@@ -531,3 +531,60 @@ TEST_F(D3DSystemTest, WhatNoPictureCoversIsBlackInABufferThatHeldAnOlderFrame) {
     for (int x = 30; x < 34; ++x) EXPECT_EQ(f.pixel(x, 10), 0xFF000000u) << c.what << " gap at " << x;
   }
 }
+
+// A picture shown where it lies (planes apart, rows wider than the
+// picture, as a decoder's frame) draws the same pixels as its upload, in
+// either surface format, whole and zoomed.
+TEST_F(D3DSystemTest, AShownPictureDrawsWhatItsUploadDraws) {
+  const int w = 64, h = 48, pitch = 96, chromaPitch = 64;
+  std::vector<BYTE> luma(static_cast<size_t>(pitch) * h), cb(static_cast<size_t>(chromaPitch) * h / 2),
+      cr(cb.size());
+  std::vector<BYTE> plain(static_cast<size_t>(w) * h * 3 / 2);  // luma, Cb, Cr
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) plain[y * w + x] = luma[y * pitch + x] = static_cast<BYTE>(16 + (x * 3 + y * 2) % 220);
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w / 2; ++x) {
+      plain[w * h + y * (w / 2) + x] = cb[y * chromaPitch + x] = static_cast<BYTE>(60 + x * 4);
+      plain[w * h * 5 / 4 + y * (w / 2) + x] = cr[y * chromaPitch + x] = static_cast<BYTE>(200 - y * 3);
+    }
+  CDecodedPicture shown;
+  shown.luma = luma.data();
+  shown.cb = cb.data();
+  shown.cr = cr.data();
+  shown.lumaPitch = pitch;
+  shown.chromaPitch = chromaPitch;
+  shown.width = w;
+  shown.height = h;
+  shown.keep = std::make_shared<int>(0);
+  for (bool rgb : {false, true}) {
+    SCOPED_TRACE(rgb ? "RGB surfaces" : "YV12 surfaces");
+    for (RECT src : {RECT{0, 0, w, h}, RECT{10, 6, 42, 30}}) {
+      CCountingWindow upWin(160, 120), showWin(160, 120);
+      CD3DSystem up(1), show(1);
+      ASSERT_TRUE(up.Initialize(&upWin, 0));
+      ASSERT_TRUE(show.Initialize(&showWin, 0));
+      up.FailSurfaceCreationForTest(rgb, false);
+      show.FailSurfaceCreationForTest(rgb, false);
+      ASSERT_TRUE(up.CreatePictureSurface(0, w, h));
+      up.UploadPicture(0, plain.data(), static_cast<int>(plain.size()));
+      if (rgb) ASSERT_TRUE(show.CreatePictureSurface(0, 8, 8));  // leaves YV12 for good
+      show.ShowPicture(0, shown);
+      const int ch = 0;
+      const RECT pane = {8, 8, 152, 112};
+      up.Render(1, &ch, &pane, &src, nullptr, nullptr, FALSE);
+      show.Render(1, &ch, &pane, &src, nullptr, nullptr, FALSE);
+      ASSERT_EQ(showWin.presents, 1);
+      if (!rgb) EXPECT_EQ(show.PictureView(0)->bits, luma.data()) << "read in place";
+      EXPECT_TRUE(upWin.last == showWin.last);
+    }
+  }
+  // A new upload or a release lets the shown picture go.
+  CCountingWindow win(160, 120);
+  CD3DSystem sys(1);
+  ASSERT_TRUE(sys.Initialize(&win, 0));
+  sys.ShowPicture(0, shown);
+  EXPECT_EQ(shown.keep.use_count(), 2);
+  sys.ReleasePictureSurface(0);
+  EXPECT_EQ(shown.keep.use_count(), 1);
+  EXPECT_EQ(sys.PictureView(0), nullptr);
+}
