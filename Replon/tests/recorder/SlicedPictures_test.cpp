@@ -304,8 +304,11 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     // start (a stall before the recorder's first picture) has no free slots
     // before it: those ASF pictures stand a frame apart after the first, and
     // the clip may last up to a frame a picture.
+    // It ends on the last picture it holds: the original format leaves a
+    // cut last picture out, a decoded one may never get it whole.
     const bool asf = std::string(form.name) == "c.asf";
-    const int32_t lastTime = pictureTimes[pictureTimes.size() - 1 - (form.mode == 1 ? ref.size() - whole : 0)];
+    const size_t held = form.mode == 1 ? whole : std::min(packets, ref.size());
+    const int32_t lastTime = pictureTimes[pictureTimes.size() - 1 - (ref.size() - held)];
     const double span = (lastTime - pictureTimes.front()) / 1000.0 + 1.0 / fps;
     if (asf) {
       EXPECT_GE(Duration(path), span - 1.5 / fps - 0.002);
