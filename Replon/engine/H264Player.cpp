@@ -85,7 +85,7 @@ CH264Player::CH264Player() {
           const auto make = [this, ch](const std::string& tag) {
             return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
           };
-          return channel.Feed(data, desc, times, make, &CH264Player::OnFrameCallback, this, m_bQuickQueue);
+          return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this, m_bQuickQueue);
         },
         [this, ch](int rc) {
           if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
@@ -536,7 +536,7 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     return FALSE;
   }
   if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
-  Channel(ch).Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrameCallback, this);
+  Channel(ch).Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrame, this);
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();

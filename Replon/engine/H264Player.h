@@ -18,7 +18,7 @@
 //
 // Threads: the public operations run on the caller's (the window's)
 // thread; OnTick, RunCommands and every command handler on the engine
-// thread (a test's own, while it is not started); OnFrameCallback on each
+// thread (a test's own, while it is not started); OnFrame on each
 // open channel's decoder thread; the sound thread only takes posted messages.
 // Locks: each channel's decoded list has its lock (PlayChannel.h), the
 // audio list its own, always taken after a channel's; m_infoLock,
@@ -384,10 +384,17 @@ class CH264Player : public clientkit::CQvThread {
   // Every decoder's frames (context: the engine): into the channel
   // (CPlayChannel::OnFrame) with what it needs of the engine's state; a
   // picture wakes a sleeping engine.
-  static void OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
-                              int sampleRate, void* context);
+  static void OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels, int sampleRate,
+                      void* context);
 
   // transport
+  // The channel's pictures, packets and held frame dropped, and the audio
+  // list emptied (CPlayChannel::Flush).
+  void FlushChannel(int ch) { m_pChannel[ch]->Flush(m_audio); }
+  // The channel sought to time with the tick's view (CPlayChannel::Seek).
+  void SeekChannel(int ch, int time, bool precise, bool switchMode) {
+    m_pChannel[ch]->Seek(time, precise, switchMode, View(), m_nShowFrom);
+  }
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();

@@ -232,10 +232,10 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   PostToNotify(kMsgExporting, 1, 0);
 
   m_pChannel[ch]->FlushDecoder();
-  m_pChannel[ch]->Flush(m_audio);
+  FlushChannel(ch);
   m_pChannel[ch]->packets.Clear();
   m_bQuickQueue = m_nExportMode == 1;
-  m_pChannel[ch]->Seek(m_nCueIn.load(), true, true, View(), m_nShowFrom);
+  SeekChannel(ch, m_nCueIn.load(), true, true);
 
   struct Entry {
     std::string name;
@@ -297,8 +297,8 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   }
   m_bQuickQueue = false;
   m_pChannel[ch]->packets.Clear();
-  m_pChannel[ch]->Flush(m_audio);
-  m_pChannel[ch]->Seek(m_nPlayTime.load(), true, true, View(), m_nShowFrom);
+  FlushChannel(ch);
+  SeekChannel(ch, m_nPlayTime.load(), true, true);
   progress.SetProgress(100);
   // A failed file is not stamped: it is deleted below.
   for (const Entry& e : files) {

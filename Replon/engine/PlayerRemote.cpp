@@ -208,7 +208,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
     ++opened;
     m_pChannel[ch]->seekTime = 0;
     m_pChannel[ch]->shownTime = 0;
-    m_pChannel[ch]->Seek(0, true, true, View(), m_nShowFrom);
+    SeekChannel(ch, 0, true, true);
   }
   if (req.wait) Done(opened);
   progress.SetProgress(1000);
@@ -312,11 +312,11 @@ bool CH264Player::RelistRange() {
     if (!old->DropsAudio()) src->SetDropAudio(false);
     src->Play();
     m_pChannel[ch]->FlushDecoder();
-    m_pChannel[ch]->Flush(m_audio);
+    FlushChannel(ch);
     // The old frame stream closes with its source.
     m_pChannel[ch]->source = std::move(src);
     m_pChannel[ch]->endOfData = false;
-    m_pChannel[ch]->Seek(from, true, true, View(), m_nShowFrom);
+    SeekChannel(ch, from, true, true);
     listedEnd = std::max(listedEnd, listed);
     more = true;
   }

@@ -267,7 +267,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
-void CH264Player::OnFrameCallback(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
+void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
                                   int sampleRate, void* context) {
   auto* self = static_cast<CH264Player*>(context);
   if (!self || !info) return;

@@ -59,8 +59,8 @@ void CH264Player::TurnAround(int time, bool switchMode) {
     if (!IsChannelOpen(ch)) continue;
     CPlayChannel& c = Channel(ch);
     c.FlushDecoder();
-    c.Flush(m_audio);
-    c.Seek(time, true, switchMode, View(), m_nShowFrom);
+    FlushChannel(ch);
+    SeekChannel(ch, time, true, switchMode);
   }
 }
 
@@ -80,7 +80,7 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      Channel(ch).Play(&CH264Player::OnFrameCallback, this);
+      Channel(ch).Play(&CH264Player::OnFrame, this);
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
@@ -116,8 +116,8 @@ void CH264Player::OnCmdStop(int channel) {
     CPlayChannel& c = Channel(ch);
     c.endOfData = false;
     c.FlushDecoder();
-    c.Flush(m_audio);
-    c.Seek(0, true, true, View(), m_nShowFrom);
+    FlushChannel(ch);
+    SeekChannel(ch, 0, true, true);
     c.source->Stop();
   }
 }
@@ -216,8 +216,8 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
     if (!IsChannelOpen(ch) || !Channel(ch).source->CanSeek()) continue;
     CPlayChannel& c = Channel(ch);
     c.FlushDecoder();
-    c.Flush(m_audio);
-    c.Seek(time, precise, true, View(), m_nShowFrom);
+    FlushChannel(ch);
+    SeekChannel(ch, time, precise, true);
     c.endOfData = false;
   }
   m_bReverse = false;
