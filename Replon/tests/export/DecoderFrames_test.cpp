@@ -130,6 +130,12 @@ TEST_F(DecoderFramesTest, WhatChangesAPictureWritesIntoItsOwnBuffer) {
        [](replon::CH264Player& p) { p.SetOsdCallback(nullptr, nullptr); }, true},
       {"post-processing", [&](replon::CH264Player& p) { p.SetPostProcess(grey, 10); },
        [&](replon::CH264Player& p) { p.SetPostProcess(none, 10); }, true},
+      {"de-warping",
+       [](replon::CH264Player& p) {
+         clientkit::CCritSecLock lock(p.Channel(0).decoded.lock);
+         ASSERT_EQ(1, p.Filters().EnableFisheye(0, 0, &p.Channel(0).lastFrame));
+       },
+       [](replon::CH264Player& p) { p.Filters().StoreFisheyeView(0); }, true},
       {"snapshot with the OSD drawn",
        [&](replon::CH264Player& p) {
          p.SetOsdCallback(&DrawBand, nullptr);
