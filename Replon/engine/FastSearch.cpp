@@ -151,7 +151,9 @@ bool CFastSearch::AnalysePicture(const FrameRecord& frame, const clientkit::CDat
   }
   const int fps = frame.rate / 1000;
   if (fps > 0 && std::abs(fps - d->GetFrameRate()) > 5) d->SetFrameRate(fps);
-  if (d->Analyse(frame.data.data(), static_cast<int>(frame.data.size()), frame.time) != 1) return false;
+  const BYTE* picture = frame.picture ? frame.PlanarBytes(m_planes) : frame.data.data();
+  const int length = frame.picture ? static_cast<int>(m_planes.size()) : static_cast<int>(frame.data.size());
+  if (!picture || d->Analyse(picture, length, frame.time) != 1) return false;
   if (m_bStopOnEvent.load()) return true;
   ListHit(frame.time, begin);
   return false;

@@ -83,6 +83,8 @@ class CFastSearch {
   void NoteUnconverted(int width, int height);
   void ListHit(int32_t pictureTime, const clientkit::CDateTime& begin);
 
+  // Engine thread: a picture held as the decoder's frame, as bytes.
+  std::vector<BYTE> m_planes;
   // Set once at construction.
   std::unique_ptr<IEventDetector> m_pDetector[kDetectors];
   // Per detector: given zones or a rectangle while no picture size was

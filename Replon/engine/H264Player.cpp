@@ -82,9 +82,7 @@ CH264Player::CH264Player() {
             clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
                                          [](void* p) { delete static_cast<int*>(p); }, ch);
           }
-          const auto make = [this, ch](const std::string& tag) {
-            return m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
-          };
+          const auto make = [this, ch](const std::string& tag) { return MakeDecoder(ch, tag); };
           return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this, m_bQuickQueue);
         },
         [this, ch](int rc) {
@@ -522,12 +520,19 @@ std::unique_ptr<clientkit::CAVDecoder> CH264Player::CreateDecoder(int channel, c
   return nullptr;
 }
 
+std::unique_ptr<clientkit::CAVDecoder> CH264Player::MakeDecoder(int ch, const std::string& tag) {
+  std::unique_ptr<clientkit::CAVDecoder> dec = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+  // Pictures stay in the decoder's frames until shown: none is copied on
+  // the way (those it cannot hand over so come as bytes).
+  if (dec) dec->SetPictureCallBack(&CH264Player::OnPicture, this);
+  return dec;
+}
+
 BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, int32_t endMs) {
   if (ch < 0 || ch >= kPlayerChannels || !source) return FALSE;
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
   const std::string tag = source->Tag();
-  std::unique_ptr<clientkit::CAVDecoder> dec =
-      m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
+  std::unique_ptr<clientkit::CAVDecoder> dec = MakeDecoder(ch, tag);
   if (!dec || !dec->Open(source->HeaderArea(), static_cast<int>(source->HeaderSize()))) {
     if (dec) {
       clientkit::Ui().MessageBox(m_hNotifyWnd.load(), PlayerText(kTextFailOpenStream), PlayerText(kTextError),

@@ -377,6 +377,9 @@ class CH264Player : public clientkit::CQvThread {
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
   void ShowFrame(int ch, FrameRecord& frame);
+  // A picture held as the decoder's frame: queued as it is, or as the
+  // filters' copy when one of them changes it.
+  void ShowDecoderFrame(int ch, const FrameRecord& frame);
   // The channel's next picture lies at next, after the clock: a gap beyond
   // the threshold is skipped (one channel, auto skip) or told.
   void CheckGap(int ch, int32_t next);
@@ -386,6 +389,13 @@ class CH264Player : public clientkit::CQvThread {
   // picture wakes a sleeping engine.
   static void OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels, int sampleRate,
                       void* context);
+  // The same for pictures handed over as the decoder's frame.
+  static void OnPicture(void* owner, const clientkit::CDecodedPicture& picture, clientkit::AVFrameInfo* info,
+                        void* context);
+  void PictureIn();
+  // The channel's decoder for tag (the factory's when set), its pictures
+  // handed over as frames to OnPicture.
+  std::unique_ptr<clientkit::CAVDecoder> MakeDecoder(int ch, const std::string& tag);
 
   // transport
   // The channel's pictures, packets and held frame dropped, and the audio
@@ -530,6 +540,7 @@ class CH264Player : public clientkit::CQvThread {
   FrameList m_audio;
   DecoderFactory m_decoderFactory;
   ShowHook m_showHook;
+  std::vector<BYTE> m_hookBytes;  // engine thread: a frame's planes for the hook
   std::function<void()> m_tickHook;
 
   // renderer and windows

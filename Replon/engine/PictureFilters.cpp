@@ -68,31 +68,59 @@ void CPictureFilters::DrawOsd(BYTE* picture, int w, int h, const OsdValues& v) {
 
 // ---- the steps on a picture ------------------------------------------------------
 
-const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, BYTE* picture, int w, int h, const OsdValues* values) {
-  const Osd osd = TakeOsd();
-  const bool filter = PostProcessApplies(selected);
-  bool dewarp = false;
+bool CPictureFilters::Steps(int ch, bool selected, int w, int h, Osd& osd, bool& filter, bool& dewarp) {
+  osd = TakeOsd();
+  filter = PostProcessApplies(selected);
+  dewarp = false;
   if (FisheyeChannel(ch) && m_pImv[ch]->IsSetUp()) {
     dewarp = !m_pImv[ch]->IsSizeChanged(w, h);
     // Left set up for the old size it would answer enabled, so no enable
     // would set it up again, and never de-warp the new size.
     if (!dewarp) m_pImv[ch]->Reset();
   }
-  if (((osd.routine && osd.draws) || filter || dewarp) && picture != m_ppCopy.data()) {
-    m_ppCopy.assign(picture, picture + PictureLength(w, h));
-    picture = m_ppCopy.data();
-  }
+  return (osd.routine && osd.draws) || filter || dewarp;
+}
+
+void CPictureFilters::RunSteps(int ch, const Osd& osd, bool filter, bool dewarp, BYTE* picture, int w, int h,
+                               const OsdValues* values) {
   if (osd.routine && values) {
     osd.routine(values->camera, picture, w, h, values->flag, values->name.c_str(), values->time, values->cameraId,
                 osd.context);
   }
   if (filter) ApplyFilters(m_pp, picture, w, h);
   if (dewarp) m_pImv[ch]->Process(picture);
+}
+
+const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, BYTE* picture, int w, int h, const OsdValues* values) {
+  Osd osd;
+  bool filter = false, dewarp = false;
+  if (Steps(ch, selected, w, h, osd, filter, dewarp) && picture != m_ppCopy.data()) {
+    m_ppCopy.assign(picture, picture + PictureLength(w, h));
+    picture = m_ppCopy.data();
+  }
+  RunSteps(ch, osd, filter, dewarp, picture, w, h, values);
   return picture;
+}
+
+const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, const clientkit::CDecodedPicture& picture, int w, int h,
+                                        const OsdValues* values) {
+  Osd osd;
+  bool filter = false, dewarp = false;
+  if (!Steps(ch, selected, w, h, osd, filter, dewarp)) {
+    // A routine that only reads is told of the picture without a copy of
+    // it: it is given the frame's luma rows as they lie.
+    if (osd.routine && values) RunSteps(ch, osd, false, false, const_cast<BYTE*>(picture.luma), w, h, values);
+    return nullptr;
+  }
+  m_ppCopy.resize(PictureLength(w, h));
+  if (!CopyPicturePlanes(picture, w, h, m_ppCopy.data())) return nullptr;
+  RunSteps(ch, osd, filter, dewarp, m_ppCopy.data(), w, h, values);
+  return m_ppCopy.data();
 }
 
 void CPictureFilters::Prepare(int ch, bool selected, FrameRecord& frame) {
   const int w = frame.width, h = frame.height;
+  frame.OwnBytes();
   frame.data.resize(PictureLength(w, h), 128);
   if (PostProcessApplies(selected)) ApplyFilters(m_pp, frame.data.data(), w, h);
   Dewarp(ch, frame.data.data(), w, h);
@@ -123,8 +151,11 @@ int CPictureFilters::EnableFisheye(int ch, int cameraPosition, FrameRecord* last
     m_imvParams[ch].cameraPosition = cameraPosition;
     imv.SetParams(m_imvParams[ch]);
   }
-  if (!last || last->data.empty()) return 0;
-  return imv.Setup(last->data.data(), last->width, last->height) ? 1 : 0;
+  std::vector<BYTE> scratch;
+  const BYTE* picture = last ? last->PlanarBytes(scratch) : nullptr;
+  if (!picture) return 0;
+  // Set up on it, not written: each de-warp is given its picture.
+  return imv.Setup(const_cast<BYTE*>(picture), last->width, last->height) ? 1 : 0;
 }
 
 BOOL CPictureFilters::IsFisheyeEnabled(int ch) { return FisheyeChannel(ch) && m_pImv[ch]->IsSetUp() ? TRUE : FALSE; }

@@ -64,7 +64,9 @@ class CPictureFilters {
 
   // ---- the OSD routine (any thread)
   // A routine that only reads the picture (drawsOnPicture false) gets the
-  // picture itself: no copy of it per shown picture.
+  // picture itself: no copy of it per shown picture. Of a picture held as
+  // the decoder's frame that is its luma rows at the frame's own pitch,
+  // the chroma elsewhere: such a routine reads no more than the luma.
   void SetOsdCallback(OsdCallback routine, void* context, bool drawsOnPicture);
   bool HasOsd() const;
 
@@ -77,6 +79,11 @@ class CPictureFilters {
   // DisplayCopy() already (a trimmed one). A de-warper set up for another
   // size is turned off, to be enabled again for this one.
   const BYTE* ForDisplay(int ch, bool selected, BYTE* picture, int width, int height, const OsdValues* osd);
+  // The same for the decoder's frame, which is never written: null when
+  // no step changes it (the frame is drawn as it is), else the display's
+  // copy made of its top width x height, the steps run on that.
+  const BYTE* ForDisplay(int ch, bool selected, const clientkit::CDecodedPicture& picture, int width, int height,
+                         const OsdValues* osd);
   std::vector<BYTE>& DisplayCopy() { return m_ppCopy; }
   // The OSD drawn on a picture of the caller's (a snapshot's), whether or
   // not the routine draws on the pictures shown.
@@ -118,6 +125,10 @@ class CPictureFilters {
     bool draws = true;
   };
   Osd TakeOsd() const;
+  // Which steps change a w x h picture of channel ch (the OSD routine
+  // taken into osd); a de-warper set up for another size is turned off.
+  bool Steps(int ch, bool selected, int w, int h, Osd& osd, bool& filter, bool& dewarp);
+  void RunSteps(int ch, const Osd& osd, bool filter, bool dewarp, BYTE* picture, int w, int h, const OsdValues* values);
 
   // engine thread
   PostProcessSettings m_pp;

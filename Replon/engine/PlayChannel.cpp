@@ -389,8 +389,9 @@ const BYTE* CPlayChannel::TrimPicture(const FrameRecord& frame, std::vector<BYTE
   const BYTE* pic = frame.data.data();
   // Every plane, not just the length, or the chroma planes would start in
   // the luma.
-  if (w != 176 || height != 128 || !source || source->Tag() != "4HKH") return pic;
-  const int h = height, nh = 120;
+  const int nh = DrawnHeight(w, height);
+  if (nh == height) return pic;
+  const int h = height;
   copy.resize(static_cast<size_t>(w) * nh * 3 / 2);
   const size_t y = static_cast<size_t>(w) * h, yn = static_cast<size_t>(w) * nh;
   const size_t c = static_cast<size_t>(w / 2) * (h / 2), cn = static_cast<size_t>(w / 2) * (nh / 2);
@@ -399,6 +400,10 @@ const BYTE* CPlayChannel::TrimPicture(const FrameRecord& frame, std::vector<BYTE
   memcpy(copy.data() + yn + cn, pic + y + c, cn);
   height = nh;
   return copy.data();
+}
+
+int CPlayChannel::DrawnHeight(int w, int h) const {
+  return w == 176 && h == 128 && source && source->Tag() == "4HKH" ? 120 : h;
 }
 
 void CPlayChannel::FitSurface(CD3DSystem2& renderer, int w, int h) {
@@ -472,6 +477,29 @@ bool CPlayChannel::OnFrame(const BYTE* data, int size, const clientkit::AVFrameI
   clientkit::CCritSecLock audioLock(audio->lock);
   audio->frames.push_back(std::move(a));
   return false;
+}
+
+bool CPlayChannel::OnPicture(const clientkit::CDecodedPicture& picture, const clientkit::AVFrameInfo& info,
+                             int maxWidth, bool reverse) {
+  const int w = picture.width, h = picture.height;
+  if (!picture || w > 8192 || h > 8192) return false;
+  FrameRecord r;
+  r.time = static_cast<int32_t>(info.word[6]);
+  r.rate = static_cast<int>(info.word[4]);
+  r.width = w;
+  r.height = h;
+  r.picture = picture;
+  if (w > maxWidth && maxWidth > 0) {
+    // The scaler reads rows without gaps: the rare wide picture is copied.
+    r.OwnBytes();
+    clientkit::AVFrameInfo sized = info;
+    sized.word[0] = 1;
+    sized.word[2] = static_cast<DWORD>(w);
+    sized.word[3] = static_cast<DWORD>(h);
+    return OnFrame(r.data.data(), static_cast<int>(r.data.size()), sized, 0, 0, maxWidth, reverse, nullptr);
+  }
+  PutPicture(std::move(r), reverse);
+  return true;
 }
 
 void CPlayChannel::PutPicture(FrameRecord r, bool reverse) {

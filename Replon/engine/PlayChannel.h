@@ -176,6 +176,8 @@ class CPlayChannel {
   // plane cut to 120 rows for the cameras ("4HKH") that send 176 x 128
   // with 8 rows that belong to no picture; height is the one drawn.
   const BYTE* TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const;
+  // The rows of a w x h picture drawn: those cameras' 120 of 128, else h.
+  int DrawnHeight(int w, int h) const;
   // The display slot's surface made anew for a picture of another size
   // (its zoom cleared); width and height follow once it is made.
   void FitSurface(CD3DSystem2& renderer, int w, int h);
@@ -195,6 +197,11 @@ class CPlayChannel {
   // True when a picture went in.
   bool OnFrame(const BYTE* data, int size, const clientkit::AVFrameInfo& info, int channels, int rate, int maxWidth,
                bool reverse, FrameList* audio);
+  // A picture handed over as the decoder's frame: into the list as it is
+  // (the frame held, never written), or shrunk into bytes when wider than
+  // maxWidth. True when it went in.
+  bool OnPicture(const clientkit::CDecodedPicture& picture, const clientkit::AVFrameInfo& info, int maxWidth,
+                 bool reverse);
   // A decoded picture into the list: at its end, or in time order while
   // playing backward (a group decoded again replaces its pictures).
   void PutPicture(FrameRecord r, bool reverse);

@@ -78,6 +78,8 @@ int CH264Player::OnCmdSnapshot(int ch) {
     clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
     frame = m_pChannel[ch]->lastFrame;
   }
+  // The OSD is drawn on bytes of the snapshot's own.
+  frame.OwnBytes();
   const int w = frame.width, h = frame.height;
   if (frame.Empty() || w <= 0 || h <= 0 || frame.data.size() < static_cast<size_t>(w) * h * 3 / 2) return 0;
   CPlayChannel& slot = *m_pChannel[ch];
@@ -129,11 +131,9 @@ bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& wi
   if (channel < 0 || channel >= kPlayerChannels || !IsChannelOpen(channel)) return false;
   clientkit::CCritSecLock lock(m_pChannel[channel]->decoded.lock);
   const FrameRecord& f = m_pChannel[channel]->lastFrame;
-  if (f.Empty() || f.width <= 0 || f.height <= 0 ||
-      f.data.size() < static_cast<size_t>(f.width) * f.height * 3 / 2) {
-    return false;
-  }
-  std::vector<BYTE> copy(f.data.begin(), f.data.begin() + static_cast<size_t>(f.width) * f.height * 3 / 2);
+  if (f.Empty() || f.width <= 0 || f.height <= 0) return false;
+  std::vector<BYTE> copy(static_cast<size_t>(f.width) * f.height * 3 / 2);
+  if (!f.CopyPlanes(copy.data())) return false;
   m_filters.Dewarp(channel, copy.data(), f.width, f.height);
   width = f.width;
   height = f.height;

@@ -12,6 +12,7 @@
 
 #include "Replon/net/DataSource.h"
 #include "base/Types.h"
+#include "clientkit/net/DecodedPicture.h"
 #include "clientkit/platform/CriticalSection.h"
 #include "clientkit/res/DateTime.h"
 
@@ -46,8 +47,12 @@ struct PosTransaction {
 };
 
 // A compressed frame, a decoded picture (planar 4:2:0) or an audio block.
+// A decoded picture is either bytes of its own in data (luma, Cr, Cb rows
+// without gaps) or, data empty, a reference to the decoder's frame in
+// picture, which nobody writes: whatever changes a picture works on bytes.
 struct FrameRecord {
   std::vector<BYTE> data;
+  clientkit::CDecodedPicture picture;
   int32_t time = 0;       // ms from the range begin
   int width = 0;          // or audio channels
   int height = 0;         // or audio sample rate
@@ -55,11 +60,24 @@ struct FrameRecord {
   DWORD packetType = 0;
   int slices = 1;  // the packets an export chunk gathered
   uint32_t order = 0;  // of the pictures decoded on its channel
-  bool Empty() const { return data.empty(); }
+  bool Empty() const { return data.empty() && !picture; }
+  bool Planar() const { return !data.empty() || static_cast<bool>(picture); }
+  // The picture's width x height x 3/2 bytes (luma, Cr, Cb) at dst; false
+  // when it holds fewer.
+  bool CopyPlanes(BYTE* dst) const;
+  // The picture's bytes: data itself, or the frame's planes copied into
+  // scratch; null when it holds fewer than its size needs.
+  const BYTE* PlanarBytes(std::vector<BYTE>& scratch) const;
+  // The frame's planes made bytes of its own, to be written.
+  void OwnBytes();
   // A camera's burst may stamp pictures alike: a decoded picture is known
-  // by its time and its bytes.
-  bool SameDecodedPicture(const FrameRecord& o) const { return time == o.time && data == o.data; }
+  // by its time and its pixels.
+  bool SameDecodedPicture(const FrameRecord& o) const;
 };
+
+// The picture's top width x height as bytes at dst: luma, Cr, Cb rows
+// without gaps; false when it is smaller or empty.
+bool CopyPicturePlanes(const clientkit::CDecodedPicture& picture, int width, int height, BYTE* dst);
 
 // Frames handed between threads: lock guards frames and arrivals (the
 // decoder thread puts pictures in, the engine thread takes them out).

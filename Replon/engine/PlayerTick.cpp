@@ -252,6 +252,10 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   CPlayChannel& slot = *m_pChannel[ch];
   int w = frame.width, h = frame.height;
   if (w <= 0 || h <= 0) return;
+  if (frame.picture) {
+    ShowDecoderFrame(ch, frame);
+    return;
+  }
   const size_t need = static_cast<size_t>(w) * h * 3 / 2;
   if (frame.data.size() < need) return;
   std::vector<BYTE>& copy = m_filters.DisplayCopy();
@@ -265,6 +269,48 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   ++m_nShownPictures;
   if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+}
+
+void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
+  CPlayChannel& slot = *m_pChannel[ch];
+  const int w = frame.width;
+  // Cut rows are left out of the frame's planes, not copied out of them.
+  clientkit::CDecodedPicture picture = frame.picture;
+  const int h = std::min(frame.height, slot.DrawnHeight(w, frame.height));
+  if (picture.width < w || picture.height < h) return;
+  picture.width = w;
+  picture.height = h;
+  slot.FitSurface(m_renderer, w, h);
+  OsdValues osd;
+  const bool withOsd = slot.source && m_filters.HasOsd();
+  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
+  // The frame is the decoder's: a step that changes it works on a copy.
+  const BYTE* changed = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), picture, w, h, withOsd ? &osd : nullptr);
+  ++m_nShownPictures;
+  if (m_showHook) {
+    const BYTE* pic = changed;
+    if (!pic) {
+      m_hookBytes.resize(static_cast<size_t>(w) * h * 3 / 2);
+      pic = CopyPicturePlanes(picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
+    }
+    if (pic) m_showHook(ch, pic, w, h, frame.time);
+  }
+  if (changed) {
+    m_renderer.QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  } else {
+    m_renderer.QueueFrame(slot.displaySlot, picture);
+  }
+}
+
+void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& picture, clientkit::AVFrameInfo* info,
+                            void* context) {
+  auto* self = static_cast<CH264Player*>(context);
+  if (!self || !info) return;
+  int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
+  if (ch == 16) ch = 0;
+  if (ch < 0 || ch >= kPlayerChannels) return;
+  if (!self->Channel(ch).OnPicture(picture, *info, self->m_nMaxSurfaceWidth.load(), self->m_bReverse.load())) return;
+  self->PictureIn();
 }
 
 void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
@@ -281,11 +327,15 @@ void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameI
                                  audio ? &self->m_audio : nullptr)) {
     return;
   }
-  ++self->m_nDecodedPictures;
+  self->PictureIn();
+}
+
+void CH264Player::PictureIn() {
+  ++m_nDecodedPictures;
   // A picture wakes a sleeping engine: paused, it may be the one a seek
   // or a step reached.
-  self->m_dwLastActivity = self->Now();
-  if (self->m_bAsleep.load()) self->m_hTimerEvent.Set();
+  m_dwLastActivity = Now();
+  if (m_bAsleep.load()) m_hTimerEvent.Set();
 }
 
 }  // namespace replon

@@ -101,6 +101,12 @@ void CD3DSystem2::ReleaseSurfaces() {
   for (CVideoSurface& s : m_surface) s.Release();
   for (CVideoSurface& s : m_queued) s.Release();
   for (bool& q : m_bQueued) q = false;
+  for (int ch = 0; ch < kChannels; ++ch) DropPictures(ch);
+}
+
+void CD3DSystem2::DropPictures(int ch) {
+  m_queuedPicture[ch].Reset();
+  m_shownPicture[ch].Reset();
 }
 
 void CD3DSystem2::ReleaseAll() {
@@ -115,6 +121,7 @@ bool CD3DSystem2::CreateChannelSurface(int ch, int width, int height) {
   CVideoSurface& s = m_surface[ch];
   s.Release();
   m_bQueued[ch] = false;  // of the old size
+  DropPictures(ch);
   bool made = false;
   if (m_bPlanar) {
     made = !m_failYv12 && s.Create(width, height, SurfaceFormat::YV12);
@@ -132,6 +139,7 @@ void CD3DSystem2::ClearChannelSurface(int ch) {
   if (!ValidChannel(ch)) return;
   m_surface[ch].Clear();
   m_bQueued[ch] = false;  // handed over before: black wins, as it did drawn at once
+  DropPictures(ch);
 }
 
 int CD3DSystem2::DestroyChannelSurface(int ch) {
@@ -139,6 +147,7 @@ int CD3DSystem2::DestroyChannelSurface(int ch) {
   m_surface[ch].Release();
   m_queued[ch].Release();
   m_bQueued[ch] = false;
+  DropPictures(ch);
   std::lock_guard<std::mutex> lock(m_zoomLock);
   m_nWidth[ch] = m_nHeight[ch] = 0;
   m_nZoomLevel[ch] = 0;
@@ -149,6 +158,11 @@ int CD3DSystem2::DestroyChannelSurface(int ch) {
 
 const CVideoSurface* CD3DSystem2::ChannelSurface(int ch) const {
   return ValidChannel(ch) && m_surface[ch].Exists() ? &m_surface[ch] : nullptr;
+}
+
+const clientkit::CDecodedPicture& CD3DSystem2::ShownPicture(int ch) const {
+  static const clientkit::CDecodedPicture none;
+  return ValidChannel(ch) ? m_shownPicture[ch] : none;
 }
 
 bool CD3DSystem2::ReadyToUpload(int ch) {
@@ -192,7 +206,9 @@ bool CD3DSystem2::CopyPicture(CVideoSurface& s, const BYTE* picture, int length,
 void CD3DSystem2::UploadFrame(int ch, const BYTE* picture, int length, BOOL paddedRows) {
   if (!ValidChannel(ch) || !picture || !ReadyToUpload(ch)) return;
   // Later than the one waiting: that one is not shown.
-  if (CopyPicture(m_surface[ch], picture, length, paddedRows)) m_bQueued[ch] = false;
+  if (!CopyPicture(m_surface[ch], picture, length, paddedRows)) return;
+  m_bQueued[ch] = false;
+  DropPictures(ch);
 }
 
 void CD3DSystem2::QueueFrame(int ch, const BYTE* picture, int length, BOOL paddedRows) {
@@ -203,18 +219,51 @@ void CD3DSystem2::QueueFrame(int ch, const BYTE* picture, int length, BOOL padde
     if (!q.Create(shown.Width(), shown.Height(), shown.Format())) return;
   }
   // A picture that cannot be shown leaves the one waiting before it.
-  if (CopyPicture(q, picture, length, paddedRows)) m_bQueued[ch] = true;
+  if (!CopyPicture(q, picture, length, paddedRows)) return;
+  m_bQueued[ch] = true;
+  m_queuedPicture[ch].Reset();
+}
+
+void CD3DSystem2::QueueFrame(int ch, const clientkit::CDecodedPicture& picture) {
+  if (!ValidChannel(ch) || !picture || !ReadyToUpload(ch)) return;
+  const CVideoSurface& shown = m_surface[ch];
+  if (picture.width != shown.Width() || picture.height != shown.Height()) return;
+  if (shown.Format() == SurfaceFormat::YV12) {
+    m_queuedPicture[ch] = picture;
+    m_bQueued[ch] = true;
+    return;
+  }
+  // The 32-bit surfaces (no YV12 to be had) convert at the hand-over.
+  m_rgbFrom.resize(static_cast<size_t>(picture.width) * picture.height * 3 / 2);
+  picture.CopyTo(m_rgbFrom.data());
+  const BYTE* cb = m_rgbFrom.data() + static_cast<size_t>(picture.width) * picture.height;
+  const BYTE* cr = cb + static_cast<size_t>(picture.width / 2) * (picture.height / 2);
+  CVideoSurface& q = m_queued[ch];
+  if (!q.Exists() || q.Width() != shown.Width() || q.Height() != shown.Height() || q.Format() != shown.Format()) {
+    if (!q.Create(shown.Width(), shown.Height(), shown.Format())) return;
+  }
+  ColorSpace().ConvertPlanes(m_rgbFrom.data(), cb, cr, q.Width(), q.Height(), q.Bits(), q.Pitch(), 32, FALSE, TRUE);
+  m_bQueued[ch] = true;
+  m_queuedPicture[ch].Reset();
 }
 
 void CD3DSystem2::TakeQueued() {
   for (int ch = 0; ch < kChannels; ++ch) {
     if (!m_bQueued[ch]) continue;
     m_bQueued[ch] = false;
-    // A surface made again since the hand-over (a new size) is the newer.
+    // A surface made again since the hand-over (a new size) is the newer:
+    // it dropped a frame waiting.
+    if (m_queuedPicture[ch]) {
+      m_shownPicture[ch] = std::move(m_queuedPicture[ch]);
+      m_queuedPicture[ch].Reset();
+      continue;
+    }
     const CVideoSurface& q = m_queued[ch];
     const CVideoSurface& s = m_surface[ch];
-    if (s.Exists() && q.Width() == s.Width() && q.Height() == s.Height() && q.Format() == s.Format())
+    if (s.Exists() && q.Width() == s.Width() && q.Height() == s.Height() && q.Format() == s.Format()) {
       std::swap(m_surface[ch], m_queued[ch]);
+      m_shownPicture[ch].Reset();
+    }
   }
 }
 
@@ -324,7 +373,8 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
         blacken(dst);
         continue;
       }
-      if (!m_stretch[row * l.columns + col].Blit(m_surface[ch].View(), src, back, dst)) blacken(dst);
+      const SImageView from = m_shownPicture[ch] ? DecodedView(m_shownPicture[ch]) : m_surface[ch].View();
+      if (!m_stretch[row * l.columns + col].Blit(from, src, back, dst)) blacken(dst);
     }
   }
   const HRESULT hr = device->BeginScene();

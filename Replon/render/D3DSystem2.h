@@ -4,11 +4,14 @@
 // (with each channel's digital zoom and pan), lets the overlay routine
 // draw in a scene and presents the frame.
 //
-// The engine hands pictures over with QueueFrame: each is copied once, into
-// a surface the queue owns (one waiting picture a channel, a newer one
-// replacing it unshown), and the next display turn takes what waits before
-// it draws. So the engine's tick never writes into a surface being shown,
-// and a picture is shown on the turn that follows its hand-over.
+// The engine hands pictures over with QueueFrame (one waiting picture a
+// channel, a newer one replacing it unshown), and the next display turn
+// takes what waits before it draws. A picture held in the decoder's frame
+// is queued as a reference: the turn converts it from the frame's planes
+// straight into the back buffer, and the channel keeps it while shown.
+// Bytes are copied once, into a surface the queue owns. So the engine's
+// tick never writes into a picture being shown, and a picture is shown on
+// the turn that follows its hand-over.
 //
 // Pictures come from the decoder in YV12 order: luma, Cr, Cb. Surfaces are
 // YV12 until one cannot be made, then 32-bit RGB for the object's life;
@@ -29,6 +32,7 @@
 #include <mutex>
 #include <vector>
 
+#include "clientkit/net/DecodedPicture.h"
 #include "clientkit/render/D3DDevice.h"
 #include "clientkit/render/D3DRenderTarget.h"
 #include "clientkit/render/VideoSurface.h"
@@ -71,6 +75,9 @@ class CD3DSystem2 {
   // The same picture for the next display turn; the caller's bytes may go
   // once it returns.
   void QueueFrame(int channel, const BYTE* picture, int length, BOOL paddedRows);
+  // The decoder's frame, of the channel's size, held until a later one
+  // shows; a picture of another size is dropped.
+  void QueueFrame(int channel, const clientkit::CDecodedPicture& picture);
   bool IsQueued(int channel) const { return ValidChannel(channel) && m_bQueued[channel]; }
   // Takes the queued pictures, then draws.
   void Render(BOOL waitVerticalBlank);
@@ -104,6 +111,8 @@ class CD3DSystem2 {
   bool IsInitialised() const { return m_bInitialised; }
   bool IsPlanar() const { return m_bPlanar; }
   const clientkit::CVideoSurface* ChannelSurface(int channel) const;
+  // The decoder's frame the channel shows (and draws from), if it shows one.
+  const clientkit::CDecodedPicture& ShownPicture(int channel) const;
   clientkit::CSoftDevice* Device() { return m_pDisplay ? m_pDisplay->Device() : nullptr; }
   QImage* BackBuffer() { return m_pDisplay ? m_pDisplay->BackBuffer() : nullptr; }
   void FailSurfaceCreationForTest(bool yv12, bool rgb) {
@@ -127,6 +136,7 @@ class CD3DSystem2 {
   bool ReadyToUpload(int ch);
   static bool CopyPicture(clientkit::CVideoSurface& s, const BYTE* picture, int length, BOOL paddedRows);
   void TakeQueued();
+  void DropPictures(int ch);
   void ReleaseSurfaces();
   void DeviceLost();
   void ClampLocked(int ch);
@@ -152,6 +162,11 @@ class CD3DSystem2 {
   // taken, so neither is allocated or copied again at the turn.
   clientkit::CVideoSurface m_queued[kChannels];
   bool m_bQueued[kChannels] = {};
+  // A frame waiting (with m_bQueued) in place of m_queued's bytes, and the
+  // one drawn in place of m_surface's; the surface keeps size and format.
+  clientkit::CDecodedPicture m_queuedPicture[kChannels];
+  clientkit::CDecodedPicture m_shownPicture[kChannels];
+  std::vector<BYTE> m_rgbFrom;  // a frame's planes for the 32-bit surfaces
 
   // ---- Shared with the caller's thread, under m_zoomLock (the layout and
   // cell sizes are only written on the playback thread).

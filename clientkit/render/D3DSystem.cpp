@@ -200,15 +200,7 @@ void CD3DSystem::UploadPicture(int channel, const BYTE* picture, int byteCount) 
 void CD3DSystem::ShowPicture(int channel, const CDecodedPicture& picture) {
   if (!ValidChannel(channel) || !picture) return;
   Channel& c = m_channels[channel];
-  SImageView v;
-  v.format = SurfaceFormat::YV12;
-  v.bits = const_cast<BYTE*>(picture.luma);
-  v.cb = const_cast<BYTE*>(picture.cb);
-  v.cr = const_cast<BYTE*>(picture.cr);
-  v.pitch = picture.lumaPitch;
-  v.chromaPitch = picture.chromaPitch;
-  v.width = picture.width;
-  v.height = picture.height;
+  const SImageView v = DecodedView(picture);
   if (m_bYuvMode) {
     // The surface is not written while a picture is shown: it goes.
     c.picture.Release();

@@ -56,6 +56,19 @@ SwsContext* Context(int sw, int sh, SurfaceFormat from, int dw, int dh, SurfaceF
 
 }  // namespace
 
+SImageView DecodedView(const CDecodedPicture& p) {
+  SImageView v;
+  v.format = SurfaceFormat::YV12;
+  v.bits = const_cast<BYTE*>(p.luma);
+  v.cb = const_cast<BYTE*>(p.cb);
+  v.cr = const_cast<BYTE*>(p.cr);
+  v.pitch = p.lumaPitch;
+  v.chromaPitch = p.chromaPitch;
+  v.width = p.width;
+  v.height = p.height;
+  return v;
+}
+
 bool CVideoSurface::Create(int width, int height, SurfaceFormat format) {
   Release();
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;

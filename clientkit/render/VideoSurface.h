@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clientkit/net/DecodedPicture.h"
 #include "clientkit/render/RenderTypes.h"
 
 struct SwsContext;
@@ -37,6 +38,9 @@ struct SImageView {
   }
   int ChromaPitch() const { return cr != nullptr ? chromaPitch : pitch / 2; }
 };
+
+// A decoder's picture read in place, where its maker left its planes.
+SImageView DecodedView(const CDecodedPicture& picture);
 
 class CVideoSurface {
  public:
