@@ -1,5 +1,6 @@
 #include "Replon/viewer/SessionRegain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -8,7 +9,16 @@
 namespace replon {
 
 CSessionRegain::~CSessionRegain() {
+  // Going for good: the lost sessions' logouts end too, so the join does
+  // not wait out a recorder that is held up.
   Stop();
+  for (const std::weak_ptr<Shared>& w : m_stopped) {
+    if (const std::shared_ptr<Shared> shared = w.lock()) {
+      std::lock_guard<std::mutex> lock(shared->mu);
+      shared->closing = true;
+      if (shared->client != nullptr) shared->client->AbortRequests();
+    }
+  }
   m_workers.JoinAll();
 }
 
@@ -29,7 +39,17 @@ void CSessionRegain::Stop() {
   if (m_shared) {
     std::lock_guard<std::mutex> lock(m_shared->mu);
     m_shared->stop = true;
-    if (m_shared->client != nullptr) m_shared->client->AbortRequests();
+    // The lost session's logout stands whatever the user does next: cut
+    // off, the session would hold one of the recorder's places until it
+    // expires.
+    if (m_shared->client != nullptr && !m_shared->loggingOut) m_shared->client->AbortRequests();
+  }
+  if (m_shared) {
+    // Kept for the destructor, which ends a logout still under way.
+    m_stopped.erase(std::remove_if(m_stopped.begin(), m_stopped.end(),
+                                   [](const std::weak_ptr<Shared>& w) { return w.expired(); }),
+                    m_stopped.end());
+    m_stopped.push_back(m_shared);
   }
   if (m_shared) m_shared->wake.notify_all();
   m_shared.reset();
@@ -52,8 +72,9 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
   client.SetTimings(timings);
   {
     std::lock_guard<std::mutex> lock(shared->mu);
-    if (shared->stop) return;
+    if (shared->closing || (shared->stop && account.lostSession == 0)) return;
     shared->client = &client;
+    shared->loggingOut = account.lostSession != 0;
   }
   // Unlisted before the client goes, whichever way the attempts end.
   struct Unlist {
@@ -64,7 +85,11 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
     }
   } unlist{*shared};
 
-  if (account.lostSession != 0) client.Logout(url, account.lostSession);
+  if (account.lostSession != 0) {
+    client.Logout(url, account.lostSession);
+    std::lock_guard<std::mutex> lock(shared->mu);
+    shared->loggingOut = false;
+  }
   for (;;) {
     // A pause before each login: a user who logs in by hand at the loss
     // comes first.

@@ -10,10 +10,13 @@
 // Threads: Start, Stop and the destructor on the user-interface thread; the
 // attempts on a worker of m_workers. Stop does not wait for an attempt
 // under way (a recorder that does not answer would freeze the window): it
-// ends the attempt's request and lets the worker finish alone, and after
+// ends the attempt's login and lets the worker finish alone, and after
 // Stop nothing is posted, and what was posted before does nothing. The
-// destructor joins every worker, so none outlives the poster's window or
-// what granted calls into: destroy the regain before them.
+// lost session's logout is not stopped: it goes out and is waited for
+// however soon Stop comes, so that session never keeps a place on the
+// recorder. The destructor ends that too and joins every worker, so none
+// outlives the poster's window or what granted calls into: destroy the
+// regain before them.
 #pragma once
 
 #include <condition_variable>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/platform/ReapedThreads.h"
@@ -59,9 +63,11 @@ class CSessionRegain {
 
  private:
   struct Shared {
-    std::mutex mu;  // guards stop, ended and client
+    std::mutex mu;  // guards stop, closing, loggingOut, ended and client
     std::condition_variable wake;
     bool stop = false;
+    bool closing = false;     // the regain goes: every request ends
+    bool loggingOut = false;  // the lost session's logout is under way
     bool ended = false;
     CQVPPClient* client = nullptr;  // the attempt's, while it runs
   };
@@ -71,6 +77,7 @@ class CSessionRegain {
   Poster m_post;
   int m_nPauseMs;
   std::shared_ptr<Shared> m_shared;
+  std::vector<std::weak_ptr<Shared>> m_stopped;  // the stopped attempts
   clientkit::CReapedThreads m_workers;
 };
 

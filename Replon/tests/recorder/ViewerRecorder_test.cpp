@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,51 @@ bool SessionAlive(int port, DWORD session) {
   std::vector<DWORD> ids;
   return client.GetCamInfo("qvpp://127.0.0.1/", session, names, ids);
 }
+
+// The requests the recorder's playback server read, in order, a run of
+// frame reads as one line: what a failed wait for the viewer shows.
+std::string RequestsTold(coretest::CDaemonProcess& daemon) {
+  const std::string out = daemon.Output(), mark = "RequestLine=";
+  std::string told, last;
+  int run = 0;
+  const auto flush = [&] {
+    if (run > 0) told += "  " + last + (run > 1 ? " x" + std::to_string(run) : std::string()) + "\n";
+  };
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    const size_t from = at + mark.size(), space = out.find(' ', from);
+    const std::string method = out.substr(from, space == std::string::npos ? std::string::npos : space - from);
+    if (method == last) {
+      ++run;
+      continue;
+    }
+    flush();
+    last = method;
+    run = 1;
+  }
+  flush();
+  return told;
+}
+
+// When each condition of a wait first held, counted from the wait's start:
+// what a failed wait shows.
+class CMilestones {
+ public:
+  CMilestones() : m_start(std::chrono::steady_clock::now()) {}
+  bool Note(const std::string& name, bool held) {
+    if (held && m_held.insert(name).second) {
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+      m_seen += name + " " + std::to_string(ms) + " ms; ";
+    }
+    return held;
+  }
+  std::string Text() const { return m_seen.empty() ? "none held" : m_seen; }
+
+ private:
+  std::chrono::steady_clock::time_point m_start;
+  std::set<std::string> m_held;
+  std::string m_seen;
+};
 
 struct ViewerRig : ::testing::Test {
   ViewerRig() {
@@ -302,7 +348,14 @@ TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
     }
     return n;
   };
-  ASSERT_TRUE(pump([&] { return boxes() > 0 && engine->GetOpenChannelCount() == 0; }, 90000));
+  CMilestones lost;
+  ASSERT_TRUE(pump(
+      [&] {
+        const bool told = lost.Note("box", boxes() > 0);
+        return lost.Note("closed", engine->GetOpenChannelCount() == 0) && told;
+      },
+      90000))
+      << lost.Text() << "\n" << RequestsTold(rig.daemon);
   const int lostAt = engine->GetPlayTime();
   EXPECT_EQ(entry->loggedIn, 0);
   pump([] { return false; }, 5000);
@@ -312,11 +365,23 @@ TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
   // at the picture it showed, playing; no login dialog, no second box.
   rig.daemon.Signal(SIGCONT);
   const auto back = std::chrono::steady_clock::now();
-  ASSERT_TRUE(pump([&] { return entry->loggedIn == 1 && engine->GetOpenChannelCount() == 1; }, 30000))
-      << rig.daemon.Output();
+  CMilestones again;
+  ASSERT_TRUE(pump(
+      [&] {
+        const bool in = again.Note("logged in", entry->loggedIn == 1);
+        return again.Note("open", engine->GetOpenChannelCount() == 1) && in;
+      },
+      30000))
+      << again.Text() << "\n" << RequestsTold(rig.daemon);
   EXPECT_NE(entry->sessionNo, firstSession);
-  EXPECT_TRUE(pump([&] { return page->LastState() == "PLAY" && engine->GetPlayTime() > lostAt; }, 30000))
-      << engine->GetPlayTime() << " lost at " << lostAt;
+  EXPECT_TRUE(pump(
+      [&] {
+        const bool playing = again.Note("playing", page->LastState() == "PLAY");
+        return again.Note("on from the loss", engine->GetPlayTime() > lostAt) && playing;
+      },
+      30000))
+      << engine->GetPlayTime() << " lost at " << lostAt << "; " << again.Text() << "\n"
+      << RequestsTold(rig.daemon);
   EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(15 + 15));
   EXPECT_GE(engine->GetPlayTime(), lostAt - 1500) << "from the picture it showed, not the range's start";
   EXPECT_EQ(boxes(), 1);
@@ -419,14 +484,21 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
     const auto resumed = std::chrono::steady_clock::now();
     // Back: logged in, the range open again (when it was lost), playing
     // and showing pictures again (a second of them).
+    CMilestones milestones;
     ASSERT_TRUE(pump(
         [&] {
-          return pc.entry->loggedIn == 1 && (!lost || RequestsRead(rig.daemon, "SETUPFILEINFO") > ranges) &&
-                 pc.engine->GetOpenChannelCount() == 1 && pc.page->LastState() == "PLAY" &&
-                 pc.engine->ShownPictures() >= pictures + 10;
+          // Each noted every turn, so a failure tells which came and when.
+          const bool in = milestones.Note("logged in", pc.entry->loggedIn == 1);
+          const bool asked =
+              milestones.Note("range asked", !lost || RequestsRead(rig.daemon, "SETUPFILEINFO") > ranges);
+          const bool open = milestones.Note("open", pc.engine->GetOpenChannelCount() == 1);
+          const bool playing = milestones.Note("playing", pc.page->LastState() == "PLAY");
+          const bool showing = milestones.Note("showing", pc.engine->ShownPictures() >= pictures + 10);
+          return in && asked && open && playing && showing;
         },
         60000))
-        << "stall of " << stall << " s";
+        << "stall of " << stall << " s, " << (lost ? "lost" : "ridden out") << ": " << milestones.Text() << "\n"
+        << RequestsTold(rig.daemon);
     const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
     printf("stall %d s: %s, playing again %.1f s after the resume\n", stall, lost ? "session lost" : "rode it out",
            back);

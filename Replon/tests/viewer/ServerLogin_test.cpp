@@ -444,3 +444,40 @@ TEST(SessionRegain, AStopEndsTheLoginUnderWay) {
   posted.RunAll();
   EXPECT_EQ(server.peer.Count("USERLOGIN"), 1u);
 }
+
+// The user moving on at once (a local file opened, another range chosen)
+// stops the logins, not the lost session's logout: cut off, that session
+// would hold one of the recorder's places until it expires. Going for
+// good ends that logout too, without waiting out a held recorder.
+TEST(SessionRegain, AStopLeavesTheLostSessionsLogoutAndTheEndEndsIt) {
+  {
+    HeldRecorder server;
+    server.Open();
+    PostedLogins posted;
+    auto regain = std::make_unique<CSessionRegain>(posted.Poster(), 10);
+    CSessionRegain::Account account = HeldAccountAt(server.peer.Port());
+    account.lostSession = 55;
+    regain->Start(account, [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; });
+    regain->Stop();
+    ASSERT_TRUE(WaitFor([&] { return server.peer.Count("USERLOGOUT") == 1; }, 10000)) << "the logout went out";
+    EXPECT_NE(server.peer.Heads()[0].find("User-Session-No: 55\r\n"), std::string::npos) << server.peer.Heads()[0];
+    regain.reset();
+    EXPECT_EQ(server.peer.Count("USERLOGIN"), 0u) << "no login after the stop";
+    EXPECT_EQ(posted.Count(), 0u);
+  }
+  {
+    HeldRecorder server;
+    PostedLogins posted;
+    auto regain = std::make_unique<CSessionRegain>(posted.Poster(), 10);
+    CSessionRegain::Account account = HeldAccountAt(server.peer.Port());
+    account.lostSession = 55;
+    regain->Start(account, [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; });
+    ASSERT_TRUE(WaitFor([&] { return server.peer.Count("USERLOGOUT") == 1; }, 5000));
+    regain->Stop();
+    const auto ending = std::chrono::steady_clock::now();
+    regain.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(5)) << "not the answer's 15 s";
+    server.Open();
+    EXPECT_EQ(server.peer.Count("USERLOGIN"), 0u);
+  }
+}
