@@ -68,8 +68,11 @@ void ToLimitedRange(BYTE* picture, int w, int h) {
   for (size_t i = luma; i < luma + chroma; ++i) picture[i] = t.chroma[picture[i]];
 }
 
-// Threads for the slices of one H.264 picture: the cameras' four.
-constexpr int kSliceThreads = 4;
+// Threads for the slices of one H.264 picture. Slice threads defer the
+// deblocking to a pass of its own over each picture: a four-slice 1080p
+// key picture took 12.8 ms on two (19.2 on one), 12.4 on four, for 7 %
+// more processor time with two and 18 % with four.
+constexpr int kSliceThreads = 2;
 
 // Offset of the next start code's 00 00 01 at or after from; length when none.
 int NextStartCode(const BYTE* data, int from, int length) {
