@@ -1,5 +1,6 @@
 #include "clientkit/codec/AVDecoder.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "clientkit/codec/DecErrLog.h"
@@ -266,6 +267,47 @@ void CAVDecoder::WalkZyloFrame(BYTE* data, int length, int key, const std::vecto
   }
 }
 
+namespace {
+
+// The payload of a frame that is one H.264 video packet holding a slice;
+// null otherwise.
+const BYTE* LoneVideoPayload(const BYTE* frame, int length, int* size) {
+  if (frame == nullptr || length <= static_cast<int>(sizeof(ZyloPacketHeader))) return nullptr;
+  ZyloPacketHeader h{};
+  memcpy(&h, frame, sizeof h);
+  const int n = length - static_cast<int>(sizeof h);
+  if (h.packet_size != static_cast<DWORD>(n) || IsAudioPacketType(h.packet_type)) return nullptr;
+  *size = n;
+  return frame + sizeof h;
+}
+
+}  // namespace
+
+bool CAVDecoder::JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>* joined) {
+  int size = 0;
+  const BYTE* payload = LoneVideoPayload(data, length, &size);
+  if (payload == nullptr || H264FirstSliceAt(payload, size) < 0) return false;
+  bool any = false;
+  while (!m_queue.empty()) {
+    int nextLength = 0, nextSize = 0;
+    const BYTE* next = m_queue.front().GetData(&nextLength);
+    const BYTE* more = LoneVideoPayload(next, nextLength, &nextSize);
+    if (more == nullptr || H264FirstSliceStart(more, nextSize) != H264SliceStart::kLaterSlice ||
+        static_cast<int64_t>(size) + nextSize > 0x7FFFFFFF - kJoinPadding - 64)
+      break;
+    if (!any) joined->assign(data, data + length);
+    joined->insert(joined->end(), more, more + nextSize);
+    size += nextSize;
+    any = true;
+    m_queue.pop_front();
+  }
+  if (!any) return false;
+  const DWORD total = static_cast<DWORD>(size);
+  memcpy(joined->data() + offsetof(ZyloPacketHeader, packet_size), &total, sizeof total);
+  joined->insert(joined->end(), kJoinPadding, 0);
+  return true;
+}
+
 DWORD CAVDecoder::ThreadProc() {
   for (;;) {
     DWORD request = 0;
@@ -284,9 +326,13 @@ DWORD CAVDecoder::ThreadProc() {
     }
     SInputDataInfo local(std::move(m_queue.front()));
     m_queue.pop_front();
-    m_queueLock.Unlock();
     int length = 0;
     BYTE* data = local.GetData(&length);
+    if (m_slicedVideo && JoinLaterSlices(data, length, &m_joined)) {
+      data = m_joined.data();
+      length = static_cast<int>(m_joined.size()) - kJoinPadding;
+    }
+    m_queueLock.Unlock();
     DecodeFrame(data, length, local.Key(), local.GetTimeStamps());
     local.Release();
     if (m_endSoon) return 0;

@@ -163,6 +163,13 @@ class CAVDecoder : public CQvThread {
   void* m_pictureContext = nullptr;
   std::atomic<int> m_dropped{0};
   bool m_endSoon = false;  // worker only
+  // The later slices of a picture queued behind its frame (each one video
+  // packet) go to the decoder with it in one packet, so that they decode
+  // side by side; false when none is queued. Under the queue lock.
+  bool JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>* joined);
+  // Zero bytes after a joined frame, as after a queued one.
+  static constexpr int kJoinPadding = 64;
+  std::vector<BYTE> m_joined;  // worker only
 };
 
 }  // namespace clientkit

@@ -68,6 +68,12 @@ void ToLimitedRange(BYTE* picture, int w, int h) {
   for (size_t i = luma; i < luma + chroma; ++i) picture[i] = t.chroma[picture[i]];
 }
 
+// Threads for the slices of one H.264 picture. Slice threads defer the
+// deblocking to a pass of its own over each picture: a four-slice 1080p
+// key picture took 12.8 ms on two (19.2 on one), 12.4 on four, for 7 %
+// more processor time with two and 18 % with four.
+constexpr int kSliceThreads = 2;
+
 // Offset of the next start code's 00 00 01 at or after from; length when none.
 int NextStartCode(const BYTE* data, int from, int length) {
   for (int i = from; i + 2 < length;) {
@@ -112,9 +118,17 @@ struct CLavVideo::Impl {
 
   void Reset();
   bool OpenContext();
+  // *held: the slice is judged to go to the decoder, and is left to the
+  // caller to send with the later slices of its picture in the packet.
   DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
-                           int* width, int* height);
-  DecodeResult Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);
+                           int* width, int* height, bool* held);
+  // Whether a slice (with the units in front of it) continues the slices
+  // held before it in the packet; if so it is taken as held with them.
+  bool JoinsHeld(const BYTE* data, int length, int sliceEnd);
+  // deferred: slices judged with their rows pending are in the packet;
+  // a picture of theirs with a slice cut short is not given out.
+  DecodeResult Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height,
+                    bool deferred = false);
   // f's picture (w x h of it) into target, luma, Cr, Cb; false when it
   // cannot be converted.
   bool CopyOut(AVFrame* f, int w, int h, BYTE* target);
@@ -159,9 +173,15 @@ bool CLavVideo::Impl::OpenContext() {
   if (dec == nullptr) return false;
   std::unique_ptr<AVCodecContext, CtxFree> c(avcodec_alloc_context3(dec));
   if (!c) return false;
-  // Live video: a picture out as soon as its last part is in, on the
-  // caller's thread.
+  // Live video: a picture out as soon as its last part is in. No frame
+  // threads (they hold a picture each); the slices of a picture handed over
+  // together decode side by side, so a key picture of several slices is
+  // out in about the time of its largest slice.
   c->thread_count = 1;
+  if (codec == VideoCodec::kH264) {
+    c->thread_count = kSliceThreads;
+    c->thread_type = FF_THREAD_SLICE;
+  }
   c->flags |= AV_CODEC_FLAG_LOW_DELAY;
   // The recorder hands on one packet per H.264 slice: the decoder gathers a
   // picture's slices and gives the picture out once its last macroblock row
@@ -174,7 +194,8 @@ bool CLavVideo::Impl::OpenContext() {
     // still missing its later slices it would paint their place from the
     // last picture, work thrown away when they arrive.
     av_dict_set(&options, "enable_er", "0", 0);
-    // The finished macroblock rows tell where a picture is missing a part.
+    // The finished macroblock rows tell where a picture is missing a part
+    // (reported from the slice threads too).
     c->opaque = this;
     c->draw_horiz_band = &Impl::OnBand;
     c->slice_flags = SLICE_FLAG_ALLOW_FIELD;
@@ -237,9 +258,15 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
   if (!m->ctx) return kNotOpen;
   if (data == nullptr || length <= 0) return kNoPicture;
   if (m->codec != VideoCodec::kH264) return m->Send(data, length, key, target, capacity, width, height);
-  // One slice at a time, with the units in front of it: each is judged
-  // against what the decoder made of the ones before.
+  // Each slice, with the units in front of it, is judged against what the
+  // decoder made of the ones before. The later slices of a picture that
+  // follow in the packet go to the decoder with it, to decode side by side;
+  // where each of them ended is judged once they are decoded.
   DecodeResult result = kNoPicture;
+  auto take = [&result](DecodeResult r) {
+    if (r != kNoPicture && result != kDecoded) result = r;
+  };
+  int heldFrom = -1, heldEnd = 0;
   for (int from = 0; from < length;) {
     int end = length, sliceEnd = length;
     const int at = FirstSliceAt(data + from, length - from);
@@ -247,18 +274,31 @@ DecodeResult CLavVideo::Decode(const BYTE* data, int length, bool key, BYTE* tar
       end = sliceEnd = NextStartCode(data, from + at + 3, length);
       if (FirstSliceAt(data + end, length - end) < 0) end = length;
     }
-    const DecodeResult r =
-        m->DecodeSlice(data + from, end - from, sliceEnd - from, key, target, capacity, width, height);
-    if (r != kNoPicture && result != kDecoded) result = r;
+    if (heldFrom >= 0 && m->JoinsHeld(data + from, end - from, sliceEnd - from)) {
+      heldEnd = end;
+      from = end;
+      continue;
+    }
+    if (heldFrom >= 0) {
+      take(m->Send(data + heldFrom, heldEnd - heldFrom, key, target, capacity, width, height, true));
+      heldFrom = -1;
+    }
+    bool held = false;
+    take(m->DecodeSlice(data + from, end - from, sliceEnd - from, key, target, capacity, width, height, &held));
+    if (held) {
+      heldFrom = from;
+      heldEnd = end;
+    }
     from = end;
   }
+  if (heldFrom >= 0) take(m->Send(data + heldFrom, heldEnd - heldFrom, key, target, capacity, width, height, true));
   return result;
 }
 
 // A slice (or units without one) with what stands in front of it and
 // any units after it; the slice ends at sliceEnd.
 DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target,
-                                          int capacity, int* width, int* height) {
+                                          int capacity, int* width, int* height, bool* held) {
   const int at = FirstSliceAt(data, length);
   for (int u = NextStartCode(data, 0, length); u < (at >= 0 ? at : length);) {
     const int next = NextStartCode(data, u + 3, length);
@@ -287,11 +327,28 @@ DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int slic
     v = read ? CSliceJudge::kNewPicture : CSliceJudge::kUnread;
   }
   judge.Track(v, s);
-  return Send(data, length, key, target, capacity, width, height);
+  *held = true;
+  return kNoPicture;
+}
+
+bool CLavVideo::Impl::JoinsHeld(const BYTE* data, int length, int sliceEnd) {
+  const int at = FirstSliceAt(data, length);
+  if (at < 0 || !judge.Begun()) return false;
+  for (int u = NextStartCode(data, 0, length); u < at;) {
+    const int next = NextStartCode(data, u + 3, length);
+    headers.Take(data + u + 3, next - u - 3);
+    u = next;
+  }
+  SliceHeader s;
+  if (!headers.Read(data + at + 3, sliceEnd - at - 3, &s)) return false;
+  if (judge.Judge(true, s, true) != CSliceJudge::kNextSlice) return false;
+  judge.Defer(s);
+  judge.Track(CSliceJudge::kNextSlice, s);
+  return true;
 }
 
 DecodeResult CLavVideo::Impl::Send(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width,
-                                   int* height) {
+                                   int* height, bool deferred) {
   AVPacket* p = pkt.get();
   // Our own padded copy: the caller's bytes may be followed by the next packet.
   if (av_new_packet(p, length) < 0) return kBadPacket;
@@ -304,6 +361,12 @@ DecodeResult CLavVideo::Impl::Send(const BYTE* data, int length, bool key, BYTE*
     // A refused slice: the picture it belongs to would come out with holes.
     if (codec == VideoCodec::kH264) Reset();
     return kBadPacket;
+  }
+  // A slice cut short before the last: its picture may be out already
+  // (the last slice reached the bottom), with a hole.
+  if (deferred && !judge.Deferred()) {
+    Reset();
+    return kNoPicture;
   }
   AVFrame* f = frame.get();
   DecodeResult result = kNoPicture;

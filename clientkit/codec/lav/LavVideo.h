@@ -44,7 +44,9 @@ class CLavVideo {
   void Flush();
   // capacity: bytes available at target. An H.264 packet may hold a whole
   // picture or some of its slices in order; kDecoded comes with the packet
-  // that completes a picture, kNoPicture with the others. A picture missing
+  // that completes a picture, kNoPicture with the others. The slices of one
+  // picture in a packet decode side by side (libavcodec's slice threads),
+  // so a picture is out sooner when its slices come together. A picture missing
   // a part (a slice lost, cut or refused, a reference picture lost) never
   // comes out, nor do those after it until the next key picture.
   DecodeResult Decode(const BYTE* data, int length, bool key, BYTE* target, int capacity, int* width, int* height);

@@ -7,27 +7,58 @@ namespace lav {
 
 void CSliceJudge::Reset() {
   m_begun = false;
+  std::lock_guard<std::mutex> g(m_bands);
   m_pic = Picture();
+  m_rows.fill(false);
+  m_deferred.clear();
   m_refKnown = false;
 }
 
+int CSliceJudge::RowOfBand(int bottom, int pictureHeight) {
+  if (bottom >= pictureHeight) return std::min((pictureHeight + 15) / 16, kMaxRows) - 1;
+  // A deblocked row's band stops 4 lines short of its end (the filter of
+  // the row below still to run over them); an unfiltered one ends with it.
+  int row = -1;
+  if (bottom % 16 == 12) row = (bottom + 4) / 16;
+  if (bottom % 16 == 0) row = bottom / 16 - 1;
+  return row < kMaxRows ? row : -1;
+}
+
 void CSliceJudge::OnBand(int bottom, int pictureHeight) {
+  const int row = RowOfBand(bottom, pictureHeight);
+  std::lock_guard<std::mutex> g(m_bands);
+  if (row >= 0) m_rows[static_cast<size_t>(row)] = true;
   if (bottom >= pictureHeight) {
     m_pic.open = false;
     return;
   }
-  // A deblocked row's band stops 4 lines short of its end (the filter of
-  // the row below still to run over them); an unfiltered one ends with it.
-  int rows = -1;
-  if (bottom % 16 == 12) rows = (bottom + 4) / 16 + 1;
-  if (bottom % 16 == 0) rows = bottom / 16;
-  if (rows > m_pic.rowsDone) m_pic.rowsDone = rows;
+  if (row + 1 > m_pic.rowsDone) m_pic.rowsDone = row + 1;
+}
+
+void CSliceJudge::Defer(const SliceHeader& s) {
+  if (!m_pic.checkRows || s.mbWidth <= 0) return;
+  // The slice before it ends in the row this one begins in; the rows it
+  // finishes are those from its own first row on. A deblocked first row is
+  // never reported on its own.
+  const int first = std::max(m_pic.lastFirstMb / s.mbWidth, 1);
+  const int end = std::min(s.firstMb / s.mbWidth, kMaxRows);
+  if (first < end) m_deferred.push_back({first, end});
+}
+
+bool CSliceJudge::Deferred() {
+  std::lock_guard<std::mutex> g(m_bands);
+  bool whole = true;
+  for (const std::array<int, 2>& r : m_deferred)
+    for (int row = r[0]; row < r[1] && whole; ++row) whole = m_rows[static_cast<size_t>(row)];
+  m_deferred.clear();
+  return whole;
 }
 
 // What cannot be read is left to the decoder, as are redundant slices (it
 // passes them by).
-CSliceJudge::Verdict CSliceJudge::Judge(bool read, const SliceHeader& s) const {
+CSliceJudge::Verdict CSliceJudge::Judge(bool read, const SliceHeader& s, bool rowsPending) const {
   if (!read || s.redundantPicCnt > 0) return kUnread;
+  std::lock_guard<std::mutex> g(m_bands);
   if (!m_pic.known) return s.firstMb == 0 ? kNewPicture : kUnread;
   // Only key pictures may follow each other with the same headers (an
   // encoder that never changes idr_pic_id); any other picture of the same
@@ -40,7 +71,7 @@ CSliceJudge::Verdict CSliceJudge::Judge(bool read, const SliceHeader& s) const {
     if (s.firstMb <= m_pic.lastFirstMb) return s.firstMb == 0 && s.nalType == 5 ? kBroken : kDuplicate;
     // The slice must begin in the row the last one ended in, or the next.
     // A deblocked first row is never reported on its own.
-    if (m_pic.checkRows && s.firstMb / s.mbWidth > std::max(m_pic.rowsDone, 1)) return kBroken;
+    if (m_pic.checkRows && !rowsPending && s.firstMb / s.mbWidth > std::max(m_pic.rowsDone, 1)) return kBroken;
     return kNextSlice;
   }
   // A new picture: the one in hand must have been finished, this one must
@@ -64,12 +95,15 @@ void CSliceJudge::Track(Verdict v, const SliceHeader& s) {
     m_pic.lastFirstMb = s.firstMb;
     return;
   }
+  std::lock_guard<std::mutex> g(m_bands);
   m_pic.known = true;
   m_pic.open = true;
   m_pic.first = s;
   m_pic.lastFirstMb = s.firstMb;
   m_pic.rowsDone = 0;
   m_pic.checkRows = !s.fieldPic && !s.mbaff;
+  m_rows.fill(false);
+  m_deferred.clear();
   if (s.refIdc != 0) {
     m_refKnown = true;
     m_prevRefFrameNum = s.resetsFrameNum ? 0 : s.frameNum;

@@ -8,9 +8,14 @@
 // This level judges slices; grouping a recording's frames into pictures
 // is the playback engine's (Replon/engine/PictureReader.h).
 //
-// One decoder's, called on the thread that decodes (OnBand from inside
-// libavcodec's decode call on that thread).
+// One decoder's, called on the thread that decodes; OnBand from inside
+// libavcodec's decode call, on its slice threads too (the slices of one
+// packet decode side by side, their rows reported out of order).
 #pragma once
+
+#include <array>
+#include <mutex>
+#include <vector>
 
 #include "clientkit/codec/lav/H264Headers.h"
 
@@ -32,10 +37,18 @@ class CSliceJudge {
   // that refer to none given, only make pictures with holes.
   bool Begun() const { return m_begun; }
   void Begin() { m_begun = true; }
-  // read: whether the header was read into s.
-  Verdict Judge(bool read, const SliceHeader& s) const;
+  // read: whether the header was read into s. rowsPending: the slices
+  // before it are not decoded yet (they go to the decoder together with
+  // it), so where they ended is told later, by Deferred.
+  Verdict Judge(bool read, const SliceHeader& s, bool rowsPending = false) const;
   // The slice is given to the decoder as judged.
   void Track(Verdict v, const SliceHeader& s);
+  // A slice judged kNextSlice with rows pending, before its Track: the
+  // rows the slice before it must decode are checked by Deferred.
+  void Defer(const SliceHeader& s);
+  // Once the deferred slices are decoded: whether each slice before them
+  // decoded every row up to the next one's (none cut short). Forgets them.
+  bool Deferred();
   // The decoder starts afresh (opened, flushed, a slice refused).
   void Reset();
   // libavcodec's report of lines decoded: bottom, the band's last line
@@ -43,7 +56,18 @@ class CSliceJudge {
   void OnBand(int bottom, int pictureHeight);
 
  private:
+  // The most rows a picture has (frames of kMaxPictureSide lines).
+  static constexpr int kMaxRows = 8192 / 16 + 1;
+  // The macroblock row a band reports finished (-1: none); the picture's
+  // last when it reaches its bottom.
+  static int RowOfBand(int bottom, int pictureHeight);
+
   bool m_begun = false;
+  // Guards what OnBand writes: open, rowsDone and m_rows.
+  mutable std::mutex m_bands;
+  std::array<bool, kMaxRows> m_rows{};  // the rows of m_pic reported
+  // Rows [first, end) each to be reported once the deferred slices are in.
+  std::vector<std::array<int, 2>> m_deferred;
   // The picture being decoded, as its slice headers and the decoder's
   // finished macroblock rows tell.
   struct Picture {

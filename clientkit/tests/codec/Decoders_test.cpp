@@ -486,6 +486,81 @@ TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPict
   }
 }
 
+// The slices of each picture queued before the decoder takes any, as a
+// viewer's backlog after a key picture is: they go to libavcodec together
+// and decode side by side. Each picture comes out as ffmpeg decodes it,
+// stamped with its first slice's time; one with a slice cut short, lost or
+// repeated in the middle is held (the slice after it still reaches the
+// bottom, so libavcodec alone would give it out with a hole), as is every
+// picture that refers to it, and decoding takes up at the next key picture.
+TEST_F(DecoderTest, SlicesQueuedTogetherDecodeAsFfmpegAndAPictureMissingAPartIsHeld) {
+  const int w = 160, h = 128, n = 15, hit = 6;  // key pictures at 0, 5 and 10
+  for (int slices : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << slices << " slices");
+    const std::string clip = MakeClip("h264", w, h, n, slices);
+    ASSERT_FALSE(clip.empty());
+    const std::vector<Slice> all = Slices(ReadFile(clip));
+    ASSERT_EQ(all.size(), static_cast<size_t>(n * slices));
+    const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
+    ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+    const size_t luma = static_cast<size_t>(w) * h, quarter = luma / 4;
+    // The pictures shown (ffmpeg's indexes, -1 for none of them).
+    auto shown = [&](const std::vector<Slice>& fed) {
+      Collector col;
+      auto d = MakeDecoder("H264", nullptr);
+      const Bytes header = StreamHeader("H264", w, h);
+      EXPECT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+      d->SetCallBack(&Collector::Callback, &col);
+      Feed(*d, Framed(fed));
+      EXPECT_TRUE(d->Start());
+      EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+      d->Stop();
+      d->Close();
+      std::vector<std::pair<int, DWORD>> out;
+      for (const Delivery& g : col.Items()) {
+        EXPECT_EQ(g.bytes.size(), luma * 3 / 2);
+        if (g.bytes.size() != luma * 3 / 2) break;
+        Bytes pic(g.bytes.begin(), g.bytes.begin() + luma);
+        pic.insert(pic.end(), g.bytes.begin() + luma + quarter, g.bytes.end());
+        pic.insert(pic.end(), g.bytes.begin() + luma, g.bytes.begin() + luma + quarter);
+        int at = -1;
+        for (int k = 0; k < n && at < 0; ++k)
+          if (pic == ref[static_cast<size_t>(k)]) at = k;
+        out.push_back({at, g.time});
+      }
+      return out;
+    };
+    const auto whole = shown(all);
+    ASSERT_EQ(whole.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(whole[static_cast<size_t>(i)].first, i);
+      EXPECT_EQ(whole[static_cast<size_t>(i)].second, static_cast<DWORD>(100 * i * slices));
+    }
+    enum Kind { kCut, kLose, kRepeat };
+    const struct {
+      const char* name;
+      Kind kind;
+      std::vector<int> pictures;
+    } cases[] = {
+        {"a middle slice cut", kCut, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
+        {"a middle slice lost", kLose, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
+        {"a middle slice repeated", kRepeat, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<Slice> fed = all;
+      const auto at = fed.begin() + hit * slices + 1;
+      ASSERT_EQ(at->picture, hit);
+      if (c.kind == kCut) at->bytes.resize(at->bytes.size() / 2);
+      if (c.kind == kLose) fed.erase(at);
+      if (c.kind == kRepeat) fed.insert(at + 1, *at);
+      std::vector<int> got;
+      for (const auto& p : shown(fed)) got.push_back(p.first);
+      EXPECT_EQ(got, c.pictures);
+    }
+  }
+}
+
 // A stream that sends its parameter sets only once, before its first
 // picture: after a picture lost its last slice decoding still takes up
 // again at the next key picture, every picture from there on ffmpeg's.

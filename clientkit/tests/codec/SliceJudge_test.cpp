@@ -98,3 +98,40 @@ TEST(SliceJudge, VerdictsOfSliceSequences) {
     }
   }
 }
+
+// Slices of one picture given to the decoder together: their rows are
+// reported afterwards, out of order (slice threads), deblocked or not, and
+// each slice before the last must have finished every row up to the next
+// one's. Pictures of 4 x 4 macroblocks; slices begin at rows 0, 1 and 3.
+TEST(SliceJudge, SlicesDecodedTogetherAreJudgedByTheRowsReported) {
+  const struct {
+    const char* name;
+    std::vector<int> bottoms;  // the bands reported, in their order
+    bool whole;
+  } cases[] = {
+      {"unfiltered rows out of order", {48, 16, kHeight, 32}, true},
+      {"deblocked rows (4 lines short; row 0 never told apart)", {12, 28, 44, kHeight}, true},
+      {"the second slice cut short of its last row", {16, 32, kHeight}, false},
+      {"the second slice's first deblocked row missing", {28, 44, kHeight}, false},
+      {"no rows at all", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSliceJudge judge;
+    judge.Begin();
+    const SliceHeader first = Header(5, 0, 0, 0);
+    ASSERT_EQ(judge.Judge(true, first), kNew);
+    judge.Track(kNew, first);
+    for (int mb : {4, 12}) {
+      const SliceHeader s = Header(5, mb, 0, 0);
+      // Without the rows of the slices before it, it is not told broken.
+      ASSERT_EQ(judge.Judge(true, s, true), kNext);
+      judge.Defer(s);
+      judge.Track(kNext, s);
+    }
+    for (int b : c.bottoms) judge.OnBand(b, kHeight);
+    EXPECT_EQ(judge.Deferred(), c.whole);
+    // Told once: the next slices are judged afresh.
+    EXPECT_TRUE(judge.Deferred());
+  }
+}
