@@ -2,7 +2,11 @@
 // person sees it. The vigil daemon records one fake Vivotek camera (a
 // 1920x1080 H.264 clip at 30 frames a second, --slices slices a picture,
 // served by the GStreamer RTSP server); the viewers run one at a time on an
-// X server of the bench's own (Xvfb), each pinned alone to --cores:
+// X server of the bench's own (Xvfb), each pinned alone to --cores; with
+// --peer-cores the bench itself (the photographer) and all it starts beside
+// the viewers (the camera server, the fake camera, the daemon, Xvfb, the
+// packet taps) keep to cores of their own, an input as even as a camera's
+// and an appliance's:
 //   live:     vistel-host showing the camera (1x1), then GStreamer reading
 //             the camera directly and showing on arrival (`rtspsrc !
 //             rtph264depay ! avdec_h264 ! videoconvert ! videoscale !
@@ -31,7 +35,8 @@
 //
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
-//          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
+//          [--cores 12,13,14] [--peer-cores 9,10,11] [--photo-ms 5]
+//          [--slices 4] [--baseline 1]
 //          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
@@ -64,6 +69,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,7 @@ struct Options {
   int hostNice = 0;  // the hosts' nice value (a trace: is it the machine's load?)
   std::string panes = "960x540,1920x1080";
   std::string cores = "12,13,14";
+  std::string peerCores;  // empty: the peers run where the scheduler puts them
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
   std::string replonHost = REPLON_HOST;
@@ -508,6 +515,25 @@ std::vector<std::string> Split(const std::string& s, char c) {
   return out;
 }
 
+// Keeps this process, and every program it starts after, to the cores of
+// list ("9,10,11" or "9-11"); the viewers' taskset moves them to their own.
+bool PinPeers(const std::string& list) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  try {
+    for (const std::string& part : Split(list, ',')) {
+      const size_t dash = part.find('-');
+      const int first = std::stoi(part.substr(0, dash));
+      const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+      if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
+      for (int c = first; c <= last; ++c) CPU_SET(c, &set);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,6 +551,7 @@ int main(int argc, char** argv) {
     else if (k == "--host-nice") o.hostNice = std::stoi(v);
     else if (k == "--panes") o.panes = v;
     else if (k == "--cores") o.cores = v;
+    else if (k == "--peer-cores") o.peerCores = v;
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
     else if (k == "--replon-host") o.replonHost = v;
@@ -545,6 +572,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "not a program: %s\n", p.c_str());
       return 2;
     }
+  }
+  if (!o.peerCores.empty() && !PinPeers(o.peerCores)) {
+    std::fprintf(stderr, "cannot keep the peers to cores %s\n", o.peerCores.c_str());
+    return 2;
   }
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
@@ -633,8 +664,11 @@ int main(int argc, char** argv) {
   };
 
   std::printf("clients_hold_bench: 1 camera 1920x1080 H.264 %d fps, %d slices a picture; %d runs of %d s after %d s "
-              "warm-up; photographs every %d ms; each viewer pinned to cores %s; %d cores, load %s\n",
-              kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+              "warm-up; photographs every %d ms; each viewer pinned to cores %s; peers (camera, daemon, Xvfb, "
+              "photographer) %s%s; %d cores, load %s\n",
+              kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(),
+              o.peerCores.empty() ? "unpinned" : "on cores ", o.peerCores.c_str(),
+              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   PrintHeader();
   std::vector<std::string> relay, latency, played;
