@@ -356,7 +356,10 @@ std::string LagLine(const std::vector<double>& arrived, const std::vector<double
 // camera; to work/name.txt as "number sent shown" lines, and a line of
 // figures, with the numbers between the first and the last shown that
 // never showed (passed over) and those first shown after a later one (out
-// of order).
+// of order). Also the holds of two periods or more (58 ms) between two
+// consecutive pictures, and how many of them end at a picture whose last
+// packet the camera itself sent 50 ms or more after the one before (no
+// viewer can show a picture before its last slice: those are the input's).
 std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, const std::string& work,
                         const std::string& name) {
   std::vector<double> ms;
@@ -384,7 +387,22 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   }
   const int passedOver =
       seen.empty() ? 0 : seen.rbegin()->first - seen.begin()->first + 1 - static_cast<int>(seen.size());
-  char s[260];
+  std::map<int, double> firstShown;
+  for (const Change& c : p.changes)
+    if (c.number >= 0) firstShown.emplace(c.number, c.at * 1000);
+  int longHolds = 0, atLateEnd = 0, lateEnds = 0;
+  for (const auto& [number, at] : firstShown) {
+    const auto before = firstShown.find(number - 1);
+    if (before == firstShown.end()) continue;
+    const auto end = sent.find(number), endBefore = sent.find(number - 1);
+    const bool late = end != sent.end() && endBefore != sent.end() && end->second - endBefore->second >= 50;
+    lateEnds += late;
+    if (at - before->second >= 58) {
+      ++longHolds;
+      atLateEnd += late;
+    }
+  }
+  char s[360];
   if (ms.empty()) {
     std::snprintf(s, sizeof s, "no picture read and sent (%d unread, %d not found sent)", unread, unsent);
     return s;
@@ -392,9 +410,10 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   std::sort(ms.begin(), ms.end());
   std::snprintf(s, sizeof s,
                 "%4zu pictures: p50 %4.0f ms | p90 %4.0f | max %4.0f | min %4.0f | %d unread, %d not found sent | "
-                "passed over %d, out of order %d",
+                "passed over %d, out of order %d | holds >= 58 ms %d, %d at a picture the camera ended >= 50 ms "
+                "after the one before (%d such)",
                 ms.size(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back(), ms.front(),
-                unread, unsent, passedOver, outOfOrder);
+                unread, unsent, passedOver, outOfOrder, longHolds, atLateEnd, lateEnds);
   return s;
 }
 
