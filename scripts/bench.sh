@@ -24,6 +24,8 @@
 # hold         clients_hold_bench    each picture's time on the screen (Xvfb, photographed every
 #                                    5 ms): vistel-host live and replon-host at 1x, against
 #                                    GStreamer showing the same camera and the same pictures
+#                                    (--peer-cores 9,10,11: the camera, the daemon, Xvfb and the
+#                                    photographer on cores of their own)
 # stall        live_stall_bench      vistel-host on Xvfb under Connect All and a stopped
 #                                    recorder: frozen pictures, channel reply delays
 #

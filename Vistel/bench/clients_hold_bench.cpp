@@ -2,7 +2,11 @@
 // person sees it. The vigil daemon records one fake Vivotek camera (a
 // 1920x1080 H.264 clip at 30 frames a second, --slices slices a picture,
 // served by the GStreamer RTSP server); the viewers run one at a time on an
-// X server of the bench's own (Xvfb), each pinned alone to --cores:
+// X server of the bench's own (Xvfb), each pinned alone to --cores; with
+// --peer-cores the bench itself (the photographer) and all it starts beside
+// the viewers (the camera server, the fake camera, the daemon, Xvfb, the
+// packet taps) keep to cores of their own, an input as even as a camera's
+// and an appliance's:
 //   live:     vistel-host showing the camera (1x1), then GStreamer reading
 //             the camera directly and showing on arrival (`rtspsrc !
 //             rtph264depay ! avdec_h264 ! videoconvert ! videoscale !
@@ -31,7 +35,8 @@
 //
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
 //          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
-//          [--cores 12,13,14] [--photo-ms 5] [--slices 4] [--baseline 1]
+//          [--cores 12,13,14] [--peer-cores 9,10,11] [--photo-ms 5]
+//          [--slices 4] [--baseline 1]
 //          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
@@ -64,6 +69,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,7 @@ struct Options {
   int hostNice = 0;  // the hosts' nice value (a trace: is it the machine's load?)
   std::string panes = "960x540,1920x1080";
   std::string cores = "12,13,14";
+  std::string peerCores;  // empty: the peers run where the scheduler puts them
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
   std::string replonHost = REPLON_HOST;
@@ -349,7 +356,10 @@ std::string LagLine(const std::vector<double>& arrived, const std::vector<double
 // camera; to work/name.txt as "number sent shown" lines, and a line of
 // figures, with the numbers between the first and the last shown that
 // never showed (passed over) and those first shown after a later one (out
-// of order).
+// of order). Also the holds of two periods or more (58 ms) between two
+// consecutive pictures, and how many of them end at a picture whose last
+// packet the camera itself sent 50 ms or more after the one before (no
+// viewer can show a picture before its last slice: those are the input's).
 std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, const std::string& work,
                         const std::string& name) {
   std::vector<double> ms;
@@ -377,7 +387,22 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   }
   const int passedOver =
       seen.empty() ? 0 : seen.rbegin()->first - seen.begin()->first + 1 - static_cast<int>(seen.size());
-  char s[260];
+  std::map<int, double> firstShown;
+  for (const Change& c : p.changes)
+    if (c.number >= 0) firstShown.emplace(c.number, c.at * 1000);
+  int longHolds = 0, atLateEnd = 0, lateEnds = 0;
+  for (const auto& [number, at] : firstShown) {
+    const auto before = firstShown.find(number - 1);
+    if (before == firstShown.end()) continue;
+    const auto end = sent.find(number), endBefore = sent.find(number - 1);
+    const bool late = end != sent.end() && endBefore != sent.end() && end->second - endBefore->second >= 50;
+    lateEnds += late;
+    if (at - before->second >= 58) {
+      ++longHolds;
+      atLateEnd += late;
+    }
+  }
+  char s[360];
   if (ms.empty()) {
     std::snprintf(s, sizeof s, "no picture read and sent (%d unread, %d not found sent)", unread, unsent);
     return s;
@@ -385,9 +410,10 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   std::sort(ms.begin(), ms.end());
   std::snprintf(s, sizeof s,
                 "%4zu pictures: p50 %4.0f ms | p90 %4.0f | max %4.0f | min %4.0f | %d unread, %d not found sent | "
-                "passed over %d, out of order %d",
+                "passed over %d, out of order %d | holds >= 58 ms %d, %d at a picture the camera ended >= 50 ms "
+                "after the one before (%d such)",
                 ms.size(), ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)], ms.back(), ms.front(),
-                unread, unsent, passedOver, outOfOrder);
+                unread, unsent, passedOver, outOfOrder, longHolds, atLateEnd, lateEnds);
   return s;
 }
 
@@ -508,6 +534,25 @@ std::vector<std::string> Split(const std::string& s, char c) {
   return out;
 }
 
+// Keeps this process, and every program it starts after, to the cores of
+// list ("9,10,11" or "9-11"); the viewers' taskset moves them to their own.
+bool PinPeers(const std::string& list) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  try {
+    for (const std::string& part : Split(list, ',')) {
+      const size_t dash = part.find('-');
+      const int first = std::stoi(part.substr(0, dash));
+      const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+      if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
+      for (int c = first; c <= last; ++c) CPU_SET(c, &set);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,6 +570,7 @@ int main(int argc, char** argv) {
     else if (k == "--host-nice") o.hostNice = std::stoi(v);
     else if (k == "--panes") o.panes = v;
     else if (k == "--cores") o.cores = v;
+    else if (k == "--peer-cores") o.peerCores = v;
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
     else if (k == "--replon-host") o.replonHost = v;
@@ -545,6 +591,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "not a program: %s\n", p.c_str());
       return 2;
     }
+  }
+  if (!o.peerCores.empty() && !PinPeers(o.peerCores)) {
+    std::fprintf(stderr, "cannot keep the peers to cores %s\n", o.peerCores.c_str());
+    return 2;
   }
   fs::create_directories(o.work);
   o.work = fs::canonical(o.work).string();
@@ -633,8 +683,11 @@ int main(int argc, char** argv) {
   };
 
   std::printf("clients_hold_bench: 1 camera 1920x1080 H.264 %d fps, %d slices a picture; %d runs of %d s after %d s "
-              "warm-up; photographs every %d ms; each viewer pinned to cores %s; %d cores, load %s\n",
-              kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+              "warm-up; photographs every %d ms; each viewer pinned to cores %s; peers (camera, daemon, Xvfb, "
+              "photographer) %s%s; %d cores, load %s\n",
+              kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(),
+              o.peerCores.empty() ? "unpinned" : "on cores ", o.peerCores.c_str(),
+              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   PrintHeader();
   std::vector<std::string> relay, latency, played;
