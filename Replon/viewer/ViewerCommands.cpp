@@ -406,6 +406,7 @@ void CViewerDlg::OnOpenFile() {
   IViewerEngine* e = Engine();
   if (e == nullptr) return;
   int channel = 0;
+  bool fenced = false;
   for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
     spec.folder = clientkit::UserHomeFolder();
@@ -427,6 +428,10 @@ void CViewerDlg::OnOpenFile() {
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);
       e->CloseChannel(-1);
+      // An end the engine told before the close (a range played out, a
+      // recorder gone) would close the files opened now.
+      StaleEndsFrom();
+      fenced = true;
       ForgetPictureFigures();
       m_pGridOwner->SetPosRecords({});
       if (m_pGrid != nullptr) {
@@ -436,7 +441,13 @@ void CViewerDlg::OnOpenFile() {
     }
     for (const std::vector<std::string>& recording : RecordingsOf(files)) {
       if (channel >= kMaxOpenFiles) break;
-      if (e->OpenFiles(channel, recording)) {
+      const bool opened = e->OpenFiles(channel, recording);
+      // The open waited for the engine, which ran the close before it.
+      if (fenced) {
+        PassStaleEnds();
+        fenced = false;
+      }
+      if (opened) {
         ++channel;
         continue;
       }
@@ -446,6 +457,7 @@ void CViewerDlg::OnOpenFile() {
       ck::Ui().MessageBox(m_hwnd, buf, ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
     }
   }
+  if (fenced) PassStaleEnds();
   const int open = e->OpenChannelCount();
   if (open > 0) {
     e->SelectChannel(-1);

@@ -44,6 +44,8 @@ constexpr UINT kMsgConnectionLost = ck::WM_USER + 104;  // 1128
 constexpr UINT kMsgFisheyeState = ck::WM_USER + 105;    // 1129
 constexpr UINT kMsgExportRunning = 11036;
 constexpr UINT kMsgCommand = 0x0111;  // WM_COMMAND: the grid's context menu
+// The viewer's own, behind what the engine told before a close it asked.
+constexpr UINT kMsgEndsFence = ck::WM_USER + 140;
 
 // Enter and Escape reach QDialog's accept and reject: neither closes the
 // viewer.
@@ -540,6 +542,9 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       return 0;
     case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
+    case kMsgEndsFence:
+      if (m_nEndFences > 0) --m_nEndFences;
+      return 0;
     case kMsgFisheyeState: OnFisheyeState(static_cast<int>(lParam), reinterpret_cast<int*>(wParam)); return 0;
     case kMsgExportRunning: UpdateButtons(wParam == 0); return 0;
     case kMsgShowEventFlag: return wParam < 7 ? m_showEvent[wParam] : 0;
@@ -592,7 +597,15 @@ void CViewerDlg::OnPlaybackOpened(int phase) {
   }
 }
 
+void CViewerDlg::StaleEndsFrom() { ++m_nEndFences; }
+
+void CViewerDlg::PassStaleEnds() {
+  if (m_nEndFences > 0 && (m_hwnd == 0 || !ck::PostMessage(m_hwnd, kMsgEndsFence, 0, 0))) --m_nEndFences;
+}
+
 void CViewerDlg::OnEngineEnded(ck::WPARAM, ck::LPARAM endOfData) {
+  // Told of a channel closed since: what opened in its place stays.
+  if (m_nEndFences > 0) return;
   // The engine also posts this for a seek its source refused (0, with the
   // channel left open where it was): the connection still stands, so the
   // user stays logged in. A failed file query (0 too) closed every channel.

@@ -235,6 +235,13 @@ class CViewerDlg {
   void OnPlaybackOpened(int phase);
   void OnEngineEnded(clientkit::WPARAM channel, clientkit::LPARAM endOfData);
   void OnConnectionLost();
+  // The ends the engine told of channels the viewer closed itself may
+  // still be queued behind the close: from StaleEndsFrom until the fence
+  // that PassStaleEnds posts (once the engine has run the close) comes
+  // round, they are dropped.
+  void StaleEndsFrom();
+  void PassStaleEnds();
+  int m_nEndFences = 0;
   // ---- a lost session that comes back by itself (ViewerRegain.cpp)
   struct LostRange {
     bool valid = false;

@@ -540,17 +540,50 @@ TEST_F(ViewerRig, ALocalFileOpenedMeanwhileStaysWhenTheRecorderComesBack) {
   ui.AnswerFileDialog("");
   pc.page->control->Viewer()->OnOpenFile();
   ASSERT_EQ(pc.engine->GetOpenChannelCount(), 1);
+  const auto opened = std::chrono::steady_clock::now();
+  // Where the local file stood when last seen open (it is not played:
+  // "OpenWhenPlay" is off), watched from its open on: a failure tells
+  // whether it reached its end or was closed over.
+  std::string seen = "never closed";
+  int played = 0, length = 0;
+  bool ended = false;
+  const auto watch = [&] {
+    if (pc.engine->GetOpenChannelCount() == 1) {
+      played = pc.engine->GetPlayTime();
+      length = pc.engine->GetEndTime();
+      ended = pc.engine->Channel(0).endOfData.load();
+    } else if (seen == "never closed") {
+      seen = "closed " +
+              std::to_string(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened)
+                      .count()) +
+              " ms after its open, last seen at " + std::to_string(played) + " of " + std::to_string(length) +
+              " ms" + (ended ? ", at its end" : "");
+    }
+  };
+  const auto watching = [&](const std::function<bool()>& done, int ms) {
+    return pump(
+        [&] {
+          watch();
+          return done();
+        },
+        ms);
+  };
   // The recorder's loss is not said over the local file.
-  EXPECT_TRUE(pump([&] { return pc.page->LastNotice().find("connection is terminated") == std::string::npos; }, 5000))
+  EXPECT_TRUE(
+      watching([&] { return pc.page->LastNotice().find("connection is terminated") == std::string::npos; }, 5000))
       << pc.page->LastNotice();
   const int ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
-  pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(25); }, 26000);
+  watching([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(25); }, 26000);
   rig.daemon.Signal(SIGCONT);
   // The lost session's logout is served; what came after it has had its
   // time to show.
-  ASSERT_TRUE(pump([&] { return RequestsRead(rig.daemon, "USERLOGOUT") > logouts; }, 30000)) << rig.daemon.Output();
-  pump([] { return false; }, 5000);
-  EXPECT_EQ(pc.engine->GetOpenChannelCount(), 1);
+  ASSERT_TRUE(watching([&] { return RequestsRead(rig.daemon, "USERLOGOUT") > logouts; }, 30000)) << rig.daemon.Output();
+  watching([] { return false; }, 5000);
+  watch();
+  EXPECT_EQ(pc.engine->GetOpenChannelCount(), 1) << seen;
+  printf("local file %s, at %d of %d ms\n", seen.c_str(), played, length);
+  fflush(stdout);
   EXPECT_EQ(RequestsRead(rig.daemon, "SETUPFILEINFO"), ranges) << "the lost range not opened over the local file";
   EXPECT_EQ(pc.entry->loggedIn, 0);
   EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "no place held for the control";

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/tests/support/QtApp.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
+#include "clientkit/tests/support/TempFolder.h"
 
 using namespace replon;
 using viewertest::CScriptedEngine;
@@ -264,6 +266,46 @@ TEST_F(ViewerTest, ARefusedSeekIsNoLostConnection) {
         << c.what;
     EXPECT_EQ(v->Buttons().EnabledValue("BUTTON_PLAY"), c.lost ? 0 : 1) << c.what;
   }
+  app.SetCurrentServerIndex(before);
+}
+
+// The engine may have told the end of what played (a range played out, a
+// recorder gone) just before the user opened files in its place: that end
+// is still queued when the files are open and must not close them. An end
+// told after the open closes as ever.
+TEST_F(ViewerTest, AnEndToldBeforeFilesOpenLeavesThem) {
+  CReplonApp& app = ReplonApp();
+  const int before = app.GetCurrentServerIndex();
+  auto* local = new ServerEntry;
+  local->name = local->address = "localhost";
+  local->remotePlayback = 0;
+  local->loggedIn = 1;
+  app.SetCurrentServerIndex(app.AddServer(local));
+  clienttest::CTempFolder folder("viewer-stale-end");
+  const std::string clip = folder.Path() + "/clip.264";
+  FILE* f = fopen(clip.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("H264 a clip", f);
+  fclose(f);
+  clienttest::CRecordingUiServices ui;
+  auto v = Make();
+  ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
+  engine->open = 1;
+  ASSERT_TRUE(ck::PostMessage(v->Hwnd(), kConnectionLost, 0, 1));
+  ui.AnswerFileDialog(clip);
+  ui.AnswerFileDialog("");
+  v->OnOpenFile();
+  engine->calls.clear();
+  loop.DispatchPending();
+  EXPECT_TRUE(engine->calls.empty()) << engine->calls.front();
+  EXPECT_EQ(local->loggedIn, 1);
+  EXPECT_EQ(v->Buttons().EnabledValue("BUTTON_PLAY"), 1);
+
+  ASSERT_TRUE(ck::PostMessage(v->Hwnd(), kConnectionLost, 0, 1));
+  loop.DispatchPending();
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"CloseChannel -1"});
+  EXPECT_EQ(local->loggedIn, 0);
+  EXPECT_EQ(v->Buttons().EnabledValue("BUTTON_PLAY"), 0);
   app.SetCurrentServerIndex(before);
 }
 
