@@ -376,7 +376,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
   // The file's mode must not depend on the umask the server was started with.
   const mode_t oldMask = umask(077);
-  StartServer(10);
+  // Six transfers on one server: its limit (30 s at this divisor) outlasts
+  // them on a loaded machine, where the tenth of it did not.
+  StartServer(3);
   umask(oldMask);
   const std::string driver = board_->WorkDir() + "/usb_driver";
   std::string content;

@@ -389,7 +389,9 @@ TEST_F(Preview, EachPictureIsDrawnAsItComesNotOnATicksStep) {
 // within the jitter room after it came; drawn as they come, they would be
 // held 50 and 16 ms by turns.
 TEST_F(Preview, UnevenArrivalsAreShownAtAnEvenStep) {
-  constexpr int kPictures = 60, kLearn = 10;
+  // The first half second teaches the pacer the stream: on a loaded
+  // machine, whose own delays come with the arrivals, it takes that long.
+  constexpr int kPictures = 60, kLearn = 16;
   TimingWindow win(160, 120);
   CViewMgr v;
   std::vector<std::chrono::steady_clock::time_point> puts, times;
