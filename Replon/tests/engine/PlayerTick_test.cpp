@@ -48,7 +48,12 @@ class CWorkerDecoder : public CInstantDecoder {
       std::unique_lock<std::mutex> lock(m_mu);
       m_cv.wait(lock, [this] { return !m_held; });
     }
-    if (++m_frames % slices != 0) return;
+    // A worker that finds a picture's later slices queued behind its first
+    // hands them on joined in one frame: a picture is its slices, however
+    // many frames brought them.
+    m_slices += std::max(1, SlicesIn(data, length));
+    if (m_slices < slices) return;
+    m_slices = 0;
     CInstantDecoder::InputData(data, length, key, times);
   }
 
@@ -56,7 +61,14 @@ class CWorkerDecoder : public CInstantDecoder {
   std::mutex m_mu;
   std::condition_variable m_cv;
   bool m_held = false;
-  int m_frames = 0;  // worker
+  int m_slices = 0;  // worker: of the picture begun
+  // The Annex B start codes after the packet header: one a slice (a
+  // frame without any is a picture of its own).
+  static int SlicesIn(const BYTE* data, int length) {
+    int n = 0;
+    for (int i = 12; i + 4 <= length; ++i) n += data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1;
+    return n;
+  }
 };
 
 // Lets a held decoder go after a limit unless ended first, so that a tick
