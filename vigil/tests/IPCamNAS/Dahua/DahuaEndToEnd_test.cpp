@@ -111,7 +111,9 @@ TEST_F(DahuaMonitorTest, H264WithAudioSignalsSubStreamsAndSupervision) {
   ASSERT_TRUE(m_harness.Barrier(0));
   auto qcifPut = [] { return g_pQvspServer->GetLiveSource(kLiveSourceQCIF)->PutCount(0); };
   const DWORD qcif = qcifPut();
-  EXPECT_TRUE(WaitUntil([&] { return qcifPut() > qcif; }, 20000));
+  // The server's own lines tell a session it dropped or a server that died
+  // from a tile the driver stopped.
+  EXPECT_TRUE(WaitUntil([&] { return qcifPut() > qcif; }, 20000)) << server.Lines();
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
 
