@@ -29,6 +29,7 @@ import argparse
 import os
 import shutil
 import signal
+import socket
 import sys
 import tempfile
 
@@ -281,6 +282,12 @@ def serve(args, workdir):
             session.set_timeout(args.timeout)
             say(f"SESSION-NEW {session.get_sessionid()}")
         client.connect("new-session", on_new_session)
+        # A camera sends each picture as it has it: with Nagle's wait on,
+        # a picture's later slices sat behind the client's delayed ACK (40 ms)
+        # whenever the earlier ones were still unacknowledged.
+        connection = client.get_connection()
+        if connection is not None:
+            connection.get_write_socket().set_option(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         for sig, name in (("options-request", "OPTIONS"), ("describe-request", "DESCRIBE"),
                           ("setup-request", "SETUP"), ("play-request", "PLAY"),
                           ("get-parameter-request", "GET_PARAMETER"), ("teardown-request", "TEARDOWN")):
