@@ -639,12 +639,13 @@ void CViewerCameras::ReleaseChannel(const TreeItemInfo& item) {
   m_pServers->SetCameraChannel(s, c, -1);
 }
 
+bool CViewerCameras::PassesStopped() {
+  std::lock_guard<std::mutex> lock(m_passStopLock);
+  return m_bPassStop;
+}
+
 void CViewerCameras::StartReconnectPass() {
-  if (m_bPassRunning.load()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_passStopLock);
-    if (m_bPassStop) return;
-  }
+  if (m_bPassRunning.load() || PassesStopped()) return;
   if (m_passThread.joinable()) m_passThread.join();
   m_bPassRunning = true;
   m_passThread = std::thread([this] {
@@ -663,8 +664,10 @@ void CViewerCameras::StopReconnectPasses() {
 }
 
 void CViewerCameras::ReconnectLostCameras() {
-  if (m_pServers == nullptr || m_pItems == nullptr) return;
+  if (m_pServers == nullptr || m_pItems == nullptr || PassesStopped()) return;
   std::lock_guard<std::mutex> one(m_passLock);
+  // Stopped while this one waited for the last pass to end.
+  if (PassesStopped()) return;
   const std::vector<TreeItemInfo> copies = AllItems(m_pItems);
   auto autoProfile = [this](const TreeItemInfo& it) {
     std::string name;
