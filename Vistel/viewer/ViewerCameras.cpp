@@ -674,7 +674,13 @@ void CViewerCameras::ReconnectLostCameras() {
     bool on = false;
     return m_pServers->GetActiveProfile(it.nServerId, it.nCameraId, name, on) && on;
   };
-  for (TreeItemInfo item : copies) {
+  // Each item is read at its turn and again after its wait, never taken
+  // from the list of the pass's start: the waits before it make that copy
+  // stale, and written back or connected it would undo what the user did
+  // meanwhile (a disconnect, a logout).
+  for (const TreeItemInfo& listed : copies) {
+    TreeItemInfo item;
+    if (!m_pItems->GetItem(listed.nItemId, item)) continue;
     const int s = item.nServerId, c = item.nCameraId;
     if (!m_pServers->IsServerLogin(s)) {
       if (!m_host.IsServerPending(s)) {
@@ -693,11 +699,16 @@ void CViewerCameras::ReconnectLostCameras() {
         return;
       }
     }
-    if (ConnectTreeItem(item) == 0 && autoProfile(item)) ReleaseChannel(item);
+    if (m_pItems->GetItem(listed.nItemId, item) && item.nDisplay4 != 0 && m_pServers->IsServerLogin(s) &&
+        ConnectTreeItem(item) == 0 && autoProfile(item))
+      ReleaseChannel(item);
     m_pServers->SetCameraReconnecting(s, c, false);
   }
-  for (TreeItemInfo item : copies) {
-    if (!autoProfile(item) || !m_pServers->IsServerLogin(item.nServerId) || item.nDisplay4 == 0) continue;
+  for (const TreeItemInfo& listed : copies) {
+    TreeItemInfo item;
+    if (!m_pItems->GetItem(listed.nItemId, item) || !autoProfile(item) || !m_pServers->IsServerLogin(item.nServerId) ||
+        item.nDisplay4 == 0)
+      continue;
     CViewMgr* vm = m_pEngine != nullptr ? m_pEngine->GetViewMgr(item.nDisplay3) : nullptr;
     CViewMgr* vm0 = ViewMgr0();
     if (vm == nullptr || vm0 == nullptr || item.nDisplay1 < 0) continue;
