@@ -531,10 +531,18 @@ TEST(LivePage, LeavingThePageEndsAReconnectionPassBeforeItsRecorders) {
              {"UserName", "viewer"},
              {"Password", "secret"},
              {"ConnAllFromParam", "1"}});
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return page.channel.Saw("TreeItemStatusChanged 1 CameraPlay"); }, 120000))
-      << page.channel.Joined() << rig.daemon.Output();
+  // Item ids are the process's: the playing one is read off the page.
+  const std::string kItemStatus = "TreeItemStatusChanged ", kPlay = " CameraPlay";
+  std::string item;
+  ASSERT_TRUE(PumpUntil(page.loop, [&] {
+    for (const std::string& l : page.channel.lines)
+      if (l.rfind(kItemStatus, 0) == 0 && l.size() > kPlay.size() &&
+          l.compare(l.size() - kPlay.size(), kPlay.size(), kPlay) == 0)
+        item = l.substr(kItemStatus.size(), l.size() - kItemStatus.size() - kPlay.size());
+    return !item.empty();
+  }, 120000)) << page.channel.Joined() << rig.daemon.Output();
   rig.StopServer(server);
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return page.channel.Saw("TreeItemStatusChanged 1 CameraLost"); }, 120000))
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return page.channel.Saw(kItemStatus + item + " CameraLost"); }, 120000))
       << page.channel.Joined() << rig.daemon.Output();
 
   // The timer's pass, held in its wait before the camera far longer than
