@@ -457,10 +457,10 @@ void CVistelCtrl::LeavePage() {
 }
 
 void CVistelCtrl::ReleaseInstance() {
-  // The viewer's login worker uses the server list, the items and the
-  // engine (a reconnect after a lost recorder): it ends before any of them
-  // is taken down.
-  if (m_pViewer != nullptr) m_pViewer->StopLoginWorker();
+  // The viewer's re-connection pass and login worker use the server list,
+  // the items and the engine (a lost camera, a reconnect after a lost
+  // recorder): they end before any of them is taken down.
+  if (m_pViewer != nullptr) m_pViewer->StopWorkers();
   // While the managers and the engine it saves from still exist.
   if (m_pViewer != nullptr) m_pViewer->OnDestroy();
   if (m_pFilter != nullptr && QCoreApplication::instance() != nullptr)

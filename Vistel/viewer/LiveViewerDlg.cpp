@@ -492,7 +492,10 @@ void CLiveViewerDlg::RefreshButtonStates() {
       in, [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
 }
 
-void CLiveViewerDlg::StopLoginWorker() {
+void CLiveViewerDlg::StopWorkers() {
+  // The passes first: a login worker inside its own pass then ends it at
+  // its next camera instead of waiting out every lost camera's delay.
+  m_pCameras->StopReconnectPasses();
   if (m_pSession) m_pSession->StopWorker();
 }
 

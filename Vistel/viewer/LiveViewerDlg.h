@@ -253,9 +253,10 @@ class CLiveViewerDlg {
   void SetModuleFolder(const std::string& folder) { m_strModuleFolder = folder; }
   // The login session of the instance (made on first use).
   CViewerSession& Session();
-  // Ends the session's login worker, if one runs (before the server list
-  // and the items it works on are deleted).
-  void StopLoginWorker();
+  // Ends the re-connection passes and the session's login worker, if they
+  // run, before the server list, the items and the engine they work on
+  // are taken down; no pass runs afterwards.
+  void StopWorkers();
   // The e-map files and windows (made on first use, windows with Create).
   CViewerEMap& EMapParts();
   // Timer 1's skin buttons of the selected pane.

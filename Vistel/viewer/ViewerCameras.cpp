@@ -639,12 +639,13 @@ void CViewerCameras::ReleaseChannel(const TreeItemInfo& item) {
   m_pServers->SetCameraChannel(s, c, -1);
 }
 
+bool CViewerCameras::PassesStopped() {
+  std::lock_guard<std::mutex> lock(m_passStopLock);
+  return m_bPassStop;
+}
+
 void CViewerCameras::StartReconnectPass() {
-  if (m_bPassRunning.load()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_passStopLock);
-    if (m_bPassStop) return;
-  }
+  if (m_bPassRunning.load() || PassesStopped()) return;
   if (m_passThread.joinable()) m_passThread.join();
   m_bPassRunning = true;
   m_passThread = std::thread([this] {
@@ -663,15 +664,23 @@ void CViewerCameras::StopReconnectPasses() {
 }
 
 void CViewerCameras::ReconnectLostCameras() {
-  if (m_pServers == nullptr || m_pItems == nullptr) return;
+  if (m_pServers == nullptr || m_pItems == nullptr || PassesStopped()) return;
   std::lock_guard<std::mutex> one(m_passLock);
+  // Stopped while this one waited for the last pass to end.
+  if (PassesStopped()) return;
   const std::vector<TreeItemInfo> copies = AllItems(m_pItems);
   auto autoProfile = [this](const TreeItemInfo& it) {
     std::string name;
     bool on = false;
     return m_pServers->GetActiveProfile(it.nServerId, it.nCameraId, name, on) && on;
   };
-  for (TreeItemInfo item : copies) {
+  // Each item is read at its turn and again after its wait, never taken
+  // from the list of the pass's start: the waits before it make that copy
+  // stale, and written back or connected it would undo what the user did
+  // meanwhile (a disconnect, a logout).
+  for (const TreeItemInfo& listed : copies) {
+    TreeItemInfo item;
+    if (!m_pItems->GetItem(listed.nItemId, item)) continue;
     const int s = item.nServerId, c = item.nCameraId;
     if (!m_pServers->IsServerLogin(s)) {
       if (!m_host.IsServerPending(s)) {
@@ -690,11 +699,16 @@ void CViewerCameras::ReconnectLostCameras() {
         return;
       }
     }
-    if (ConnectTreeItem(item) == 0 && autoProfile(item)) ReleaseChannel(item);
+    if (m_pItems->GetItem(listed.nItemId, item) && item.nDisplay4 != 0 && m_pServers->IsServerLogin(s) &&
+        ConnectTreeItem(item) == 0 && autoProfile(item))
+      ReleaseChannel(item);
     m_pServers->SetCameraReconnecting(s, c, false);
   }
-  for (TreeItemInfo item : copies) {
-    if (!autoProfile(item) || !m_pServers->IsServerLogin(item.nServerId) || item.nDisplay4 == 0) continue;
+  for (const TreeItemInfo& listed : copies) {
+    TreeItemInfo item;
+    if (!m_pItems->GetItem(listed.nItemId, item) || !autoProfile(item) || !m_pServers->IsServerLogin(item.nServerId) ||
+        item.nDisplay4 == 0)
+      continue;
     CViewMgr* vm = m_pEngine != nullptr ? m_pEngine->GetViewMgr(item.nDisplay3) : nullptr;
     CViewMgr* vm0 = ViewMgr0();
     if (vm == nullptr || vm0 == nullptr || item.nDisplay1 < 0) continue;

@@ -118,7 +118,8 @@ class CViewerCameras {
   // pass still running lets it be (UI thread).
   void StartReconnectPass();
   // Ends a running pass at its next camera and waits for it; no pass runs
-  // afterwards (the window going).
+  // afterwards, the login worker's neither (the window going: before the
+  // server list, the items and the engine are taken down).
   void StopReconnectPasses();
   bool IsReconnectPassRunning() const { return m_bPassRunning.load(); }
 
@@ -150,7 +151,8 @@ class CViewerCameras {
   void ConnectByTreeItemDoubleClick(int itemId);
   void ConnectByTreeItemDrop(int itemId);
   void SelectCameraByTreeItemID(int itemId);
-  // The re-connection pass (timer 2 and the login worker; any thread).
+  // The re-connection pass (timer 2 and the login worker; any thread);
+  // nothing once the passes are stopped.
   void ReconnectLostCameras();
   void RefreshServerCameras(int serverId);
   // A server leaves the re-login list: its items lose their re-connect
@@ -255,6 +257,8 @@ class CViewerCameras {
  private:
   CViewMgr* ViewMgr0();
   bool OnUiThread() const;
+  // StopReconnectPasses was called: no pass starts or goes on.
+  bool PassesStopped();
   // Puts an item's virtual camera into the first free pane of every layout;
   // true when one took it.
   bool AssignToLayouts(TreeItemInfo& item);

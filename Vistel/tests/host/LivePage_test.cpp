@@ -2,7 +2,8 @@
 // its PTZ pad drive the control's methods (the viewer records each call),
 // and follow the control's button states; against the real vigil daemon
 // the page's login fills the camera tree (one row per channel), a double click and a drop from
-// the tree connect cameras, and its logout empties the tree again.
+// the tree connect cameras, and its logout empties the tree again; leaving
+// the page ends a re-connection pass before the recorders it works on go.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -16,15 +17,20 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Vistel/control/Dispatch.h"
 #include "Vistel/control/VistelApp.h"
 #include "Vistel/control/VistelCtrl.h"
 #include "Vistel/host/LivePage.h"
+#include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/ViewerCameras.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/PageControl.h"
 #include "clientkit/script/PageText.h"
@@ -502,4 +508,65 @@ TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
                         {"BUTTON_PLAY"}))
         << page.channel.Joined();
   }
+}
+
+// The page is left while a re-connection pass waits before its lost
+// camera: the close ends the pass before it takes down the recorder list,
+// the items and the engine the pass works on, and is not held by its wait.
+TEST(LivePage, LeavingThePageEndsAReconnectionPassBeforeItsRecorders) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.WriteConfig();
+  // A "Connection Lost" rule, its supervision a tenth as long: the
+  // recorder tells the viewer of the loss within seconds.
+  std::ofstream(rig.root.Path("/etc/nvr/eventaction.ini"))
+      << "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\nActionCount=0\n";
+  ASSERT_TRUE(rig.daemon.StartServing({"VIGIL_TEST_SUPERVISION_DIVISOR=10"})) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  Page page({{"IP", "127.0.0.1"},
+             {"Port", std::to_string(rig.daemon.livePort)},
+             {"UserName", "viewer"},
+             {"Password", "secret"},
+             {"ConnAllFromParam", "1"}});
+  // Item ids are the process's: the playing one is read off the page.
+  const std::string kItemStatus = "TreeItemStatusChanged ", kPlay = " CameraPlay";
+  std::string item;
+  ASSERT_TRUE(PumpUntil(page.loop, [&] {
+    for (const std::string& l : page.channel.lines)
+      if (l.rfind(kItemStatus, 0) == 0 && l.size() > kPlay.size() &&
+          l.compare(l.size() - kPlay.size(), kPlay.size(), kPlay) == 0)
+        item = l.substr(kItemStatus.size(), l.size() - kItemStatus.size() - kPlay.size());
+    return !item.empty();
+  }, 120000)) << page.channel.Joined() << rig.daemon.Output();
+  rig.StopServer(server);
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return page.channel.Saw(kItemStatus + item + " CameraLost"); }, 120000))
+      << page.channel.Joined() << rig.daemon.Output();
+
+  // The timer's pass, held in its wait before the camera far longer than
+  // the test runs.
+  vistel::CViewerCameras& cameras = page.Viewer().Cameras();
+  vistel::CRemoteServerMgr* servers = Page::Ctrl(page.control->Inner()).ServerMgr();
+  ASSERT_NE(servers, nullptr);
+  std::vector<int> serverIds, cameraIds;
+  servers->GetServerIds(serverIds);
+  ASSERT_FALSE(serverIds.empty());
+  servers->GetCameraIds(serverIds[0], cameraIds);
+  ASSERT_FALSE(cameraIds.empty());
+  cameras.SetReconnectDelay(600000);
+  cameras.StartReconnectPass();
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return servers->IsCameraReconnecting(serverIds[0], cameraIds[0]); }, 30000))
+      << page.channel.Joined();
+  ASSERT_TRUE(cameras.IsReconnectPassRunning());
+
+  const auto leaving = std::chrono::steady_clock::now();
+  CtlValue result;
+  page.control->Call("LeavePage", {}, &result);
+  const auto leftMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - leaving).count();
+  std::printf("the page left %lld ms after the call\n", static_cast<long long>(leftMs));
+  EXPECT_LT(leftMs, 30000);
+  EXPECT_EQ(Page::Ctrl(page.control->Inner()).Viewer(), nullptr);
 }

@@ -2,6 +2,7 @@
 // them, drops and double-clicks, and input naming nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "Vistel/tests/viewer/ViewerCamerasRig.h"
@@ -278,6 +279,57 @@ TEST(ViewerCameras, ALostCameraShowsLostAndEveryPassTriesItUntilItsFirstPicture)
   rig.cams.ResetServerItems(1);
   EXPECT_EQ(rig.Item(rig.ids[1]).nDisplay4, 0);
   EXPECT_EQ(rig.Item(rig.ids[1]).nKind, 2);
+}
+
+// What the user does while the re-connection pass waits before a lost
+// camera holds when the wait ends: a camera disconnected meanwhile, or
+// one whose recorder was logged out, is not connected again.
+TEST(ViewerCameras, APassConnectsOnlyWhatIsStillLostAfterItsWait) {
+  const struct {
+    const char* name;
+    bool logout;  // else the user's Disconnect of the item
+  } cases[] = {{"disconnect", false}, {"logout", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    CCamRig rig(1);
+    rig.cams.OnConnectAll();
+    rig.Settle();
+    rig.FirstVideo(0);
+    const int id = rig.ids[0];
+    rig.cams.OnConnectionLost(rig.Channel(0));
+    rig.Pump();
+    ASSERT_EQ(rig.Item(id).nDisplay4, 1);
+    const size_t describes = rig.peer.Count("DESCRIBE");
+    // Long enough that what the test does lands inside it however loaded.
+    rig.cams.SetReconnectDelay(5000);
+    rig.cams.StartReconnectPass();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!rig.servers.IsCameraReconnecting(1, 0) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(rig.servers.IsCameraReconnecting(1, 0)) << "the pass waits before the camera";
+    if (k.logout) {
+      CRemoteServer r;
+      rig.servers.GetServer(1, r);
+      r.m_bLoggedIn = 0;
+      rig.servers.UpdateServer(r);
+    } else {
+      rig.cams.SetCurrentItem(id);
+      rig.cams.OnDisconnect();
+      rig.Pump();
+    }
+    ASSERT_TRUE(rig.servers.IsCameraReconnecting(1, 0)) << "done within the wait";
+    while (rig.cams.IsReconnectPassRunning() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(rig.cams.IsReconnectPassRunning());
+    rig.Pump();
+    rig.Settle();
+    EXPECT_EQ(rig.Channel(0), -1);
+    EXPECT_EQ(rig.peer.Count("DESCRIBE"), describes) << "no stream asked for";
+    if (!k.logout) {
+      EXPECT_EQ(rig.Item(id).nKind, 2) << "stays disconnected";
+      EXPECT_EQ(rig.Item(id).nDisplay2, 0);
+    }
+  }
 }
 
 // A recorder that stopped answering: its shown cameras say "Lost" in their
