@@ -32,18 +32,17 @@ class FtpClientTest : public ::testing::Test {
     vigiltest::MakeDirs(m_serve);
     vigiltest::MakeDirs(m_local);
     m_saved = FtpGetTimings();
-    // Short rounds and limits keep the stalled-server cases quick.
-    FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500});
+    PatientWaits();
   }
-  // A server that must first take in a chunk of a MiB or more may answer
-  // after the short reply limit on a loaded machine, which would end the
-  // connection: the cases that are about the protocol, not its limits, wait
-  // longer for a reply.
-  static void PatientReplies() {
-    FtpTimings t = FtpGetTimings();
-    t.replyLimitMs = 15000;
-    FtpSetTimings(t);
-  }
+  // On a loaded machine the server (a Python process among many busy ones)
+  // may take over a second to answer, or to take in a chunk of a MiB, and a
+  // short limit would end the connection: what is not about the limits
+  // waits up to 15 s for every answer and every byte.
+  static void PatientWaits() { FtpSetTimings(FtpTimings{5000, 300, 15000, 15000, 50, 15000}); }
+  // Short rounds and limits, set just before the wait a case is about, keep
+  // the stalled-server cases quick: an unanswered command ends after three
+  // rounds of 0.2 s.
+  static void ShortLimits() { FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500}); }
   ~FtpClientTest() override {
     if (m_conn != nullptr) FtpQuit(m_conn);
     FtpSetTimings(m_saved);
@@ -73,7 +72,6 @@ class FtpClientTest : public ::testing::Test {
 // byte for byte, over passive and port-mode data connections, into folders
 // the client made.
 TEST_F(FtpClientTest, UploadsArriveIntactInBothConnectionModes) {
-  PatientReplies();
   FtpPeer peer(m_serve);
   ASSERT_TRUE(Open(peer));
   ASSERT_TRUE(FtpMkdir("/a", m_conn));
@@ -116,7 +114,6 @@ int PutOneChunk(netbuf* c, const std::string& local) { return FtpPut(local.c_str
 int CancelAfterFirstChunk(long, long, void*) { return 1; }
 
 TEST_F(FtpClientTest, ProtocolCornerCases) {
-  PatientReplies();
   const std::string long249(249, 'd'), long250(250, 'd');
   const std::vector<ProtocolCase> cases = {
       {"a greeting of several lines is read whole; the last line stays",
@@ -128,8 +125,11 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
        true},
       {"a USER that gets no reply fails (the greeting's 220 is no answer to it)",
        {"--silent", "USER"},
-       [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0,
-       "no reply", "USER", "PASS", true},
+       [](netbuf* c, const std::string&) {
+         ShortLimits();
+         return FtpLogin(ftptest::kUser, ftptest::kPassword, c);
+       },
+       0, "no reply", "USER", "PASS", true},
       {"a refused login fails",
        {"--refuse-login"},
        [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0, "530",
@@ -169,6 +169,7 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
   const std::string local = Local("chunks.bin", 3 * FTPLIB_BUFSIZ);
   for (const ProtocolCase& pc : cases) {
     SCOPED_TRACE(pc.name);
+    PatientWaits();
     FtpPeer peer(m_serve, pc.server);
     ASSERT_TRUE(peer.Ok());
     netbuf* c = nullptr;
@@ -252,6 +253,7 @@ TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
     netbuf* c = nullptr;
     ASSERT_EQ(1, FtpConnect("127.0.0.1", peer.Port(), &c));
     ASSERT_EQ(1, FtpLogin(ftptest::kUser, ftptest::kPassword, c));
+    ShortLimits();
     g_idleCalls = 0;
     if (sc.idleStop) FtpOptions(FTPLIB_CALLBACK, reinterpret_cast<long>(StopAtOnce), c);
     const Clock::time_point t0 = Clock::now();
@@ -264,6 +266,7 @@ TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
       EXPECT_GT(g_idleCalls, 0);
     }
     FtpClose(c);  // no QUIT: the server is not listening
+    PatientWaits();
   }
 }
 
@@ -279,6 +282,7 @@ TEST_F(FtpClientTest, AReplyEndsAtItsSizeOrDeadline) {
       {"endless lines", {"--endless-banner"}, "reply too long"},
       {"one byte every 0.3 s", {"--trickle-banner", "0.3"}, "no reply"},
   };
+  ShortLimits();
   for (const auto& rc : cases) {
     SCOPED_TRACE(rc.name);
     FtpPeer peer(m_serve, rc.server);
@@ -291,7 +295,9 @@ TEST_F(FtpClientTest, AReplyEndsAtItsSizeOrDeadline) {
   }
   // After a command, the same: the connection fails from then on.
   FtpPeer peer(m_serve, {"--silent", "MKD"});
+  PatientWaits();
   ASSERT_TRUE(Open(peer));
+  ShortLimits();
   EXPECT_EQ(0, FtpMkdir("/x", m_conn));
   EXPECT_EQ(0u, std::string(FtpLastResponse(m_conn)).find("no reply")) << FtpLastResponse(m_conn);
   EXPECT_EQ(0, FtpChdir("/", m_conn));
