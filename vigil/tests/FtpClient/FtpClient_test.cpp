@@ -194,6 +194,58 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
   }
 }
 
+// A reply split at any byte (inside its code, after it, before or inside
+// the closing CR LF): when its rest comes within the wait's limit it is
+// handed out whole; when the rest comes only after the limit (1 s after
+// the piece here), the reply is not handed out at all: an error text and a
+// connection that fails from then on, never a piece, or a piece made to
+// look whole, taken for the reply.
+TEST_F(FtpClientTest, ASplitReplyIsHandedOutWholeOrNotAtAll) {
+  const std::vector<int> splits = {1, 3, 4, -2, -1};
+  std::string at;
+  for (int s : splits) at += (at.empty() ? "" : ",") + std::to_string(s);
+  const auto whole = [](const std::string& dir) { return "257 \"" + dir + "\" directory created.\n"; };
+  {
+    SCOPED_TRACE("the rest within the limit");
+    FtpPeer peer(m_serve, {"--split-replies", "--split-only", "MKD", "--split-at", at});
+    ASSERT_TRUE(Open(peer));
+    for (size_t i = 0; i < splits.size(); ++i) {
+      const std::string dir = "/whole" + std::to_string(i);
+      SCOPED_TRACE("split at " + std::to_string(splits[i]));
+      EXPECT_EQ(1, FtpMkdir(dir.c_str(), m_conn));
+      EXPECT_EQ(whole(dir), FtpLastResponse(m_conn));
+    }
+    FtpQuit(m_conn);
+    m_conn = nullptr;
+    peer.Stop();
+    EXPECT_EQ(splits.size(), peer.Script().Count("SPLIT ")) << peer.Script().All();
+  }
+  SCOPED_TRACE("the rest after the limit");
+  FtpPeer peer(m_serve, {"--split-replies", "--split-only", "MKD", "--split-at", at, "--split-pause", "1"});
+  ASSERT_TRUE(peer.Ok());
+  for (size_t i = 0; i < splits.size(); ++i) {
+    const std::string dir = "/cut" + std::to_string(i);
+    SCOPED_TRACE("split at " + std::to_string(splits[i]));
+    PatientWaits();
+    netbuf* c = nullptr;
+    ASSERT_EQ(1, FtpConnect("127.0.0.1", peer.Port(), &c));
+    ASSERT_EQ(1, FtpLogin(ftptest::kUser, ftptest::kPassword, c));
+    ShortLimits();
+    const int r = FtpMkdir(dir.c_str(), c);
+    const std::string response = FtpLastResponse(c);
+    if (r == 1) {
+      // Only a client held up past the pause may see the rest in time.
+      EXPECT_EQ(whole(dir), response);
+    } else {
+      EXPECT_EQ("no reply from the server\n", response);
+      EXPECT_EQ(0, FtpChdir("/", c));
+    }
+    FtpClose(c);  // no QUIT: the server may still be in its pause
+  }
+  peer.Stop();
+  EXPECT_EQ(splits.size(), peer.Script().Count("SPLIT ")) << peer.Script().All();
+}
+
 // A port outside 1..65535 means 21 (a server of its own on 127.0.0.21:21).
 TEST_F(FtpClientTest, PortsOutOfRangeMeanPort21) {
   FtpPeer peer(m_serve, {"--host", "127.0.0.21", "--port", "21"});
