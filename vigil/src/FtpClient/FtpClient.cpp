@@ -155,9 +155,16 @@ int net_read(netbuf* n, char* buf, int len) {
   }
 }
 
+// How the text readline handed out ended.
+enum class LineEnd { kFeed, kFull, kWaitEnded, kDataEnded };
+
 // A line of at most max - 1 characters into buf, CR LF handed out as LF;
-// the count, or -1. until as socket_wait's.
-int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0) {
+// the count, or -1. until as socket_wait's; *how (when given) says why the
+// text ended.
+int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0, LineEnd* how = nullptr) {
+  LineEnd ended = LineEnd::kDataEnded;
+  if (how == nullptr) how = &ended;
+  *how = LineEnd::kDataEnded;
   if (ctl->dir != FTPLIB_CONTROL && ctl->dir != FTPLIB_READ) return -1;
   if (max == 0) return 0;
   int retval = 0;
@@ -182,10 +189,14 @@ int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0) {
           *bp = '\0';
           --retval;
         }
+        *how = LineEnd::kFeed;
         break;
       }
     }
-    if (max == 1) break;
+    if (max == 1) {
+      *how = LineEnd::kFull;
+      break;
+    }
     if (ctl->cput == ctl->cget) {
       ctl->cput = ctl->cget = ctl->buf;
       ctl->cavail = 0;
@@ -195,7 +206,10 @@ int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0) {
       if (retval == 0) retval = -1;
       break;
     }
-    if (!socket_wait(ctl, until)) return retval;
+    if (!socket_wait(ctl, until)) {
+      *how = LineEnd::kWaitEnded;
+      return retval;
+    }
     const int x = net_read(ctl, ctl->cput, ctl->cleft);
     if (x == -1) {
       perror("read");
@@ -210,22 +224,30 @@ int readline(char* buf, int max, netbuf* ctl, uint64_t until = 0) {
   return retval;
 }
 
+// A piece of a reply line that a wait or the data ended before its line
+// feed: 0 (no reply) or -1 (closed). Its rest may still come, so the piece
+// is never a line of its own.
+int CutLine(LineEnd how) { return how == LineEnd::kWaitEnded ? 0 : -1; }
+
 // One reply line into the response: the count (> 0), or 0 / -1 as readline;
 // 0 too once the reply's bytes (*left) are spent.
 int ReadReplyLine(netbuf* nControl, uint64_t until, int* left) {
-  const int got = readline(nControl->response, FTPLIB_RESPONSE_SIZE, nControl, until);
+  LineEnd how;
+  const int got = readline(nControl->response, FTPLIB_RESPONSE_SIZE, nControl, until, &how);
   if (got <= 0) return got;
   *left -= got;
-  if (nControl->response[got - 1] == '\n') return *left < 0 ? 0 : got;
+  if (how == LineEnd::kFeed) return *left < 0 ? 0 : got;
+  if (how != LineEnd::kFull) return CutLine(how);
   // A line longer than the buffer (a server echoing a long path): keep its
   // start, drop the rest, so that the next reply is read in step.
   char rest[FTPLIB_RESPONSE_SIZE];
   int r;
   do {
-    r = readline(rest, sizeof(rest), nControl, until);
+    r = readline(rest, sizeof(rest), nControl, until, &how);
     if (r > 0) *left -= r;
-  } while (r > 0 && *left >= 0 && rest[r - 1] != '\n');
+  } while (r > 0 && *left >= 0 && how == LineEnd::kFull);
   if (r <= 0 || *left < 0) return r < 0 ? r : 0;
+  if (how != LineEnd::kFeed) return CutLine(how);
   nControl->response[got - 1] = '\n';
   return got;
 }

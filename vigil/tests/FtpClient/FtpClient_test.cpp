@@ -32,18 +32,17 @@ class FtpClientTest : public ::testing::Test {
     vigiltest::MakeDirs(m_serve);
     vigiltest::MakeDirs(m_local);
     m_saved = FtpGetTimings();
-    // Short rounds and limits keep the stalled-server cases quick.
-    FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500});
+    PatientWaits();
   }
-  // A server that must first take in a chunk of a MiB or more may answer
-  // after the short reply limit on a loaded machine, which would end the
-  // connection: the cases that are about the protocol, not its limits, wait
-  // longer for a reply.
-  static void PatientReplies() {
-    FtpTimings t = FtpGetTimings();
-    t.replyLimitMs = 15000;
-    FtpSetTimings(t);
-  }
+  // On a loaded machine the server (a Python process among many busy ones)
+  // may take over a second to answer, or to take in a chunk of a MiB, and a
+  // short limit would end the connection: what is not about the limits
+  // waits up to 15 s for every answer and every byte.
+  static void PatientWaits() { FtpSetTimings(FtpTimings{5000, 300, 15000, 15000, 50, 15000}); }
+  // Short rounds and limits, set just before the wait a case is about, keep
+  // the stalled-server cases quick: an unanswered command ends after three
+  // rounds of 0.2 s.
+  static void ShortLimits() { FtpSetTimings(FtpTimings{200, 300, 2000, 1500, 50, 1500}); }
   ~FtpClientTest() override {
     if (m_conn != nullptr) FtpQuit(m_conn);
     FtpSetTimings(m_saved);
@@ -73,7 +72,6 @@ class FtpClientTest : public ::testing::Test {
 // byte for byte, over passive and port-mode data connections, into folders
 // the client made.
 TEST_F(FtpClientTest, UploadsArriveIntactInBothConnectionModes) {
-  PatientReplies();
   FtpPeer peer(m_serve);
   ASSERT_TRUE(Open(peer));
   ASSERT_TRUE(FtpMkdir("/a", m_conn));
@@ -116,7 +114,6 @@ int PutOneChunk(netbuf* c, const std::string& local) { return FtpPut(local.c_str
 int CancelAfterFirstChunk(long, long, void*) { return 1; }
 
 TEST_F(FtpClientTest, ProtocolCornerCases) {
-  PatientReplies();
   const std::string long249(249, 'd'), long250(250, 'd');
   const std::vector<ProtocolCase> cases = {
       {"a greeting of several lines is read whole; the last line stays",
@@ -128,8 +125,11 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
        true},
       {"a USER that gets no reply fails (the greeting's 220 is no answer to it)",
        {"--silent", "USER"},
-       [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0,
-       "no reply", "USER", "PASS", true},
+       [](netbuf* c, const std::string&) {
+         ShortLimits();
+         return FtpLogin(ftptest::kUser, ftptest::kPassword, c);
+       },
+       0, "no reply", "USER", "PASS", true},
       {"a refused login fails",
        {"--refuse-login"},
        [](netbuf* c, const std::string&) { return FtpLogin(ftptest::kUser, ftptest::kPassword, c); }, 0, "530",
@@ -169,6 +169,7 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
   const std::string local = Local("chunks.bin", 3 * FTPLIB_BUFSIZ);
   for (const ProtocolCase& pc : cases) {
     SCOPED_TRACE(pc.name);
+    PatientWaits();
     FtpPeer peer(m_serve, pc.server);
     ASSERT_TRUE(peer.Ok());
     netbuf* c = nullptr;
@@ -191,6 +192,58 @@ TEST_F(FtpClientTest, ProtocolCornerCases) {
       EXPECT_EQ(0u, peer.CountCommands(pc.mustNotSend)) << peer.Script().All();
     }
   }
+}
+
+// A reply split at any byte (inside its code, after it, before or inside
+// the closing CR LF): when its rest comes within the wait's limit it is
+// handed out whole; when the rest comes only after the limit (1 s after
+// the piece here), the reply is not handed out at all: an error text and a
+// connection that fails from then on, never a piece, or a piece made to
+// look whole, taken for the reply.
+TEST_F(FtpClientTest, ASplitReplyIsHandedOutWholeOrNotAtAll) {
+  const std::vector<int> splits = {1, 3, 4, -2, -1};
+  std::string at;
+  for (int s : splits) at += (at.empty() ? "" : ",") + std::to_string(s);
+  const auto whole = [](const std::string& dir) { return "257 \"" + dir + "\" directory created.\n"; };
+  {
+    SCOPED_TRACE("the rest within the limit");
+    FtpPeer peer(m_serve, {"--split-replies", "--split-only", "MKD", "--split-at", at});
+    ASSERT_TRUE(Open(peer));
+    for (size_t i = 0; i < splits.size(); ++i) {
+      const std::string dir = "/whole" + std::to_string(i);
+      SCOPED_TRACE("split at " + std::to_string(splits[i]));
+      EXPECT_EQ(1, FtpMkdir(dir.c_str(), m_conn));
+      EXPECT_EQ(whole(dir), FtpLastResponse(m_conn));
+    }
+    FtpQuit(m_conn);
+    m_conn = nullptr;
+    peer.Stop();
+    EXPECT_EQ(splits.size(), peer.Script().Count("SPLIT ")) << peer.Script().All();
+  }
+  SCOPED_TRACE("the rest after the limit");
+  FtpPeer peer(m_serve, {"--split-replies", "--split-only", "MKD", "--split-at", at, "--split-pause", "1"});
+  ASSERT_TRUE(peer.Ok());
+  for (size_t i = 0; i < splits.size(); ++i) {
+    const std::string dir = "/cut" + std::to_string(i);
+    SCOPED_TRACE("split at " + std::to_string(splits[i]));
+    PatientWaits();
+    netbuf* c = nullptr;
+    ASSERT_EQ(1, FtpConnect("127.0.0.1", peer.Port(), &c));
+    ASSERT_EQ(1, FtpLogin(ftptest::kUser, ftptest::kPassword, c));
+    ShortLimits();
+    const int r = FtpMkdir(dir.c_str(), c);
+    const std::string response = FtpLastResponse(c);
+    if (r == 1) {
+      // Only a client held up past the pause may see the rest in time.
+      EXPECT_EQ(whole(dir), response);
+    } else {
+      EXPECT_EQ("no reply from the server\n", response);
+      EXPECT_EQ(0, FtpChdir("/", c));
+    }
+    FtpClose(c);  // no QUIT: the server may still be in its pause
+  }
+  peer.Stop();
+  EXPECT_EQ(splits.size(), peer.Script().Count("SPLIT ")) << peer.Script().All();
 }
 
 // A port outside 1..65535 means 21 (a server of its own on 127.0.0.21:21).
@@ -252,6 +305,7 @@ TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
     netbuf* c = nullptr;
     ASSERT_EQ(1, FtpConnect("127.0.0.1", peer.Port(), &c));
     ASSERT_EQ(1, FtpLogin(ftptest::kUser, ftptest::kPassword, c));
+    ShortLimits();
     g_idleCalls = 0;
     if (sc.idleStop) FtpOptions(FTPLIB_CALLBACK, reinterpret_cast<long>(StopAtOnce), c);
     const Clock::time_point t0 = Clock::now();
@@ -264,6 +318,7 @@ TEST_F(FtpClientTest, StalledServersEndEveryWaitAtItsLimit) {
       EXPECT_GT(g_idleCalls, 0);
     }
     FtpClose(c);  // no QUIT: the server is not listening
+    PatientWaits();
   }
 }
 
@@ -279,6 +334,7 @@ TEST_F(FtpClientTest, AReplyEndsAtItsSizeOrDeadline) {
       {"endless lines", {"--endless-banner"}, "reply too long"},
       {"one byte every 0.3 s", {"--trickle-banner", "0.3"}, "no reply"},
   };
+  ShortLimits();
   for (const auto& rc : cases) {
     SCOPED_TRACE(rc.name);
     FtpPeer peer(m_serve, rc.server);
@@ -291,7 +347,9 @@ TEST_F(FtpClientTest, AReplyEndsAtItsSizeOrDeadline) {
   }
   // After a command, the same: the connection fails from then on.
   FtpPeer peer(m_serve, {"--silent", "MKD"});
+  PatientWaits();
   ASSERT_TRUE(Open(peer));
+  ShortLimits();
   EXPECT_EQ(0, FtpMkdir("/x", m_conn));
   EXPECT_EQ(0u, std::string(FtpLastResponse(m_conn)).find("no reply")) << FtpLastResponse(m_conn);
   EXPECT_EQ(0, FtpChdir("/", m_conn));

@@ -2,8 +2,8 @@
 """A pyftpdlib server on 127.0.0.1 for the FTP client and archive tests.
 
 Prints "READY <port>" once it listens, "CMD <line>" for every command it
-receives (the PASS argument masked) and "STORED <path>" for every upload it
-kept. Options script its faults: a refused login, refused or broken uploads,
+receives (the PASS argument masked), "STORED <path>" for every upload it
+kept and "SPLIT <piece>" for the first piece of every reply it split. Options script its faults: a refused login, refused or broken uploads,
 a silent or slow server, odd replies. Ends when standard input closes.
 """
 import argparse
@@ -63,6 +63,11 @@ def main():
     ap.add_argument("--pasv-no-paren", action="store_true")
     ap.add_argument("--split-replies", action="store_true",
                     help="send each reply in two pieces, 200 ms apart")
+    ap.add_argument("--split-at", default="3",
+                    help="the first piece's length (below 0: all but that many bytes);"
+                    " a list (1,-2) is taken in turn, reply by reply")
+    ap.add_argument("--split-pause", type=float, default=0.2, help="seconds between the pieces")
+    ap.add_argument("--split-only", help="split only the replies to this command")
     ap.add_argument("--masquerade", help="name this address in PASV replies")
     ap.add_argument("--endless-banner", action="store_true", help="a greeting whose lines never end")
     ap.add_argument("--trickle-banner", type=float, default=0,
@@ -74,6 +79,8 @@ def main():
     close = [Rule(r) for r in args.close_stor]
     stall = [Rule(r) for r in args.stall_stor]
     silent = {c.upper() for c in args.silent}
+    split_at = [int(n) for n in args.split_at.split(",")]
+    splits = [0]
 
     class ScriptedDTP(DTPHandler):
         # The command channel decides, per upload, what its data connection does.
@@ -119,6 +126,7 @@ def main():
 
         def pre_process_command(self, line, cmd, arg):
             say("CMD " + ("PASS ****" if cmd == "PASS" else line))
+            self._answering = cmd
             if cmd in silent:
                 return
             if cmd == "USER" and args.user_ok:
@@ -142,10 +150,18 @@ def main():
             FTPHandler.pre_process_command(self, line, cmd, arg)
 
         def push(self, s):
-            if args.split_replies and len(s) > 4:
-                FTPHandler.push(self, s[:3])
-                time.sleep(0.2)
-                FTPHandler.push(self, s[3:])
+            split = args.split_replies and len(s) > 4
+            if args.split_only:
+                split = split and getattr(self, "_answering", None) == args.split_only.upper()
+            if split:
+                # Each piece goes out at once (push sends what it can); the
+                # pause holds the loop, so nothing overtakes the rest.
+                at = split_at[splits[0] % len(split_at)]
+                splits[0] += 1
+                FTPHandler.push(self, s[:at])
+                say("SPLIT %r" % s[:at])
+                time.sleep(args.split_pause)
+                FTPHandler.push(self, s[at:])
                 return
             FTPHandler.push(self, s)
 
