@@ -422,24 +422,6 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
   return s;
 }
 
-// The pictures a packet begins: each slice in it whose first_mb_in_slice
-// is 0, wherever it stands. A late camera's last slice of one picture may
-// share a packet with the next picture's first; the decoder splits such a
-// packet into its slices, so a picture begun behind another's slice is a
-// picture of its own and not a part of the one before.
-int PicturesBegunIn(const std::vector<BYTE>& bytes) {
-  const int length = static_cast<int>(bytes.size());
-  const BYTE* data = bytes.data();
-  if (H264FirstSliceStart(data, length) == H264SliceStart::kNoStartCode) return 1;
-  int begun = 0;
-  for (int from = 0;;) {
-    const int at = H264FirstSliceAt(data + from, length - from);
-    if (at < 0) return begun;
-    begun += H264FirstSliceStart(data + from + at, length - from - at) == H264SliceStart::kFirstSlice;
-    from += at + 3;
-  }
-}
-
 // Each picture's stored time in ms from the record file's first picture:
 // the video packets' gaps summed, a picture begun by a first slice, the
 // time of the packet that holds it.
@@ -455,7 +437,9 @@ std::vector<double> StoredPictureTimes(const std::string& path) {
     if (!IsVideoPacketType(p.type)) continue;
     if (!times.empty()) at += p.time_stamp;
     if (!ReadRecordPacket(f, p, bytes)) break;
-    for (int n = PicturesBegunIn(bytes); n > 0; --n) times.push_back(at);
+    // A late camera's picture may begin behind the last slice of the one
+    // before, in one packet: the decoder makes both.
+    for (int n = H264PicturesBegun(bytes.data(), static_cast<int>(bytes.size())); n > 0; --n) times.push_back(at);
   }
   std::fclose(f);
   return times;
