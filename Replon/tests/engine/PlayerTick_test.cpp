@@ -632,22 +632,30 @@ TEST_F(PlayerTickTest, UnevenStoredTimesOfALateCameraAreEachKept) {
   Tick();
   Play();
   ASSERT_NE(decoder, nullptr);
+  // The first pictures fed and decoded before the clock moves, the first
+  // shown at 0 on this tick or the next.
   std::vector<std::pair<int32_t, int32_t>> shown;  // (clock, picture time)
+  for (int i = 0; i < 2; ++i) {
+    Tick(0);
+    ASSERT_EQ(decoder->CallWorker(clientkit::kDecoderRequestDrain), 0u);
+    for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
+  }
   for (int i = 0; i < 6 * kPictures && shown.size() < static_cast<size_t>(kPictures); ++i) {
     const int in = m_player->NextPictureInMs();
     Tick(in >= 0 && in < 66 ? std::max(in, 1) : 33);
-    Drain(decoder);
+    // A decoder that keeps up: all it was fed is decoded before the next
+    // tick, however slow the machine.
+    ASSERT_EQ(decoder->CallWorker(clientkit::kDecoderRequestDrain), 0u);
     for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
   }
   ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures)) << "every picture shown";
-  // The first comes on the tick after the one that fed the decoder.
   for (size_t k = 0; k < shown.size(); ++k) {
     EXPECT_EQ(shown[k].second, stamps[k]) << "picture " << k;
-    if (k > 0 && k + 1 < shown.size()) {
+    if (k + 1 < shown.size()) {
       EXPECT_GE(shown[k].first, shown[k].second) << "picture " << k << " shown before its time";
       EXPECT_LE(shown[k].first - shown[k].second, 1) << "picture " << k;
     }
-    if (k > 1 && k + 1 < shown.size()) {
+    if (k > 0 && k + 1 < shown.size()) {
       const int32_t held = shown[k].first - shown[k - 1].first, storedGap = stamps[k] - stamps[k - 1];
       EXPECT_LE(std::abs(held - storedGap), 1) << "picture " << k - 1 << " held " << held;
     }
