@@ -437,9 +437,13 @@ std::vector<double> StoredPictureTimes(const std::string& path) {
     if (!IsVideoPacketType(p.type)) continue;
     if (!times.empty()) at += p.time_stamp;
     if (!ReadRecordPacket(f, p, bytes)) break;
+    // The payload only: the packet header's bytes can read as a later
+    // slice's start code (a time's high zero bytes, then a size whose low
+    // byte is 01) and hide the first slice behind it.
     // A late camera's picture may begin behind the last slice of the one
     // before, in one packet: the decoder makes both.
-    for (int n = H264PicturesBegun(bytes.data(), static_cast<int>(bytes.size())); n > 0; --n) times.push_back(at);
+    const int begun = H264PicturesBegun(bytes.data() + p.headerSize, static_cast<int>(p.size));
+    for (int n = begun; n > 0; --n) times.push_back(at);
   }
   std::fclose(f);
   return times;
