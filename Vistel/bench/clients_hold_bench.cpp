@@ -38,12 +38,16 @@
 //          [--cores 12,13,14] [--peer-cores 9,10,11] [--photo-ms 5]
 //          [--slices 4] [--baseline 1]
 //          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
+//          [--stored FILE] [--record FILE]
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's); --vistel-host runs
 // another build's vistel-host in the live runs (an older viewer's figures),
 // --replon-host another build's replon-host in the playback runs (A,B:
-// both in turn in each run, on the same record file).
+// both in turn in each run, on the same record file). --stored FILE only
+// prints the gaps between the pictures' stored times in a record file;
+// --record FILE plays a copy of that record file (one of the bench's
+// clip, edited say) instead of recording the camera first.
 // or `bash scripts/bench.sh hold`. Needs root for the packet taps (the
 // relay's and the latency figures are left out without). Build without the
 // sanitizers (-DVIGIL_CLIENT_BENCH=ON, Release) for figures that mean
@@ -104,6 +108,7 @@ struct Options {
   std::string work = ".";
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
   std::string replonHost = REPLON_HOST;
+  std::string record;  // played instead of the camera's own recording
 };
 
 constexpr int kFps = 30;
@@ -418,7 +423,8 @@ std::string LatencyLine(const Photos& p, const std::map<int, double>& sent, cons
 }
 
 // Each picture's stored time in ms from the record file's first picture:
-// the video packets' gaps summed, a picture begun by its first slice.
+// the video packets' gaps summed, a picture begun by a first slice, the
+// time of the packet that holds it.
 std::vector<double> StoredPictureTimes(const std::string& path) {
   std::vector<double> times;
   RecordFileScan scan;
@@ -431,7 +437,13 @@ std::vector<double> StoredPictureTimes(const std::string& path) {
     if (!IsVideoPacketType(p.type)) continue;
     if (!times.empty()) at += p.time_stamp;
     if (!ReadRecordPacket(f, p, bytes)) break;
-    if (H264BeginsPicture(bytes.data(), static_cast<int>(bytes.size()))) times.push_back(at);
+    // The payload only: the packet header's bytes can read as a later
+    // slice's start code (a time's high zero bytes, then a size whose low
+    // byte is 01) and hide the first slice behind it.
+    // A late camera's picture may begin behind the last slice of the one
+    // before, in one packet: the decoder makes both.
+    const int begun = H264PicturesBegun(bytes.data() + p.headerSize, static_cast<int>(p.size));
+    for (int n = begun; n > 0; --n) times.push_back(at);
   }
   std::fclose(f);
   return times;
@@ -574,7 +586,12 @@ int main(int argc, char** argv) {
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
     else if (k == "--replon-host") o.replonHost = v;
-    else {
+    else if (k == "--record") o.record = v;
+    else if (k == "--stored") {
+      const std::vector<double> stored = StoredPictureTimes(v);
+      std::printf("%s: %s\n", v.c_str(), GapsLine(stored).c_str());
+      return stored.empty() ? 1 : 0;
+    } else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
     }
@@ -772,10 +789,13 @@ int main(int argc, char** argv) {
   if (o.playback) {
     // A recording longer than any live run's, closed and copied; the daemon
     // back for the player's login.
-    if (!daemonUp("record")) return 1;
-    SleepSeconds(o.warmup + o.window + 25);
-    stopDaemon(daemon);
-    const std::string file = LargestRecordFile(store, 0);
+    std::string file = o.record;
+    if (file.empty()) {
+      if (!daemonUp("record")) return 1;
+      SleepSeconds(o.warmup + o.window + 25);
+      stopDaemon(daemon);
+      file = LargestRecordFile(store, 0);
+    }
     const std::string copy = o.work + "/hold_playback/" + fs::path(file).filename().string();
     std::error_code ec;
     fs::create_directories(fs::path(copy).parent_path(), ec);

@@ -287,12 +287,19 @@ bool CAVDecoder::JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>
   int size = 0;
   const BYTE* payload = LoneVideoPayload(data, length, &size);
   if (payload == nullptr || H264FirstSliceAt(payload, size) < 0) return false;
+  // A frame that ends one picture and begins the next is decoded alone:
+  // joined to more, only the later picture would come out.
+  auto endsAndBegins = [](const BYTE* p, int n) {
+    return H264FirstSliceStart(p, n) == H264SliceStart::kLaterSlice && H264PicturesBegun(p, n) > 0;
+  };
+  if (endsAndBegins(payload, size)) return false;
   bool any = false;
   while (!m_queue.empty()) {
     int nextLength = 0, nextSize = 0;
     const BYTE* next = m_queue.front().GetData(&nextLength);
     const BYTE* more = LoneVideoPayload(next, nextLength, &nextSize);
     if (more == nullptr || H264FirstSliceStart(more, nextSize) != H264SliceStart::kLaterSlice ||
+        endsAndBegins(more, nextSize) ||
         static_cast<int64_t>(size) + nextSize > 0x7FFFFFFF - kJoinPadding - 64)
       break;
     if (!any) joined->assign(data, data + length);

@@ -56,12 +56,19 @@ bool CQvDecoder::DecodeVideoPacket(WORD type, DWORD ms, BYTE* payload, int size,
     }
   }
   // A picture's time is its first slice's. Its later slices may come apart,
-  // stamped as the next picture is, and that one would pass it over.
+  // stamped as the next picture is, and that one would pass it over. A
+  // packet that ends one picture and begins the next (a late camera's)
+  // gives the one it ends and begins the next at its own time.
+  const DWORD packetTime = time;
+  bool begunBehind = false;
   if (m_kind == kQvCodecH264) {
     if (H264BeginsPicture(payload, size)) m_pictureTime = time;
+    else begunBehind = H264PicturesBegun(payload, size) > 0;
     time = m_pictureTime;
   }
-  if (DecodeAndDeliver(payload, size, key, rate, time, m_flipped)) return true;
+  const bool decoded = DecodeAndDeliver(payload, size, key, rate, time, m_flipped);
+  if (begunBehind) m_pictureTime = packetTime;
+  if (decoded) return true;
   WriteDecErrLog(payload, size, "QvD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n", size, type, ms, rate, key);
   return false;
 }

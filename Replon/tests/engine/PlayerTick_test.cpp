@@ -51,10 +51,13 @@ class CWorkerDecoder : public CInstantDecoder {
     // A worker that finds a picture's later slices queued behind its first
     // hands them on joined in one frame: a picture is its slices, however
     // many frames brought them.
+    // As the H.264 decoder stamps it, a picture is of its first slice's
+    // time, however late its later slices were stored.
+    if (m_slices == 0) m_pictureTime = times.empty() ? 0 : times.front();
     m_slices += std::max(1, SlicesIn(data, length));
     if (m_slices < slices) return;
     m_slices = 0;
-    CInstantDecoder::InputData(data, length, key, times);
+    CInstantDecoder::InputData(data, length, key, {m_pictureTime});
   }
 
  private:
@@ -62,6 +65,7 @@ class CWorkerDecoder : public CInstantDecoder {
   std::condition_variable m_cv;
   bool m_held = false;
   int m_slices = 0;  // worker: of the picture begun
+  DWORD m_pictureTime = 0;  // worker: of the picture begun
   // The Annex B start codes after the packet header: one a slice (a
   // frame without any is a picture of its own).
   static int SlicesIn(const BYTE* data, int length) {
@@ -586,4 +590,74 @@ TEST_F(PlayerTickTest, JitteredStampsAreEachShownOnATickOfTheirOwn) {
     if (k > 0 && shown[k].first - shown[k - 1].first >= 58) ++holds;
   }
   EXPECT_EQ(holds, 0) << "two-period holds";
+}
+
+// A late camera's uneven stored times, pictures of four slices: a picture
+// whose later slices were stored 44 ms after its first, with the next
+// picture's, then one 22 ms on; a gap of 66 ms then one of 22; a plain gap
+// of 66 ms. Each picture is shown when the clock reaches its first slice's
+// stored time, and held until the next one's: the clock is neither evened
+// out nor set again at such a spot.
+TEST_F(PlayerTickTest, UnevenStoredTimesOfALateCameraAreEachKept) {
+  CWorkerDecoder* decoder = nullptr;
+  UseWorkerDecoders(decoder, 4);
+  constexpr int kPictures = 90;
+  std::vector<FixturePacket> packets;
+  std::vector<int32_t> stamps;
+  int32_t at = 0;
+  auto slice = [](bool first, int number) {
+    Bytes b = first ? Bytes{0, 0, 0, 1, 0x65, 0x88, 0x84, 0x21}   // first_mb_in_slice 0
+                    : Bytes{0, 0, 0, 1, 0x41, 0x5A, 0x10, 0x20};  // first_mb_in_slice 1
+    b.resize(32, static_cast<BYTE>(number));
+    return b;
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    DWORD gap = i ? 33u : 0u;
+    if (i == 22 || i == 41 || i == 61) gap = 22;  // after the late one and after 66 ms
+    if (i == 40 || i == 60) gap = 66;
+    if (i == 21) gap = 0;  // stored with picture 20's late slices
+    at += static_cast<int32_t>(gap);
+    stamps.push_back(at);
+    packets.push_back({static_cast<WORD>(i % 30 ? kPACKET_TYPE_P : kPACKET_TYPE_I), gap, slice(true, i)});
+    for (int k = 1; k < 4; ++k) {
+      // Picture 20's later slices come 44 ms after its first.
+      const DWORD late = i == 20 && k == 1 ? 44u : 0u;
+      if (i == 20) at += static_cast<int32_t>(late);
+      packets.push_back({kPACKET_TYPE_P, late, slice(false, i)});
+    }
+  }
+  // Picture 21 begins with picture 20's late slices.
+  stamps[21] = stamps[20] + 44;
+  Attach(0, WriteFile("late", packets), stamps.back() + 1000);
+  Tick();
+  Play();
+  ASSERT_NE(decoder, nullptr);
+  // The first pictures fed and decoded before the clock moves, the first
+  // shown at 0 on this tick or the next.
+  std::vector<std::pair<int32_t, int32_t>> shown;  // (clock, picture time)
+  for (int i = 0; i < 2; ++i) {
+    Tick(0);
+    ASSERT_EQ(decoder->CallWorker(clientkit::kDecoderRequestDrain), 0u);
+    for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
+  }
+  for (int i = 0; i < 6 * kPictures && shown.size() < static_cast<size_t>(kPictures); ++i) {
+    const int in = m_player->NextPictureInMs();
+    Tick(in >= 0 && in < 66 ? std::max(in, 1) : 33);
+    // A decoder that keeps up: all it was fed is decoded before the next
+    // tick, however slow the machine.
+    ASSERT_EQ(decoder->CallWorker(clientkit::kDecoderRequestDrain), 0u);
+    for (const Shown& s : TakeShown()) shown.push_back({m_player->GetPlayTime(), s.time});
+  }
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures)) << "every picture shown";
+  for (size_t k = 0; k < shown.size(); ++k) {
+    EXPECT_EQ(shown[k].second, stamps[k]) << "picture " << k;
+    if (k + 1 < shown.size()) {
+      EXPECT_GE(shown[k].first, shown[k].second) << "picture " << k << " shown before its time";
+      EXPECT_LE(shown[k].first - shown[k].second, 1) << "picture " << k;
+    }
+    if (k > 0 && k + 1 < shown.size()) {
+      const int32_t held = shown[k].first - shown[k - 1].first, storedGap = stamps[k] - stamps[k - 1];
+      EXPECT_LE(std::abs(held - storedGap), 1) << "picture " << k - 1 << " held " << held;
+    }
+  }
 }

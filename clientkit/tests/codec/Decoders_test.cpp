@@ -213,6 +213,55 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
   }
 }
 
+// A late camera's last slice of one picture and the next picture's first
+// slice in one frame: both pictures come out whole, the second stamped
+// with the time of the frame that began it, whether the frames are taken
+// one by one or found queued together (later slices are then joined).
+TEST_F(DecoderTest, APictureBegunBehindAnothersSliceHasTheTimeOfItsFrame) {
+  const int w = 320, h = 240, n = 12, slices = 4, joinedAt = 6;
+  const std::string clip = MakeClip("h264", w, h, n, slices);
+  ASSERT_FALSE(clip.empty());
+  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  ASSERT_EQ(ref.size(), static_cast<size_t>(n));
+  std::vector<Slice> all = Slices(ReadFile(clip));
+  ASSERT_EQ(all.size(), static_cast<size_t>(n * slices));
+  // Picture 5's last slice joined with picture 6's first.
+  const size_t last = static_cast<size_t>(joinedAt * slices - 1);
+  ASSERT_FALSE(all[last + 1].key);
+  all[last].bytes.insert(all[last].bytes.end(), all[last + 1].bytes.begin(), all[last + 1].bytes.end());
+  all.erase(all.begin() + static_cast<long>(last) + 1);
+  const std::vector<Bytes> frames = Framed(all);
+  for (bool queued : {false, true}) {
+    SCOPED_TRACE(queued ? "queued together" : "one by one");
+    Collector col;
+    auto d = MakeDecoder("H264", nullptr);
+    const Bytes header = StreamHeader("H264", w, h);
+    ASSERT_TRUE(d->Open(header.data(), static_cast<int>(header.size())));
+    d->SetCallBack(&Collector::Callback, &col);
+    if (queued) Feed(*d, frames);
+    ASSERT_TRUE(d->Start());
+    for (size_t i = 0; !queued && i < frames.size(); ++i) {
+      d->InputData(frames[i].data(), static_cast<int>(frames[i].size()), 1, {static_cast<DWORD>(100 * i)});
+      EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    }
+    EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);
+    d->Stop();
+    d->Close();
+    const std::vector<Delivery> got = col.Items();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n));
+    const size_t luma = static_cast<size_t>(w) * h;
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      // Frames 100 ms apart; the joined one is frame last, one fewer after it.
+      const int frame = i < joinedAt ? i * slices : (i == joinedAt ? static_cast<int>(last) : i * slices - 1);
+      EXPECT_EQ(got[static_cast<size_t>(i)].time, static_cast<DWORD>(100 * frame));
+      const Bytes& g = got[static_cast<size_t>(i)].bytes;
+      ASSERT_EQ(g.size(), luma * 3 / 2);
+      EXPECT_TRUE(std::equal(g.begin(), g.begin() + luma, ref[static_cast<size_t>(i)].begin())) << "luma";
+    }
+  }
+}
+
 // Keeps every picture a decoder hands over, as handed.
 class PictureKeeper {
  public:

@@ -28,6 +28,17 @@ H264SliceStart H264FirstSliceStart(const BYTE* frame, int length) {
   return H264SliceStart::kNoStartCode;
 }
 
+int H264PicturesBegun(const BYTE* frame, int length) {
+  if (H264FirstSliceStart(frame, length) == H264SliceStart::kNoStartCode) return 1;
+  int begun = 0;
+  for (int from = 0;;) {
+    const int at = H264FirstSliceAt(frame + from, length - from);
+    if (at < 0) return begun;
+    begun += (frame[from + at + 4] & 0x80) != 0;
+    from += at + 3;
+  }
+}
+
 bool H264BeginsPicture(const BYTE* frame, int length) {
   const H264SliceStart start = H264FirstSliceStart(frame, length);
   return start == H264SliceStart::kFirstSlice || start == H264SliceStart::kNoStartCode;

@@ -28,3 +28,7 @@ H264SliceStart H264FirstSliceStart(const BYTE* frame, int length);
 // start code (taken as a whole picture); parameter sets or SEI alone begin
 // none.
 bool H264BeginsPicture(const BYTE* frame, int length);
+// How many pictures the frame begins: each of its slices that begins one,
+// wherever it stands. A late camera's last slice of one picture may share
+// a frame with the next picture's first. 1 without a start code.
+int H264PicturesBegun(const BYTE* frame, int length);
