@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "clientkit/render/HalfSize.h"
+
 namespace clientkit {
 
 namespace {
@@ -151,6 +153,10 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   // thirds of one (an upscaled test picture comes out 47-51 dB from the one
   // pass's: rounding and where chroma is sampled).
   const bool inYuv = src.format == SurfaceFormat::YV12 && dst.format == SurfaceFormat::XRGB32 && (sw != dw || sh != dh);
+  // Exactly half in both directions (even sizes, so the chroma halves too):
+  // 2x2 averages, at a quarter of the scaler's cost, and nearer its
+  // accurate scaling than the fast one, which samples half a pixel off.
+  const bool halve = inYuv && sw == 2 * dw && sh == 2 * dh && dw % 2 == 0 && dh % 2 == 0;
   const int key[6] = {sw, sh, int(src.format), dw, dh, int(dst.format)};
   if (!m_ctx || !std::equal(key, key + 6, m_key)) {
     sws_freeContext(m_ctx);
@@ -159,8 +165,10 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
     m_ctx = nullptr;
     m_key[0] = 0;
     if (inYuv) {
-      m_toYuv = Context(sw, sh, src.format, dw, dh, src.format, SWS_FAST_BILINEAR);
-      if (!m_toYuv) return false;
+      if (!halve) {
+        m_toYuv = Context(sw, sh, src.format, dw, dh, src.format, SWS_FAST_BILINEAR);
+        if (!m_toYuv) return false;
+      }
       m_mid.format = SurfaceFormat::YV12;
       m_mid.width = dw;
       m_mid.height = dh;
@@ -182,11 +190,17 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
   int ds[4];
   Planes(src, s.left, s.top, sd, ss);
   int srcRows = sh;
-  if (m_toYuv) {
+  if (inYuv) {
     uint8_t* md[4];
     int ms[4];
     Planes(m_mid, 0, 0, md, ms);
-    if (sws_scale(m_toYuv, sd, ss, 0, sh, md, ms) <= 0) return false;
+    if (halve) {
+      HalvePlane(sd[0], ss[0], md[0], ms[0], dw, dh);
+      HalvePlane(sd[1], ss[1], md[1], ms[1], dw / 2, dh / 2);
+      HalvePlane(sd[2], ss[2], md[2], ms[2], dw / 2, dh / 2);
+    } else if (sws_scale(m_toYuv, sd, ss, 0, sh, md, ms) <= 0) {
+      return false;
+    }
     Planes(m_mid, 0, 0, sd, ss);
     srcRows = dh;
   }

@@ -80,15 +80,16 @@ class CStretcher {
   // may). An RGB destination whose rows have 64 bytes past the rectangle's
   // right edge is scaled into in place; others go through a scratch
   // picture and a copy. A YV12 source scaled into RGB is scaled into a
-  // YV12 picture of the rectangle's size the stretcher keeps, then
-  // converted.
+  // YV12 picture of the rectangle's size the stretcher keeps (by 2x2
+  // averages when the rectangle is exactly half the source's even size),
+  // then converted.
   bool Blit(const SImageView& src, RECT srcRect, const SImageView& dst, RECT dstRect);
 
  private:
   SwsContext* m_ctx = nullptr;    // into the destination's format and size
   SwsContext* m_toYuv = nullptr;  // YV12 to YV12 at the destination's size first, or none
   std::vector<BYTE> m_midBits;
-  SImageView m_mid;  // m_toYuv's picture
+  SImageView m_mid;  // the YV12 picture at the destination's size
   std::vector<BYTE> m_scratch;
   std::vector<BYTE> m_guard;  // the bytes past each row of a straight blit
   int m_key[6] = {0, 0, 0, 0, 0, 0};

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "clientkit/render/HalfSize.h"
 
 #include "render/RenderTestSupport.h"
 
@@ -50,6 +58,8 @@ TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
       {320, 240, 1940, 12, 0, {2, 1, 1920, 11}},      // a wide row, just room to scale in place
       {320, 240, 1918, 8, 16, {-50, -3, 1921, 9}},    // clipped on every side
       {16, 16, 100, 40, 0, {30, 5, 31, 6}},           // one pixel
+      {320, 240, 200, 150, 0, {20, 15, 180, 135}},    // exactly half, in place
+      {320, 240, 160, 120, 0, {0, 0, 160, 120}},      // exactly half, rows without padding
   };
   for (const auto& c : cases) {
     const CVideoSurface src = Source(c.srcW, c.srcH, kRed);
@@ -90,7 +100,8 @@ TEST(StretcherTest, LimitedRangeBlackAndWhiteComeOutFullRangeAtAnyScale) {
   const Yuv black = {16, 128, 128, 0xFF000000}, white = {235, 128, 128, 0xFFFFFFFF};
   const struct {
     int srcW, srcH, dstW, dstH;
-  } sizes[] = {{320, 240, 1920, 1080}, {1920, 1080, 640, 360}, {320, 240, 320, 240}, {64, 48, 203, 77}};
+  } sizes[] = {{320, 240, 1920, 1080}, {1920, 1080, 640, 360}, {1920, 1080, 960, 540},
+               {320, 240, 320, 240},   {64, 48, 203, 77}};
   for (const auto& z : sizes) {
     for (const Yuv& colour : {black, white}) {
       const CVideoSurface src = Source(z.srcW, z.srcH, colour);
@@ -110,4 +121,98 @@ TEST(StretcherTest, LimitedRangeBlackAndWhiteComeOutFullRangeAtAnyScale) {
                           << z.dstH;
     }
   }
+}
+
+// Each output byte is its 2x2 block's average, rounded the same way over
+// the vector body and the plain tail of a row (a row of 40: 16, 16, then 8).
+TEST(HalvePlaneTest, EachByteIsItsBlocksAverage) {
+  const struct {
+    BYTE topLeft, topRight, bottomLeft, bottomRight, out;
+  } blocks[] = {
+      {10, 20, 30, 40, 25}, {0, 1, 0, 0, 1}, {255, 255, 255, 254, 255}, {0, 255, 255, 255, 192}, {7, 7, 7, 7, 7},
+  };
+  constexpr int kWidth = 40, kHeight = 3, kSrcPitch = 2 * kWidth + 5, kDstPitch = kWidth + 3;
+  std::vector<BYTE> src(static_cast<size_t>(kSrcPitch) * 2 * kHeight, 99);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const auto& b = blocks[(x + y) % 5];
+      BYTE* top = &src[static_cast<size_t>(2 * y) * kSrcPitch + 2 * x];
+      top[0] = b.topLeft;
+      top[1] = b.topRight;
+      top[kSrcPitch] = b.bottomLeft;
+      top[kSrcPitch + 1] = b.bottomRight;
+    }
+  }
+  std::vector<BYTE> dst(static_cast<size_t>(kDstPitch) * kHeight, 0xAB);
+  HalvePlane(src.data(), kSrcPitch, dst.data(), kDstPitch, kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kDstPitch; ++x) {
+      const BYTE want = x < kWidth ? blocks[(x + y) % 5].out : 0xAB;
+      EXPECT_EQ(want, dst[static_cast<size_t>(y) * kDstPitch + x]) << x << "," << y;
+    }
+  }
+}
+
+// A picture shown at exactly half its size comes out as libswscale's
+// bilinear scaling makes it, nearer than its fast scaling (what every other
+// size takes) comes: that one samples half a pixel off at this ratio.
+TEST(StretcherTest, APictureAtHalfItsSizeMatchesBilinearScaling) {
+  constexpr int kW = 640, kH = 360, kDw = kW / 2, kDh = kH / 2;
+  CVideoSurface src;
+  ASSERT_TRUE(src.Create(kW, kH, SurfaceFormat::YV12));
+  const SImageView& v = src.View();
+  // Smooth, as a camera's picture mostly is: an edge sampled a pixel to one
+  // side or the other would differ by the whole edge.
+  auto wave = [](int x, int y, double fx, double fy, int mid, int swing) {
+    return static_cast<BYTE>(mid + swing * std::sin(x / fx) * std::cos(y / fy));
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) v.bits[static_cast<size_t>(y) * v.pitch + x] = wave(x, y, 23, 17, 126, 100);
+  for (int y = 0; y < kH / 2; ++y)
+    for (int x = 0; x < kW / 2; ++x) {
+      v.CbPlane()[static_cast<size_t>(y) * v.ChromaPitch() + x] = wave(x, y, 13, 19, 128, 90);
+      v.CrPlane()[static_cast<size_t>(y) * v.ChromaPitch() + x] = wave(y, x, 11, 15, 128, 90);
+    }
+  std::vector<uint32_t> back(static_cast<size_t>(kDw + 16) * kDh, kUntouched);
+  SImageView dst;
+  dst.format = SurfaceFormat::XRGB32;
+  dst.bits = reinterpret_cast<BYTE*>(back.data());
+  dst.pitch = (kDw + 16) * 4;
+  dst.width = kDw;
+  dst.height = kDh;
+  CStretcher stretcher;
+  ASSERT_TRUE(stretcher.Blit(src.View(), RECT{0, 0, kW, kH}, dst, RECT{0, 0, kDw, kDh}));
+
+  // Bilinear scaling, then the stretcher's own conversion.
+  const int* coef = sws_getCoefficients(SWS_CS_ITU601);
+  SwsContext* scale =
+      sws_getContext(kW, kH, AV_PIX_FMT_YUV420P, kDw, kDh, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* convert =
+      sws_getContext(kDw, kDh, AV_PIX_FMT_YUV420P, kDw, kDh, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(scale && convert);
+  sws_setColorspaceDetails(scale, coef, 0, coef, 0, 0, 1 << 16, 1 << 16);
+  sws_setColorspaceDetails(convert, coef, 0, coef, 1, 0, 1 << 16, 1 << 16);
+  const int midPitch = kDw + 64;
+  std::vector<BYTE> mid(static_cast<size_t>(midPitch) * kDh * 2 + 64);
+  uint8_t* md[4] = {mid.data(), mid.data() + midPitch * kDh, mid.data() + midPitch * kDh * 3 / 2, nullptr};
+  int ms[4] = {midPitch, midPitch / 2, midPitch / 2, 0};
+  const uint8_t* sd[4] = {v.bits, v.CbPlane(), v.CrPlane(), nullptr};
+  int ss[4] = {v.pitch, v.ChromaPitch(), v.ChromaPitch(), 0};
+  sws_scale(scale, sd, ss, 0, kH, md, ms);
+  std::vector<uint32_t> want(static_cast<size_t>(kDw + 16) * kDh);
+  uint8_t* wd[4] = {reinterpret_cast<uint8_t*>(want.data()), nullptr, nullptr, nullptr};
+  int ws[4] = {(kDw + 16) * 4, 0, 0, 0};
+  sws_scale(convert, md, ms, 0, kDh, wd, ws);
+  sws_freeContext(scale);
+  sws_freeContext(convert);
+
+  int far = 0, worst = 0;
+  for (int y = 0; y < kDh; ++y)
+    for (int x = 0; x < kDw; ++x) {
+      const QRgb a = back[static_cast<size_t>(y) * (kDw + 16) + x], b = want[static_cast<size_t>(y) * (kDw + 16) + x];
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      worst = std::max(worst, d);
+      far += d > 8;
+    }
+  EXPECT_EQ(far, 0) << "worst " << worst << " far " << far;
 }
