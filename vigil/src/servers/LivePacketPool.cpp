@@ -228,7 +228,16 @@ int CLivePacketPool::ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq) {
     }
   }
   for (int i = 0; i < size; ++i) {
-    if (q[i].seq > dwSeq) return i;
+    if (q[i].seq <= dwSeq) continue;
+    // The packets after the reader's last were dropped: going on here would
+    // hand it pictures whose references it never had. The newest key
+    // picture instead, or none until one comes.
+    if (!firstRead && q[i].seq != dwSeq + 1 && !q[i].m_startsKey) {
+      for (int k = size - 1; k > i; --k)
+        if (q[k].m_startsKey) return k;
+      return -1;
+    }
+    return i;
   }
   return -1;
 }

@@ -123,7 +123,8 @@ class CLivePacketPool {
   // The reader's next packet after the one it took last (time and number).
   // A first read starts at a key picture's start among the two newest
   // packets; a reader left behind by three packets or more jumps to the
-  // newest key picture's start it has not had; it is
+  // newest key picture's start it has not had, and one whose next packets
+  // were dropped gets nothing but a key picture's start; a first read is
   // told by firstRead, or when that is -1 by a time of 0 (which a camera's
   // first packets also carry, so readers that know should say). With
   // pHeader (the reader's 100-byte copy of the header it sent) a changed

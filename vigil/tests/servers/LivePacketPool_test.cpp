@@ -126,7 +126,7 @@ TEST(LivePacketPool, WhichPacketAReaderGets) {
     DWORD lastSeq;
     int want;  // sequence number, -1: none
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"new reader, newest is a key frame", {kP, kP, kP, kI}, 0, 0, 3},
       {"new reader, key frame before the newest", {kP, kP, kI, kP}, 0, 0, 2},
       {"new reader, no key frame among the two newest: next in order", {kI, kP, kP, kP}, 0, 0, 1},
@@ -136,6 +136,15 @@ TEST(LivePacketPool, WhichPacketAReaderGets) {
       {"caught-up reader gets the next one", {kI, kP, kP, kP, kP}, 120, 3, 4},
       {"nothing newer", {kI, kP, kP}, 80, 2, -1},
   };
+  // Packets 0..31: the bound drops the oldest, the key frame at 30 trims
+  // to the six before it, 24..31 stay.
+  std::vector<WORD> dropped(30, kP), droppedNoKey(30, kP);
+  dropped[0] = droppedNoKey[0] = kI;
+  dropped.push_back(kI);
+  dropped.push_back(kP);
+  cases.push_back({"a reader whose next packets were dropped goes on at the newest key frame, however few follow it",
+                   dropped, 80, 2, 30});
+  cases.push_back({"...and waits for one where none is left", droppedNoKey, 80, 2, -1});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CLivePacketPool pool;
