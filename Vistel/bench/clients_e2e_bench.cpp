@@ -7,8 +7,9 @@
 //      recorder benchmark's figure, without viewers). It then stops, so the
 //      first --playback channels' record files are closed; copies of them
 //      are what replon-host plays.
-//   2. The daemon again, with vistel-host showing every camera live (3x3)
-//      and replon-host playing the copies at 1x (one alone on its screen,
+//   2. The daemon again, with vistel-host showing every camera live (one
+//      alone in a pane of --live-pane's size, more in its 3x3 view of
+//      --host-size) and replon-host playing the copies at 1x (one alone on its screen,
 //      more in its 2x2 grid), both as a
 //      person starts them (offscreen Qt, own HOME and XDG folders, driven
 //      over their JSON-lines channel). Over the same window: processor time
@@ -273,9 +274,23 @@ int main(int argc, char** argv) {
   if (!sandbox.Make(VIGIL_SOURCE_DIR, feed.ports, o.work + "/e2e_root", 128, 0x59000000)) return 1;
   const int livePort = sandbox.livePort, playPort = sandbox.playPort;
   const std::string store = sandbox.store;
+  // One camera is shown alone in a 1x1 view whose picture is the live
+  // pane's size, the size the baselines scale to (the control comes out two
+  // rows shorter than it is made), on a screen with room for the page
+  // around it; more fill the 3x3 view of --host-size.
+  std::string vistelSize = o.hostSize, screen = "1920x1080x24";
+  if (o.cameras == 1) {
+    int w = 0, h = 0;
+    if (std::sscanf(o.livePane.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16) {
+      std::fprintf(stderr, "--live-pane WxH\n");
+      return 2;
+    }
+    vistelSize = std::to_string(w) + "x" + std::to_string(h + 2);
+    screen = std::to_string(std::max(1920, w + 640)) + "x" + std::to_string(std::max(1080, h + 400)) + "x24";
+  }
   VirtualDisplay display;
   if (o.x11) {
-    if (!display.Start(o.work)) {
+    if (!display.Start(o.work, screen)) {
       std::fprintf(stderr, "Xvfb did not start; see %s/xvfb.err\n", o.work.c_str());
       feed.Stop();
       return 1;
@@ -366,9 +381,9 @@ int main(int argc, char** argv) {
     SleepSeconds(8);
     Host vistel("vistel-host"), replon("replon-host");
     if (o.live) vistel.Start(o.vistelHost,
-                 {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
+                 {"--size", vistelSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
                   "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
-                  "--param", "ViewType=4"},
+                  "--param", o.cameras == 1 ? "ViewType=0" : "ViewType=4"},
                  o.work);
     replon.Start(o.replonHost,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
@@ -378,6 +393,8 @@ int main(int argc, char** argv) {
       failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
                  " cameras; ";
     }
+    if (o.live && o.cameras == 1 && !vistel.Call(R"("member":"SendWebCmd","args":["view1x1"])"))
+      failure += "vistel-host's 1x1 view; ";
     if (o.live) vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
                                            : R"("member":"SendWebCmd","args":["view3x3"])");
     // "open file" as the page's button, its dialog answered once per file.
@@ -615,6 +632,9 @@ int main(int argc, char** argv) {
               o.testCamera ? "320x240" : "1920x1080", g_fps,
               o.slices > 0 ? (", " + std::to_string(o.slices) + " slices a picture").c_str() : "", seconds, o.warmup,
               o.hostSize.c_str(), o.x11 ? " on Xvfb" : " offscreen");
+  if (o.live)
+    std::printf("vistel-host's control %s (%s)\n", vistelSize.c_str(),
+                o.cameras == 1 ? ("1x1, its picture " + o.livePane).c_str() : "3x3");
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
   std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
               "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");

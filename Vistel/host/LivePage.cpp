@@ -162,17 +162,19 @@ class CLivePage : public clientkit::CPageWindow {
     main->addLayout(windows);
     const std::vector<PageWord> layouts = LayoutWords();
     main->addLayout(WordRow(layouts.data(), layouts.size()));
-    // The live picture grows with the page, and shrinks with it down to a
-    // size that still shows its panes, so the window fits a small screen.
+    // The live picture grows with the page.
     AddControlWindow(main, window, true);
-    if (window != nullptr) window->setMinimumSize(window->minimumSize().boundedTo(kPictureLeast));
     // The rows of words narrow with it, down to a width that still reads.
     for (CSkinButton* button : findChildren<CSkinButton*>()) button->setMinimumWidth(kButtonLeastWidth);
     main->addLayout(StatusStrip({"STATUS_SERVER", "STATUS_CAMERA", "STATUS_CONNECTION", "STATUS_BITRATE"}));
     top->addLayout(main, 1);
     // It opens at the room its parts need, the control at the size it was
-    // made with; a larger window gives the picture the rest.
+    // made with (its least size until then: the layout's hint is the
+    // control's own, smaller one); a larger window gives the picture the
+    // rest. Then the picture shrinks with the page down to a size that still
+    // shows its panes, so the window fits a small screen.
     resize(sizeHint());
+    if (window != nullptr) window->setMinimumSize(window->minimumSize().boundedTo(kPictureLeast));
 
     control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
     qApp->installEventFilter(this);
