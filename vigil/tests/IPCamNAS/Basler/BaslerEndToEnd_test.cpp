@@ -90,6 +90,9 @@ TEST_F(BaslerMonitorTest, H264CameraOverRtspWithItsInputAndSupervision) {
   EXPECT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 20000));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
+  // The server's lines are read on a thread of their own: its line of a
+  // request may come after the stream it started.
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") > 0; }, 10000));
   EXPECT_EQ(server.Count("REQUEST PLAY"), 1u);
 
   // The input from the poller, whose first poll comes once the recorder's

@@ -90,6 +90,9 @@ TEST_F(DahuaMonitorTest, H264WithAudioSignalsSubStreamsAndSupervision) {
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0; }, 20000));
+  // The server's lines are read on a thread of their own: its line of a
+  // request may come after the stream it started.
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") > alone; }, 10000));
   EXPECT_EQ(server.Count("REQUEST PLAY"), alone + 1);
   EXPECT_EQ(LivePackets(kLiveSourceQCIF, 0), 0u);
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
@@ -104,6 +107,7 @@ TEST_F(DahuaMonitorTest, H264WithAudioSignalsSubStreamsAndSupervision) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
                         20000));
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") > before; }, 10000));
   EXPECT_EQ(server.Count("REQUEST PLAY"), before + 1);
   EXPECT_EQ(m_cam.LineOf("table.Encode[0].ExtraFormat[0].Video.Compression"), "MJPG");
   // The QCIF tile keeps its pictures when the CIF tile goes.

@@ -90,6 +90,9 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
   ASSERT_TRUE(m_harness.Barrier(0));
   EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
                         20000));
+  // The server's lines are read on a thread of their own: its line of a
+  // request may come after the stream it started.
+  EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") > before; }, 10000));
   EXPECT_EQ(server.Count("REQUEST PLAY"), before + 1);
   EXPECT_EQ(m_cam.CountOf(kSnapshot), 0u);
   // The CIF tile goes first: the session stays for QCIF, which keeps its
