@@ -217,6 +217,13 @@ double RateOf(const std::string& fraction) {
   return den > 0 ? atof(fraction.c_str()) / den : 0;
 }
 
+// The first n gaps between the times, as "100 100 ...".
+std::string FirstGaps(const std::vector<int32_t>& times, size_t n) {
+  std::string out;
+  for (size_t i = 1; i < times.size() && i <= n; ++i) out += std::to_string(times[i] - times[i - 1]) + " ";
+  return out;
+}
+
 // The slices of each recorded picture, in order.
 std::vector<int> SlicesOfPictures(const std::vector<RecordedFile>& files) {
   std::vector<int> counts;
@@ -297,7 +304,10 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     } else {
       EXPECT_EQ(packets, whole);
     }
-    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"];
+    // The export takes its rate from the first pictures' stored times: on
+    // a miss, those say whether the record or the measure was off.
+    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"] << "; stored gaps (ms) "
+                                                             << FirstGaps(pictureTimes, 30);
     // The clip lasts from its first picture to its last and one interval
     // more: within a frame, and for ASF, whose pictures sit on the frame
     // grid, half a frame more at either end. A burst at the recording's
