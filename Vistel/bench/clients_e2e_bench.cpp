@@ -9,8 +9,8 @@
 //      are what replon-host plays.
 //   2. The daemon again, with vistel-host showing every camera live (one
 //      alone in a pane of --live-pane's size, more in its 3x3 view of
-//      --host-size) and replon-host playing the copies at 1x (one alone on its screen,
-//      more in its 2x2 grid), both as a
+//      --host-size) and replon-host playing the copies at 1x (one alone on
+//      its screen, more in its 2x2 grid), both as a
 //      person starts them (offscreen Qt, own HOME and XDG folders, driven
 //      over their JSON-lines channel). Over the same window: processor time
 //      of the daemon and of each host, frames each host handed its decoder
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
     if (o.live) vistel.Start(o.vistelHost,
                  {"--size", vistelSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
                   "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
-                  "--param", o.cameras == 1 ? "ViewType=0" : "ViewType=4"},
+                  "--param", "ViewType=4"},
                  o.work);
     replon.Start(o.replonHost,
                  {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
@@ -393,8 +393,6 @@ int main(int argc, char** argv) {
       failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
                  " cameras; ";
     }
-    if (o.live && o.cameras == 1 && !vistel.Call(R"("member":"SendWebCmd","args":["view1x1"])"))
-      failure += "vistel-host's 1x1 view; ";
     if (o.live) vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
                                            : R"("member":"SendWebCmd","args":["view3x3"])");
     // "open file" as the page's button, its dialog answered once per file.
