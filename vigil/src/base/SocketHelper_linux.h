@@ -70,6 +70,9 @@ class CSocketHelper {
   bool IsOk() const { return _socket != INVALID_SOCKET; }
 
   void SetChunkRead(bool bChunkRead) { _bChunkRead = bChunkRead; }
+  // Bytes received into the chunk buffer and not read yet: a wait on the
+  // socket (ReadSelect) does not see them.
+  int Buffered() const { return _bufferSize - _bufferPos; }
   void SetRecvTimeout(DWORD timeout) { _recvTimeout = timeout; }
   DWORD GetRecvTimeout() const { return _recvTimeout; }
   // A socket-level (SOL_SOCKET) option; true on success.

@@ -60,7 +60,9 @@ void SplitStartLine(const QvString& line, QvString& method, QvString& protocol, 
 }  // namespace
 
 CTextSession::CTextSession()
-    : CSocketHelper(false),
+    // A request's head is read a byte at a time; the buffer makes that one
+    // receive per segment.
+    : CSocketHelper(true),
       m_dwSessionNo(0),
       m_bHasTextSession(FALSE),
       m_bPosRight(FALSE),
@@ -118,6 +120,9 @@ void CTextSession::WaitForWork() {
   // only a stop cuts its pause short; otherwise the viewer's bytes and any
   // queued notice end the wait.
   const bool backlog = HasPushes();
+  // Requests that came in one segment with the last lie in the buffer,
+  // where the socket's wait does not see them.
+  if (!backlog && Buffered() > 0) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timings.cycleMs);
   for (;;) {
     int timeout = -1;
@@ -393,7 +398,7 @@ DWORD CTextSession::ThreadProc() {
 }
 
 bool CTextSession::ReceivePacket() {
-  if (!ReadSelect(0)) return true;
+  if (Buffered() == 0 && !ReadSelect(0)) return true;
   QvString line, method, protocol;
   bool methodLong = false, protocolLong = false;
   m_iContentLength = -1;

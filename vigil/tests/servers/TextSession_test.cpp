@@ -227,6 +227,15 @@ TEST_F(TextSessionTest, AnIdleSessionWakesForItsWork) {
   EXPECT_EQ(Ack(true, "KEEPALIVE"), lone->client->ReadReply(5000).raw);
   EXPECT_TRUE(within(start)) << "a request waited for the cycle";
 
+  // Both of two requests in one segment, though the socket has nothing
+  // more to read after the first.
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(lone->client->Send("KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"
+                                 "DANCE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
+  EXPECT_EQ(Ack(true, "KEEPALIVE"), lone->client->ReadReply(5000).raw);
+  EXPECT_EQ(Ack(false, "WRONGMETHOD"), lone->client->ReadReply(5000).raw);
+  EXPECT_TRUE(within(start)) << "the second request waited for the cycle";
+
   start = std::chrono::steady_clock::now();
   lone.reset();
   EXPECT_TRUE(within(start)) << "the stop waited for the cycle";
