@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +58,12 @@ bool AddViewerAccount(const std::string& root) {
   while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
   return !hash.empty() && WriteText(root + "/etc/nvr/access", "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n") &&
          WriteText(root + "/etc/shadow", "viewer:" + hash + ":19000:0:99999:7:::\n");
+}
+
+std::string VistelSizeFor(int width, int height) { return std::to_string(width) + "x" + std::to_string(height + 2); }
+
+std::string ScreenFor(int width, int height) {
+  return std::to_string(std::max(1920, width + 640)) + "x" + std::to_string(std::max(1080, height + 400)) + "x24";
 }
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }

@@ -26,6 +26,13 @@ bool AddViewerAccount(const std::string& root);
 // this process's environment for the next program it starts.
 void UseFreshHostHome(const std::string& work, const std::string& name);
 
+// The --size vistel-host is given for a 1x1 view whose picture is
+// width x height: its control comes out two rows shorter than it is made.
+std::string VistelSizeFor(int width, int height);
+// The Xvfb screen (WxHxD) with room for such a host's page around a picture
+// of width x height, 1920x1080 at least.
+std::string ScreenFor(int width, int height);
+
 void SleepSeconds(double s);
 
 // Lines of file that hold every one of the needles, counted.

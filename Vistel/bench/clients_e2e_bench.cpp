@@ -275,19 +275,20 @@ int main(int argc, char** argv) {
   const int livePort = sandbox.livePort, playPort = sandbox.playPort;
   const std::string store = sandbox.store;
   // One camera is shown alone in a 1x1 view whose picture is the live
-  // pane's size, the size the baselines scale to (the control comes out two
-  // rows shorter than it is made), on a screen with room for the page
-  // around it; more fill the 3x3 view of --host-size.
-  std::string vistelSize = o.hostSize, screen = "1920x1080x24";
-  if (o.cameras == 1) {
-    int w = 0, h = 0;
-    if (std::sscanf(o.livePane.c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16) {
-      std::fprintf(stderr, "--live-pane WxH\n");
-      return 2;
-    }
-    vistelSize = std::to_string(w) + "x" + std::to_string(h + 2);
-    screen = std::to_string(std::max(1920, w + 640)) + "x" + std::to_string(std::max(1080, h + 400)) + "x24";
+  // pane's size, the size the baselines scale to, and one file alone in a
+  // 1x1 view of the playback pane's size (replon-host's control is its
+  // picture), on a screen with room for the larger page around it; more
+  // fill the 3x3 and 2x2 views of --host-size.
+  std::string vistelSize = o.hostSize, replonSize = o.hostSize, screen = "1920x1080x24";
+  int lw = 0, lh = 0, pw = 0, ph = 0;
+  if (std::sscanf(o.livePane.c_str(), "%dx%d", &lw, &lh) != 2 || lw < 16 || lh < 16 ||
+      std::sscanf(o.playPane.c_str(), "%dx%d", &pw, &ph) != 2 || pw < 16 || ph < 16) {
+    std::fprintf(stderr, "--live-pane WxH, --play-pane WxH\n");
+    return 2;
   }
+  if (o.cameras == 1) vistelSize = VistelSizeFor(lw, lh);
+  if (o.playback == 1) replonSize = o.playPane;
+  if (o.cameras == 1 || o.playback == 1) screen = ScreenFor(std::max(lw, pw), std::max(lh, ph));
   VirtualDisplay display;
   if (o.x11) {
     if (!display.Start(o.work, screen)) {
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
                   "--param", "ViewType=4"},
                  o.work);
     replon.Start(o.replonHost,
-                 {"--size", o.hostSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
+                 {"--size", replonSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
                   "--param", "UserName=viewer", "--param", "Password=secret"},
                  o.work);
     if (o.live && !WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
@@ -633,6 +634,7 @@ int main(int argc, char** argv) {
   if (o.live)
     std::printf("vistel-host's control %s (%s)\n", vistelSize.c_str(),
                 o.cameras == 1 ? ("1x1, its picture " + o.livePane).c_str() : "3x3");
+  std::printf("replon-host's control %s (%s)\n", replonSize.c_str(), o.playback == 1 ? "1x1" : "2x2");
   if (!failure.empty()) std::printf("NOT AS PLANNED: %s\n", failure.c_str());
   std::printf("%-11s | %5s | %-13s | %-6s | %-6s | %-6s | %-22s | %-11s | %s\n", "", "panes", "user s  sys s", "cores",
               "a pane", "vs ff", "frames decoded / owed", "ms/frame vs", "peak RSS MiB");

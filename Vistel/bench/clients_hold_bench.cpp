@@ -719,8 +719,7 @@ int main(int argc, char** argv) {
   if (o.live) {
     for (const std::string& size : Split(o.panes, ',')) {
       const int w = std::stoi(size.substr(0, size.find('x'))), h = std::stoi(size.substr(size.find('x') + 1));
-      // A 1x1 view's pane is the window less its 2-pixel frame.
-      const std::string hostSize = std::to_string(w + 4) + "x" + std::to_string(h + 4);
+      const std::string hostSize = VistelSizeFor(w, h);
       for (int run = 1; run <= o.runs; ++run) {
         // The camera tapped before the recorder connects, so its connection
         // is seen from the first picture.
