@@ -341,6 +341,12 @@ bool CLavVideo::Impl::JoinsHeld(const BYTE* data, int length, int sliceEnd) {
   }
   SliceHeader s;
   if (!headers.Read(data + at + 3, sliceEnd - at - 3, &s)) return false;
+  // Only a key picture's: side by side its large slices come out in about
+  // the time of the largest, which the viewer's pacing waits for. A P
+  // picture's few small slices gain about a millisecond so, and cost a
+  // tenth more processor time (libavcodec then deblocks in a pass of its
+  // own).
+  if (s.sliceType != 2 && s.sliceType != 4) return false;
   if (judge.Judge(true, s, true) != CSliceJudge::kNextSlice) return false;
   judge.Defer(s);
   judge.Track(CSliceJudge::kNextSlice, s);

@@ -536,14 +536,15 @@ TEST_F(DecoderTest, APictureMissingAPartIsHeldAndDecodingTakesUpAtTheNextKeyPict
 }
 
 // The slices of each picture queued before the decoder takes any, as a
-// viewer's backlog after a key picture is: they go to libavcodec together
-// and decode side by side. Each picture comes out as ffmpeg decodes it,
-// stamped with its first slice's time; one with a slice cut short, lost or
-// repeated in the middle is held (the slice after it still reaches the
-// bottom, so libavcodec alone would give it out with a hole), as is every
-// picture that refers to it, and decoding takes up at the next key picture.
+// viewer's backlog after a key picture is: a key picture's go to libavcodec
+// together and decode side by side, the others' one by one. Each picture
+// comes out as ffmpeg decodes it, stamped with its first slice's time; one
+// with a slice cut short, lost or repeated in the middle is held (the slice
+// after it still reaches the bottom, so libavcodec alone would give it out
+// with a hole), as is every picture that refers to it, and decoding takes
+// up at the next key picture.
 TEST_F(DecoderTest, SlicesQueuedTogetherDecodeAsFfmpegAndAPictureMissingAPartIsHeld) {
-  const int w = 160, h = 128, n = 15, hit = 6;  // key pictures at 0, 5 and 10
+  const int w = 160, h = 128, n = 15;  // key pictures at 0, 5 and 10
   for (int slices : {4, 8}) {
     SCOPED_TRACE(testing::Message() << slices << " slices");
     const std::string clip = MakeClip("h264", w, h, n, slices);
@@ -589,17 +590,21 @@ TEST_F(DecoderTest, SlicesQueuedTogetherDecodeAsFfmpegAndAPictureMissingAPartIsH
     const struct {
       const char* name;
       Kind kind;
+      int hit;  // the picture
       std::vector<int> pictures;
     } cases[] = {
-        {"a middle slice cut", kCut, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
-        {"a middle slice lost", kLose, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
-        {"a middle slice repeated", kRepeat, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"a middle slice cut", kCut, 6, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
+        {"a middle slice lost", kLose, 6, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}},
+        {"a middle slice repeated", kRepeat, 6, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"a key picture's middle slice cut", kCut, 5, {0, 1, 2, 3, 4, 10, 11, 12, 13, 14}},
+        {"a key picture's middle slice lost", kLose, 5, {0, 1, 2, 3, 4, 10, 11, 12, 13, 14}},
+        {"a key picture's middle slice repeated", kRepeat, 5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       std::vector<Slice> fed = all;
-      const auto at = fed.begin() + hit * slices + 1;
-      ASSERT_EQ(at->picture, hit);
+      const auto at = fed.begin() + c.hit * slices + 1;
+      ASSERT_EQ(at->picture, c.hit);
       if (c.kind == kCut) at->bytes.resize(at->bytes.size() / 2);
       if (c.kind == kLose) fed.erase(at);
       if (c.kind == kRepeat) fed.insert(at + 1, *at);
