@@ -59,12 +59,13 @@ void COrvelMjpegReceiver::RunStream() {
           separator;
       // The reader's own memory, writable; valid until its next read.
       BYTE* picture = reinterpret_cast<BYTE*>(const_cast<char*>(part));
+      // One time for the picture, in each stream it goes to.
+      const DWORD t = GetMsCount();
       fnDataCallback fn = m_fn;
-      if (fn != nullptr) fn(picture, length, FALSE, GetMsCount(), m_context);
+      if (fn != nullptr) fn(picture, length, FALSE, t, m_context);
       fnDataCallback lowFn = m_SubStreamfn;
       fnDataCallback minFn = m_SubStreamMinfn;
       if (lowFn == nullptr && minFn == nullptr) continue;
-      const DWORD t = GetMsCount();
       if (!low.Due(t) && !minimum.Due(t)) continue;
       if (lowFn != nullptr && low.Due(t)) {
         low.Delivered(t, length);
