@@ -12,7 +12,8 @@
 //             rtph264depay ! avdec_h264 ! videoconvert ! videoscale !
 //             ximagesink`), with its decoder's default threads and with
 //             max-threads=1, at the pane's size vistel-host showed;
-//   playback: replon-host playing a copy of the camera's record file at 1x,
+//   playback: replon-host playing a copy of the camera's record file at 1x
+//             (its control, and so its picture, --play-pane),
 //             then GStreamer playing the clip the camera sent (the same
 //             pictures at 1/30 s) through the same elements.
 //             Each picture's first photograph is set against its stored
@@ -34,7 +35,7 @@
 // GStreamer's own) from its start (PicturesSent.h).
 //
 // Usage: clients_hold_bench [--runs 5] [--warmup 6] [--window 20]
-//          [--panes 960x540,1920x1080] [--playback 1] [--live 1]
+//          [--panes 960x540,1920x1080] [--play-pane 960x540] [--playback 1] [--live 1]
 //          [--cores 12,13,14] [--peer-cores 9,10,11] [--photo-ms 5]
 //          [--slices 4] [--baseline 1]
 //          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
@@ -103,6 +104,7 @@ struct Options {
   int baseline = 1;  // 0: the hosts alone, no GStreamer runs
   int hostNice = 0;  // the hosts' nice value (a trace: is it the machine's load?)
   std::string panes = "960x540,1920x1080";
+  std::string playPane = "960x540";  // replon-host's control: its picture
   std::string cores = "12,13,14";
   std::string peerCores;  // empty: the peers run where the scheduler puts them
   std::string work = ".";
@@ -581,6 +583,7 @@ int main(int argc, char** argv) {
     else if (k == "--baseline") o.baseline = std::stoi(v);
     else if (k == "--host-nice") o.hostNice = std::stoi(v);
     else if (k == "--panes") o.panes = v;
+    else if (k == "--play-pane") o.playPane = v;
     else if (k == "--cores") o.cores = v;
     else if (k == "--peer-cores") o.peerCores = v;
     else if (k == "--work") o.work = v;
@@ -804,13 +807,14 @@ int main(int argc, char** argv) {
     }
     const std::vector<double> stored = StoredPictureTimes(copy);
     if (!daemonUp("playback")) return 1;
-    Rect pane{0, 0, 960, 540};
+    Rect pane{0, 0, std::stoi(o.playPane.substr(0, o.playPane.find('x'))),
+              std::stoi(o.playPane.substr(o.playPane.find('x') + 1))};
     for (int run = 1; run <= o.runs; ++run) {
       for (size_t which = 0; which < players.size(); ++which) {
         const std::string viewer =
             "replon-host 1x" + (players.size() > 1 ? " #" + std::to_string(which + 1) : std::string());
         Host replon("replon-host");
-        std::vector<std::string> args{"--size", "960x540", "--param", "Port=" + std::to_string(playPort)};
+        std::vector<std::string> args{"--size", o.playPane, "--param", "Port=" + std::to_string(playPort)};
         args.insert(args.end(), login.begin(), login.end());
         replon.Start(players[which], args, o.work, hostPin);
         WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 60);
