@@ -187,11 +187,17 @@ TEST_F(VivoSubStreamsTest, VideoServerSnapshotsAndMainStream) {
   p.Protocol = LITE_PROTOCOL_TCP;
   ASSERT_TRUE(mjpeg.OnConnect(&p));
   ASSERT_EQ(mjpeg.GetCompressType(), COMPRESS_MJPEG);
+  // The main receiver asks for its stream ("/?cam=1...") from a thread of
+  // its own, and again after each refusal: those requests are its own.
+  ASSERT_TRUE(m_cam.WaitCount("/", 1, 5000));
   m_cam.ClearLog();
   EXPECT_TRUE(mjpeg.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
   EXPECT_EQ(mjpeg.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamConnecting);
   EXPECT_EQ(mjpeg.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamConnecting);
-  EXPECT_EQ(m_cam.Log().size(), 0u);
+  std::string asked;
+  for (const FakeRequest& r : m_cam.Log())
+    if (r.path != "/") asked += r.method + " " + r.target + "\n";
+  EXPECT_EQ(asked, "");
   EXPECT_TRUE(mjpeg.OnDisconnect());
 }
 
