@@ -60,6 +60,10 @@ bool AddViewerAccount(const std::string& root) {
          WriteText(root + "/etc/shadow", "viewer:" + hash + ":19000:0:99999:7:::\n");
 }
 
+bool ParseSize(const std::string& text, int* width, int* height) {
+  return std::sscanf(text.c_str(), "%dx%d", width, height) == 2 && *width >= 16 && *height >= 16;
+}
+
 std::string VistelSizeFor(int width, int height) { return std::to_string(width) + "x" + std::to_string(height + 2); }
 
 std::string ScreenFor(int width, int height) {

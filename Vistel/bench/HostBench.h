@@ -26,6 +26,8 @@ bool AddViewerAccount(const std::string& root);
 // this process's environment for the next program it starts.
 void UseFreshHostHome(const std::string& work, const std::string& name);
 
+// "WxH" into *width and *height; false unless both are 16 or more.
+bool ParseSize(const std::string& text, int* width, int* height);
 // The --size vistel-host is given for a 1x1 view whose picture is
 // width x height: its control comes out two rows shorter than it is made.
 std::string VistelSizeFor(int width, int height);

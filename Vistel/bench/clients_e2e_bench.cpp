@@ -244,6 +244,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cameras 1-9, playback 1-4 and at most cameras, window positive\n");
     return 2;
   }
+  int lw = 0, lh = 0, pw = 0, ph = 0;
+  if (!ParseSize(o.livePane, &lw, &lh) || !ParseSize(o.playPane, &pw, &ph)) {
+    std::fprintf(stderr, "--live-pane WxH, --play-pane WxH\n");
+    return 2;
+  }
   // A mistyped build would run nothing: its processor time reads 0.
   for (const std::string& p : {o.vistelHost, o.replonHost}) {
     if (access(p.c_str(), X_OK) != 0) {
@@ -280,12 +285,6 @@ int main(int argc, char** argv) {
   // picture), on a screen with room for the larger page around it; more
   // fill the 3x3 and 2x2 views of --host-size.
   std::string vistelSize = o.hostSize, replonSize = o.hostSize, screen = "1920x1080x24";
-  int lw = 0, lh = 0, pw = 0, ph = 0;
-  if (std::sscanf(o.livePane.c_str(), "%dx%d", &lw, &lh) != 2 || lw < 16 || lh < 16 ||
-      std::sscanf(o.playPane.c_str(), "%dx%d", &pw, &ph) != 2 || pw < 16 || ph < 16) {
-    std::fprintf(stderr, "--live-pane WxH, --play-pane WxH\n");
-    return 2;
-  }
   if (o.cameras == 1) vistelSize = VistelSizeFor(lw, lh);
   if (o.playback == 1) replonSize = o.playPane;
   if (o.cameras == 1 || o.playback == 1) screen = ScreenFor(std::max(lw, pw), std::max(lh, ph));

@@ -599,6 +599,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  int w = 0, h = 0;
+  for (const std::string& size : Split(o.panes + "," + o.playPane, ',')) {
+    if (!ParseSize(size, &w, &h)) {
+      std::fprintf(stderr, "--panes WxH,... and --play-pane WxH, each side 16 or more: %s\n", size.c_str());
+      return 2;
+    }
+  }
   // Builds named apart by commas take turns in each run, on one record.
   std::vector<std::string> players;
   std::stringstream list(o.replonHost);
@@ -721,7 +728,8 @@ int main(int argc, char** argv) {
   };
   if (o.live) {
     for (const std::string& size : Split(o.panes, ',')) {
-      const int w = std::stoi(size.substr(0, size.find('x'))), h = std::stoi(size.substr(size.find('x') + 1));
+      int w = 0, h = 0;
+      ParseSize(size, &w, &h);
       const std::string hostSize = VistelSizeFor(w, h);
       for (int run = 1; run <= o.runs; ++run) {
         // The camera tapped before the recorder connects, so its connection
@@ -807,8 +815,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<double> stored = StoredPictureTimes(copy);
     if (!daemonUp("playback")) return 1;
-    Rect pane{0, 0, std::stoi(o.playPane.substr(0, o.playPane.find('x'))),
-              std::stoi(o.playPane.substr(o.playPane.find('x') + 1))};
+    Rect pane{0, 0, 0, 0};
+    ParseSize(o.playPane, &pane.w, &pane.h);
     for (int run = 1; run <= o.runs; ++run) {
       for (size_t which = 0; which < players.size(); ++which) {
         const std::string viewer =
