@@ -89,11 +89,19 @@ bool IsLaterSlicePacket(FILE* file, DWORD pos, DWORD headerSize) {
 
 size_t PictureStartPacket(FILE* file, const RecordFileScan& scan, size_t i) {
   if (memcmp(scan.header, "H264", 4) != 0 || i >= scan.packets.size()) return i;
+  const auto type = [&](size_t k) { return scan.packets[k].type; };
   size_t at = i;
   while (at > 0 && IsLaterSlicePacket(file, scan.packets[at].pos, scan.packets[at].headerSize)) {
     size_t before = at - 1;
-    while (before > 0 && !IsVideoPacketType(scan.packets[before].type)) --before;
-    if (!IsVideoPacketType(scan.packets[before].type)) break;
+    while (before > 0 && !IsVideoPacketType(type(before))) --before;
+    if (!IsVideoPacketType(type(before))) break;
+    if (IsIFramePacketType(type(at)) && !IsIFramePacketType(type(before))) {
+      // The key picture lost its first slice on the way: a cut begun in
+      // the picture before it would begin at a P picture, so it begins at
+      // the previous key picture.
+      while (before > 0 && !IsIFramePacketType(type(before))) --before;
+      if (!IsIFramePacketType(type(before))) break;
+    }
     at = before;
   }
   return at;

@@ -80,7 +80,10 @@ DWORD ScanVideoTime(const RecordFileScan& scan);
 bool IsLaterSlicePacket(FILE* file, DWORD pos, DWORD headerSize);
 // The packet that begins the picture of scan's packet i, walked back over
 // the later slices (and any audio between them); i itself where the file
-// (open as file) is not "H264" or packet i begins its picture.
+// (open as file) is not "H264" or packet i begins its picture. A key
+// picture's later slice walks back over slices of key pictures only: where
+// its first slice is missing, the answer is the previous key picture's
+// first slice, never a P picture's.
 size_t PictureStartPacket(FILE* file, const RecordFileScan& scan, size_t i);
 
 // Reads the bytes of one packet (its header and data) from an open file.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -214,6 +215,58 @@ TEST(RecordPacketWalkTest, CheckerAndFileSourcesOnDamagedFiles) {
     }
     EXPECT_TRUE(s->EndOfData());
     EXPECT_EQ(c.expect.reads, reads);
+  }
+}
+
+// The backup cut begins at the packet that begins the picture of the key
+// picture it found, walking back over slices. A camera codes a picture as
+// several slices, a packet each; a key picture whose first slice was lost
+// on the way must not send the walk into the P picture before it.
+TEST(RecordPacketWalkTest, APictureStartsAtItsFirstSliceOrThePreviousKeyPicture) {
+  // The slice's NAL header (5: key picture, 1: other), then
+  // first_mb_in_slice coded ue(v): 0x80 for 0, 0x40 for 1.
+  auto slice = [](FileBytes& f, WORD type, bool first) {
+    const Bytes unit = {0, 0, 0, 1, static_cast<BYTE>(type == kPACKET_TYPE_I ? 0x65 : 0x41),
+                        static_cast<BYTE>(first ? 0x88 : 0x40), 0x11, 0x22, 0x33, 0x44};
+    const size_t at = f.bytes.size();
+    f.Packet12(type, type == kPACKET_TYPE_AUDIO ? 0 : 40, static_cast<DWORD>(unit.size()));
+    std::copy(unit.begin(), unit.end(), f.bytes.begin() + static_cast<long>(at + 12));
+  };
+  FileBytes f = H264();
+  slice(f, kPACKET_TYPE_I, true);    // 0  key picture, first slice
+  slice(f, kPACKET_TYPE_I, false);   // 1  its second
+  slice(f, kPACKET_TYPE_P, true);    // 2  P picture, first slice
+  slice(f, kPACKET_TYPE_P, false);   // 3  its second
+  slice(f, kPACKET_TYPE_AUDIO, true);  // 4  audio
+  slice(f, kPACKET_TYPE_I, false);   // 5  key picture without its first slice
+  slice(f, kPACKET_TYPE_I, false);   // 6  its third
+  slice(f, kPACKET_TYPE_P, true);    // 7  P picture
+  slice(f, kPACKET_TYPE_I, true);    // 8  key picture, first slice
+  slice(f, kPACKET_TYPE_AUDIO, true);  // 9  audio between its slices
+  slice(f, kPACKET_TYPE_I, false);   // 10 its second
+  slice(f, kPACKET_TYPE_P, false);   // 11 a P picture's later slice
+  vigiltest::CTestRoot root;
+  const std::string path = root.Dir() + "/sliced.dat";
+  ASSERT_TRUE(f.Write(path));
+  RecordFileScan scan;
+  ASSERT_TRUE(ScanRecordFile(path.c_str(), scan));
+  ASSERT_EQ(12u, scan.packets.size());
+  std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(path.c_str(), "rb"), fclose);
+  const struct {
+    const char* what;
+    size_t from, start;
+  } cases[] = {
+      {"a first slice", 0, 0},
+      {"a key picture's second slice", 1, 0},
+      {"a key picture without its first slice", 5, 0},
+      {"a later slice of it", 6, 0},
+      {"across audio between slices", 10, 8},
+      {"a P picture's later slice", 3, 2},
+      {"a P picture's later slice after a key picture", 11, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.start, PictureStartPacket(in.get(), scan, c.from));
   }
 }
 
