@@ -59,58 +59,39 @@ bool ParseSmall(const char*& s, int& v) {
   return true;
 }
 
-// Longer lines are read by their first this many characters.
-constexpr size_t kMaxLogLine = 4096;
-
-bool NextStrictLogLine(const std::string& text, size_t& at, RecordLogEntry& e, int* bad) {
-  for (std::string line; NextStoreLine(text, at, line, bad);) {
-    if (line.size() > kMaxLogLine) line.resize(kMaxLogLine);
-    // A torn append leaves its piece in front of the next line: take the
-    // line's last 23 characters when the whole does not parse.
-    if (ParseRecordLogLine(line, e) || (line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e))) {
-      if (line.size() > 23 && bad) ++*bad;
-      return true;
-    }
-    if (bad) ++*bad;
-  }
-  return false;
-}
-
 // The date a day of the calendar and the time a time of day, as the
 // server's time type takes them.
 bool RealTime(const RecordTime& t) {
   const CDateTime d(t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return d.GetStatus() == CDateTime::valid && d.GetYear() == t.year && d.GetMonth() == t.month && d.GetDay() == t.day;
+  return d.GetStatus() == CDateTime::valid && d.GetYear() == t.year && d.GetMonth() == t.month &&
+         d.GetDay() == t.day && d.GetHour() == t.hour && d.GetMinute() == t.minute && d.GetSecond() == t.second;
 }
 
-bool NextResyncLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e) {
-  std::string held;
-  while (at < text.size()) {
-    const char c = text[at++];
-    const bool digit = c >= '0' && c <= '9';
-    if (!digit && c != '/' && c != ':' && c != ',' && c != '\n') {
-      held.clear();
-      continue;
+// One line of record.log without its line feed, as every reader takes it: a
+// torn append's piece glued in front leaves the line's last 23 characters.
+// glued: the line was taken from behind such a piece.
+bool ReadRecordLogPiece(const std::string& line, RecordLogEntry& e, bool& glued) {
+  glued = false;
+  if (ParseRecordLogLine(line, e)) return true;
+  glued = line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e);
+  return glued;
+}
+
+// The next line taken from at; the pieces passed over are counted in *bad
+// and given to *unread (a last piece without its line feed too).
+bool NextLogLine(const std::string& text, size_t& at, RecordLogEntry& e, int* bad, std::vector<std::string>* unread) {
+  for (std::string line; at < text.size();) {
+    if (!NextStoreLine(text, at, line, bad)) {
+      if (unread && !text.empty() && text.back() != '\n') unread->push_back(text.substr(text.rfind('\n') + 1));
+      return false;
     }
-    if (options.wholeLines && c == '\n' && held.size() != 23) {
-      held.clear();
-      continue;
+    bool glued = false;
+    if (ReadRecordLogPiece(line, e, glued)) {
+      if (glued && bad) ++*bad;
+      return true;
     }
-    if (held.size() == 4 && digit) held.erase(0, 1);
-    held.push_back(c);
-    if (held.size() < 24) continue;
-    RecordLogEntry r;
-    const bool parsed = sscanf(held.c_str(), "%d/%d/%d,%d:%d:%d,%d,%d", &r.time.year, &r.time.month, &r.time.day,
-                               &r.time.hour, &r.time.minute, &r.time.second, &r.channel, &r.operation) == 8 &&
-                        (!options.wholeLines || held[23] == '\n');
-    held.clear();
-    if (!parsed || !IsCameraChannel(r.channel)) continue;
-    if (options.checkedValues && (r.operation < kSCHEDULE_OPERATION_NONE ||
-                                  r.operation >= kSCHEDULE_OPERATION_TOTAL_COUNT || !RealTime(r.time))) {
-      continue;
-    }
-    e = r;
-    return true;
+    if (bad) ++*bad;
+    if (unread && !line.empty()) unread->push_back(line);
   }
   return false;
 }
@@ -263,15 +244,14 @@ bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e) {
   s += 20;
   if (!ParseSmall(s, r.channel) || !IsCameraChannel(r.channel) || *s++ != ',') return false;
   if (!ParseSmall(s, r.operation) || r.operation >= kSCHEDULE_OPERATION_UNDEFINED || *s != '\0') return false;
-  if (!ValidCalendar(r.time)) return false;
+  if (!ValidCalendar(r.time) || !RealTime(r.time)) return false;
   e = r;
   return true;
 }
 
 bool ReadRecordLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e,
                        int* bad) {
-  return options.way == RecordLogReadWay::kResync ? NextResyncLogLine(text, at, options, e)
-                                                  : NextStrictLogLine(text, at, e, bad);
+  return NextLogLine(text, at, e, options.way == RecordLogReadWay::kStrict ? bad : nullptr, nullptr);
 }
 
 bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad) {
@@ -283,11 +263,13 @@ bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* 
   return true;
 }
 
-bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context) {
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context,
+                          std::vector<std::string>* unread) {
+  if (unread) unread->clear();
   std::string text;
   if (!ReadStoreFileText(path, text)) return false;
   RecordLogEntry e;
-  for (size_t at = 0; ReadRecordLogLine(text, at, kRecordLogResync, e);) found(e, context);
+  for (size_t at = 0; NextLogLine(text, at, e, nullptr, unread);) found(e, context);
   return true;
 }
 

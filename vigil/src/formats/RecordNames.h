@@ -86,59 +86,43 @@ struct RecordLogEntry {
 QvString FormatRecordLogLine(const RecordLogEntry& e);
 bool ParseRecordLogLine(const std::string& line, RecordLogEntry& e);
 
-// The one reader of record.log's text, in two ways:
-//
-// - strict (the store's checker): line by line; a line that is not exactly
-//   the written form is skipped and counted, except that a torn append's
-//   piece glued in front of a line gives the line's last 23 characters (and
-//   is counted); a last piece without its line feed is counted.
+// The one reader of record.log's text. Every reader takes the same lines:
+// a line (up to its line feed) that is exactly the written form, with a
+// channel 0-8, an operation that is a ScheduleOperation and a date and time
+// the calendar has, or, where a torn append's piece is glued in front, the
+// line's last 23 characters in that form. Anything else is passed over up
+// to its line feed, so that one damaged piece costs only its own line; a
+// last piece without its line feed is torn and passed over too. The ways
+// differ only in what they tell of the pieces passed over:
+// - strict (the store's checker): counts them;
 // - resynchronising (the start-up repair, the playback server's day lists
-//   and deletion, the archive): records of 24 characters gathered one
-//   character at a time; a character that cannot stand in a line abandons
-//   the record and the next begins after it; of a longer run of digits at
-//   the start only the last four make the year. A record that gives its
-//   eight numbers with a channel 0-8 is taken, unchecked otherwise unless
-//   the options below ask for more.
+//   and deletion, the archive): says nothing, or gives them to a rewrite
+//   that must keep them (ScanRecordLogRecords).
 enum class RecordLogReadWay { kStrict, kResync };
 
 struct RecordLogReadOptions {
   RecordLogReadWay way = RecordLogReadWay::kStrict;
-  // Resynchronising: a record is a whole line, its 24th character the line
-  // feed; a line feed earlier ends a torn line, and the next record begins
-  // after it.
-  bool wholeLines = false;
-  // Resynchronising: the date is a day of the calendar, the time a time of
-  // day and the operation a ScheduleOperation.
-  bool checkedValues = false;
 };
 
 // The checker's.
 constexpr RecordLogReadOptions kRecordLogStrict{};
-// The repair's and the playback server's: 24-character steps, as the
-// store's older lines were read.
-constexpr RecordLogReadOptions kRecordLogResync = [] {
-  RecordLogReadOptions o;
-  o.way = RecordLogReadWay::kResync;
-  return o;
-}();
-// The archive's: whole lines of checked values only.
-constexpr RecordLogReadOptions kRecordLogArchive = [] {
-  RecordLogReadOptions o;
-  o.way = RecordLogReadWay::kResync;
-  o.wholeLines = true;
-  o.checkedValues = true;
-  return o;
-}();
+// The repair's and the playback server's.
+constexpr RecordLogReadOptions kRecordLogResync{RecordLogReadWay::kResync};
+// The archive's.
+constexpr RecordLogReadOptions kRecordLogArchive = kRecordLogResync;
 
 // Reads the next line of text from at, which it advances; false at the end
-// of the text. Pieces skipped are counted in *bad (strict only).
+// of the text. Pieces passed over are counted in *bad (strict only), a
+// glued line taken once too.
 bool ReadRecordLogLine(const std::string& text, size_t& at, const RecordLogReadOptions& options, RecordLogEntry& e,
                        int* bad = nullptr);
 // A whole file read strictly, in file order. False when it does not open.
 bool ReadRecordLog(const char* path, std::vector<RecordLogEntry>& entries, int* bad = nullptr);
-// A whole file read resynchronising (kRecordLogResync): calls found for
-// each line taken. False when the file does not open.
-bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context);
+// A whole file read resynchronising: calls found for each line taken, in
+// file order, and gives *unread each piece passed over (without its line
+// feed). False when the file does not open.
+bool ScanRecordLogRecords(const char* path, void (*found)(const RecordLogEntry&, void*), void* context,
+                          std::vector<std::string>* unread = nullptr);
 
 // Local wall-clock time arithmetic on RecordTime values (mktime rules).
 time_t RecordTimeToTimeT(const RecordTime& t);

@@ -160,7 +160,8 @@ void CQVPPResponder::RewriteRecordLog(const QvString& path, DWORD64 mask, const 
   (void)date;
   for (auto& list : m_vRecLog) list.clear();
   LogLines lines{{}, m_vRecLog, mask};
-  ScanRecordLogRecords(path.c_str(), OnLine, &lines);
+  std::vector<std::string> unread;
+  if (!ScanRecordLogRecords(path.c_str(), OnLine, &lines, &unread)) return;
   for (int c = 0; c < 64; ++c) {
     if (!((m_cutCameras >> c) & 1)) continue;
     DeleteRecordBetweenPeriod(m_vRecLog[c], m_cutStart[c], m_cutEnd[c]);
@@ -170,7 +171,11 @@ void CQVPPResponder::RewriteRecordLog(const QvString& path, DWORD64 mask, const 
     out.insert(FindSysLogItemInsertPos(o.logTime, out.begin(), out.end(), o.channel, o.type), o);
   }
   MergeSpanLines(out, m_vRecLog, mask, nullptr);
-  const std::string text = FormatRecordLog(out);
+  // Pieces no reader takes stay, first and each on its own line: they are
+  // not this deletion's to drop, and a torn one must not glue to a line.
+  std::string text;
+  for (const std::string& piece : unread) text += piece + "\n";
+  text += FormatRecordLog(out);
   ReplaceFile(path, text);
 }
 

@@ -240,6 +240,34 @@ TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
 // A file cut at run time (its close failed to sync, or a write found the
 // volume full) is an orphan that the disk ticks complete once the volume
 // takes the tail again, with no restart.
+// A damaged piece in record.log (a file-system repair, a hand edit over the
+// share, an older release's store) costs only its own line: the run a crash
+// left open after it still gets its stop, and nothing the damage made up is
+// taken for a run.
+TEST_F(RepairTest, ADamagedPieceHidesNoRunAfterIt) {
+  const struct Case {
+    const char* what;
+    std::string damage;
+  } cases[] = {
+      {"a torn line with its line feed", "2010/03/04,13:0\n"},
+      {"a piece of 25 characters", "2010/03/04,13:05:300,5,1\n"},
+      {"a piece of 23 characters", "2010/03/04,13:05:0,5,1\n"},
+      {"a torn piece glued in front of a line", "2010/03/04,13:0"},
+  };
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+  const std::string day = Store() + "/20100304";
+  vigiltest::MakeDirs(day);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = "2010/03/04,13:00:00,2,1\n2010/03/04,13:01:00,2,0\n" + c.damage +
+                               "2010/03/04,13:07:00,3,1\n2010/03/04,13:08:00,4,1\n2010/03/04,13:09:00,4,0\n";
+    WriteFile(day + "/record.log", before);
+    CRecordFileManager m;
+    m.HandleConsistency();
+    EXPECT_EQ(before + "2010/03/04,13:07:01,3,0\n", ReadFile(day + "/record.log"));
+  }
+}
+
 TEST_F(RepairTest, AFileCutAtRunTimeIsCompletedByALaterDiskTick) {
   struct Case {
     const char* what;

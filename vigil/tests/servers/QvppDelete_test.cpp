@@ -3,6 +3,7 @@
 // folders go; appends of the store during a rewrite are kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -94,6 +95,44 @@ TEST_F(QvppDelete, FilesInsideTheRangeGoAndTheIndexesFollow) {
       "2010/03/04,10:00:00,0,1\n2010/03/04,10:05:00,3,1\n2010/03/04,10:10:00,0,0\n2010/03/04,10:20:00,0,1\n"
       "2010/03/04,10:50:00,3,0\n2010/03/04,11:00:00,0,0\n",
       vigiltest::ReadFile(m_day + "/record.log"));
+}
+
+// A damaged piece in record.log (a file-system repair, a hand edit over the
+// share) before other cameras' lines: the rewrite keeps every line after
+// it, and the piece itself, which is not the deletion's to drop.
+TEST_F(QvppDelete, ADamagedPieceCostsTheRewriteNoLine) {
+  const struct Case {
+    const char* what;
+    std::string damage;
+    std::string kept;  // the piece as the rewrite keeps it
+  } cases[] = {
+      {"a torn line with its line feed", "2010/03/04,10:0\n", "2010/03/04,10:0\n"},
+      {"a piece of 25 characters", "2010/03/04,10:05:300,2,1\n", "2010/03/04,10:05:300,2,1\n"},
+      {"a torn piece glued in front of a line", "2010/03/04,10:0", ""},
+  };
+  const DWORD deleter = Login("deleter");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vigiltest::WriteFile(m_day + "/record.log",
+                         "2010/03/04,10:00:00,0,1\n" + c.damage +
+                             "2010/03/04,10:05:00,3,1\n2010/03/04,10:11:00,4,1\n"
+                             "2010/03/04,10:14:00,4,0\n2010/03/04,10:50:00,3,0\n2010/03/04,11:00:00,0,0\n");
+    ASSERT_EQ(200, Delete(deleter, "1", "10:10:00", "10:25:00").code);
+    const std::string log = vigiltest::ReadFile(m_day + "/record.log");
+    EXPECT_EQ(0u, log.find(c.kept)) << log;
+    std::vector<RecordLogEntry> entries;
+    ReadRecordLog((m_day + "/record.log").c_str(), entries);
+    std::vector<std::string> lines;
+    for (const RecordLogEntry& e : entries) {
+      char line[32];
+      snprintf(line, sizeof(line), "%02d:%02d %d %d", e.time.hour, e.time.minute, e.channel, e.operation);
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{"10:00 0 1", "10:05 3 1", "10:10 0 0", "10:11 4 1", "10:14 4 0",
+                                        "10:20 0 1", "10:50 3 0", "11:00 0 0"}),
+              lines);
+  }
 }
 
 TEST_F(QvppDelete, AppendsDuringARewriteAreKept) {
