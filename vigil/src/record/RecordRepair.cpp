@@ -371,20 +371,41 @@ void CRecordFileManager::RepairLateRoots() {
     RepairRootStopLines(root, QvWallSeconds(), false, notAfter);
     // The held lines in their order; those that come meanwhile join them
     // until none is left, and only then does the root take lines directly.
-    for (;;) {
+    // A disk that drops out meanwhile (a flapping cable) leaves the root
+    // unready with the lines it did not take: its stops wait among the kept
+    // lines, and the repair runs again, whole, when the disk is back.
+    bool ready = false;
+    for (bool gone = false; !gone;) {
       std::vector<HeldLine> held;
       {
         CQvAutoLock lock(&m_csInUse);
         auto it = m_unreadyRoots.find(key);
+        if (!IsOnRecordingDisk(root.c_str())) break;
         if (it == m_unreadyRoots.end() || it->second.empty()) {
           m_unreadyRoots.erase(key);
           m_readyRoots.insert(key);
           m_waitingDays.insert(left.begin(), left.end());
+          ready = true;
           break;
         }
         held.swap(it->second);
       }
-      for (const HeldLine& l : held) WriteRecordLogLine(l.t, l.channel, l.op, root.c_str());
+      size_t written = 0;
+      while (written < held.size()) {
+        const HeldLine& l = held[written];
+        if (AppendRecordLogLine(l.t, l.channel, l.op, root.c_str(), false) == RecordLogWrite::kNoDisk) break;
+        ++written;
+      }
+      if (written < held.size()) {
+        gone = true;
+        CQvAutoLock lock(&m_csInUse);
+        std::vector<HeldLine>& still = m_unreadyRoots[key];
+        still.insert(still.begin(), held.begin() + static_cast<long>(written), held.end());
+      }
+    }
+    if (!ready) {
+      StoreNotice("Record store: %s went away during its repair, repaired when back", root.c_str());
+      continue;
     }
     StoreNotice("Record store: %s repaired on recording there", root.c_str());
   }

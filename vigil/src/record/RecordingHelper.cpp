@@ -284,7 +284,12 @@ void StoreNotice(const char* fmt, ...) {
 }
 
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root) {
-  if (root == nullptr || *root == '\0' || !IsCameraChannel(channel)) return FALSE;
+  return AppendRecordLogLine(t, channel, op, root) == RecordLogWrite::kWritten ? TRUE : FALSE;
+}
+
+RecordLogWrite AppendRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root,
+                                   bool noteWhenGone) {
+  if (root == nullptr || *root == '\0' || !IsCameraChannel(channel)) return RecordLogWrite::kNoDisk;
   RecordLogEntry e;
   e.time = t;
   e.time.ms = 0;
@@ -295,10 +300,11 @@ BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, 
   const std::string log = (day + "/record.log").c_str();
   // A stop the gone disk did not take still ends the run here: when the
   // disk returns, the repair closes it as a crash's.
-  g_ownOps[log][channel] = op;
-  if (!IsOnRecordingDisk(root)) return FALSE;
+  const bool disk = IsOnRecordingDisk(root);
+  if (disk || noteWhenGone) g_ownOps[log][channel] = op;
+  if (!disk) return RecordLogWrite::kNoDisk;
   MakeStoreDir(day.c_str());
-  return AppendStoreLineOrKeep(log.c_str(), FormatRecordLogLine(e));
+  return AppendStoreLineOrKeep(log.c_str(), FormatRecordLogLine(e)) ? RecordLogWrite::kWritten : RecordLogWrite::kKept;
 }
 
 bool RecordLogOpenedHere(const char* logPath, int channel) {

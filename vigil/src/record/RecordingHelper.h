@@ -36,6 +36,18 @@ CQvCritSec& RecordLogLock();
 // The same from a RecordTime; FALSE when the line was not written and synced
 // (it is then kept and appended again later, see AppendStoreLineOrKeep).
 BOOL WriteRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root);
+// What became of a line given to AppendRecordLogLine.
+enum class RecordLogWrite {
+  kWritten,  // on disk
+  kKept,     // the append failed: kept and appended again later, in order
+  kNoDisk,   // the root is not on a recording disk: nothing written or kept
+};
+// WriteRecordLogLine telling a line kept from one the gone disk did not take.
+// A line the gone disk did not take still counts as this process's last for
+// the channel (RecordLogOpenedHere) unless it is to be given again later
+// (!noteWhenGone).
+RecordLogWrite AppendRecordLogLine(const RecordTime& t, int channel, ScheduleOperation op, const char* root,
+                                   bool noteWhenGone = true);
 // Whether the last line this process wrote into that record.log for the
 // channel, or meant to while its disk was gone, starts an operation: it is
 // running, not left open by a crash.

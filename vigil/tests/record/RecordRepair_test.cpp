@@ -430,6 +430,74 @@ TEST_F(RepairTest, ALateVolumeTheDiskTickFindsFirstIsRepairedBeforeTheRunWritesT
   }
 }
 
+// A USB disk or cable that flaps drops out during the late repair its
+// return set off, at the repair's first record.log append (its stop for
+// the crashed run) or its second (the run's start it held, a schedule
+// switch's pair behind it), once or three times over: the repair runs again, whole and in order, when the disk is
+// back, and record.log ends clean.
+TEST_F(RepairTest, ALateRepairThatLosesItsDiskRunsWholeWhenTheDiskIsBack) {
+  const char* const kVolume = "/mnt/HD/HD_a2/VIDEODATA";
+  const struct {
+    const char* what;
+    int goneAt;  // the repair's record.log append the disk drops out at
+    int flaps;
+  } cases[] = {
+      {"gone at the first append", 1, 1},
+      {"gone at the second append", 2, 1},
+      {"gone at the first append, three times", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& n : SortedNames(Store())) std::filesystem::remove_all(Store() + "/" + n);
+    DiscardPendingStoreLines();
+    CrashLeftovers(LocalTime(2010, 3, 4, 13, 0, 0), 200);
+    const std::string log = Store() + "/20100304/record.log";
+    m_root.SetVolume(kVolume, "");
+    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
+    CRecordFileManager m;
+    m.HandleConsistency();  // no disk yet
+    Feeder f(m, m_clock);
+    f.Start(0);
+    int flaps = 0, appends = 0;
+    CFaultyStoreIO io;
+    io.rule = [&](CFaultyStoreIO::Call call, const std::string& path, size_t, int* err, long*) {
+      if (call != CFaultyStoreIO::kOpen || path != log || flaps == c.flaps || ++appends != c.goneAt) return false;
+      ++flaps;
+      m_root.SetVolume(kVolume, "");
+      *err = ENOENT;
+      return true;
+    };
+    for (int back = 0; back <= c.flaps; ++back) {
+      m_root.SetVolume(kVolume, m_root.VolumeDir());
+      appends = 0;
+      ASSERT_TRUE(m.Storage().UpdateLocation());  // the tick's check, its repair still to come
+      f.Run(50, false);                            // the run's lines wait for the repair
+      if (back == 0) {
+        // A switch to event recording: its pair waits behind the start.
+        SchedSlice events;
+        events.Reset();
+        events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;
+        ASSERT_TRUE(m.SwitchOperation(0, &events));
+      }
+      m.HandleRecycle(QvWallSeconds());            // the repair, the disk dropping out in it
+      m.HandleRecycle(QvWallSeconds());            // the next tick, the disk still gone or back
+    }
+    EXPECT_EQ(c.flaps, flaps);
+    f.Run(50, false);
+    f.Stop(0);
+    m.HandleRecycle(QvWallSeconds());
+    std::vector<RecordLogEntry> entries;
+    int bad = 0;
+    ReadRecordLog(log.c_str(), entries, &bad);
+    std::vector<int> ops;
+    for (const RecordLogEntry& e : entries) ops.push_back(e.channel * 10 + e.operation);
+    EXPECT_EQ((std::vector<int>{1, 0, 1, 0, 5, 0}), ops);
+    EXPECT_EQ(0, bad);
+    const std::vector<std::string> findings = Findings();
+    EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+  }
+}
+
 // The late volume after a crash in the second of two five-minute files
 // (the second left open, record.log ending in 1), with record.log whole or
 // torn, the second file cut at its last packet or whole with its tail (the
