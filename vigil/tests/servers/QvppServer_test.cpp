@@ -232,6 +232,38 @@ TEST_F(QvppDayLogs, DaysNewestFirstMaskedAndSized) {
   EXPECT_EQ(500, RecLog(Login("viewer"), "2010/3/3").code);  // before any GETDAYLOGS
 }
 
+// A damaged piece in record.log (a file-system repair, a hand edit over the
+// share) costs the day list only its own line: every camera's lines after
+// it are listed, and nothing the damage made up.
+TEST_F(QvppDayLogs, ADamagedPieceHidesNoLineAfterIt) {
+  const struct {
+    const char* what;
+    std::string damage;
+  } cases[] = {
+      {"a torn line with its line feed", "2010/03/04,10:0\n"},
+      {"a piece of 25 characters", "2010/03/04,10:05:300,2,1\n"},
+      {"a torn piece glued in front of a line", "2010/03/04,10:0"},
+  };
+  const DWORD viewer = Login("viewer");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Day("20100304", "2010/03/04,10:00:00,0,1\n" + c.damage +
+                        "2010/03/04,10:10:00,3,1\n2010/03/04,10:20:00,0,0\n2010/03/04,10:30:00,3,0\n");
+    const QvspReply r = DayLogs(viewer);
+    ASSERT_EQ(200, r.code);
+    const std::vector<DayRecord> days = Parse(r.body);
+    ASSERT_EQ(1u, days.size());
+    std::vector<std::string> items;
+    for (int slot = 0; slot < 64; ++slot) {
+      for (const auto& item : days[0].slots[slot]) {
+        items.push_back(std::to_string(slot) + " " + std::to_string(item.first.GetMinute()) + " " +
+                        std::to_string(item.second));
+      }
+    }
+    EXPECT_EQ((std::vector<std::string>{"0 0 1", "0 20 0", "3 10 1", "3 30 0"}), items);
+  }
+}
+
 TEST_F(QvppDayLogs, RecordSpansByTheLinesOwnCamera) {
   Day("20100304", "2010/03/04,10:00:00,0,1\n2010/03/04,10:00:00,3,1\n");
   vigiltest::WriteFile(Store() + "/20100304/C00000.rcd",
