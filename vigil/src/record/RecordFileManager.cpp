@@ -9,6 +9,7 @@
 #include "base/QvClock.h"
 #include "base/utils_text.h"
 #include "core/DaemonTrace.h"
+#include "formats/H264SliceStart.h"
 #include "record/RecordingHelper.h"
 
 namespace {
@@ -301,6 +302,11 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
   WORD nowMs;
   WallNow(now, nowMs);
   const bool iframe = IsIFramePacketType(packet_type);
+  // A file may begin only where a key picture does: a camera that sends a
+  // key picture as several slices types each of them I, and a cut taken at a
+  // later one leaves a file whose first picture does not decode.
+  const bool keyStart = iframe && !(memcmp(rec.aHeader, "H264", 4) == 0 &&
+                                    H264FirstSliceStart(pBuffer, bufferLen) == H264SliceStart::kLaterSlice);
   const bool audio = !IsVideoPacketType(packet_type);
   const bool onEvent = rec.fRecordOnEvent == TRUE;
   g_RecordingStatus[channel_index].store(m_folderFault[channel_index].load(std::memory_order_relaxed)
@@ -314,12 +320,12 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
   if (rec.fps != 0 && !rec.file.IsOpen() && !wasWaiting) FailFile(rec);
   bool newFile = false;
   if (rec.fps == 0) {
-    if (!iframe) return TRUE;
+    if (!keyStart) return TRUE;
     // What the pre-alarm store held from before belongs to no event of now.
     if (onEvent && !m_TempChannelFileMgr[ch].IsEmpty()) m_TempChannelFileMgr[ch].ResetTempFile();
     newFile = true;
     rec.bForceChangeFile = FALSE;
-  } else if (iframe) {
+  } else if (keyStart) {
     if (Waiting(rec)) {
       // Every group of pictures goes to the pre-alarm store; a new block begins.
       m_TempChannelFileMgr[ch].WriteIBlock(&rec);

@@ -144,6 +144,79 @@ TEST_F(RecordManagerTest, FiveMinutesOfVideoExactlyDoNotSplit) {
   EXPECT_TRUE(Findings(Store()).empty());
 }
 
+// A camera that codes each key picture as four slices 1 ms apart, each
+// typed I: whatever cuts the file (the five-minute span reached between two
+// slices, a start in the middle of a key picture, a new root), every file
+// begins at a key picture's first slice and nothing after it is lost.
+TEST_F(RecordManagerTest, EveryFileBeginsAtAKeyPicturesFirstSlice) {
+  struct Case {
+    const char* name;
+    int firstSlice;     // the first packet fed is this slice of picture 0
+    int pictures;       // 40 ms apart; a key picture every 50
+    int newRootBefore;  // the root changes after the first slice of this picture (-1: never)
+  };
+  const Case cases[] = {
+      {"the span reached between two slices", 0, 7600, -1},
+      {"a start in the middle of a key picture", 2, 120, -1},
+      {"a new root in the middle of a key picture", 0, 120, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vigiltest::CTestRoot root;
+    const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    SetWall(LocalTime(2010, 3, 4, 12, 0, 0));
+    std::string other;
+    uint32_t fed = 0;
+    {
+      CRecordFileManager m;
+      std::vector<BYTE> h264 = StreamHeader("H264");
+      m.SetFileHeader(0, h264.data(), 64);
+      ASSERT_TRUE(m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+      bool taking = false;  // the packets from the first key picture's first slice on
+      auto feed = [&](bool key, int slice, DWORD delta) {
+        // 00 00 00 01, an IDR or non-IDR slice, first_mb_in_slice 0 (a 1 bit) or not.
+        std::vector<BYTE> payload = {0, 0, 0, 1, BYTE(key ? 0x65 : 0x41), BYTE(slice == 0 ? 0x88 : 0x40)};
+        payload.resize(64, 0x5A);
+        const PacketType type = key ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+        ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(type), delta, static_cast<DWORD>(payload.size())};
+        BYTE head[12];
+        memcpy(head, &h, 12);
+        m.HandlePacket(0, head, 12, payload.data(), static_cast<int>(payload.size()), type, FALSE, 0);
+        taking = taking || (key && slice == 0);
+        fed += taking;
+        m_clock.Advance(delta);
+      };
+      for (int pic = 0; pic < c.pictures; ++pic) {
+        const bool key = pic % 50 == 0;
+        for (int slice = pic == 0 ? c.firstSlice : 0; slice < (key ? 4 : 1); ++slice) {
+          feed(key, slice, pic == 0 && slice == c.firstSlice ? 0 : slice > 0 ? 1 : pic % 50 == 1 ? 37 : 40);
+          if (pic == c.newRootBefore && slice == 0) {
+            other = root.MakeVolume();
+            m.Storage().SetRoots({QvString(other.c_str())});
+            m.NotifyLocationChanged();
+          }
+        }
+      }
+      m.StopAll();
+    }
+    size_t packets = 0;
+    for (const std::string& r : {store, other}) {
+      if (r.empty()) continue;
+      std::vector<std::string> findings;
+      RecordCheckOptions o;
+      o.orphans = true;
+      CheckRecordStore(r.c_str(), o, findings);
+      EXPECT_TRUE(findings.empty()) << findings.size() << " findings, first: " << findings[0];
+      for (const std::string& rel : ListChannelRecordFiles(r.c_str(), 0, false)) {
+        RecordFileScan scan;
+        ASSERT_TRUE(ScanRecordFile((r + "/" + rel).c_str(), scan));
+        packets += scan.packets.size();
+      }
+    }
+    EXPECT_EQ(fed, packets);
+  }
+}
+
 TEST_F(RecordManagerTest, AFileThroughMidnightIsIndexedOnItsStartDay) {
   SetWall(LocalTime(2010, 3, 4, 23, 58, 0));
   CRecordFileManager m;
