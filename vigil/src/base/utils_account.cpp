@@ -53,14 +53,17 @@ Aging ReadAging(const char* fields) {
 
 // True when the system's own login would refuse the account for its age:
 // its expiry day has come, or its password expired and the inactive period
-// after that has passed too. A last change of day 0 asks for a new password
-// at the next login and is left to the system. Each value is an int and
-// today a day count: the difference cannot overflow.
+// after that has passed too. Only -1 sets no limit: any other value counts,
+// an empty last change (read as -1) included. A last change of day 0 asks
+// for a new password at the next login and is left to the system. Each
+// value is an int: no difference or sum of them overflows a long long.
 bool Expired(const char* fields) {
   const Aging a = ReadAging(fields);
   const long long today = static_cast<long long>(QvWallSeconds()) / 86400;
-  if (a.expiry >= 0 && today >= a.expiry) return true;
-  return a.changed > 0 && a.maxDays >= 0 && a.inactive >= 0 && today - a.changed - a.maxDays > a.inactive;
+  if (a.expiry != -1 && today >= a.expiry) return true;
+  if (a.changed == 0 || a.maxDays == -1 || a.inactive == -1) return false;
+  const long long age = today - a.changed;
+  return age > a.maxDays && age > a.inactive && age > a.maxDays + a.inactive;
 }
 
 // The hash field of username's line: after the first ':' up to the second;

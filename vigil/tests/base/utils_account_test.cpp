@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <iostream>
+
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -215,7 +218,7 @@ TEST_F(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
       {"19990:0:10:7:0::", TRUE},  // valid to 20000
       {"1:0:1:7:::", TRUE},        // no inactive limit
       {"1:0::7:0::", TRUE},        // no maximum age
-      {":0:1:7:0::", TRUE},        // no last change: aging off
+      {":0:1:7:0::", FALSE},       // no last change: read as day -1
       {"0:0:1:7:0::", TRUE},       // a change asked for, left to the system
       {"1:0:1:7:0:99999:", FALSE},
       {"1:0:1:7:0", FALSE},        // no fields after the seventh
@@ -258,7 +261,7 @@ TEST_F(AccountExpiry, AgingFieldsAreReadAsTheCLibraryReadsThem) {
       {"1:0:2147483647:7:2147483647::", TRUE},
       {"1:0:4294967295:7:0::", TRUE},  // the library's -1
       {"1:0:1:7:9223372036854775807::", TRUE},
-      {"-9223372036854775807:0:1:7:1::", TRUE},
+      {"-9223372036854775807:0:1:7:1::", FALSE},  // no last change: day -1
       {"1:0:x:7:0::", TRUE},
       {"1:0:1:7:x::", TRUE},
   };
@@ -271,6 +274,125 @@ TEST_F(AccountExpiry, AgingFieldsAreReadAsTheCLibraryReadsThem) {
     EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "aging '" << cases[i].aging << "'";
     EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "aging '" << cases[i].aging << "'";
   }
+}
+
+
+// The same lines asked of the system's own account check: its password
+// helper run in a sandbox whose root is the test's, so it reads the very
+// shadow file the recorder reads. 0 admits, 12 asks for a new password (left
+// to the system), 13 and 27 refuse; any other answer is no answer.
+class SystemAccountCheck {
+ public:
+  explicit SystemAccountCheck(const vigiltest::CTestRoot& root) : m_root(root.Dir()) {
+    for (const char* helper : {"/usr/sbin/unix_chkpwd", "/sbin/unix_chkpwd"}) {
+      if (access(helper, X_OK) == 0) {
+        m_helper = helper;
+        break;
+      }
+    }
+    if (m_helper.empty() || geteuid() != 0 || !vigiltest::HaveTool("chroot") || !vigiltest::HaveTool("ldd")) return;
+    const std::string script = "set -e; cd '" + m_root + "'; mkdir -p ./sbin; cp " + m_helper +
+                               " ./sbin/; for l in $(ldd " + m_helper +
+                               " | grep -o '/[^ ]*'); do mkdir -p .$(dirname $l); cp $l .$l; done;"
+                               " printf 'passwd: files\\nshadow: files\\n' > etc/nsswitch.conf";
+    m_ready = vigiltest::RunCommand(script + " 2>&1") == 0;
+  }
+  bool Ready() const { return m_ready; }
+  // 1 admitted, 0 refused, -1 no answer.
+  int Admits(const std::string& user) const {
+    std::string out;
+    const int rc = vigiltest::RunCommand(
+        "chroot '" + m_root + "' /sbin/unix_chkpwd '" + user + "' chkexpiry </dev/null 2>/dev/null", &out);
+    if (rc == 0 || rc == 12) return 1;
+    if (rc == 13 || rc == 27) return 0;
+    return -1;
+  }
+
+ private:
+  std::string m_root;
+  std::string m_helper;
+  bool m_ready = false;
+};
+
+// "T" in a case stands for today's day, "T-10" for ten days before it.
+std::string WithToday(const std::string& aging, long long today) {
+  std::string out;
+  for (size_t i = 0; i < aging.size(); ++i) {
+    if (aging[i] != 'T') {
+      out += aging[i];
+      continue;
+    }
+    long long offset = 0;
+    size_t used = 0;
+    if (i + 1 < aging.size() && (aging[i + 1] == '-' || aging[i + 1] == '+')) offset = std::stoll(aging.substr(i + 1), &used);
+    out += std::to_string(today + offset);
+    i += used;
+  }
+  return out;
+}
+
+// Only -1 (4294967295 as written) sets no limit; -2 (4294967294), -5
+// (4294967291) and INT_MIN (2147483648) are days like any other, and an
+// empty last change is day -1. The refusals pass the old reading of every
+// negative value as "no limit"; the admissions beside them hold the
+// boundary on the other side.
+TEST(AccountAging, NegativeLimitsCountAsTheSystemCountsThem) {
+  const struct {
+    const char* aging;  // the fields after the hash
+    BOOL admitted;
+  } cases[] = {
+      {"T:0:99999:7::4294967294:", FALSE},   // expiry -2 has come
+      {"T:0:99999:7::2147483648:", FALSE},   // expiry INT_MIN has come
+      {"0:0:1:7:0:4294967294:", FALSE},      // expiry before a change asked for
+      {":0:1:7:0::", FALSE},                 // no last change, a maximum and no grace
+      {":0:T:7:0::", FALSE},
+      {":0:T:7:1::", TRUE},                  // still within its grace
+      {"T-10:0:4294967294:7:0::", FALSE},    // maximum -2
+      {"T-10:0:4294967294:7:::", TRUE},      // no inactive limit
+      {"T-10:0:2147483648:7:5::", FALSE},    // maximum INT_MIN
+      {"T-10:0:5:7:4294967294::", FALSE},    // inactive -2
+      {"T-10:0:11:7:4294967294::", TRUE},    // the password itself still valid
+      {"T-4:0:3:7:4294967291::", FALSE},
+      {"T-3:0:3:7:4294967291::", TRUE},
+      {"T-4:0:4294967291:7:3::", FALSE},
+      {"T-3:0:4294967291:7:3::", TRUE},      // past the sum, not the inactive period
+      {"4294967294:0:1:7:0::", FALSE},       // last change on day -2
+      {"2147483648:0:1:7:0::", FALSE},
+      {"1:0:2147483648:7:2147483648::", FALSE},
+  };
+  constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+  vigiltest::CTestRoot root;
+  const std::string hash = HashOf("openssl passwd -6 'pw'");
+  ASSERT_FALSE(hash.empty()) << "openssl is needed";
+  SystemAccountCheck system(root);
+  if (!system.Ready()) std::cout << "[ NOTE ] the system's account check is not at hand: asked of the recorder only\n";
+  // The system reads today's day off the real clock; a run across midnight
+  // is run again.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const long long today = static_cast<long long>(time(nullptr)) / 86400;
+    CQvManualClock clock(100000, (today * 86400 + 43200) * 1000000000LL);
+    CQvClockOverride use(&clock);
+    std::string shadow, passwd;
+    for (size_t i = 0; i < kCases; ++i) {
+      const std::string user = "u" + std::to_string(i);
+      shadow += user + ":" + hash + ":" + WithToday(cases[i].aging, today) + "\n";
+      passwd += user + ":x:1000:1000::/:/bin/sh\n";
+    }
+    ASSERT_TRUE(vigiltest::WriteFile(root.Path(PATH_SHADOW_FILE), shadow));
+    ASSERT_TRUE(vigiltest::WriteFile(root.Dir() + "/etc/passwd", passwd));
+    int systemAnswers[kCases];
+    for (size_t i = 0; i < kCases; ++i) systemAnswers[i] = system.Ready() ? system.Admits("u" + std::to_string(i)) : -2;
+    if (static_cast<long long>(time(nullptr)) / 86400 != today) continue;
+    for (size_t i = 0; i < kCases; ++i) {
+      const std::string user = "u" + std::to_string(i);
+      const std::string aging = WithToday(cases[i].aging, today);
+      EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "aging '" << aging << "'";
+      EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "aging '" << aging << "'";
+      if (systemAnswers[i] != -2) EXPECT_EQ(systemAnswers[i], cases[i].admitted ? 1 : 0) << "the system on '" << aging << "'";
+    }
+    return;
+  }
+  FAIL() << "the day changed twice during the run";
 }
 
 }  // namespace
