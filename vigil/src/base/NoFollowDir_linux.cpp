@@ -41,9 +41,11 @@ std::deque<std::string> PathParts(const std::string& path) {
 // A descriptor of path's folder, each part after the root prefix opened
 // without following a link; -1 when a part is missing or no folder. A link
 // on the way is followed, as the system resolves it, only where the system
-// made it: the system's own link in a folder of the system. The folder
-// itself is never a link, unless it is a parent in which the recorder makes
-// its own (parentOnly).
+// made it: the system's own link in a folder of the system, reached through
+// folders of the system alone (below a folder another account may change,
+// that account could have moved the system's folders and links in). The
+// folder itself is never a link, unless it is a parent in which the
+// recorder makes its own (parentOnly).
 int OpenWalk(const std::string& path, bool parentOnly) {
   constexpr int kMaxLinks = 40;  // as the system's own resolution
   const std::string prefix = QvRootPrefix();
@@ -58,7 +60,9 @@ int OpenWalk(const std::string& path, bool parentOnly) {
   }
   std::deque<std::string> parts = PathParts(rest);
   int links = 0;
+  bool shared = false;  // a folder on the way was not the system's
   while (fd >= 0 && !parts.empty()) {
+    if (!shared && !SystemFolder(fd)) shared = true;
     const std::string part = parts.front();
     parts.pop_front();
     // Opened as it is, a link as a link: what it is decides, not a name
@@ -68,7 +72,7 @@ int OpenWalk(const std::string& path, bool parentOnly) {
     const bool known = next >= 0 && fstat(next, &st) == 0;
     if (next >= 0 && (!known || !S_ISDIR(st.st_mode))) {
       const bool followed = known && S_ISLNK(st.st_mode) && st.st_uid == 0 && (parentOnly || !parts.empty()) &&
-                            links < kMaxLinks && SystemFolder(fd);
+                            links < kMaxLinks && !shared;
       char target[4096];
       const ssize_t n = followed ? readlinkat(next, "", target, sizeof(target) - 1) : -1;
       close(next);

@@ -3,9 +3,11 @@
 // link that another account could have planted: after the root prefix, a
 // link is followed only in the system part of the path, where the system
 // made it (a link owned by the system's account in a folder that only it
-// may change, as "/var/run" leading to "/run"); the folder itself and every
-// part below a folder others may write is never a link. Entries are then
-// named relative to the opened folder.
+// may change, as "/var/run" leading to "/run"); the folder itself is never
+// a link, and once the walk has entered a folder that is not the system's
+// (another account's, or one others may write), no later part is one,
+// however the folders below it are owned. Entries are then named relative
+// to the opened folder.
 //
 // One object per thread; no shared state.
 #pragma once

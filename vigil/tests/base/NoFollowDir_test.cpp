@@ -139,6 +139,56 @@ TEST(NoFollowDir, TheSystemsLinksOnTheWayAreFollowed) {
   EXPECT_FALSE(FileExists(root.Path("/run/upnp/inner/made")));
 }
 
+// Below a folder that is not the system's, the system's own link in a
+// folder of the system's is still not the system's layout: the account that
+// may change the folder above could have moved both in. Each path leads,
+// through a root-owned link in a root-owned folder, to the folder holding
+// the settings.
+TEST(NoFollowDir, NoLinkIsFollowedOnceTheWalkLeftTheSystemsFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the system's account makes the system's links";
+  const struct {
+    const char* above;  // the folder that is not the system's
+    void (*make)(const std::string& dir);
+    const char* link;  // a root-owned link in a root-owned folder below it
+    const char* target;
+  } cases[] = {
+      {"/tmp/shared", [](const std::string& d) { ASSERT_EQ(chmod(d.c_str(), 01777), 0); }, "/tmp/shared/sys/l",
+       "../../../run/upnp"},
+      {"/run/shared", [](const std::string& d) { ASSERT_EQ(chmod(d.c_str(), 0775), 0); }, "/run/shared/sys/deeper/l",
+       "ROOT/run/upnp"},
+      {"/theirs",
+       [](const std::string& d) { ASSERT_EQ(chown(d.c_str(), vigiltest::kAnotherAccount, vigiltest::kAnotherAccount), 0); },
+       "/theirs/sys/l", "../../run/upnp"},
+  };
+  for (const auto& c : cases) {
+    CTestRoot root;
+    SettingsAt(root.Path("/run/upnp/inner"));
+    MakeDirs(root.Path(c.above));
+    c.make(root.Path(c.above));
+    const std::string link = root.Path(c.link);
+    std::string folder, name;
+    ASSERT_TRUE(QvSplitFolderPath(link, folder, name));
+    MakeDirs(folder);
+    for (std::string d = folder; d != root.Path(c.above); d = d.substr(0, d.rfind('/')))
+      ASSERT_EQ(chmod(d.c_str(), 0755), 0) << d;
+    std::string target = c.target;
+    if (target.rfind("ROOT", 0) == 0) target = root.Dir() + target.substr(4);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(FileExists(link + "/inner/access")) << "the link leads to the settings";
+
+    CQvNoFollowDir dir;
+    EXPECT_FALSE(dir.Open(link + "/inner")) << c.link;
+    int dels = -1;
+    EXPECT_FALSE(ClearDir((link + "/inner").c_str(), nullptr, &dels)) << c.link;
+    EXPECT_FALSE(ClearUPnPTMPFiles((link + "/inner").c_str(), &dels)) << c.link;
+    CQvNoFollowDir own;
+    EXPECT_FALSE(own.OpenOwn(link + "/made", 0700)) << c.link;
+    EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/camera.ini"))) << c.link;
+    EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/access"))) << c.link;
+    EXPECT_FALSE(FileExists(root.Path("/run/upnp/made"))) << c.link;
+  }
+}
+
 TEST(NoFollowDir, ReadsListsAndRemovesOnlyRegularFilesOfTheFolder) {
   CTestRoot root;
   const std::string work = root.Path("/tmp/work");
