@@ -3,15 +3,18 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -240,13 +243,41 @@ bool CSocketHelper::ReadSelect(DWORD time, fd_set* /*pFdSet*/) {
   return PollFor(static_cast<int>(_socket), POLLIN, PollMs(time), &revents) > 0;
 }
 
+namespace {
+
+// The socket's state bits (0 on a failed poll); waits at most ms for one of
+// events, a hang-up or an error.
+short PollNow(SOCKET s, short events, int ms) {
+  pollfd p{static_cast<int>(s), events, 0};
+  int rc = 0;
+  do rc = poll(&p, 1, ms);
+  while (rc < 0 && errno == EINTR);
+  return rc > 0 ? p.revents : 0;
+}
+
+}  // namespace
+
 bool CSocketHelper::PeerEnded() {
   if (_socket == INVALID_SOCKET) return false;
-  pollfd p{static_cast<int>(_socket), POLLIN | POLLRDHUP, 0};
-  int rc = 0;
-  do rc = poll(&p, 1, 0);
-  while (rc < 0 && errno == EINTR);
-  return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  return (PollNow(_socket, POLLIN, 0) & (POLLHUP | POLLERR)) != 0;
+}
+
+bool CSocketHelper::PeerLeftAfterReply(int ms) {
+  if (_socket == INVALID_SOCKET) return false;
+  const uint64_t deadline = MonotonicNowMs() + static_cast<uint64_t>(ms < 0 ? 0 : ms);
+  short state = PollNow(_socket, POLLRDHUP, 0);
+  if ((state & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return false;
+  for (;;) {
+    if ((state & (POLLHUP | POLLERR)) != 0) return true;
+    // Written but not yet acknowledged; a peer that closed never takes it.
+    int queued = 0;
+    if (ioctl(_socket, SIOCOUTQ, &queued) != 0 || queued == 0) return false;
+    const uint64_t now = MonotonicNowMs();
+    if (now >= deadline) return false;
+    // No event wakes on an acknowledgement: looked at again in a while, a
+    // reset wakes at once.
+    state = PollNow(_socket, 0, static_cast<int>(std::min<uint64_t>(deadline - now, 5)));
+  }
 }
 
 bool CSocketHelper::ReadDeadlinePassed() const { return _bDeadline && MonotonicNowMs() >= _deadlineMs; }

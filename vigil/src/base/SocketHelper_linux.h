@@ -123,10 +123,18 @@ class CSocketHelper {
   // True when the socket becomes readable within time ms. pFdSet is unused
   // (waits use poll, so handles of 1024 and above work).
   bool ReadSelect(DWORD time, fd_set* pFdSet = nullptr);
-  // True when the peer has ended the connection by now (closed or shut
-  // down its side, or reset it); waits for nothing. Bytes it sent before
-  // may still be unread. False without a handle.
+  // True when the peer has left by now: it reset the connection, or the
+  // connection failed; waits for nothing. A peer that only shut its sending
+  // half has said all it will and still reads: it has not left (a peer that
+  // closed looks the same until something is written to it). Bytes it sent
+  // before may still be unread. False without a handle.
   bool PeerEnded();
+  // After a reply, for a peer that has shut its sending half (one that
+  // only finished sending, or one that closed): waits, at most ms, until it
+  // has taken every byte written, or reset the connection for want of a
+  // reader. True in the second case, or when PeerEnded(); false for a peer
+  // that still sends, one that took the reply, or no word within ms.
+  bool PeerLeftAfterReply(int ms);
 
   // The receive core: len bytes into buf (see the .cpp for the modes);
   // *size_read counts what this call delivered, also when it throws.

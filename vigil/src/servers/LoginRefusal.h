@@ -18,3 +18,8 @@ enum class LoginRefusal {
 // with anything but printable ASCII in the user name shown as '?' and the
 // name cut to 64 characters. Any thread.
 void SayLoginRefused(const char* service, const QvString& user, const QvString& peer, LoginRefusal why);
+
+// How long a login answered to a viewer that has shut its sending half waits
+// to learn whether it took the answer (it only finished sending) or reset
+// the connection (it had closed): a round trip, with room for a busy link.
+constexpr int kLoginReplyTakenMs = 2000;

@@ -213,6 +213,12 @@ void CQVPPResponder::QVPPUserLogin() {
     m_pServer->RemoveUserSession(no);
     throw;
   }
+  // A viewer that closed (not one that only finished sending) refuses the
+  // answer it never waited for.
+  if (PeerLeftAfterReply(kLoginReplyTakenMs)) {
+    m_pServer->RemoveUserSession(no);
+    return;
+  }
   CQvLogD* log = g_pSystemLogd;
   if (log && peer != "255.255.255.255") log->WriteServiceLogin(kServiceName, user.c_str(), peer.c_str());
 }

@@ -156,6 +156,13 @@ void CQVSPResponder::Login(bool v2) {
     Server()->RemoveUserSession(no);
     throw;
   }
+  // A viewer that closed (not one that only finished sending) refuses the
+  // answer it never waited for.
+  if (PeerLeftAfterReply(kLoginReplyTakenMs)) {
+    if (session) Server()->RemoveTextSession(no);
+    Server()->RemoveUserSession(no);
+    return;
+  }
   if (CQvLogD* log = g_pSystemLogd) {
     if (peer != "255.255.255.255") log->WriteServiceLogin(kLoginServiceName, user.c_str(), peer.c_str());
   }

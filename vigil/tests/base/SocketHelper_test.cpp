@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -254,47 +255,66 @@ TEST_F(SocketPair, SendToClosedPeerThrowsInsteadOfSignalling) {
 }
 
 // Whether a peer is still there, without reading: data waiting is not an
-// end; a close, a shutdown of its sending side or a reset is, also with its
-// data unread.
-TEST_F(SocketPair, PeerEndedTellsACloseAShutdownAndAResetFromData) {
-  const auto endsWithin = [&](int ms) {
-    const auto start = Clock::now();
-    while (!m_sock.PeerEnded()) {
-      if (ElapsedMs(start) > ms) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+// end, nor is a peer that shut its sending half (it has said all it will and
+// still reads); a reset is. A peer that closed looks like one that finished
+// sending until a reply is written: it resets the connection instead of
+// taking it.
+TEST(SocketHelper, PeerEndedTellsAPeerThatLeftFromOneThatFinishedSending) {
+  enum Peer { kSending, kFinished, kClosed, kReset };
+  const struct {
+    Peer peer;
+    const char* name;
+    bool endedBeforeReply;
+    bool leftAfterReply;
+  } cases[] = {
+      {kSending, "still sending", false, false},
+      {kFinished, "finished sending", false, false},
+      {kClosed, "closed", false, true},
+      {kReset, "reset", true, true},
   };
-  EXPECT_FALSE(m_sock.PeerEnded());
-  PeerSend("USERLOGIN qvpp://x/ QVPP/1.0\r\n\r\n");
-  ASSERT_TRUE(m_sock.ReadSelect(1000));
-  EXPECT_FALSE(m_sock.PeerEnded()) << "data only";
-  ASSERT_EQ(0, shutdown(m_peer, SHUT_WR));
-  EXPECT_TRUE(endsWithin(2000)) << "its side shut down, its data unread";
-  CSocketHelper none;
-  EXPECT_FALSE(none.PeerEnded());
-}
-
-TEST(SocketHelper, PeerEndedTellsAClosedOrResetPeer) {
-  for (const bool reset : {false, true}) {
+  const std::string request = "USERLOGIN qvpp://x/ QVPP/1.0\r\n\r\n";
+  const std::string reply = "QVPP/1.0 200 OK\r\nCSeq: 1\r\n\r\n";
+  for (const auto& c : cases) {
     int port = 0;
     const int lfd = nettest::ListenLoopback(4, &port);
     ASSERT_GE(lfd, 0);
     CSocketHelper sock;
     sock.Open("127.0.0.1", port, 1000);
     ASSERT_TRUE(sock.IsOk());
-    const int peer = AcceptWithin(lfd, 1000);
+    int peer = AcceptWithin(lfd, 1000);
     ASSERT_GE(peer, 0);
-    if (reset) {
+    nettest::SendAll(peer, request);
+    ASSERT_TRUE(sock.ReadSelect(1000)) << c.name;
+    EXPECT_FALSE(sock.PeerEnded()) << c.name << ": data only";
+    if (c.peer == kFinished) ASSERT_EQ(0, shutdown(peer, SHUT_WR));
+    if (c.peer == kReset) {
       const linger abort = {1, 0};
       ASSERT_EQ(0, setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)));
     }
-    close(peer);
-    const auto start = Clock::now();
-    while (!sock.PeerEnded() && ElapsedMs(start) < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sock.PeerEnded()) << (reset ? "reset" : "closed");
+    if (c.peer == kClosed || c.peer == kReset) {
+      close(peer);
+      peer = -1;
+    }
+    // Its end has come in, whatever it was; the request still unread.
+    if (c.peer != kSending) {
+      pollfd p{static_cast<int>(sock.GetSocket()), POLLRDHUP, 0};
+      const auto start = Clock::now();
+      while (poll(&p, 1, 0) <= 0 && ElapsedMs(start) < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_NE(p.revents & (POLLRDHUP | POLLHUP), 0) << c.name;
+    }
+    EXPECT_EQ(sock.PeerEnded(), c.endedBeforeReply) << c.name;
+    if (!c.endedBeforeReply) sock.SendStr(reply.c_str());
+    EXPECT_EQ(sock.PeerLeftAfterReply(2000), c.leftAfterReply) << c.name;
+    EXPECT_EQ(sock.PeerEnded(), c.leftAfterReply) << c.name << ", after the reply";
+    if (peer >= 0) {
+      EXPECT_EQ(nettest::ReadIdle(peer, 50), reply) << c.name << " reads its answer";
+      close(peer);
+    }
     close(lfd);
   }
+  CSocketHelper none;
+  EXPECT_FALSE(none.PeerEnded());
+  EXPECT_FALSE(none.PeerLeftAfterReply(0));
 }
 
 TEST_F(SocketPair, PeerAddressOfConnectedAndUnconnected) {

@@ -6,6 +6,7 @@
 // the playback server's "MaxUser" holds for logins that come together.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -176,6 +177,42 @@ TEST_F(LoginAfterStallTest, LiveLoginsGivenUpMakeNoSession) {
   EXPECT_FALSE(viewer.WaitClosed(300));
   viewer.Close();
   EXPECT_EQ(1, LoginLines("Live Streaming Service")) << "only the login that was answered";
+}
+
+// Viewers that only finished sending: each sends its whole login and shuts
+// its sending half, as "nc -N" and one-request scripts do, and still reads.
+// Each is answered, and its session holds a place.
+TEST_F(LoginAfterStallTest, LoginsThatOnlyFinishedSendingAreAnswered) {
+  const struct {
+    bool playback;
+    const char* extra;
+  } cases[] = {
+      {true, "QVPP-Client-Version: 2.0\r\n"},
+      {true, ""},
+      {false, "HasTextSession: 1\r\n"},
+      {false, "HasTextSession: 0\r\n"},
+  };
+  std::vector<std::unique_ptr<CQvspClient>> viewers;
+  ASSERT_NO_FATAL_FAILURE(HeldWhile(
+      [&] {
+        for (const auto& c : cases) {
+          viewers.push_back(std::make_unique<CQvspClient>(c.playback ? m_daemon.playbackPort : m_daemon.livePort));
+          ASSERT_TRUE(viewers.back()->Connected());
+          ASSERT_TRUE(viewers.back()->Send(LoginRequest(c.playback, 30, c.extra)));
+          ASSERT_EQ(0, shutdown(viewers.back()->Fd(), SHUT_WR));
+        }
+      },
+      true));
+  for (size_t i = 0; i < viewers.size(); ++i) {
+    const QvspReply r = viewers[i]->ReadReply(10000);
+    EXPECT_EQ(200, r.code) << (cases[i].playback ? "playback" : "live") << " '" << cases[i].extra << "':\n" << r.raw;
+  }
+  EXPECT_EQ(603, vigiltest::QvspRequest(m_daemon.playbackPort, LoginRequest(true, 40, "")).code)
+      << "the two playback sessions hold both places";
+  m_daemon.Signal(SIGINT);
+  EXPECT_EQ(0, m_daemon.WaitExit()) << m_daemon.Output();
+  EXPECT_EQ(2, LogLinesWith(m_root, "admin (127.0.0.1) is logging in to Live Streaming Service"));
+  EXPECT_EQ(2, LogLinesWith(m_root, "admin (127.0.0.1) is logging in to Playback Service"));
 }
 
 }  // namespace
