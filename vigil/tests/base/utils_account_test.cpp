@@ -295,20 +295,26 @@ class SystemAccountCheck {
                                " ./sbin/; for l in $(ldd " + m_helper +
                                " | grep -o '/[^ ]*'); do mkdir -p .$(dirname $l); cp $l .$l; done;"
                                " printf 'passwd: files\\nshadow: files\\n' > etc/nsswitch.conf";
-    m_ready = vigiltest::RunCommand(script + " 2>&1") == 0;
+    if (vigiltest::RunCommand(script + " 2>&1") != 0) return;
+    // chroot's own failures (no right to change the root, no program there).
+    const int probe = Run("nobody");
+    m_ready = probe != 125 && probe != 126 && probe != 127;
   }
   bool Ready() const { return m_ready; }
   // 1 admitted, 0 refused, -1 no answer.
   int Admits(const std::string& user) const {
-    std::string out;
-    const int rc = vigiltest::RunCommand(
-        "chroot '" + m_root + "' /sbin/unix_chkpwd '" + user + "' chkexpiry </dev/null 2>/dev/null", &out);
+    const int rc = Run(user);
     if (rc == 0 || rc == 12) return 1;
     if (rc == 13 || rc == 27) return 0;
     return -1;
   }
 
  private:
+  int Run(const std::string& user) const {
+    std::string out;
+    return vigiltest::RunCommand(
+        "chroot '" + m_root + "' /sbin/unix_chkpwd '" + user + "' chkexpiry </dev/null 2>/dev/null", &out);
+  }
   std::string m_root;
   std::string m_helper;
   bool m_ready = false;
