@@ -181,29 +181,41 @@ TEST_F(LoginAfterStallTest, LiveLoginsGivenUpMakeNoSession) {
 
 // Viewers that only finished sending: each sends its whole login and shuts
 // its sending half, as "nc -N" and one-request scripts do, and still reads.
-// Each is answered, and its session holds a place.
+// Each is answered, and its session holds a place. Beside them, viewers
+// that reset the connection after their login have left: no session.
 TEST_F(LoginAfterStallTest, LoginsThatOnlyFinishedSendingAreAnswered) {
   const struct {
     bool playback;
     const char* extra;
+    bool reset;
   } cases[] = {
-      {true, "QVPP-Client-Version: 2.0\r\n"},
-      {true, ""},
-      {false, "HasTextSession: 1\r\n"},
-      {false, "HasTextSession: 0\r\n"},
+      {true, "QVPP-Client-Version: 2.0\r\n", false},
+      {true, "", false},
+      {false, "HasTextSession: 1\r\n", false},
+      {false, "HasTextSession: 0\r\n", false},
+      {true, "", true},
+      {false, "HasTextSession: 1\r\n", true},
   };
   std::vector<std::unique_ptr<CQvspClient>> viewers;
   ASSERT_NO_FATAL_FAILURE(HeldWhile(
       [&] {
         for (const auto& c : cases) {
           viewers.push_back(std::make_unique<CQvspClient>(c.playback ? m_daemon.playbackPort : m_daemon.livePort));
-          ASSERT_TRUE(viewers.back()->Connected());
-          ASSERT_TRUE(viewers.back()->Send(LoginRequest(c.playback, 30, c.extra)));
-          ASSERT_EQ(0, shutdown(viewers.back()->Fd(), SHUT_WR));
+          CQvspClient& v = *viewers.back();
+          ASSERT_TRUE(v.Connected());
+          ASSERT_TRUE(v.Send(LoginRequest(c.playback, 30, c.extra)));
+          if (!c.reset) {
+            ASSERT_EQ(0, shutdown(v.Fd(), SHUT_WR));
+            continue;
+          }
+          const linger abort = {1, 0};
+          ASSERT_EQ(0, setsockopt(v.Fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort)));
+          v.Close();
         }
       },
       true));
   for (size_t i = 0; i < viewers.size(); ++i) {
+    if (cases[i].reset) continue;
     const QvspReply r = viewers[i]->ReadReply(10000);
     EXPECT_EQ(200, r.code) << (cases[i].playback ? "playback" : "live") << " '" << cases[i].extra << "':\n" << r.raw;
   }
