@@ -70,8 +70,11 @@ bool RealTime(const RecordTime& t) {
 // One line of record.log without its line feed, as every reader takes it: a
 // torn append's piece glued in front leaves the line's last 23 characters.
 // glued: the line was taken from behind such a piece.
-bool ReadRecordLogPiece(const std::string& line, RecordLogEntry& e, bool& glued) {
+bool ReadRecordLogPiece(std::string line, RecordLogEntry& e, bool& glued) {
   glued = false;
+  // A file saved over the share by an editor that ends lines with CR LF
+  // keeps every line.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (ParseRecordLogLine(line, e)) return true;
   glued = line.size() > 23 && ParseRecordLogLine(line.substr(line.size() - 23), e);
   return glued;

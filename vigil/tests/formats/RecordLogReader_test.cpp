@@ -109,6 +109,17 @@ TEST(RecordLogReader, ARewriteIsGivenThePiecesNoWayReads) {
   EXPECT_EQ((std::vector<std::string>{"2010/03/04,13:0", "2010/02/30,10:00:00,4,1", "2010/03/04,13:1"}), unread);
 }
 
+// A file an editor saved with CR LF line ends is read whole, every way.
+TEST(RecordLogReader, LinesEndedByCarriageReturnAndLineFeedCount) {
+  const std::string text = "2010/03/04,13:00:00,3,1\r\n2010/03/04,13:07:00,1,1\r\n2010/03/04,13:09:00,1,0\r\n";
+  const Lines expect = {"3 03/04 13:00:00 1", "1 03/04 13:07:00 1", "1 03/04 13:09:00 0"};
+  for (const RecordLogReadOptions& o : {kRecordLogStrict, kRecordLogResync, kRecordLogArchive}) {
+    int bad = 0;
+    EXPECT_EQ(expect, ReadLog(text, o, &bad));
+    EXPECT_EQ(0, bad);
+  }
+}
+
 TEST(RecordLogReader, TheWriterWritesWhatEveryWayReads) {
   RecordLogEntry e;
   e.time = RecordTime{2010, 3, 4, 13, 5, 9, 0};
