@@ -153,6 +153,13 @@ class CH264Player : public clientkit::CQvThread {
   // A mode value kept for the viewer.
   void SetFisheyeMode(int channel, int mode);
   BOOL GetFisheyeMode(int channel, int& mode);
+  // The kept lens and view settings back into the channel's de-warper.
+  void ApplyFisheyeSettings(int channel);
+  // The PTZ view on or off; a reset turns it off and brings the channel's
+  // four views back to their start.
+  void SetFisheyePtz(int channel, BOOL on);
+  BOOL IsFisheyePtz(int channel);
+  void ResetFisheyePtz(int channel);
   // The OSD, the post-processing and the fisheye de-warping of the pictures.
   CPictureFilters& Filters() { return m_filters; }
 

@@ -174,6 +174,7 @@ void CPictureFilters::ResetFisheye() {
   for (int ch = 0; ch < kFisheyeChannels; ++ch) {
     m_pImv[ch]->Reset();
     m_pImv[ch]->GetParams(&m_imvParams[ch]);  // a reset de-warper holds the defaults
+    m_bFisheyePtz[ch] = FALSE;
   }
 }
 
@@ -217,6 +218,46 @@ clientkit::IMVSettings CPictureFilters::GetFisheyeSettings(int ch) {
   if (!FisheyeChannel(ch)) return s;
   clientkit::CCritSecLock lock(m_fisheyeLock);
   return m_imvParams[ch];
+}
+
+void CPictureFilters::ApplyFisheyeSettings(int ch) {
+  if (!FisheyeChannel(ch)) return;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  const clientkit::IMVSettings& s = m_imvParams[ch];
+  clientkit::CIMVPostProcess& imv = *m_pImv[ch];
+  imv.SetParams(s);
+  // A de-warper not yet set up takes them at its set-up.
+  if (!imv.IsSetUp()) return;
+  imv.SetViewType(s.viewType);
+  imv.SetCameraPosition(s.cameraPosition);
+  for (int v = 1; v <= 4; ++v) imv.SetPosition(s.pan[v - 1], s.tilt[v - 1], s.zoom[v - 1], 0, v);
+}
+
+void CPictureFilters::SetFisheyePtz(int ch, BOOL on) {
+  if (!FisheyeChannel(ch)) return;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  m_bFisheyePtz[ch] = on ? TRUE : FALSE;
+}
+
+BOOL CPictureFilters::IsFisheyePtz(int ch) {
+  if (!FisheyeChannel(ch)) return FALSE;
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  return m_bFisheyePtz[ch];
+}
+
+void CPictureFilters::ResetFisheyePtz(int ch) {
+  if (!FisheyeChannel(ch)) return;
+  clientkit::IMVSettings start{};
+  clientkit::CIMVPostProcess().GetParams(&start);  // a new de-warper holds the start views
+  clientkit::CCritSecLock lock(m_fisheyeLock);
+  m_bFisheyePtz[ch] = FALSE;
+  clientkit::IMVSettings& kept = m_imvParams[ch];
+  for (int v = 0; v < 4; ++v) {
+    kept.pan[v] = start.pan[v];
+    kept.tilt[v] = start.tilt[v];
+    kept.zoom[v] = start.zoom[v];
+  }
+  for (int v = 1; v <= 4; ++v) m_pImv[ch]->SetPosition(start.pan[v - 1], start.tilt[v - 1], start.zoom[v - 1], 0, v);
 }
 
 }  // namespace replon

@@ -117,6 +117,14 @@ class CPictureFilters {
   void SetFisheyeMode(int ch, int mode);
   BOOL GetFisheyeMode(int ch, int& mode);
   clientkit::IMVSettings GetFisheyeSettings(int ch);
+  // The kept lens and view settings into the de-warper, also into a
+  // running one (its views, view type and mounting position).
+  void ApplyFisheyeSettings(int ch);
+  // The PTZ view: on or off as the viewer turns it; a reset turns it off
+  // and brings the four views, kept and running, back to their start.
+  void SetFisheyePtz(int ch, BOOL on);
+  BOOL IsFisheyePtz(int ch);
+  void ResetFisheyePtz(int ch);
 
  private:
   struct Osd {
@@ -142,6 +150,7 @@ class CPictureFilters {
   clientkit::CCriticalSection m_fisheyeLock;
   clientkit::IMVSettings m_imvParams[kFisheyeChannels];
   int m_nFisheyeMode[kFisheyeChannels] = {};
+  BOOL m_bFisheyePtz[kFisheyeChannels] = {};
 };
 
 }  // namespace replon

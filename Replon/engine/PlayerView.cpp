@@ -101,4 +101,18 @@ void CH264Player::SetFisheyeMode(int ch, int mode) { m_filters.SetFisheyeMode(ch
 
 BOOL CH264Player::GetFisheyeMode(int ch, int& mode) { return m_filters.GetFisheyeMode(ch, mode); }
 
+void CH264Player::ApplyFisheyeSettings(int ch) {
+  m_filters.ApplyFisheyeSettings(ch);
+  if (m_filters.IsFisheyeEnabled(ch)) AskRedraw();
+}
+
+void CH264Player::SetFisheyePtz(int ch, BOOL on) { m_filters.SetFisheyePtz(ch, on); }
+
+BOOL CH264Player::IsFisheyePtz(int ch) { return m_filters.IsFisheyePtz(ch); }
+
+void CH264Player::ResetFisheyePtz(int ch) {
+  m_filters.ResetFisheyePtz(ch);
+  if (m_filters.IsFisheyeEnabled(ch)) AskRedraw();
+}
+
 }  // namespace replon

@@ -629,6 +629,7 @@ void CViewerDlg::OnFisheyeCommand(int id) {
     case kCmdFisheyeQuadMode:
     case kCmdFisheyePerimeterMode:
       if (e->FisheyeEnabled(ch) || e->DetectFisheyeImage(ch)) {
+        e->SetFisheyePtz(ch, true);
         m_fisheye[ch] = 1;
         e->SetFisheyeViewType(ch, id - kCmdFisheyePtzMode);
       } else {

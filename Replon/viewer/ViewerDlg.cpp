@@ -658,8 +658,13 @@ void CViewerDlg::OnFisheyeState(int channel, int* mode) {
   IViewerEngine* e = Engine();
   if (lens >= 0 && lens <= 2) {
     if (e != nullptr && e->FisheyeEnabled(channel)) m_fisheye[channel] = 1;
-    if (e != nullptr) e->SetFisheyeCameraPosition(channel, lens);
+    if (e != nullptr) {
+      e->ResetFisheyePtz(channel);
+      e->SetFisheyeCameraPosition(channel, lens);
+    }
   } else {
+    // A notice without its mode says nothing of the lens.
+    if (e != nullptr && mode != nullptr) e->ApplyFisheyeSettings(channel);
     m_fisheye[channel] = 0;
   }
 }

@@ -73,6 +73,9 @@ class CEngineView : public IViewerEngine {
   }
   bool DetectFisheyeImage(int channel) override { return m_e->EnableFisheye(channel) != FALSE; }
   void FisheyeOff(int channel) override { m_e->StoreFisheyeView(channel); }
+  void ApplyFisheyeSettings(int channel) override { m_e->ApplyFisheyeSettings(channel); }
+  void SetFisheyePtz(int channel, bool on) override { m_e->SetFisheyePtz(channel, on ? TRUE : FALSE); }
+  void ResetFisheyePtz(int channel) override { m_e->ResetFisheyePtz(channel); }
 
  private:
   CH264Player* m_e;

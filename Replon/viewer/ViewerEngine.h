@@ -91,6 +91,11 @@ class IViewerEngine {
   virtual void MoveFisheyeView(int /*channel*/, float /*pan*/, float /*tilt*/, float /*zoom*/, int /*view*/) {}
   virtual bool DetectFisheyeImage(int /*channel*/) { return false; }
   virtual void FisheyeOff(int /*channel*/) {}
+  // The channel's kept lens and view settings back into its de-warper; its
+  // PTZ view turned on or off, or reset to its start views (and off).
+  virtual void ApplyFisheyeSettings(int /*channel*/) {}
+  virtual void SetFisheyePtz(int /*channel*/, bool /*on*/) {}
+  virtual void ResetFisheyePtz(int /*channel*/) {}
 };
 
 // The engine behind the interface (not owned; null gives null).

@@ -167,6 +167,58 @@ TEST_F(PlayerViewTest, FisheyeOperations) {
   m_player->StopThread();
 }
 
+// The viewer's lens notices and mode commands: the kept settings go back
+// into a running de-warper, and the PTZ view is turned on, or reset to its
+// start views, kept and running alike.
+TEST_F(PlayerViewTest, FisheyeSettingsGoBackAndThePtzViewResets) {
+  const clientkit::IMVSettings start = m_player->Filters().GetFisheyeSettings(0);
+  m_player->Play();
+  Ticks(3);
+  TakeShown();
+  m_player->Start();
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  m_player->MoveFisheyeView(0, 10.0f, 40.0f, 80.0f, 1);
+  m_player->StoreFisheyeView(0);  // kept: pan 10, view type 0
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+
+  // Moved and switched to the quad view, then the kept settings again.
+  m_player->MoveFisheyeView(0, 30.0f, 40.0f, 80.0f, 1);
+  m_player->SetFisheyeViewType(0, 1);
+  m_player->ApplyFisheyeSettings(0);
+  int type = -1;
+  ASSERT_TRUE(m_player->GetFisheyeViewType(0, type));
+  EXPECT_EQ(0, type);
+  m_player->StoreFisheyeView(0);
+  EXPECT_NEAR(10.0f, m_player->Filters().GetFisheyeSettings(0).pan[0], 1e-3);
+
+  // The PTZ view: on, then reset with the views moved.
+  ASSERT_TRUE(m_player->EnableFisheye(0));
+  EXPECT_FALSE(m_player->IsFisheyePtz(0));
+  m_player->SetFisheyePtz(0, TRUE);
+  EXPECT_TRUE(m_player->IsFisheyePtz(0));
+  m_player->MoveFisheyeView(0, 20.0f, 50.0f, 70.0f, 2);
+  m_player->ResetFisheyePtz(0);
+  EXPECT_FALSE(m_player->IsFisheyePtz(0));
+  const clientkit::IMVSettings kept = m_player->Filters().GetFisheyeSettings(0);
+  m_player->StoreFisheyeView(0);
+  const clientkit::IMVSettings ran = m_player->Filters().GetFisheyeSettings(0);
+  for (int v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    for (const clientkit::IMVSettings* s : {&kept, &ran}) {
+      EXPECT_NEAR(start.pan[v], s->pan[v], 1e-3);
+      EXPECT_NEAR(start.tilt[v], s->tilt[v], 1e-3);
+      EXPECT_NEAR(start.zoom[v], s->zoom[v], 1e-3);
+    }
+  }
+  m_player->StopThread();
+
+  // Beyond channel 63 nothing happens.
+  m_player->SetFisheyePtz(64, TRUE);
+  EXPECT_FALSE(m_player->IsFisheyePtz(64));
+  m_player->ApplyFisheyeSettings(64);
+  m_player->ResetFisheyePtz(64);
+}
+
 // A de-warper set up for one picture size stops at a picture of another
 // and says so, so the viewer's next enable sets it up for the new size.
 TEST_F(PlayerViewTest, APictureOfAnotherSizeTurnsTheFisheyeOff) {

@@ -513,7 +513,8 @@ TEST_F(CommandsTest, ScreenMenu) {
   for (const auto& m : modes) {
     engine->calls.clear();
     v->OnFisheyeCommand(m.id);
-    EXPECT_EQ(engine->calls, (Calls{"DetectFisheyeImage 3", "SetFisheyeViewType 3 " + std::to_string(m.type)}));
+    EXPECT_EQ(engine->calls, (Calls{"DetectFisheyeImage 3", "SetFisheyePtz 3 1",
+                                    "SetFisheyeViewType 3 " + std::to_string(m.type)}));
     EXPECT_EQ(v->FisheyeFlag(3), 1);
   }
   engine->fisheye = true;

@@ -313,11 +313,27 @@ TEST_F(ViewerTest, FisheyeNoticesAndEventDisplay) {
   auto v = Make();
   ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
   engine->fisheye = true;
-  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(1)), static_cast<ck::LPARAM>(3));
-  EXPECT_EQ(v->FisheyeFlag(3), 1);
-  EXPECT_EQ(engine->calls, std::vector<std::string>{"SetFisheyeCameraPosition 3 1"});
-  ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(7)), static_cast<ck::LPARAM>(3));
-  EXPECT_EQ(v->FisheyeFlag(3), 0) << "no lens";
+  // Lens modes 0-2 start the PTZ view again at that mounting position;
+  // any other mode puts the kept settings back and clears the flag.
+  const struct {
+    int lens;
+    std::vector<std::string> calls;
+    int flag;
+  } lenses[] = {
+      {0, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 0"}, 1},
+      {3, {"ApplyFisheyeSettings 3"}, 0},
+      {2, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 2"}, 1},
+      {-1, {"ApplyFisheyeSettings 3"}, 0},
+      {1, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 1"}, 1},
+      {7, {"ApplyFisheyeSettings 3"}, 0},
+  };
+  for (const auto& c : lenses) {
+    SCOPED_TRACE(c.lens);
+    engine->calls.clear();
+    ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(c.lens)), static_cast<ck::LPARAM>(3));
+    EXPECT_EQ(engine->calls, c.calls);
+    EXPECT_EQ(v->FisheyeFlag(3), c.flag);
+  }
   // Channels the viewer does not have: ignored, the int still freed.
   engine->calls.clear();
   ck::SendMessage(v->Hwnd(), kFisheye, reinterpret_cast<ck::WPARAM>(new int(1)), static_cast<ck::LPARAM>(65));

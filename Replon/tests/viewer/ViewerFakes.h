@@ -108,6 +108,11 @@ class CScriptedEngine : public replon::IViewerEngine {
     return detects;
   }
   void FisheyeOff(int ch) override { Add("FisheyeOff " + std::to_string(ch)); }
+  void ApplyFisheyeSettings(int ch) override { Add("ApplyFisheyeSettings " + std::to_string(ch)); }
+  void SetFisheyePtz(int ch, bool on) override {
+    Add("SetFisheyePtz " + std::to_string(ch) + " " + std::to_string(on ? 1 : 0));
+  }
+  void ResetFisheyePtz(int ch) override { Add("ResetFisheyePtz " + std::to_string(ch)); }
 
  private:
   void Add(const std::string& call) { calls.push_back(call); }
