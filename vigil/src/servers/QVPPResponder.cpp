@@ -44,6 +44,8 @@ SOCKET CQVPPResponder::ReleaseSocket() {
 void CQVPPResponder::Do() {
   QvString line;
   ReadTextRequest(*this, _headDeadlineMs, line, m_RequestHeader);
+  // Only with the trace on: a line per request floods the terminal of a
+  // busy recorder, and its readers are the ones who turn the trace on.
   if (DaemonTraceOn())
     printf("## CQVPPResponder::Do() RequestLine=%s pid=%d\n", line.c_str(), static_cast<int>(getpid()));
   const RequestLine words = SplitRequestLine(line);
