@@ -268,6 +268,36 @@ TEST(ScheduleBasketTest, CustomDatesAndHolidays) {
   EXPECT_FALSE(b.InsertCustom(nullptr));
 }
 
+// A holiday takes the schedule of the week day chosen for it, Sunday (0)
+// to Saturday (6); a number outside leaves the earlier choice.
+TEST(ScheduleBasketTest, TheHolidayWeekDayRunsFromSundayToSaturday) {
+  const struct {
+    int day;
+    ScheduleOperation op;  // of the holiday
+  } cases[] = {
+      {-1, kSCHEDULE_OPERATION_NONE},  {kSun, kSCHEDULE_OPERATION_RECORD_ON_EVENT},
+      {kSat, kSCHEDULE_OPERATION_RECORD_ON_EVENT}, {7, kSCHEDULE_OPERATION_NONE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    ScheduleBasket b;
+    ASSERT_TRUE(b.CreateAsDefault());
+    DaySchedule sun, wed, sat;
+    AllDay(sun, kSCHEDULE_OPERATION_RECORD_ON_EVENT, kDaySched_Sun);
+    AllDay(wed, kSCHEDULE_OPERATION_NONE, kDaySched_Wed);
+    AllDay(sat, kSCHEDULE_OPERATION_RECORD_ON_EVENT, kDaySched_Sat);
+    ASSERT_TRUE(b.UpdateWeekSchedule(&sun, kDaySched_Sun));
+    ASSERT_TRUE(b.UpdateWeekSchedule(&wed, kDaySched_Wed));
+    ASSERT_TRUE(b.UpdateWeekSchedule(&sat, kDaySched_Sat));
+    b.SetWeekdayAsHoliday(kWed);
+    b.SetWeekdayAsHoliday(c.day);
+    ASSERT_TRUE(b.InsertHoliday(Date(2010, 3, 9)));  // a Tuesday: its own schedule records only
+    ScheduleOperation op = kSCHEDULE_OPERATION_UNDEFINED;
+    ASSERT_TRUE(b.QueryOperation(At(2010, 3, 9), op));
+    EXPECT_EQ(c.op, op);
+  }
+}
+
 // Lists stay ascending with one entry per date and grow 8, 16, 32.
 TEST(ScheduleBasketTest, ListsGrowAndStaySorted) {
   ScheduleBasket b;

@@ -8,6 +8,7 @@
 #include "base/MemStream.h"
 #include "base/QvAssert.h"
 #include "record/RecordFileManager.h"
+#include "servers/QVPPResponder.h"
 #include "servers/QvppTestSupport.h"
 
 namespace {
@@ -519,6 +520,29 @@ TEST_F(QvppServerTest, EventLogMaskedInBothForms) {
   r = Request("EVENTLOG", "QVPP/1.0",
               Session(viewer) + "Event-Number: -1\r\nCamera-ID: 50000\r\nStart-Date-Time: null\r\nEnd-Date-Time: null\r\n");
   EXPECT_EQ("0", r.Header("Log-Count"));
+}
+
+// A backup text's camera list (the fifth field) ends before the first
+// number past the recorder's camera count; the count itself is a camera.
+TEST(QvppBackupText, TheCameraListEndsPastTheCameraCount) {
+  const int saved = NUM_OF_IPCAM.load();
+  _NUM_OF_IPCAM = 9;
+  const struct {
+    const char* list;
+    const char* kept;
+  } cases[] = {
+      {"[1,8,9]", "[1,8,9]"},
+      {"[1,9,2]", "[1,9,2]"},
+      {"[1,10,2]", "[1]"},
+      {"[3,4,10]", "[3,4]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    QvString text = QvString("u,2010/3/4,10:00,20:00,") + c.list + ",[a,b],/mnt/usb";
+    FilterBackupLog(text);
+    EXPECT_EQ(std::string("u,2010/3/4,10:00,20:00,") + c.kept + ",[a,b],/mnt/usb", text.c_str());
+  }
+  _NUM_OF_IPCAM = saved;
 }
 
 TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {

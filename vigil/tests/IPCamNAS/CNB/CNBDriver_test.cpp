@@ -188,11 +188,16 @@ TEST(CNBTyping, H264FramesByTheirFirstSlice) {
       {{0, 0, 0, 1, 0x67, 1, 2, 0, 0, 0, 1, 0x68, 3, 0, 0, 0, 1, 0x65, 0x88}, kPACKET_TYPE_I},
       {{0, 0, 0, 1, 0x41, 0x9A, 0}, kPACKET_TYPE_P},
       {{0, 0, 0, 1, 0x41, 0xB8, 0}, kPACKET_TYPE_I},
+      {{0, 0, 0, 1, 0x41, 0x88, 0}, kPACKET_TYPE_I},  // the one I byte outside the B0 row
+      {{0, 0, 0, 1, 0x41, 0x89, 0}, kPACKET_TYPE_P},
+      {{0, 0, 0, 1, 0x41, 0x87, 0}, kPACKET_TYPE_P},
       {{0, 0, 0, 1, 0x06, 5, 0, 0, 0, 1, 0x41, 0xE0}, kPACKET_TYPE_P},
       {{1, 2, 3, 4, 5, 6}, kPACKET_TYPE_NONE},
       {{0, 0, 0, 1}, kPACKET_TYPE_NONE},  // a start code at the very end reads nothing past it
   };
-  for (const auto& c : kFrames) EXPECT_EQ(CNBH264FrameType(c.frame.data(), static_cast<int>(c.frame.size())), c.type);
+  for (const auto& c : kFrames) {
+    EXPECT_EQ(CNBH264FrameType(c.frame.data(), static_cast<int>(c.frame.size())), c.type) << &c - kFrames;
+  }
   std::vector<BYTE> late(1100, 0xAA);
   late[1030] = 0, late[1031] = 0, late[1032] = 0, late[1033] = 1, late[1034] = 0x65;
   EXPECT_EQ(CNBH264FrameType(late.data(), static_cast<int>(late.size())), kPACKET_TYPE_NONE);
