@@ -152,6 +152,73 @@ TEST(HikvisionModels, Lookups) {
   EXPECT_EQ(CHikvisionIPCam::GetModelIndex("DS-2CD802P"), -1);
 }
 
+// Every row of the model table against the family's published list: the
+// rows that differ written out whole, the others the common values.
+TEST(HikvisionModels, EveryRowHoldsItsPublishedValues) {
+  struct Want {
+    const char* name;
+    int di, dout;
+    IPCamVideoCodec codec;
+    bool audio, server;
+    int width, height;
+    bool mega;
+    DWORD ptz;
+  };
+  const Want common = {nullptr, 1, 1, qvVideoCodecH264, true, false, 704, 576, false, 365};
+  const Want differ[] = {
+      {"DS-2CD852MF-E", 1, 1, qvVideoCodecH264, true, false, 1600, 1200, true, 383},
+      {"DS-6101HFI-IP", 1, 1, qvVideoCodecMPEG4, false, true, 704, 576, false, 0},
+      {"DS-2CD862MF-E", 1, 1, qvVideoCodecH264, true, false, 1280, 720, true, 365},
+      {"DS-2CD752MF-E", 1, 1, qvVideoCodecH264, true, false, 1600, 1200, true, 365},
+      {"DS-2CD752MF-FB", 1, 1, qvVideoCodecH264, true, false, 1600, 1200, true, 365},
+      {"DS-2CD762MF-FB", 1, 1, qvVideoCodecH264, true, false, 1280, 720, true, 365},
+      {"DS-2CD7133-E", 0, 0, qvVideoCodecH264, false, false, 640, 480, false, 0},
+      {"DS-2CD7153-E", 0, 0, qvVideoCodecH264, false, false, 1600, 1200, false, 0},
+      {"DS-2CD733F-E", 2, 2, qvVideoCodecH264, true, false, 640, 480, false, 365},
+      {"DS-2CD753F-E", 2, 2, qvVideoCodecH264, true, false, 1600, 1200, false, 365},
+      {"DS-2CD793PFWD-E", 2, 2, qvVideoCodecH264, true, false, 704, 576, false, 365},
+      {"DS-2CD863PF-E", 1, 1, qvVideoCodecH264, true, false, 1280, 960, false, 365},
+  };
+  const int differRows[] = {0, 1, 2, 48, 49, 50, 51, 52, 53, 54, 55, 56};
+  const char* const names[57] = {
+      "DS-2CD852MF-E",  "DS-6101HFI-IP",  "DS-2CD862MF-E",  "DS-2CD802PF",    "DS-2CD802NF",     "DS-2CD802PF-E",
+      "DS-2CD802NF-E",  "DS-2CD802PF-W",  "DS-2CD802NF-W",  "DS-2CD802P-IR1", "DS-2CD802N-IR1",  "DS-2CD802P-IR3",
+      "DS-2CD802N-IR3", "DS-2CD802P-IR5", "DS-2CD802N-IR5", "DS-2CD812PF",    "DS-2CD812NF",     "DS-2CD812PF-E",
+      "DS-2CD812NF-E",  "DS-2CD812PF-W",  "DS-2CD812NF-W",  "DS-2CD812P-IR1", "DS-2CD812N-IR1",  "DS-2CD812P-IR3",
+      "DS-2CD812N-IR3", "DS-2CD812P-IR5", "DS-2CD812N-IR5", "DS-2CD832F",     "DS-2CD832F-E",    "DS-2CD892PF",
+      "DS-2CD892NF",    "DS-2CD892PF-E",  "DS-2CD892NF-E",  "DS-2CD892PF-W",  "DS-2CD892NF-W",   "DS-2CD892P-IR1",
+      "DS-2CD892N-IR1", "DS-2CD892P-IR3", "DS-2CD892N-IR3", "DS-2CD892P-IR5", "DS-2CD892N-IR5",  "DS-2CD702PF-E",
+      "DS-2CD702NF-E",  "DS-2CD712PF-E",  "DS-2CD712NF-E",  "DS-2CD732F-E",   "DS-2CD792PF-E",   "DS-2CD792NF-E",
+      "DS-2CD752MF-E",  "DS-2CD752MF-FB", "DS-2CD762MF-FB", "DS-2CD7133-E",   "DS-2CD7153-E",    "DS-2CD733F-E",
+      "DS-2CD753F-E",   "DS-2CD793PFWD-E", "DS-2CD863PF-E",
+  };
+  ASSERT_EQ(CHikvisionIPCam::GetModelCount(), 57);
+  for (int i = 0; i < 57; ++i) {
+    SCOPED_TRACE(names[i]);
+    Want w = common;
+    w.name = names[i];
+    for (size_t k = 0; k < sizeof(differRows) / sizeof(differRows[0]); ++k) {
+      if (differRows[k] == i) w = differ[k];
+    }
+    const LITE_MODEL_PARAM& r = sm_HikvisionModelParam[i];
+    EXPECT_STREQ(r.Name, w.name);
+    EXPECT_EQ(r.Brand, LITE_BRAND_HIKVISION);
+    EXPECT_EQ(r.CamNum, 1);
+    EXPECT_EQ(r.DINum, w.di);
+    EXPECT_EQ(r.DONum, w.dout);
+    EXPECT_STREQ(r.VideoCodecDesc, "H264");
+    EXPECT_EQ(r.VideoCodec, w.codec);
+    EXPECT_STREQ(r.AudioCodecDesc, w.audio ? "G.711" : "N/A");
+    EXPECT_EQ(r.AudioCodec, w.audio ? qvACodecG711 : qvACodecNone);
+    EXPECT_EQ(r.IsVideoServer != FALSE, w.server);
+    EXPECT_EQ(r.MaxWidth, w.width);
+    EXPECT_EQ(r.MaxHeight, w.height);
+    EXPECT_EQ(r.IsMegaPixel != FALSE, w.mega);
+    EXPECT_EQ(r.PTZCaps, w.ptz);
+    EXPECT_TRUE(r.SupportMotionDetect);
+  }
+}
+
 class HikvisionCameraTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record(const char* model = "DS-2CD802PF-E", long id = 0) {

@@ -205,6 +205,29 @@ TEST(QmikMotion, VgaLevelsReachTheirThresholdsAndAFailedPortWaitsForItsTwentySec
   r.Disconnect();
 }
 
+// A region the camera lists without a threshold moves at a level of 1000.
+TEST(QmikMotion, AVgaRegionWithoutAThresholdMovesAtAThousand) {
+  vigiltest::CTestRoot root;
+  CCamTimingOverride timing{camkittest::ShortTimings()};
+  auto cam = camkittest::OnOwnLoopback<CQmikFakeCamera>(
+      [](const std::string& a) { return std::make_unique<CQmikFakeCamera>(a, 8080); },
+      [](const CQmikFakeCamera& c) { return c.Listening(); });
+  ASSERT_NE(cam, nullptr);
+  CQmikEventPort events(cam->Address());
+  ASSERT_TRUE(events.Listening());
+  cam->Param("Motion.M0.Enabled", "yes");
+  events.Events({"R1=999", "R1=1000", "R1=999"}, 5);
+  CCallbackRecorder rec;
+  CCallbackRecorder::s_current = &rec;
+  CQmikMDReceiver r;
+  r.m_ModelSeries = QMIK_SERIES_VGA;
+  ASSERT_TRUE(r.Connect(0, cam->Address().c_str(), "", 8080, 1, CCallbackRecorder::Motion, 4));
+  EXPECT_TRUE(WaitUntil([&] { return rec.Count() >= 3; }));
+  EXPECT_EQ(rec.Events(), (std::vector<std::string>{"motion:0", "motion:1", "motion:0"}));
+  r.Disconnect();
+  CCallbackRecorder::s_current = nullptr;
+}
+
 TEST_F(QmikTest, PtzPresetsAndOutputs) {
   m_cam.Platform(false);
   m_cam.Param("Layout.DefaultVideoFormat", "mjpeg");
