@@ -206,6 +206,61 @@ TEST_F(AproCameraTest, Mega3ReaderForcesTheModeAndFillsPerResolutionRates) {
             (std::vector<std::string>{"codecnumber=1&codecmenu=0&resmenu=0", "quality=2&jpegframerate=3"}));
 }
 
+// The 1.3-megapixel reader's resolution for every codec mode and
+// resolution code of its MPEG-4 and H.264 tables (the family's published
+// tables typed in); "keep" rows keep a saved 0 and give 1 otherwise.
+TEST_F(AproCameraTest, Mega13ResolutionFollowsTheCodecModeTables) {
+  CamTimings quick = camkittest::ShortTimings();
+  quick.codecModeMs = quick.codecModeShortMs = quick.subStreamOrderMs = quick.probeGapMs = 0;
+  CCamTimingOverride noWaits(quick);
+  const eCompressType M = COMPRESS_MPEG4, H = COMPRESS_H264;
+  const struct {
+    eCompressType saved;
+    const char* savedRes;
+    int mode, code;
+    const char* res;  // nullptr: the read fails
+  } cases[] = {
+      // MPEG-4
+      {M, "2", 2, 0, "1"}, {M, "2", 3, 4, "1"}, {M, "2", 8, 2, "1"}, {M, "2", 1, 0, "1"}, {M, "2", 1, 2, "3"},
+      {M, "2", 4, 1, "3"}, {M, "2", 4, 2, "5"}, {M, "2", 4, 0, "1"}, {M, "2", 4, 3, nullptr},
+      {M, "2", 6, 1, "3"}, {M, "2", 6, 2, "5"}, {M, "0", 6, 0, "0"}, {M, "2", 6, 0, "1"},
+      {M, "2", 7, 0, "3"}, {M, "2", 7, 1, "5"}, {M, "2", 7, 2, nullptr},
+      {M, "0", 9, 3, "0"}, {M, "2", 9, 3, "1"},
+      // H.264
+      {H, "2", 0, 2, "3"}, {H, "2", 2, 0, "1"}, {H, "2", 4, 0, "1"}, {H, "2", 9, 3, "1"},
+      {H, "2", 3, 1, "3"}, {H, "2", 3, 2, "5"}, {H, "2", 3, 0, "1"}, {H, "2", 3, 3, nullptr},
+      {H, "2", 5, 1, "3"}, {H, "2", 5, 2, "5"}, {H, "0", 5, 0, "0"}, {H, "2", 5, 0, "1"},
+      {H, "2", 7, 0, "3"}, {H, "2", 7, 1, "5"}, {H, "2", 7, 2, nullptr},
+      {H, "0", 8, 0, "0"}, {H, "2", 8, 0, "1"},
+  };
+  for (auto kv : std::vector<std::pair<const char*, const char*>>{{"imagesource", "0"},
+                                                                  {"jpegframerate", "3"},
+                                                                  {"livequality", "2"},
+                                                                  {"mpeg4cvalue", "2000"},
+                                                                  {"mpeg4framerate", "1"},
+                                                                  {"mpeg42cvalue", "2000"},
+                                                                  {"mpeg42framerate", "1"},
+                                                                  {"supportaudio", "0"},
+                                                                  {"twoway", "0"}})
+    m_cam.Set(kv.first, kv.second);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.saved == M ? "MPEG-4" : "H.264") + " saved " + c.savedRes + ", mode " +
+                 std::to_string(c.mode) + ", code " + std::to_string(c.code));
+    LITE_CONNECT_PARAM p = Record("SNC-6201M");
+    p.Protocol = LITE_PROTOCOL_TCP;
+    Save(p, c.saved, c.savedRes, "1", "2000", FALSE);
+    m_cam.Set("videocodecmode", std::to_string(c.mode));
+    m_cam.Set("videocodecres", std::to_string(c.code));
+    CAMERA_VIDEO_PARAM v;
+    const BOOL read = AproGetVideoParam(&p, &v);
+    EXPECT_EQ(read != FALSE, c.res != nullptr);
+    if (read && c.res) {
+      EXPECT_EQ(v.VideoFormatValue, c.saved);
+      EXPECT_EQ(std::string(v.ResolutionValue.c_str()), c.res);
+    }
+  }
+}
+
 TEST_F(AproCameraTest, WriterSendsOneOrderAndLeavesTheWait) {
   struct Case {
     const char* model;
