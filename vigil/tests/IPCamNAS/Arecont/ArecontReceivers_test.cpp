@@ -132,6 +132,37 @@ TEST_F(ArecontReceiverTest, TenMegapixelSubStreamFeedsCifAndQcifAtReducedRates) 
   EXPECT_NE(m_cam->CommandsStarting("image?").at(0).find("quality=1;"), std::string::npos);
 }
 
+// The HTTP sub-stream feeds CIF every second picture and QCIF every
+// fourth; the ten-megapixel model every third and every seventh.
+TEST_F(ArecontReceiverTest, HttpSubStreamFeedsCifAndQcifEveryNthPicture) {
+  const struct {
+    const char* model;
+    std::vector<std::string> cif, qcif;
+  } cases[] = {
+      {"AV3100", {"p1", "p3", "p5", "p7", "p9"}, {"p1", "p5", "p9"}},
+      {"AV10005", {"p1", "p4", "p7"}, {"p1", "p8"}},
+  };
+  m_cam->PushMjpeg("/mjpeg", {"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10"}, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    CCallbackRecorder cif, qcif;
+    CArecontMjpegReceiver r;
+    r.SetDwordModel(c.model);
+    r.m_Protocol = LITE_PROTOCOL_HTTP;
+    r.m_Framerate = 7;
+    ASSERT_TRUE(r.ConnectEx(0, Host(), "", 8080, 1, 1, 65536, "320x240", CCallbackRecorder::Data, &cif,
+                            CCallbackRecorder::Data, &qcif));
+    // p9 is whole once p10 starts: the last of both lists has come.
+    EXPECT_TRUE(WaitUntil([&] { return cif.Count() >= c.cif.size() && qcif.Count() >= c.qcif.size(); }));
+    r.Disconnect();
+    std::vector<std::string> seenCif, seenQcif;
+    for (const std::string& e : cif.Events()) seenCif.push_back(e.substr(6));
+    for (const std::string& e : qcif.Events()) seenQcif.push_back(e.substr(6));
+    EXPECT_EQ(seenCif, c.cif);
+    EXPECT_EQ(seenQcif, c.qcif);
+  }
+}
+
 TEST_F(ArecontReceiverTest, HttpStreamCutsPartsAtTheFirstPartsHead) {
   m_cam->PushMjpeg("/mjpeg3", {"pic-1", "pic-2", "pic-3", "pic-4", "pic-5"}, 5);
   CArecontMjpegReceiver r;
