@@ -216,4 +216,36 @@ TEST(ActionLanes, StopSendsEveryLastStateWithinItsBound) {
   EXPECT_EQ(stuck.Calls(), (std::vector<std::string>{"0 on", "0 off"}));
 }
 
+// A state the device keeps refusing goes out again after 1 s, then 2 s:
+// the pause starts at a second and doubles. Each pause is at least its
+// length; the bound above it is a whole pause of slack for a busy machine.
+TEST(ActionLanes, ARefusedStateWaitsOneSecondThenTwo) {
+  CActionLanes lanes;
+  std::mutex m;
+  std::vector<Clock::time_point> tries;  // guarded by m
+  lanes.PostState("Camera 4", "1", 1, [&] {
+    std::lock_guard<std::mutex> g(m);
+    tries.push_back(Clock::now());
+    return tries.size() >= 3 ? TRUE : FALSE;
+  });
+  auto count = [&] {
+    std::lock_guard<std::mutex> g(m);
+    return tries.size();
+  };
+  for (int waited = 0; count() < 3 && waited < 15000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(lanes.WaitIdle(10000));
+  std::lock_guard<std::mutex> g(m);
+  ASSERT_EQ(tries.size(), 3u);
+  const long long pauses[] = {
+      std::chrono::duration_cast<std::chrono::milliseconds>(tries[1] - tries[0]).count(),
+      std::chrono::duration_cast<std::chrono::milliseconds>(tries[2] - tries[1]).count(),
+  };
+  printf("the refused state went out again after %lld ms, then %lld ms\n", pauses[0], pauses[1]);
+  EXPECT_GE(pauses[0], 1000);
+  EXPECT_LT(pauses[0], 2000);
+  EXPECT_GE(pauses[1], 2000);
+  EXPECT_LT(pauses[1], 4000);
+}
+
 }  // namespace
