@@ -85,7 +85,7 @@ int CIPCamBaseLite::GetDINum() { return 0; }
 int CIPCamBaseLite::GetDONum() { return 0; }
 DWORD CIPCamBaseLite::GetDIStatus() { return m_dwDIAlert.load(std::memory_order_relaxed); }
 DWORD CIPCamBaseLite::GetDOStatus() { return m_dwDOStatus.load(std::memory_order_relaxed); }
-void CIPCamBaseLite::SetDOLevel(int, bool) {}
+bool CIPCamBaseLite::SetDOLevel(int, bool) { return false; }
 DWORD CIPCamBaseLite::GetPTZCapabilty() { return 0; }
 void CIPCamBaseLite::PanRight() {}
 void CIPCamBaseLite::PanLeft() {}

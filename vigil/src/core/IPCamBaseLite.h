@@ -63,7 +63,9 @@ class CIPCamBaseLite {
   virtual int GetDONum();
   virtual DWORD GetDIStatus();
   virtual DWORD GetDOStatus();
-  virtual void SetDOLevel(int pin, bool on);
+  // Whether the camera took it (its answer said so; a time-out or a
+  // refusal did not). The base has no outputs: false.
+  virtual bool SetDOLevel(int pin, bool on);
   // IPCamPTZCapability bits.
   virtual DWORD GetPTZCapabilty();
   virtual void PanRight();

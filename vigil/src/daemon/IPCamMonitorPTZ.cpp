@@ -143,8 +143,8 @@ BOOL CIPCamMonitor::SetDOLevel(long ch, int pin, bool on) {
   // A camera that is not connected (rebooting, lost) drops the request; the
   // caller keeps the level to send again.
   if (!cam || cam->GetChStatus() == qvCamDisconnect) return FALSE;
-  cam->SetDOLevel(pin, on);
-  return cam->GetChStatus() != qvCamDisconnect;
+  // Taken only when the camera answered it so; the lane asks again otherwise.
+  return cam->SetDOLevel(pin, on) ? TRUE : FALSE;
 }
 
 void CIPCamMonitor::TimerPatrolHandler(void* context) {

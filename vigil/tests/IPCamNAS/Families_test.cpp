@@ -3,11 +3,16 @@
 // Then the answers the families give from their model tables, one table of
 // cases over the families: lookups by exact name or by prefix, the factory
 // enumerators and the camera's web page address.
+// Last, the outputs of the families whose cameras have them, on a fake
+// camera that takes the order (200), refuses it (500) or never answers it.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "IPCamNAS/Axis/AxisIPCam.h"
 #include "IPCamNAS/Hunt/HuntIPCam.h"
 #include "IPCamNAS/Hunt/HuntIPCamInfo.h"
 #include "IPCamNAS/Orvel/OrvelIPCam.h"
@@ -16,6 +21,7 @@
 #include "IPCamNAS/Orvel2/Orvel2IPCamInfo.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "IPCamNAS/Vivotek/VivoIPCamInfo.h"
+#include "IPCamNAS/Vivotek/VivoProbe.h"
 #include "base/QvAssert.h"
 #include "daemon/IPCamInfoFamily.h"
 #include "support/TestRoot.h"
@@ -327,3 +333,88 @@ TEST(Families, DetectionOnARefusedPortSetsTheSocketFlag) {
 }
 
 }  // namespace
+
+namespace familyoutputs {
+namespace {
+
+using namespace camkittest;
+
+// A family's driver aimed at the fake without a connect: the first model
+// with an output, connected.
+template <class D>
+class COutputRig : public D {
+ public:
+  explicit COutputRig(int port, std::function<void(COutputRig&)> extra = nullptr) {
+    strcpy(this->m_HostIP, "127.0.0.1");
+    this->m_Port = port;
+    this->m_Base64Auth[0] = '\0';
+    for (int i = 0; i < D::GetModelCount(); ++i) {
+      this->m_ModelIndex = i;
+      if (extra) extra(*this);
+      if (this->GetDONum() >= 1) break;
+    }
+    this->SetChStatus(qvCamConnected);
+  }
+  void SetOutputCount(int n) { this->m_iDONum = n; }
+};
+
+struct OutputFamily {
+  const char* name;
+  const char* path;  // where the order for output 1 goes
+  std::function<std::unique_ptr<CIPCamBaseLite>(int port)> make;
+};
+
+const OutputFamily kFamilies[] = {
+    {"Vivotek", "/cgi-bin/setdo.cgi",
+     [](int port) -> std::unique_ptr<CIPCamBaseLite> {
+       auto cam = std::make_unique<vivotest::CVivoProbe>();
+       cam->Aim("IP6124", port, qvCamConnected);
+       cam->Param().m_dwDONum = 1;
+       return cam;
+     }},
+    {"Hunt", "/SetGPIO.cgi", [](int port) { return std::make_unique<COutputRig<CHuntIPCam>>(port); }},
+    {"Orvel2", "/config/io.cgi",
+     [](int port) {
+       return std::make_unique<COutputRig<COrvel2IPCam>>(port, [](COutputRig<COrvel2IPCam>& d) { d.SetOutputCount(1); });
+     }},
+    {"Axis", "/axis-cgi/io/output.cgi", [](int port) { return std::make_unique<COutputRig<CAxisIPCam>>(port); }},
+};
+
+// How the camera meets the first order.
+enum class Answer { kTaken, kRefused, kSilent };
+
+TEST(FamilyOutputs, AnOutputIsSwitchedOnlyWhenTheCameraTookIt) {
+  vigiltest::CTestRoot root;
+  CCamTimingOverride timing{ShortTimings()};
+  const struct {
+    const char* what;
+    Answer answer;
+  } answers[] = {{"taken", Answer::kTaken}, {"refused", Answer::kRefused}, {"silent", Answer::kSilent}};
+  for (const OutputFamily& f : kFamilies) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(f.name) + ", " + a.what);
+      CFakeCamera cam;
+      cam.Answer(f.path, HttpAnswer(200, "OK", "OK\r\n"));
+      FakeFault fault;
+      fault.times = 1;
+      if (a.answer == Answer::kRefused) fault.statusLine = "HTTP/1.0 500 Internal Server Error";
+      if (a.answer == Answer::kSilent) fault.refuse = true;
+      if (a.answer != Answer::kTaken) cam.SetFault(f.path, fault);
+      std::unique_ptr<CIPCamBaseLite> driver = f.make(cam.Port());
+      ASSERT_GE(driver->GetDONum(), 1);
+
+      const bool taken = a.answer == Answer::kTaken;
+      EXPECT_EQ(driver->SetDOLevel(0, true), taken);
+      EXPECT_EQ(cam.CountOf(f.path), 1u);
+      EXPECT_EQ((driver->GetDOStatus() & 1u) != 0, taken) << "the record follows the camera";
+      // Asked again: a lost order goes out again and now holds; a taken one
+      // is not repeated.
+      EXPECT_TRUE(driver->SetDOLevel(0, true));
+      EXPECT_EQ(cam.CountOf(f.path), taken ? 1u : 2u);
+      EXPECT_EQ(driver->GetDOStatus() & 1u, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace familyoutputs

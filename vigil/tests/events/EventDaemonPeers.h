@@ -81,7 +81,14 @@ class FedCamera {
   int Port() const { return m_camera.Port(); }
   // Its output requests are answered after ms, as a camera slow on them.
   void SlowOutputs(int ms) { m_camera.Page("/cgi-bin/setdo.cgi", camkittest::HttpAnswer(200, "OK", ""), ms); }
-  size_t OutputRequests() const { return m_camera.PageRequests("/cgi-bin/setdo.cgi"); }
+  // From now on its output requests get status, after ms.
+  void AnswerOutputs(int status, int ms) {
+    m_camera.Page("/cgi-bin/setdo.cgi", camkittest::HttpAnswer(status, status == 200 ? "OK" : "Server Error", ""), ms);
+  }
+  // Its output requests so far (those whose query starts with query).
+  size_t OutputRequests(const std::string& query = "") const {
+    return m_camera.PageRequests("/cgi-bin/setdo.cgi" + query);
+  }
   // Off: the camera goes silent, as one that lost its network does.
   void Feed(bool on) { m_feed = on; }
   void Motion(bool on) { m_motion = on; }

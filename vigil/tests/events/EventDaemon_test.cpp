@@ -717,4 +717,32 @@ TEST_F(EventDaemonTest, ASlowCameraOutputKeepsNothingWaiting) {
   EXPECT_EQ(slow.OutputRequests(), 1u);
 }
 
+// Camera 1 refuses the siren's first "on" (500, after 3 s) while its motion
+// flickers off and on inside that request, then takes what it is asked:
+// the siren is asked on again and the camera holds it on.
+TEST_F(EventDaemonTest, ASirenTheCameraRefusedIsAskedAgainAndEndsOn) {
+  FedCamera camera;
+  camera.AnswerOutputs(500, 3000);
+  WriteCameras(camera.Port());
+  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n");
+  ASSERT_TRUE(Start()) << m_daemon.Output();
+  ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
+  Viewer viewer(m_daemon.livePort);
+  ASSERT_TRUE(viewer.Ok());
+  const std::string motion = "DeviceID:10000\r\nEventType:400\r\nEventMsg:\r\nEventEnable:";
+
+  camera.Motion(true);
+  ASSERT_TRUE(WaitUntil([&] { return camera.OutputRequests() >= 1; }, 10000)) << m_daemon.Output();
+  camera.AnswerOutputs(200, 0);  // the first request keeps its refusal
+  camera.Motion(false);
+  ASSERT_TRUE(viewer.WaitEvent(motion + "0\r\n", 10000)) << m_daemon.Output();
+  camera.Motion(true);
+  ASSERT_TRUE(viewer.WaitEvent(motion + "1\r\n", 10000)) << m_daemon.Output();
+  EXPECT_EQ(camera.OutputRequests(), 1u) << "the flicker came while the first request was under way";
+  ASSERT_TRUE(WaitUntil([&] { return camera.OutputRequests() >= 2; }, 15000))
+      << "the refused \"on\" is asked again";
+  EXPECT_EQ(camera.OutputRequests("?do1=H"), camera.OutputRequests()) << "the camera holds it on";
+}
+
 }  // namespace

@@ -78,7 +78,7 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -281,17 +281,14 @@ BOOL CACTiIPCam::SupportHome() {
              : FALSE;
 }
 
-void CACTiIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum()) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  if (on == ((before & bit) != 0)) return;
-  const DWORD mask = on ? before | bit : before & ~bit;
-  m_dwDOStatus = mask;
-  CACTiDevice dev(m_HostIP, m_Port, m_UserName, m_Password, m_Channel);
-  QvString tail;
-  tail.Format("&DIO_OUTPUT=0x%02x", static_cast<unsigned>(mask));
-  dev.Send(dev.ChannelPath("/cgi-bin/mpeg4", tail.c_str()));
+bool CACTiIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD mask) {
+    CACTiDevice dev(m_HostIP, m_Port, m_UserName, m_Password, m_Channel);
+    QvString tail;
+    tail.Format("&DIO_OUTPUT=0x%02x", static_cast<unsigned>(mask));
+    return dev.Send(dev.ChannelPath("/cgi-bin/mpeg4", tail.c_str())) != FALSE;
+  });
 }
 
 BOOL ACTiParsePresetPos(char*, char*, char*, int&) { return TRUE; }

@@ -45,7 +45,7 @@ class CApproIPCam : public CCamDriver, public CamDriverFactory<CApproIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int, bool) override {}
+  bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch
   void PanRight() override { Pelco(0x00, 0x02, 0x0C, 0x00); }
   void PanLeft() override { Pelco(0x00, 0x04, 0x0C, 0x00); }
   void TiltDown() override { Pelco(0x00, 0x10, 0x00, 0x0C); }

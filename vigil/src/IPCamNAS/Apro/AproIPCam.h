@@ -37,7 +37,7 @@ class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -108,23 +108,22 @@ BOOL CAproIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CAproIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return;
+bool CAproIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return false;
   const int pinId = pin + 1;
-  if (pinId >= 1 && pinId <= GetDONum()) {
-    const DWORD bit = 1u << pin;
-    const DWORD before = m_dwDOStatus;
-    if (((before & bit) != 0) == on) return;
-    m_dwDOStatus = on ? before | bit : before & ~bit;
-  }
-  QvString type, relay;
-  if (pinId == 1) {
-    type.Format("setgioouttype=1&setgiooutenable=%d", on ? 1 : 0);
-    relay.Format("setrelayonoff=%d", on ? 1 : 0);
-  } else {
-    type.Format("setgioouttype%d=1&setgiooutenable%d=%d", pinId, pinId, on ? 1 : 0);
-    relay.Format("setrelayonoff%d=%d", pinId, on ? 1 : 0);
-  }
-  SendCGI(type);
-  SendCGI(relay);
+  const auto send = [&](DWORD) {
+    QvString type, relay;
+    if (pinId == 1) {
+      type.Format("setgioouttype=1&setgiooutenable=%d", on ? 1 : 0);
+      relay.Format("setrelayonoff=%d", on ? 1 : 0);
+    } else {
+      type.Format("setgioouttype%d=1&setgiooutenable%d=%d", pinId, pinId, on ? 1 : 0);
+      relay.Format("setrelayonoff%d=%d", pinId, on ? 1 : 0);
+    }
+    // Both orders go out; the output is taken only when the relay's is.
+    const BOOL typed = SendCGI(type);
+    return SendCGI(relay) && typed;
+  };
+  if (pinId >= 1 && pinId <= GetDONum()) return SwitchOutput(pin, on, send);
+  return send(0);
 }

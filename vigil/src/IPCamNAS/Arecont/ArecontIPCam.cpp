@@ -37,8 +37,9 @@ const LITE_MODEL_PARAM* CArecontIPCam::Row() const { return kArecontModels.At(m_
 int CArecontIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CArecontIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
 
-void CArecontIPCam::SetDOLevel(int, bool on) {
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, on ? "/set?auxout=on" : "/set?auxout=off", kPageMs);
+bool CArecontIPCam::SetDOLevel(int, bool on) {
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, on ? "/set?auxout=on" : "/set?auxout=off", kPageMs) !=
+         FALSE;
 }
 
 BOOL CArecontIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

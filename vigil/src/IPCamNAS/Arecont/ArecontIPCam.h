@@ -39,7 +39,7 @@ class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> 
   int GetDINum() override;
   int GetDONum() override;
   // "/set?auxout=on" or "off"; the pin is not used, the answer not judged.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   DWORD GetPTZCapabilty() override { return 0; }
   BOOL SyncPresetPoint() override { return TRUE; }
 

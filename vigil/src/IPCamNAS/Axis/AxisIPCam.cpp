@@ -56,7 +56,7 @@ const LITE_MODEL_PARAM* CAxisIPCam::Row() const { return kAxisModels.At(m_ModelI
 int CAxisIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CAxisIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CAxisIPCam::Send(const QvString& path) { CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
+BOOL CAxisIPCam::Send(const QvString& path) { return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
 
 void CAxisIPCam::StopStreams() {
   m_IOHandler.Release();

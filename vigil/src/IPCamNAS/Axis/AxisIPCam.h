@@ -55,7 +55,7 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already
   // set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -112,7 +112,7 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   QvString CameraSuffix() const;
   // The models whose server presets count from 0, like the slots.
   bool OldPresetNumbering() const;
-  void Send(const QvString& path);
+  BOOL Send(const QvString& path);
   bool FindModel(const LITE_CONNECT_PARAM& param) override;
   // One parameter listing: codec, PTZ, audio, RTSP port (and the external
   // camera of the audio device).

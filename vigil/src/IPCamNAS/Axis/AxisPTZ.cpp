@@ -164,17 +164,13 @@ void CAxisIPCam::AutoFocus() {
   if (GetChStatus() != qvCamDisconnect) Send("/axis-cgi/com/ptz.cgi?autofocus=on");
 }
 
-void CAxisIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CAxisIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int output = pin + 1;
-  if (output < 1 || output > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD old = m_dwDOStatus.load();
-  if (((old & bit) != 0) == on) return;
-  // The bit changes before the order goes out; the poller reports the
-  // camera's real state.
-  m_dwDOStatus = on ? (old | bit) : (old & ~bit);
-  Send(QvString().Format("/axis-cgi/io/output.cgi?action=%d:%c", output, on ? '/' : '\\'));
+  if (output < 1 || output > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    return Send(QvString().Format("/axis-cgi/io/output.cgi?action=%d:%c", output, on ? '/' : '\\')) != FALSE;
+  });
 }
 
 void CAxisIPCam::GoToPreset(BYTE number) {

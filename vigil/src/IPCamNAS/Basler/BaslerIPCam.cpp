@@ -56,11 +56,11 @@ CBaslerIPCam::~CBaslerIPCam() {
 int CBaslerIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CBaslerIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CBaslerIPCam::SetDOLevel(int, bool on) {
-  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1) return;
+bool CBaslerIPCam::SetDOLevel(int, bool on) {
+  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1) return false;
   char path[128];
   snprintf(path, sizeof(path), "%s=%d", kOutputOrder, on ? 1 : 0);
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs);
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs) != FALSE;
 }
 
 void CBaslerIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {

@@ -75,7 +75,7 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // Sets the camera's output 0 whatever the pin (the camera has one).
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { OnPTZ(50, 0); }
   void PanLeft() override { OnPTZ(-50, 0); }
   void TiltDown() override { OnPTZ(0, -50); }

@@ -390,17 +390,15 @@ BOOL CCNBIPCam::GetAudioPacketType(PacketType* packetType) {
   return *packetType != kPACKET_TYPE_NONE;
 }
 
-void CCNBIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CCNBIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int output = pin + 1;
-  if (output < 1 || output > GetDONum()) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  if (((before & bit) != 0) == on) return;
-  m_dwDOStatus = on ? before | bit : before & ~bit;
-  QvString path;
-  path.Format("/axis-cgi/io/output.cgi?action=%d:%c", output, on ? '/' : '\\');
-  CamHttpSend(Target(), path.c_str(), CamTiming().recvMs);
+  if (output < 1 || output > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    QvString path;
+    path.Format("/axis-cgi/io/output.cgi?action=%d:%c", output, on ? '/' : '\\');
+    return CamHttpSend(Target(), path.c_str(), CamTiming().recvMs) != FALSE;
+  });
 }
 
 BOOL CNBGetSampleRateFromSDP(const char* sdp, DWORD& ret) { return CamSdpAacSampleRate(sdp, ret); }

@@ -84,7 +84,7 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -74,6 +74,30 @@ class CCamDriver : public CIPCamBaseLite {
 
   // Connecting or connected.
   bool IsActive() const;
+  // Switches output pin (0-based, below 32) to on through send(bits), bits
+  // being the outputs' record with that pin as asked; true when send says
+  // the camera took it. The record (and what a family reports of it after
+  // send) changes only then. A pin the record already shows as asked is not
+  // sent again, unless an earlier order for it failed: the camera may hold
+  // anything then.
+  template <class Send>
+  bool SwitchOutput(int pin, bool on, Send send) {
+    if (pin < 0 || pin >= 32) return false;
+    const DWORD bit = 1u << pin;
+    const DWORD bits = m_dwDOStatus.load();
+    if (((bits & bit) != 0) == on && (m_dwDOUnsure.load() & bit) == 0) return true;
+    if (!send(on ? bits | bit : bits & ~bit)) {
+      m_dwDOUnsure.fetch_or(bit);
+      return false;
+    }
+    if (on) {
+      m_dwDOStatus.fetch_or(bit);
+    } else {
+      m_dwDOStatus.fetch_and(~bit);
+    }
+    m_dwDOUnsure.fetch_and(~bit);
+    return true;
+  }
   // The bits answered while active; the default: m_dwPTZCaps.
   virtual DWORD PTZCaps() const;
   // Stops and joins every receiver of the family. Called by OnDisconnect;
@@ -82,4 +106,6 @@ class CCamDriver : public CIPCamBaseLite {
   virtual void StopStreams() = 0;
 
   std::atomic<DWORD> m_dwPTZCaps{0};
+  // Outputs whose last order the camera did not take (see SwitchOutput).
+  std::atomic<DWORD> m_dwDOUnsure{0};
 };

@@ -83,21 +83,18 @@ BOOL CCiscoIPCam::SendParaXML(const QvString& path, const QvString& query, const
   return CiscoSendParaXML(m_HostIP, m_Port, m_SessionID, path, query, content);
 }
 
-void CCiscoIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CCiscoIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int port = pin + 1;
-  if (port >= 1 && port <= GetDONum()) {
-    const DWORD bit = 1u << pin;
-    const DWORD before = m_dwDOStatus;
-    const DWORD after = on ? before | bit : before & ~bit;
-    if (after == before) return;
-    m_dwDOStatus = after;
-  }
-  SendParaXML("/IOPortData.xml", "action=triggerOutputPort",
-              QvString().Format("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>"
-                                "<IOPortData><ioPortID>%d</ioPortID><outputStateType>%d</outputStateType>"
-                                "</IOPortData></DeviceInfo>",
-                                port, on ? 1 : 2));
+  const auto send = [&](DWORD) {
+    return SendParaXML("/IOPortData.xml", "action=triggerOutputPort",
+                       QvString().Format("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>"
+                                         "<IOPortData><ioPortID>%d</ioPortID><outputStateType>%d</outputStateType>"
+                                         "</IOPortData></DeviceInfo>",
+                                         port, on ? 1 : 2)) != FALSE;
+  };
+  if (port >= 1 && port <= GetDONum()) return SwitchOutput(pin, on, send);
+  return send(0);
 }
 
 void CCiscoIPCam::OnPTZ(int pan, int tilt, int) {

@@ -42,7 +42,7 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
   int GetDONum() override;
   // Output pin (from 0); a listed output's state already set is not sent
   // again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { OnPTZ(50, 0, 0); }
   void PanLeft() override { OnPTZ(-50, 0, 0); }
   void TiltDown() override { OnPTZ(0, -50, 0); }

@@ -136,17 +136,22 @@ BOOL CDahuaIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CDahuaIPCam::SetDOLevel(int pin, bool level) {
-  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD bits = m_dwDOStatus.load();
-  if (((bits & bit) != 0) == level) return;
-  m_dwDOStatus.store(bits ^ bit);
-  const QvString path =
-      QvString().Format("/cgi-bin/configManager.cgi?action=setConfig&AlarmOut[%d].Mode=%d", pin, level ? 1 : 2);
-  char reply[kOrderReplySize] = "";
-  if (!CamHttpRead(Camera(), path.c_str(), reply, sizeof(reply), kDahuaRecvMs)) QV_ASSERT_FAILF("Dahua output %d", pin);
-  if (strstr(reply, "OK") == nullptr) QV_ASSERT_FAILF("Dahua output %d not OK", pin);
+bool CDahuaIPCam::SetDOLevel(int pin, bool level) {
+  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, level, [&](DWORD) {
+    const QvString path =
+        QvString().Format("/cgi-bin/configManager.cgi?action=setConfig&AlarmOut[%d].Mode=%d", pin, level ? 1 : 2);
+    char reply[kOrderReplySize] = "";
+    if (!CamHttpRead(Camera(), path.c_str(), reply, sizeof(reply), kDahuaRecvMs)) {
+      QV_ASSERT_FAILF("Dahua output %d", pin);
+      return false;
+    }
+    if (strstr(reply, "OK") == nullptr) {
+      QV_ASSERT_FAILF("Dahua output %d not OK", pin);
+      return false;
+    }
+    return true;
+  });
 }
 
 bool CDahuaIPCam::FindModel(const LITE_CONNECT_PARAM& param) {

@@ -48,7 +48,7 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
   int GetDONum() override;
   // "AlarmOut[pin].Mode" 1 (on) or 2 (off) when the pin's known state
   // differs; the state is taken as switched whatever the camera says.
-  void SetDOLevel(int pin, bool level) override;
+  bool SetDOLevel(int pin, bool level) override;
   void PanRight() override { OnPTZF("start", "Right", 8, 0, 0); }
   void PanLeft() override { OnPTZF("start", "Left", 8, 0, 0); }
   void TiltDown() override { OnPTZF("start", "Down", 8, 0, 0); }

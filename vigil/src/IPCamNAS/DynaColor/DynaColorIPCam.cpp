@@ -63,15 +63,14 @@ BOOL CDynaColorIPCam::Read(const char* command, char* buf, int size, DWORD timeo
                                     timeoutMs, noConnect);
 }
 
-void CDynaColorIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin >= GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = on ? m_dwDOStatus.fetch_or(bit) : m_dwDOStatus.fetch_and(~bit);
-  if (((before & bit) != 0) == on) return;
-  QvString command;
-  command.Format("/cgi-bin/io/output.cgi?action=%d:%s", pin + 1, on ? "/" : "\\");
-  std::vector<char> reply(kOutputReplySize, '\0');
-  Read(command.c_str(), reply.data(), kOutputReplySize, CamTiming().longRecvMs);
+bool CDynaColorIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin >= GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    QvString command;
+    command.Format("/cgi-bin/io/output.cgi?action=%d:%s", pin + 1, on ? "/" : "\\");
+    std::vector<char> reply(kOutputReplySize, '\0');
+    return Read(command.c_str(), reply.data(), kOutputReplySize, CamTiming().longRecvMs) != FALSE;
+  });
 }
 
 BOOL CDynaColorIPCam::CorrectResolution(DynacolorModleTypeEnum type, int codec, const char* list, QvString* update,

@@ -50,7 +50,7 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
   int GetDONum() override;
   // "/cgi-bin/io/output.cgi?action=<pin+1>:/" (on) or ":\" (off), only on
   // a change; the bit follows the order whatever the camera answers.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   // PTZ through "/cgi-bin/com/ptz.cgi?"; nothing while disconnected.
   void PanRight() override { Ptz("continuouspantiltmove=40,0"); }
   void PanLeft() override { Ptz("continuouspantiltmove=-40,0"); }

@@ -87,8 +87,8 @@ const LITE_MODEL_PARAM* CEtrovision2IPCam::Row() const { return Etrovision2Model
 int CEtrovision2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CEtrovision2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CEtrovision2IPCam::Order(const char* path) {
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs);
+BOOL CEtrovision2IPCam::Order(const char* path) {
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path, CamTiming().recvMs);
 }
 
 // The device's pan and tilt page is reached with a doubled slash.
@@ -106,15 +106,12 @@ void CEtrovision2IPCam::FocusNear() { Order("/config/focus_cont.cgi?F=-30"); }
 void CEtrovision2IPCam::FocusFar() { Order("/config/focus_cont.cgi?F=30"); }
 void CEtrovision2IPCam::FocusStop() { Order("/config/focus_cont.cgi?F=0"); }
 
-void CEtrovision2IPCam::SetDOLevel(int pin, bool level) {
-  if (GetChStatus() == qvCamDisconnect) return;
-  if (pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD bits = m_dwDOStatus.load();
-  if (((bits & bit) != 0) == level) return;
-  // The bit follows the order whatever the device answers.
-  m_dwDOStatus = level ? (bits | bit) : (bits & ~bit);
-  Order(QvString().Format("/config/io.cgi?out%d=%s", pin + 1, level ? "on" : "off").c_str());
+bool CEtrovision2IPCam::SetDOLevel(int pin, bool level) {
+  if (GetChStatus() == qvCamDisconnect) return false;
+  if (pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, level, [&](DWORD) {
+    return Order(QvString().Format("/config/io.cgi?out%d=%s", pin + 1, level ? "on" : "off").c_str()) != FALSE;
+  });
 }
 
 LITE_CONNECT_PARAM CEtrovision2IPCam::PtzRecord() const {

@@ -49,7 +49,7 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   int GetDINum() override;
   int GetDONum() override;
   // "out<n>=on|off" for output pin + 1, only when its bit changes.
-  void SetDOLevel(int pin, bool level) override;
+  bool SetDOLevel(int pin, bool level) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -92,7 +92,7 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   // The record the PTZ settings file is addressed with.
   LITE_CONNECT_PARAM PtzRecord() const;
   // One GET whose outcome is not looked at.
-  void Order(const char* path);
+  BOOL Order(const char* path);
   void MoveStop() { Order("/config/ptz_move_cont.cgi?p=0&t=0&z=0"); }
   // Saves the name of preset number as m_ptzParam holds it.
   void SavePresetName(BYTE number);

@@ -47,14 +47,17 @@ CGemtekIPCam::~CGemtekIPCam() {
 int CGemtekIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CGemtekIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CGemtekIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin >= GetDONum() || pin >= 32) return;
+// These cameras take no output order: the record is all there is, and
+// nothing can answer it, so it counts as sent.
+bool CGemtekIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin >= GetDONum() || pin >= 32) return false;
   const DWORD bit = 1u << pin;
   if (on) {
     m_dwDOStatus |= bit;
   } else {
     m_dwDOStatus &= ~bit;
   }
+  return true;
 }
 
 void CGemtekIPCam::GetPresetParam(int& maxPresetNum, BOOL& hasIndex) {

@@ -37,7 +37,7 @@ class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // Bookkeeping only: the camera has no output order.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { OnPTZ(50, 0, 0); }
   void PanLeft() override { OnPTZ(-50, 0, 0); }
   void TiltDown() override { OnPTZ(0, -50, 0); }

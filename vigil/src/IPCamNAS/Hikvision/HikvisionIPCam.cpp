@@ -56,8 +56,8 @@ CHikvisionIPCam::~CHikvisionIPCam() { StopStreams(); }
 int CHikvisionIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHikvisionIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CHikvisionIPCam::Put(const QvString& path, const char* document) {
-  HikvisionPut(Camera(), path.c_str(), document, CamTiming().recvMs);
+BOOL CHikvisionIPCam::Put(const QvString& path, const char* document) {
+  return HikvisionPut(Camera(), path.c_str(), document, CamTiming().recvMs);
 }
 
 void CHikvisionIPCam::OnPtz(int code) {
@@ -157,23 +157,22 @@ BOOL CHikvisionIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CHikvisionIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1) return;
-  if (pin >= 0 && pin < GetDONum() && pin < 32) {
-    const DWORD bit = 1u << pin;
-    const DWORD before = m_dwDOStatus;
-    const DWORD after = on ? before | bit : before & ~bit;
-    if (after == before) return;
-    m_dwDOStatus = after;
-  }
-  m_IOHandler.SetDOStatus(m_dwDOStatus);
-  // Older firmware numbers inputs and outputs in turn: outputs are even.
-  const int id = m_bIsNewFirmware ? pin + 1 : 2 * (pin + 1);
-  QvString doc;
-  doc.Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"%s\">\n"
-             "<outputState>%s</outputState>\n<pulseDuration>5000</pulseDuration>\n</IOPortData>",
-             kHikvisionXmlns, on ? "high" : "low");
-  Put(QvString().Format("/IO/outputs/%d/trigger", id), doc.c_str());
+bool CHikvisionIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1) return false;
+  const bool recorded = pin >= 0 && pin < GetDONum() && pin < 32;
+  const auto send = [&](DWORD after) {
+    // Older firmware numbers inputs and outputs in turn: outputs are even.
+    const int id = m_bIsNewFirmware ? pin + 1 : 2 * (pin + 1);
+    QvString doc;
+    doc.Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"%s\">\n"
+               "<outputState>%s</outputState>\n<pulseDuration>5000</pulseDuration>\n</IOPortData>",
+               kHikvisionXmlns, on ? "high" : "low");
+    if (!Put(QvString().Format("/IO/outputs/%d/trigger", id), doc.c_str())) return false;
+    m_IOHandler.SetDOStatus(after);
+    return true;
+  };
+  if (recorded) return SwitchOutput(pin, on, send);
+  return send(m_dwDOStatus.load());
 }
 
 void CHikvisionIPCam::StopStreams() {

@@ -42,7 +42,7 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { OnPtz(101); }
   void PanLeft() override { OnPtz(100); }
   void TiltDown() override { OnPtz(103); }
@@ -87,7 +87,7 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   bool PresetsOffered() const { return (m_dwPTZCaps & (qvPTZEnable | qvPTZPreset)) != 0; }
   // The camera's PTZ document with preset number + 1 marked, PUT back.
   bool MarkPreset(int number, BOOL enable);
-  void Put(const QvString& path, const char* document = nullptr);
+  BOOL Put(const QvString& path, const char* document = nullptr);
   // Checks the record, then asks the camera's RTSP port and firmware with
   // the record's account: the channel reads disconnected until they answer.
   bool FindModel(const LITE_CONNECT_PARAM& param) override;

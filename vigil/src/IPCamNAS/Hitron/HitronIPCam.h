@@ -39,7 +39,7 @@ class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int, bool) override {}
+  bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -47,7 +47,7 @@ class CHitron2IPCam : public CCamDriver, public CamDriverFactory<CHitron2IPCam> 
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int, bool) override {}
+  bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

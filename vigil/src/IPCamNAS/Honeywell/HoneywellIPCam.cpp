@@ -313,9 +313,9 @@ BOOL CHoneywellIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {
   return TRUE;
 }
 
-void CHoneywellIPCam::SetDOLevel(int, bool on) {
+bool CHoneywellIPCam::SetDOLevel(int, bool on) {
   const LITE_MODEL_PARAM* row = Row();
-  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1 || row == nullptr || HoneywellIsMDIP(row->Name)) return;
+  if (GetChStatus() == qvCamDisconnect || GetDONum() < 1 || row == nullptr || HoneywellIsMDIP(row->Name)) return false;
   CHoneywellSession session(m_HostIP, m_Port, m_UserName, m_Password, false);
   std::string input, output;
   CXmlParser xml;
@@ -331,9 +331,9 @@ void CHoneywellIPCam::SetDOLevel(int, bool on) {
   if (current >= 0 && (on ? 1 : 0) == current) {
     CHoneywellSession order(m_HostIP, m_Port, m_UserName, m_Password, false);
     QvString body;
-    order.Post(body.Format("<AlarmSettings><AlarmOutput>%d</AlarmOutput></AlarmSettings>", current == 1 ? 0 : 1)
-                   .c_str());
-    return;
+    return order.Post(body.Format("<AlarmSettings><AlarmOutput>%d</AlarmOutput></AlarmSettings>", current == 1 ? 0 : 1)
+                          .c_str());
   }
   IOStatusCallback(inputState, outputState, this, UPDATE_DO);
+  return current >= 0;
 }

@@ -52,7 +52,7 @@ class CHoneywellIPCam : public CCamDriver, public CamDriverFactory<CHoneywellIPC
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

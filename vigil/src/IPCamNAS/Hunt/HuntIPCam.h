@@ -41,7 +41,7 @@ class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
   int GetDONum() override;
   // Switches output pin (from 0) of a connected or connecting camera; a
   // state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

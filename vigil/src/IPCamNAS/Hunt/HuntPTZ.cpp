@@ -113,19 +113,15 @@ BOOL CHuntIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CHuntIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CHuntIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int n = pin + 1;
-  if (n < 1 || n > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  // The bit changes before the order goes out; the poller reports the
-  // camera's real state.
-  const DWORD old = m_dwDOStatus.load();
-  if (on == ((old & bit) != 0)) return;
-  m_dwDOStatus.store(on ? old | bit : old & ~bit);
-  char request[64];
-  snprintf(request, sizeof(request), "/SetGPIO.cgi?Out%dSTA=%d", n, on ? 1 : 0);
-  HuntHttpSend(Camera(), request);
+  if (n < 1 || n > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    char request[64];
+    snprintf(request, sizeof(request), "/SetGPIO.cgi?Out%dSTA=%d", n, on ? 1 : 0);
+    return HuntHttpSend(Camera(), request) != FALSE;
+  });
 }
 
 BOOL HuntConvertHTTPString(const char* source, char* destination, int capacity, BOOL escapeAll) {

@@ -51,15 +51,12 @@ CIQeyeIPCam::~CIQeyeIPCam() { StopStreams(); }
 int CIQeyeIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CIQeyeIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CIQeyeIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  const DWORD after = on ? before | bit : before & ~bit;
-  if (after == before) return;
-  m_dwDOStatus = after;
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-              on ? "/set.oid?OidTR1.3.5.1=CLOSE" : "/set.oid?OidTR1.3.5.1=OPEN", CamTiming().recvMs);
+bool CIQeyeIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+                       on ? "/set.oid?OidTR1.3.5.1=CLOSE" : "/set.oid?OidTR1.3.5.1=OPEN", CamTiming().recvMs) != FALSE;
+  });
 }
 
 void CIQeyeIPCam::StopStreams() {

@@ -37,7 +37,7 @@ class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // Every pin drives the one relay; a state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   BOOL SyncPresetPoint() override { return FALSE; }
 
   DWORD EstimateVideoBufferSize() override { return 1048576; }

@@ -23,15 +23,13 @@ CLumeneraIPCam::CLumeneraIPCam() : m_dwAudioCodec(0), m_dwAACSampleRate(kDefault
 
 CLumeneraIPCam::~CLumeneraIPCam() { StopStreams(); }
 
-void CLumeneraIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  const DWORD after = on ? before | bit : before & ~bit;
-  if (after == before) return;
-  m_dwDOStatus = after;
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-              on ? "/cgi-bin/set?output_select=on" : "/cgi-bin/set?output_select=off", CamTiming().recvMs);
+bool CLumeneraIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+                       on ? "/cgi-bin/set?output_select=on" : "/cgi-bin/set?output_select=off",
+                       CamTiming().recvMs) != FALSE;
+  });
 }
 
 void CLumeneraIPCam::StopStreams() { m_MjpegReceiver.Disconnect(); }

@@ -30,7 +30,7 @@ class CLumeneraIPCam : public CCamDriver, public CamDriverFactory<CLumeneraIPCam
   int GetDINum() override { return 0; }
   int GetDONum() override { return 0; }
   // No model has an output: nothing is ever sent.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   DWORD GetPTZCapabilty() override { return 0; }
   BOOL SyncPresetPoint() override { return FALSE; }
 

@@ -40,7 +40,7 @@ class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> 
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -84,7 +84,7 @@ class CMobotixIPCam : public CCamDriver, public CamDriverFactory<CMobotixIPCam> 
   void StopStreams() override;
   const LITE_MODEL_PARAM* Row() const;
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
-  void Send(const QvString& path);
+  BOOL Send(const QvString& path);
   void OnPanTilt(int direction);
 
   CMobotixMjpegReceiver m_MjpegReceiver;

@@ -31,7 +31,7 @@ const char* const kDirections[] = {
 
 }  // namespace
 
-void CMobotixIPCam::Send(const QvString& path) { CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
+BOOL CMobotixIPCam::Send(const QvString& path) { return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
 
 void CMobotixIPCam::OnPanTilt(int direction) {
   QvString path;
@@ -109,17 +109,12 @@ void CMobotixIPCam::ClearPreset(BYTE preset) {
   Send(QvString().Format("/command/presetposition.cgi?PresetClear=%d", preset + 1));
 }
 
-void CMobotixIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum()) return;
-  const DWORD bit = pin < 32 ? 1u << pin : 0;
-  const DWORD before = m_dwDOStatus;
-  if (on == ((before & bit) != 0)) return;
-  const DWORD now = on ? before | bit : before & ~bit;
-  m_dwDOStatus = now;
-  IOStatusCallback(0, now, this, UPDATE_DO);
-  if (on) {
-    Send(QvString().Format("/control/rcontrol?action=sigouthigh&outmask=0x%x", now));
-  } else {
-    Send(QvString().Format("/control/rcontrol?action=sigoutlow&outmask=0x%x", bit));
-  }
+bool CMobotixIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin + 1 < 1 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD now) {
+    const BOOL taken = on ? Send(QvString().Format("/control/rcontrol?action=sigouthigh&outmask=0x%x", now))
+                          : Send(QvString().Format("/control/rcontrol?action=sigoutlow&outmask=0x%x", 1u << pin));
+    if (taken) IOStatusCallback(0, now, this, UPDATE_DO);
+    return taken != FALSE;
+  });
 }

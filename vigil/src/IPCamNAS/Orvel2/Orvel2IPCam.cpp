@@ -57,8 +57,6 @@ COrvel2IPCam::COrvel2IPCam()
       m_bSupportPT(FALSE),
       m_bSupportZ(FALSE),
       m_bSupportRS485(FALSE),
-      m_iDINum(0),
-      m_iDONum(0),
       m_RtspPort(554),
       m_dwPTZStartMS(0),
       m_dwPTZStopMS(0) {

@@ -63,7 +63,7 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   int GetDONum() override;
   // Switches output pin (from 0) of a camera that is not disconnected; a
   // state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -111,6 +111,10 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   void FixPTZCapability();
   // A direction of the direction-group cameras.
   void OnPtz(const char* direction);
+
+  // The model's inputs and outputs, set by the connect.
+  int m_iDINum = 0;
+  int m_iDONum = 0;
 
  private:
   CamHttpTarget Camera() const { return CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}; }
@@ -165,8 +169,6 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   BOOL m_bSupportPT;
   BOOL m_bSupportZ;
   BOOL m_bSupportRS485;
-  int m_iDINum;
-  int m_iDONum;
   long m_RtspPort;
   // PTZ command times (GetMsCount).
   std::atomic<DWORD> m_dwPTZStartMS;

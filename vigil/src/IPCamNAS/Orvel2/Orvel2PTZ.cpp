@@ -316,17 +316,15 @@ BOOL COrvel2IPCam::SupportMove() {
   return Orvel2NameIn(model, kMoveModels) || Orvel2NameIn(model, kDirectionGroup) || m_bSupportPT ? TRUE : FALSE;
 }
 
-void COrvel2IPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool COrvel2IPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int output = pin + 1;
-  if (output < 1 || output > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD state = m_dwDOStatus;
-  if (((state & bit) != 0) == on) return;
-  m_dwDOStatus = on ? (state | bit) : (state & ~bit);
-  char order[48];
-  snprintf(order, sizeof(order), "/config/io.cgi?out%d=%s", output, on ? "on" : "off");
-  Send(order, CamTiming().recvMs);
+  if (output < 1 || output > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    char order[48];
+    snprintf(order, sizeof(order), "/config/io.cgi?out%d=%s", output, on ? "on" : "off");
+    return Send(order, CamTiming().recvMs) != FALSE;
+  });
 }
 
 BOOL Orvel2ParsePresetPos(const char* text, char* name, int nameSize, char* type, int typeSize, int& number) {

@@ -48,7 +48,7 @@ class CPanasonicIPCam : public CCamDriver, public CamDriverFactory<CPanasonicIPC
   int GetDINum() override;
   int GetDONum() override;
   // The one output (pin 0); a state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -133,13 +133,10 @@ const TCHAR* CPanasonicIPCam::GetPresetName(int number) {
 
 BOOL CPanasonicIPCam::AllowPresetClearAll() { return ModelIn({pmt_BB_HCM715, pmt_BB_HCM735}) ? FALSE : TRUE; }
 
-void CPanasonicIPCam::SetDOLevel(int pin, bool on) {
-  if (!Connected()) return;
-  if (pin < 0 || pin + 1 > GetDONum()) return;
-  const DWORD bit = 1u << pin;
-  const DWORD bits = m_dwDOStatus.load();
-  if (on == ((bits & bit) != 0)) return;
-  m_dwDOStatus = on ? bits | bit : bits & ~bit;
+bool CPanasonicIPCam::SetDOLevel(int pin, bool on) {
+  if (!Connected()) return false;
+  if (pin < 0 || pin + 1 > GetDONum()) return false;
   // The camera takes 0 for an active output.
-  Send(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1));
+  return SwitchOutput(pin, on,
+                      [&](DWORD) { return Send(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1)) != FALSE; });
 }

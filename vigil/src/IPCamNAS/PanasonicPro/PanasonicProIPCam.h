@@ -79,7 +79,7 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
 
   // PTZ, presets and the output (PanasonicProPTZ.cpp): one request each,
   // its answer not used, in the dialect of the model's series and type.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -169,7 +169,7 @@ class CPanasonicProIPCam : public CCamDriver, public CamDriverFactory<CPanasonic
   bool NewSeries() const { return Series(PanasonicPro_Series_WV_New) || Series(PanasonicPro_Series_WV_NewEx); }
   // "&ch=<camera index>" for a video server, else "".
   QvString ChannelSuffix() const;
-  void SendPtz(const QvString& path);
+  BOOL SendPtz(const QvString& path);
   void Step(int pan, int tilt);
   void Diagonal(int panSign, int tiltSign, int x, int y);
   void OnPanTilt(PanasonicPro_PTZ_PARAM* p);

@@ -75,7 +75,7 @@ QvString CPanasonicProIPCam::ChannelSuffix() const {
                                                   : QvString();
 }
 
-void CPanasonicProIPCam::SendPtz(const QvString& path) { CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
+BOOL CPanasonicProIPCam::SendPtz(const QvString& path) { return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
 
 void CPanasonicProIPCam::Step(int pan, int tilt) {
   if (!Connected()) return;
@@ -435,19 +435,19 @@ void CPanasonicProIPCam::SyncNamedPresets() {
   }
 }
 
-void CPanasonicProIPCam::SetDOLevel(int pin, bool on) {
-  if (!Connected() || pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD bits = m_dwDOStatus.load();
-  if (((bits & bit) != 0) == on) return;
-  m_dwDOStatus = on ? (bits | bit) : (bits & ~bit);
-  if (Series(PanasonicPro_Series_WV_NewEx)) {
-    if (GetDONum() > 1) {
-      SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s&alarm_outnum=%d", on ? "open" : "close", pin + 1));
+bool CPanasonicProIPCam::SetDOLevel(int pin, bool on) {
+  if (!Connected() || pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    BOOL taken = FALSE;
+    if (Series(PanasonicPro_Series_WV_NewEx)) {
+      if (GetDONum() > 1) {
+        taken = SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s&alarm_outnum=%d", on ? "open" : "close", pin + 1));
+      } else {
+        taken = SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s", on ? "open" : "close"));
+      }
     } else {
-      SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s", on ? "open" : "close"));
+      taken = SendPtz(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1));
     }
-  } else {
-    SendPtz(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1));
-  }
+    return taken != FALSE;
+  });
 }

@@ -169,11 +169,12 @@ BOOL CPixordIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CPixordIPCam::SetDOLevel(int pin, bool level) {
-  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return;
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-              QvString().Format("%s?action=update&Output.O%02d.Status=%s", kParamPage, pin, level ? "high" : "low").c_str(),
-              CamTiming().recvMs);
+bool CPixordIPCam::SetDOLevel(int pin, bool level) {
+  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return false;
+  return CamHttpSend(
+             CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+             QvString().Format("%s?action=update&Output.O%02d.Status=%s", kParamPage, pin, level ? "high" : "low").c_str(),
+             CamTiming().recvMs) != FALSE;
 }
 
 bool CPixordIPCam::FindModel(const LITE_CONNECT_PARAM& param) {

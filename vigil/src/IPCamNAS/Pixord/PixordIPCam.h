@@ -47,7 +47,7 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // "Output.ONN.Status=high" or "low" for pin NN of a model with outputs.
-  void SetDOLevel(int pin, bool level) override;
+  bool SetDOLevel(int pin, bool level) override;
   void PanRight() override { OnPtz("right"); }
   void PanLeft() override { OnPtz("left"); }
   void TiltDown() override { OnPtz("down"); }

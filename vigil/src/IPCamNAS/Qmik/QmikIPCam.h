@@ -43,7 +43,7 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -101,7 +101,7 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
   QvString CameraSuffix() const;
   void OnPtz(const char* param);
   void OnContinuousPTZ(const char* param);
-  void Send(const QvString& path);
+  BOOL Send(const QvString& path);
 
   CQmikMpeg4Receiver m_Mpeg4Receiver;
   CQmikMDReceiver m_MDReceiver;

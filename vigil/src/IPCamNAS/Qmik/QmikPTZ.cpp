@@ -35,8 +35,8 @@ BOOL QmikParsePresetPos(const char* presetPos, char* name, int nameSize, char* t
   return CamParsePresetPos(presetPos, name, nameSize, type, typeSize, no);
 }
 
-void CQmikIPCam::Send(const QvString& path) {
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), kPtzMs);
+BOOL CQmikIPCam::Send(const QvString& path) {
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), kPtzMs);
 }
 
 QvString CQmikIPCam::CameraSuffix() const {
@@ -131,13 +131,11 @@ BOOL CQmikIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CQmikIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CQmikIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int pinId = pin + 1;
-  if (pinId < 1 || pinId > GetDONum()) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  if (((before & bit) != 0) == on) return;
-  m_dwDOStatus = on ? before | bit : before & ~bit;
-  Send(QvString().Format("/cgi-bin/admin/output?action=%d:%c", pinId, on ? '/' : '\\'));
+  if (pinId < 1 || pinId > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    return Send(QvString().Format("/cgi-bin/admin/output?action=%d:%c", pinId, on ? '/' : '\\')) != FALSE;
+  });
 }

@@ -31,23 +31,21 @@ CSamsung2IPCam::~CSamsung2IPCam() { StopStreams(); }
 int CSamsung2IPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CSamsung2IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-void CSamsung2IPCam::Send(const QvString& path) {
-  Samsung2Digest(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), nullptr, 0, CamTiming().recvMs);
+BOOL CSamsung2IPCam::Send(const QvString& path) {
+  return Samsung2Digest(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), nullptr, 0, CamTiming().recvMs);
 }
 
 void CSamsung2IPCam::Ptz(const char* path) { Send(path); }
 
 void CSamsung2IPCam::Move(int x, int y) { Send(QvString().Format("/ptz.cgi?move=powerptz&x=%d&y=%d&zoom=0", 2 * x, 2 * y)); }
 
-void CSamsung2IPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD before = m_dwDOStatus;
-  const DWORD after = on ? before | bit : before & ~bit;
-  if (after == before) return;
-  m_dwDOStatus = after;
-  m_IOHandler.SetDOStatus(after);
-  Send(QvString().Format("/cgi-bin/io?submenu=output&action=%d:%s", pin + 1, on ? "/" : "\\"));
+bool CSamsung2IPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD after) {
+    if (!Send(QvString().Format("/cgi-bin/io?submenu=output&action=%d:%s", pin + 1, on ? "/" : "\\"))) return false;
+    m_IOHandler.SetDOStatus(after);
+    return true;
+  });
 }
 
 void CSamsung2IPCam::GoToPreset(BYTE number) {

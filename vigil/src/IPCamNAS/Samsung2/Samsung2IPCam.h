@@ -41,7 +41,7 @@ class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { Ptz("/ptz.cgi?move=right&speed=50"); }
   void PanLeft() override { Ptz("/ptz.cgi?move=left&speed=50"); }
   void TiltDown() override { Ptz("/ptz.cgi?move=down&speed=50"); }
@@ -78,7 +78,7 @@ class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam
  private:
   const LITE_MODEL_PARAM* Row() const { return kSamsung2Models.At(m_ModelIndex); }
   void Ptz(const char* path);
-  void Send(const QvString& path);
+  BOOL Send(const QvString& path);
   bool FindModel(const LITE_CONNECT_PARAM& param) override;
   // The RTSP port, the stored format and the codec order it asks for.
   ConnectStep ReadCamera(const LITE_CONNECT_PARAM& param) override;

@@ -89,12 +89,12 @@ int CSamsung5IPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
 bool CSamsung5IPCam::PtzTypeTwo() const { return Row() && Samsung5GetPTZType(Row()->Name) == 2; }
 
-void CSamsung5IPCam::Order(const QvString& path, bool typeTwo) {
-  if (GetChStatus() == qvCamDisconnect) return;
+BOOL CSamsung5IPCam::Order(const QvString& path, bool typeTwo) {
+  if (GetChStatus() == qvCamDisconnect) return FALSE;
   // Other PTZ types have no such order: nothing is sent.
-  if (typeTwo && !PtzTypeTwo()) return;
+  if (typeTwo && !PtzTypeTwo()) return FALSE;
   char reply[4096] = "";
-  Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), reply, sizeof(reply), nullptr, kOrderMs);
+  return Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), reply, sizeof(reply), nullptr, kOrderMs);
 }
 
 void CSamsung5IPCam::Move(const char* direction) {
@@ -108,25 +108,23 @@ void CSamsung5IPCam::Focus(const char* direction) {
   Order(QvString("/cgi-bin/ptz.cgi?focus=stop"), false);
 }
 
-void CSamsung5IPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || Row() == nullptr) return;
+bool CSamsung5IPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || Row() == nullptr) return false;
   const int output = pin + 1;
-  if (output < 1 || output > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD status = m_dwDOStatus.load();
-  if (on == ((status & bit) != 0)) return;
-  const DWORD next = on ? status | bit : status & ~bit;
-  m_dwDOStatus = next;
-  QvString path;
-  if (strcmp(Row()->Name, "SPE-100") == 0) {
-    path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:/" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:\\",
-                output);
-  } else {
-    path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:H" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:L",
-                output);
-  }
-  m_IOHandler.SetDOStatus(next);
-  Order(path, false);
+  if (output < 1 || output > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD next) {
+    QvString path;
+    if (strcmp(Row()->Name, "SPE-100") == 0) {
+      path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:/" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:\\",
+                  output);
+    } else {
+      path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:H" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:L",
+                  output);
+    }
+    if (!Order(path, false)) return false;
+    m_IOHandler.SetDOStatus(next);
+    return true;
+  });
 }
 
 void CSamsung5IPCam::SetPreset(BYTE number, const char* name) {

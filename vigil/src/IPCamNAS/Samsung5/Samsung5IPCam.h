@@ -55,7 +55,7 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { Move("right"); }
   void PanLeft() override { Move("left"); }
   void TiltDown() override { Move("down"); }
@@ -121,7 +121,7 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
   void Feed(BYTE* data, int length, BOOL isAudio, DWORD time);
   // Sends path with Digest (5000 ms) unless disconnected; with typeTwo a
   // model of another PTZ type sends an empty order.
-  void Order(const QvString& path, bool typeTwo);
+  BOOL Order(const QvString& path, bool typeTwo);
   void Move(const char* direction);
   void Focus(const char* direction);
   bool PtzTypeTwo() const;

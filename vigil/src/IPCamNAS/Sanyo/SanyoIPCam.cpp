@@ -314,13 +314,11 @@ BOOL CSanyoIPCam::GetAudioPacketType(PacketType* packetType) {
   return *packetType != kPACKET_TYPE_NONE;
 }
 
-void CSanyoIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return;
-  if (pin >= 0 && pin < GetDONum()) {
-    const DWORD bit = 1u << pin;
-    const DWORD before = m_dwDOStatus;
-    if (((before & bit) != 0) == on) return;
-    m_dwDOStatus = on ? before | bit : before & ~bit;
-  }
-  Send(QvString().Format("/cgi-bin/opecmd.cgi?ope=53&num=%d&port=%d", on ? 1 : 0, pin));
+bool CSanyoIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return false;
+  const auto send = [&](DWORD) {
+    return Send(QvString().Format("/cgi-bin/opecmd.cgi?ope=53&num=%d&port=%d", on ? 1 : 0, pin)) != FALSE;
+  };
+  if (pin >= 0 && pin < GetDONum()) return SwitchOutput(pin, on, send);
+  return send(0);
 }

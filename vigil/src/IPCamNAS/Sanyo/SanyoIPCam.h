@@ -42,7 +42,7 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override { OnPtz(101); }
   void PanLeft() override { OnPtz(100); }
   void TiltDown() override { OnPtz(103); }

@@ -43,7 +43,7 @@ class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> 
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;
@@ -92,7 +92,7 @@ class CSercommIPCam : public CCamDriver, public CamDriverFactory<CSercommIPCam> 
   // The models that take "cmd=" commands and presets by name.
   bool CmdModel() const;
   bool PresetsSupported() const;
-  void Send(const QvString& path);
+  BOOL Send(const QvString& path);
   // A request written as it stands; the answer is read and dropped. FALSE
   // when the connection did not come up.
   BOOL SendRaw(const QvString& request);

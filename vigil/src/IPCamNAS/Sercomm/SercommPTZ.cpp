@@ -47,7 +47,7 @@ bool CSercommIPCam::PresetsSupported() const {
   return row != nullptr && (row->PTZCaps & (qvPTZEnable | qvPTZPreset)) != 0;
 }
 
-void CSercommIPCam::Send(const QvString& path) { CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
+BOOL CSercommIPCam::Send(const QvString& path) { return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
 
 QvString CSercommIPCam::RawRequest(const QvString& target) const {
   return QvString().Format("GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Mozilla/5.0\r\nAuthorization: Basic %s\r\n\r\n",
@@ -200,9 +200,9 @@ BOOL CSercommIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CSercommIPCam::SetDOLevel(int pin, bool on) {
+bool CSercommIPCam::SetDOLevel(int pin, bool on) {
   const int outputs = GetDONum();
-  if (outputs <= 0) return;
+  if (outputs <= 0) return false;
   if (outputs != 2) QV_ASSERT_FAILF("Sercomm outputs %d", outputs);
-  Send(QvString().Format("/io/ioctrl.cgi?output_%d=%d", pin + 1, on ? 1 : 0));
+  return Send(QvString().Format("/io/ioctrl.cgi?output_%d=%d", pin + 1, on ? 1 : 0)) != FALSE;
 }

@@ -51,7 +51,7 @@ class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already
   // set is not sent again.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   // The model's bits whatever the channel's state, as the family always answered.
   DWORD GetPTZCapabilty() override;
   void PanRight() override;

@@ -504,21 +504,21 @@ BOOL CSonyIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CSonyIPCam::SetDOLevel(int pin, bool on) {
-  if (GetChStatus() == qvCamDisconnect || Row() == nullptr) return;
-  if (pin < 0 || pin + 1 > GetDONum() || pin >= 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD status = m_dwDOStatus;
-  if (on == ((status & bit) != 0)) return;
-  m_dwDOStatus = on ? status | bit : status & ~bit;
-  const char* state = on ? "on" : "off";
-  if (m_iGeneration == 0) {
-    Send(QvString().Format("/command/trigger.cgi?alarmout%d%s&ChannelNo=%ld", pin + 1, state, m_Channel));
-  } else if (m_ModelIndex == 0) {
-    Send(QvString().Format("/command/main.cgi?Trigger=alarmout%d-%s", pin + 1, state));
-  } else if (GetDONum() == 1 && !NamedOutputModel(Row()->Name)) {
-    Send(QvString().Format("/command/main.cgi?Trigger=alarmout%s", state));
-  } else {
-    Send(QvString().Format("/command/main.cgi?Trigger=alarmout%d%s", pin + 1, state));
-  }
+bool CSonyIPCam::SetDOLevel(int pin, bool on) {
+  if (GetChStatus() == qvCamDisconnect || Row() == nullptr) return false;
+  if (pin < 0 || pin + 1 > GetDONum()) return false;
+  return SwitchOutput(pin, on, [&](DWORD) {
+    const char* state = on ? "on" : "off";
+    BOOL taken = FALSE;
+    if (m_iGeneration == 0) {
+      taken = Send(QvString().Format("/command/trigger.cgi?alarmout%d%s&ChannelNo=%ld", pin + 1, state, m_Channel));
+    } else if (m_ModelIndex == 0) {
+      taken = Send(QvString().Format("/command/main.cgi?Trigger=alarmout%d-%s", pin + 1, state));
+    } else if (GetDONum() == 1 && !NamedOutputModel(Row()->Name)) {
+      taken = Send(QvString().Format("/command/main.cgi?Trigger=alarmout%s", state));
+    } else {
+      taken = Send(QvString().Format("/command/main.cgi?Trigger=alarmout%d%s", pin + 1, state));
+    }
+    return taken != FALSE;
+  });
 }

@@ -31,7 +31,7 @@ class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> 
 
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int, bool) override {}
+  bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch
   DWORD GetPTZCapabilty() override { return 0; }
   void PanRight() override {}
   void PanLeft() override {}

@@ -87,16 +87,15 @@ BOOL CTruenIPCam::SyncPresetPoint() {
   return CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);
 }
 
-void CTruenIPCam::SetDOLevel(int pin, bool level) {
-  if (GetChStatus() == qvCamDisconnect) return;
+bool CTruenIPCam::SetDOLevel(int pin, bool level) {
+  if (GetChStatus() == qvCamDisconnect) return false;
   const int output = pin + 1;
-  if (output < 1 || output > GetDONum() || output > 32) return;
-  const DWORD bit = 1u << pin;
-  const DWORD was = m_dwDOStatus.load();
-  if (((was & bit) != 0) == level) return;
-  m_dwDOStatus = level ? was | bit : was & ~bit;
-  CamHttpSend(Camera(), QvString().Format("/httpapi/SetState?action=setoutput&OUT_ALARM%d=%d", output, level ? 1 : 0).c_str(),
-              CamTiming().recvMs);
+  if (output < 1 || output > GetDONum()) return false;
+  return SwitchOutput(pin, level, [&](DWORD) {
+    return CamHttpSend(Camera(),
+                       QvString().Format("/httpapi/SetState?action=setoutput&OUT_ALARM%d=%d", output, level ? 1 : 0).c_str(),
+                       CamTiming().recvMs) != FALSE;
+  });
 }
 
 BOOL CTruenIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {

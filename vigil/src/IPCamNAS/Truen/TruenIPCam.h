@@ -53,7 +53,7 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // "OUT_ALARM<pin + 1>=1" or "=0", sent only when the bit changes.
-  void SetDOLevel(int pin, bool level) override;
+  bool SetDOLevel(int pin, bool level) override;
   void PanRight() override { Ptz("PTZ_MOVE=right,6&PTZ_TIMEOUT=5000"); }
   void PanLeft() override { Ptz("PTZ_MOVE=left,6&PTZ_TIMEOUT=5000"); }
   void TiltDown() override { Ptz("PTZ_MOVE=down,6&PTZ_TIMEOUT=5000"); }

@@ -72,9 +72,9 @@ int CUDPIPCam::SupportAutoFocus(const char* modelName) {
   return strcmp(modelName, "IPE4100") == 0 ? 1 : 0;
 }
 
-void CUDPIPCam::Order(const QvString& path) {
-  if (GetChStatus() == qvCamDisconnect) return;
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), CamTiming().recvMs);
+BOOL CUDPIPCam::Order(const QvString& path) {
+  if (GetChStatus() == qvCamDisconnect) return FALSE;
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, path.c_str(), CamTiming().recvMs);
 }
 
 void CUDPIPCam::OnPanTilt(int code) { Order(QvString(kPtz) + "cpantiltmove=" + Speed(kPanTilt, code)); }
@@ -121,10 +121,10 @@ BOOL CUDPIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CUDPIPCam::SetDOLevel(int pin, bool level) {
-  if (pin < 0 || pin >= GetDONum()) return;
-  Order(QvString().Format("/nvc-cgi/admin/param.cgi?action=update&group=dido.do.ch%d&trig=%s", pin,
-                          level ? "on" : "off"));
+bool CUDPIPCam::SetDOLevel(int pin, bool level) {
+  if (pin < 0 || pin >= GetDONum()) return false;
+  return Order(QvString().Format("/nvc-cgi/admin/param.cgi?action=update&group=dido.do.ch%d&trig=%s", pin,
+                                 level ? "on" : "off")) != FALSE;
 }
 
 bool CUDPIPCam::ReadServer() {

@@ -57,7 +57,7 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   int GetDINum() override;
   int GetDONum() override;
   // "dido.do.ch<pin>&trig=on" or "off" for an output of the model.
-  void SetDOLevel(int pin, bool level) override;
+  bool SetDOLevel(int pin, bool level) override;
   void TiltUp() override { OnPanTilt(1); }
   void UpRight() override { OnPanTilt(2); }
   void PanRight() override { OnPanTilt(3); }
@@ -123,7 +123,7 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   // them), so the exit is the family's and the step answers kRefused.
   ConnectStep FailMain();
   // A GET order while not disconnected; the answer is not looked at.
-  void Order(const QvString& path);
+  BOOL Order(const QvString& path);
   void OnPanTilt(int code);
   void OnZoom(int code);
   void OnFocus(int code);

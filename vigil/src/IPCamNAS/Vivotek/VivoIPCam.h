@@ -98,7 +98,7 @@ class CVivoIPCam : public CCamDriver, public CamDriverFactory<CVivoIPCam> {
   BOOL GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) override;
   // PTZ, presets and outputs (VivoPtz.cpp): nothing is sent unless the
   // channel is connected. Preset numbers are 0 to 15; others are refused.
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
   void PanRight() override;
   void PanLeft() override;
   void TiltDown() override;

@@ -409,10 +409,8 @@ BOOL CVivoIPCam::SyncPresetPoint() {
   return TRUE;
 }
 
-void CVivoIPCam::SetDOLevel(int pin, bool on) {
-  if (!Connected() || pin < 0 || pin >= GetDONum()) return;
-  const bool active = (m_dwDOStatus.load() >> pin & 1u) != 0;
-  if (active == on) return;
+bool CVivoIPCam::SetDOLevel(int pin, bool on) {
+  if (!Connected() || pin < 0 || pin >= GetDONum()) return false;
   std::string url;
   switch (m_ModelSeries) {
     case Series_2000:
@@ -435,7 +433,9 @@ void CVivoIPCam::SetDOLevel(int pin, bool on) {
       break;
     default:
       QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return;
+      return false;
   }
-  SendOrder(url, m_ModelSeries == Series_8000 || m_ModelSeries == Series_8000_VS ? TRUE : FALSE);
+  return SwitchOutput(pin, on, [&](DWORD) {
+    return SendOrder(url, m_ModelSeries == Series_8000 || m_ModelSeries == Series_8000_VS ? TRUE : FALSE) != FALSE;
+  });
 }

@@ -249,6 +249,7 @@ TEST_F(AxisDriverTest, PtzPresetsAndOutputs) {
   driver.GoToPreset(0);
   driver.ClearPreset(4);  // an empty slot: nothing
   driver.SetPreset(2, "a b/\xc3\xa9");
+  m_cam.Answer("/axis-cgi/io/output.cgi", camkittest::HttpAnswer(200, "OK", ""));  // the orders are taken
   driver.SetDOLevel(0, true);
   driver.SetDOLevel(0, true);
   driver.SetDOLevel(1, true);  // P1344 has one output

@@ -145,6 +145,7 @@ TEST_F(MobotixDriverTest, PtzPresetsAndOutputs) {
   EXPECT_EQ(std::vector<std::string>{"/command/presetposition.cgi?PresetSet=11,front%20door"},
             Targets("/command/presetposition.cgi"));
   // Outputs: 0x3 with both on, then pin 0 off alone.
+  m_cam.Answer("/control/rcontrol", HttpAnswer(200, "OK", ""));
   driver.SetDOLevel(0, true);
   driver.SetDOLevel(1, true);
   driver.SetDOLevel(0, false);

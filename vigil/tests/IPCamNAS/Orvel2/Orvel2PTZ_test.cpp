@@ -20,8 +20,11 @@ class Orvel2PtzTest : public Orvel2Test {
     m_cam.Page("/config/video.cgi?profileid=1", "codec=MJPEG\r\n");
     m_cam.Page("/config/video.cgi?profileid=2", "codec=MJPEG\r\n");
     m_cam.Page("/config/mic.cgi", "enable=no\r\n");
-    // The output poller must not report the camera's outputs in between.
-    m_cam.Fail("/config/io.cgi");
+    // The output poller must not report the camera's outputs in between;
+    // the camera takes the output orders.
+    m_cam.Answer("/config/io.cgi", [](const FakeRequest& r) {
+      return r.query.empty() ? HttpAnswer(404, "Not Found", "") : HttpAnswer(200, "OK", "");
+    });
     m_cam.Page("/config/audio.cgi?profileid=1", "codec=G.711\r\nsamplerate=8000\r\nbitrate=64000\r\nchannel=1\r\n");
   }
   // The requests op sends on a connected driver of model, with the probe

@@ -209,6 +209,9 @@ TEST_F(VivoPtzTest, OutputsPerSeries) {
       {"IP7161", 1, "/cgi-bin/dido/setdo.cgi?do1=1\n"},
       {"IP8161", 0, "/cgi-bin/dido/setdo.cgi?do0=1 POST\n"},
   };
+  // The camera takes the orders.
+  m_cam.Answer("/cgi-bin/setdo.cgi", HttpAnswer(200, "OK", ""));
+  m_cam.Answer("/cgi-bin/dido/setdo.cgi", HttpAnswer(200, "OK", ""));
   for (const Case& c : cases) {
     CVivoProbe cam;
     cam.Aim(c.model, m_cam.Port(), qvCamConnected);

@@ -251,8 +251,9 @@ DWORD CReplayIPCam::GetPTZCapabilty() { return m_source ? m_source->ptzCaps : 0;
 int CReplayIPCam::GetDINum() { return m_source ? m_source->diNum : 0; }
 int CReplayIPCam::GetDONum() { return m_source ? m_source->doNum : 0; }
 
-void CReplayIPCam::SetDOLevel(int pin, bool on) {
+bool CReplayIPCam::SetDOLevel(int pin, bool on) {
   PtzCall("SetDOLevel " + std::to_string(pin) + (on ? " on" : " off"));
+  return true;
 }
 
 void CReplayIPCam::Move(int x, int y) { PtzCall("Move " + std::to_string(x) + " " + std::to_string(y)); }

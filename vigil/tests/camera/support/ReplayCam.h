@@ -120,7 +120,7 @@ class CReplayIPCam : public CIPCamBaseLite {
   DWORD GetPTZCapabilty() override;
   int GetDINum() override;
   int GetDONum() override;
-  void SetDOLevel(int pin, bool on) override;
+  bool SetDOLevel(int pin, bool on) override;
 
   void PanRight() override { PtzCall("PanRight"); }
   void PanLeft() override { PtzCall("PanLeft"); }
