@@ -25,9 +25,10 @@ class CIOBOXManager {
   // Adds the box to the link of the same address text and port, or starts
   // a new link for it.
   void AddIOBOX(EIOType type, DWORD dwDeviceID, const char* address, int port, int addressId);
-  // Queues the change on the first link holding the box; an assertion line
-  // and FALSE for an unknown box, FALSE for one that has not answered its
-  // poll (its link drops the change).
+  // Switches the output through the first link holding the box: TRUE only
+  // when the box answered the command as taken (the link's SetOutput, which
+  // waits up to its reply time); an assertion line and FALSE for an unknown
+  // box.
   BOOL SetOutput(DWORD dwDeviceID, int pin, BOOL on);
   // The box's pin counts by its kind; 0 for an unknown box.
   int GetInputPinCount(DWORD dwDeviceID);

@@ -1,6 +1,7 @@
 #include "IODevice/IOBOXTCPReceiver.h"
 
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +32,29 @@ unsigned HexValue(const char* text, int n) {
   return v;
 }
 
+// Tells the waiter of each command that it was dropped unsent.
+void SettleDropped(std::list<EIOBOXSetOutputCmd>::iterator begin, std::list<EIOBOXSetOutputCmd>::iterator end) {
+  for (auto it = begin; it != end; ++it)
+    if (it->outcome) it->outcome->Settle(false);
+}
+
 }  // namespace
+
+void CIOBOXCommandOutcome::Settle(bool taken) {
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    if (m_settled) return;
+    m_settled = true;
+    m_taken = taken;
+  }
+  m_cv.notify_all();
+}
+
+BOOL CIOBOXCommandOutcome::Wait(DWORD ms) {
+  std::unique_lock<std::mutex> g(m_mu);
+  m_cv.wait_for(g, std::chrono::milliseconds(ms), [this] { return m_settled; });
+  return m_settled && m_taken ? TRUE : FALSE;
+}
 
 CIOBOXTCPReceiver::CIOBOXTCPReceiver(const char* address, int port, const IOBOXLinkTiming& timing)
     : m_iPort(port), m_timing(timing) {
@@ -50,6 +73,8 @@ CIOBOXTCPReceiver::~CIOBOXTCPReceiver() {
     Close(m_timing.stopWaitMs, TRUE);
   }
   CloseSocket();
+  CQvAutoLock lock(&m_CritSec4Queue);
+  SettleDropped(m_lOutPutCommandQueue.begin(), m_lOutPutCommandQueue.end());
 }
 
 void CIOBOXTCPReceiver::SetAddress(const char* address) {
@@ -107,14 +132,23 @@ BOOL CIOBOXTCPReceiver::SetOutput(DWORD id, int pin, BOOL on) {
       answering = b.bConnectedStatus != 0;
     }
   }
-  CQvAutoLock lock(&m_CritSec4Queue);
-  if (m_lOutPutCommandQueue.size() > kQueueLimit) {
-    auto end = m_lOutPutCommandQueue.begin();
-    std::advance(end, kQueueDrop);
-    m_lOutPutCommandQueue.erase(m_lOutPutCommandQueue.begin(), end);
+  // Read before queueing: a worker connecting meanwhile may send the
+  // change, but no answer to it can be waited for now.
+  const bool connected = m_dwStatus == Connected;
+  cmd.outcome = std::make_shared<CIOBOXCommandOutcome>();
+  std::shared_ptr<CIOBOXCommandOutcome> outcome = cmd.outcome;
+  {
+    CQvAutoLock lock(&m_CritSec4Queue);
+    if (m_lOutPutCommandQueue.size() > kQueueLimit) {
+      auto end = m_lOutPutCommandQueue.begin();
+      std::advance(end, kQueueDrop);
+      SettleDropped(m_lOutPutCommandQueue.begin(), end);
+      m_lOutPutCommandQueue.erase(m_lOutPutCommandQueue.begin(), end);
+    }
+    m_lOutPutCommandQueue.push_back(std::move(cmd));
   }
-  m_lOutPutCommandQueue.push_back(cmd);
-  return answering;
+  if (!connected || !answering) return FALSE;
+  return outcome->Wait(m_timing.recvTimeoutMs);
 }
 
 BOOL CIOBOXTCPReceiver::CheckCommandQueue() {
@@ -238,7 +272,10 @@ void CIOBOXTCPReceiver::SendOneCommand() {
       break;
     }
   }
-  if (!answered) return;
+  if (!answered) {
+    if (cmd.outcome) cmd.outcome->Settle(false);
+    return;
+  }
   char text[32];
   if (cmd.eIOType == EIOTRPC28) {
     snprintf(text, sizeof(text), "#%02x1%1d0%d%c", cmd.iAddressID, cmd.iPin, cmd.bOn, 13);
@@ -247,17 +284,27 @@ void CIOBOXTCPReceiver::SendOneCommand() {
              13);
   } else {
     QV_ASSERT_FAILF("no output command for I/O box kind %d", cmd.eIOType);
+    if (cmd.outcome) cmd.outcome->Settle(false);
     return;
   }
-  m_sSocket.Send(text, static_cast<int>(strlen(text)));
+  try {
+    m_sSocket.Send(text, static_cast<int>(strlen(text)));
+  } catch (int) {
+    if (cmd.outcome) cmd.outcome->Settle(false);
+    throw;
+  }
   char reply[256];
   int n = 0;
+  bool taken = false;
   try {
     m_sSocket.Recv(reply, sizeof(reply), &n, true);
+    taken = n > 0 && reply[0] == '>';
   } catch (int) {
+    if (cmd.outcome) cmd.outcome->Settle(false);
     if (m_stopping) throw kStopRequested;
     QV_ASSERT_FAILF("no reply to I/O box output command at %s:%d", m_sAddr, m_iPort);
   }
+  if (cmd.outcome) cmd.outcome->Settle(taken);
 }
 
 void CIOBOXTCPReceiver::PollCycle() {

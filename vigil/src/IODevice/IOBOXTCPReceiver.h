@@ -16,7 +16,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,12 +53,31 @@ struct EIOBOXIndexAndID {
   BOOL bConnectForTheFirstTime = 1;  // 1 until its first connection-lost record
 };
 
+// What became of one output change, for the caller waiting on it.
+class CIOBOXCommandOutcome {
+ public:
+  // The first word counts; later ones change nothing.
+  void Settle(bool taken);
+  // TRUE when the box took it; FALSE when it refused, the command was
+  // dropped, or no word came within ms.
+  BOOL Wait(DWORD ms);
+
+ private:
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_settled = false;  // guarded by m_mu
+  bool m_taken = false;    // guarded by m_mu
+};
+
 // One queued output change.
 struct EIOBOXSetOutputCmd {
   EIOType eIOType = EIOInvalide;
   uint32_t iAddressID = 0;
   int iPin = 0;
   BOOL bOn = 0;
+  // Told when the command is answered or dropped; a command dropped with
+  // the queue tells its waiter so as it goes.
+  std::shared_ptr<CIOBOXCommandOutcome> outcome;
 };
 
 // inputs, outputs (bit n = pin n), the box's device identifier, context.
@@ -107,8 +129,11 @@ class CIOBOXTCPReceiver : public CQvThread {
   int GetOutputPinCount(DWORD id);
   // Queues the change for the worker; the kind and module address come
   // from the last box with the id. Beyond 299 queued commands the 150
-  // oldest are dropped. FALSE when that box has not answered its last poll:
-  // the worker drops the change then.
+  // oldest are dropped. TRUE only when the box answered this command with
+  // ">", within the reply time (recvTimeoutMs) from the call. FALSE at once
+  // while the link is not connected (the change stays queued) or the box
+  // has not answered its last poll (the worker drops it); FALSE too for a
+  // "?", no reply, or a command dropped unsent.
   BOOL SetOutput(DWORD id, int pin, BOOL on);
 
   // The most commands the queue keeps, and how many go when it is full.
@@ -123,7 +148,8 @@ class CIOBOXTCPReceiver : public CQvThread {
   BOOL ConnectToIOBOX();
   BOOL CheckCommandQueue();
   void GetCommand(EIOBOXSetOutputCmd& cmd);
-  // Sends the oldest queued command when its box has answered a poll.
+  // Sends the oldest queued command when its box has answered a poll, and
+  // tells its waiter what the box answered.
   void SendOneCommand();
   // One poll of every box. Throws as the socket does on a failed send.
   void PollCycle();

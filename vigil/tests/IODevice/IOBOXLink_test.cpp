@@ -249,6 +249,63 @@ TEST_F(LinkTest, OutputCommandBytes) {
   }
 }
 
+// A change counts as taken only from the box's ">" to that very command:
+// a "?", silence past the reply time, or a command the worker drops
+// because the box went silent at a poll meanwhile, are not taken, and the
+// caller waits no longer than the reply time.
+TEST_F(LinkTest, AnOutputIsTakenOnlyWhenTheBoxAnswersIt) {
+  enum class Turn { Answers, Refuses, Silent, SilentAtAPoll };
+  struct Case {
+    const char* name;
+    Turn turn;
+    BOOL taken;
+    bool sent;
+  } cases[] = {
+      {"answers", Turn::Answers, TRUE, true},
+      {"answers ?", Turn::Refuses, FALSE, true},
+      {"silent", Turn::Silent, FALSE, true},
+      {"dropped unsent", Turn::SilentAtAPoll, FALSE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CQvManualClock clock;
+    CQvClockOverride use(&clock);
+    FakeIOBox box;
+    box.AddModule(1, "c28");
+    IOBOXLinkTiming t = Quick();
+    t.cycleMs = 500;
+    t.recvTimeoutMs = 300;
+    Reports reports;
+    auto link = std::make_unique<CIOBOXTCPReceiver>(box.Host().c_str(), box.Port(), t);
+    link->RegisterIOStatusCallBack(&Reports::Callback, &reports);
+    link->AddNewIOBox(EIOBOXIndexAndID(EIOTRPC28, 51000, 1));
+    link->Create();
+    ASSERT_TRUE(Eventually([&] { return link->GetStatus() == CIOBOXTCPReceiver::Connected; }));
+    // One poll cycle: the clock moves again only while none has begun, so
+    // no second cycle is due to meet the box's fault.
+    for (int step = 0; step < 20 && box.Polls(1) == 0; ++step) {
+      clock.Advance(501);
+      box.WaitFor([&] { return box.Polls(1) > 0; }, 1000);
+    }
+    ASSERT_EQ(box.Polls(1), 1);
+    // The callback follows the box's mark as answering.
+    ASSERT_TRUE(Eventually([&] { return !reports.Get().empty(); }));
+    if (c.turn == Turn::Refuses) box.SetFault(1, FakeIOBox::Fault::Refuses);
+    if (c.turn == Turn::Silent || c.turn == Turn::SilentAtAPoll) box.SetFault(1, FakeIOBox::Fault::Silent);
+    if (c.turn == Turn::SilentAtAPoll) {
+      const int polls = box.Polls(1);
+      clock.Advance(501);
+      ASSERT_TRUE(box.WaitFor([&] { return box.Polls(1) > polls; }));  // the worker waits in its read
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(link->SetOutput(51000, 1, TRUE), c.taken);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(t.recvTimeoutMs + 500));
+    if (c.sent) EXPECT_EQ(box.OutputCommands(), std::vector<std::string>{"#011101"});
+    else EXPECT_TRUE(box.OutputCommands().empty());
+    EXPECT_EQ(box.Outputs(1), c.taken ? 2u : 0u);
+  }
+}
+
 // The worker holds the box list only between pauses, sends and reads, so
 // a silent box stalls no caller.
 TEST_F(LinkTest, CallersNeverWaitForASilentBox) {

@@ -197,13 +197,15 @@ std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& s
       case Fault::Close: closeIt = true; return "";
       case Fault::Short: return Format("!%02X%02X", static_cast<unsigned>(address), 0).substr(0, 5) + "FF";
       case Fault::Foreign: return Format("!%02X%04X\r", static_cast<unsigned>(address + 1), 0);
-      case Fault::None: break;
+      case Fault::None:
+      case Fault::Refuses: break;
     }
     if (!m.reply.empty()) return m.reply;
     if (m.kind == "c28") return Format("!%02X", address, 0) + Format("%02X%02X\r", m.outputs & 0xF, ~m.inputs & 0xFF);
     if (m.kind == "c26") return Format("!%02X%04X\r", address, ~m.inputs & 0xFFFF);
     return Format("!%02X%04X\r", address, m.outputs & 0xFFFF);
   }
+  if (command[0] == '#' && m.fault == Fault::Refuses) return "?\r";
   if (command[0] == '#' && m.fault != Fault::Silent) {
     int pin = -1, on = 0;
     if (m.kind == "c28" && command.size() == 7) {

@@ -5,7 +5,8 @@
 // switching the module's outputs and answering ">".
 //
 // Faults per module address: silence, a 7-byte reply, a reply naming
-// another address, closing the connection at the poll. Refuse() stops
+// another address, closing the connection at the poll, answering output
+// commands "?" and switching nothing (Refuses). Refuse() stops
 // listening (connects are refused) and Listen() starts again on the same
 // port, which the box holds throughout.
 //
@@ -26,7 +27,7 @@ namespace vigiltest {
 
 class FakeIOBox {
  public:
-  enum class Fault { None, Silent, Short, Foreign, Close };
+  enum class Fault { None, Silent, Short, Foreign, Close, Refuses };
 
   explicit FakeIOBox(const std::string& host = "127.0.0.1");
   ~FakeIOBox();
