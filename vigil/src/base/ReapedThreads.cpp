@@ -1,6 +1,4 @@
-#include "clientkit/platform/ReapedThreads.h"
-
-namespace clientkit {
+#include "base/ReapedThreads.h"
 
 CReapedThreads::~CReapedThreads() { JoinAll(); }
 
@@ -43,5 +41,3 @@ size_t CReapedThreads::Count() {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_threads.size();
 }
-
-}  // namespace clientkit
