@@ -8,29 +8,35 @@
 
 namespace {
 
-constexpr int kFinishMs = 10000;
-constexpr int kUnderWayMs = 10000;
 // A device that did not take a state is asked again after a pause that
 // doubles from 1 s to 16 s: a camera rebooting is back within a minute, and
 // one gone for good costs a request each 16 s.
 constexpr int kRetryMs = 1000;
 constexpr int kRetryDoublings = 4;
 
-DWORD MsUntil(std::chrono::steady_clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-}
-
 }  // namespace
 
 CActionLanes::~CActionLanes() { Stop(); }
+
+CReapedThreads& CActionLanes::Threads() {
+  static CReapedThreads* threads = new CReapedThreads;
+  return *threads;
+}
+
+size_t CActionLanes::ThreadsLeft() {
+  Threads().ReapEnded();
+  return Threads().Count();
+}
 
 void CActionLanes::Post(const std::string& target, std::function<void()> work) {
   if (!work) return;
   CQvAutoLock lock(&m_lock);
   if (m_stopped) return;
-  std::unique_ptr<CLane>& lane = m_lanes[target];
-  if (!lane) lane.reset(new CLane);
+  std::shared_ptr<CLane>& lane = m_lanes[target];
+  if (!lane) {
+    lane = std::make_shared<CLane>();
+    lane->Start();
+  }
   lane->Post(std::string(), 0, [work] {
     work();
     return TRUE;
@@ -41,30 +47,37 @@ void CActionLanes::PostState(const std::string& target, const std::string& outpu
                              std::function<BOOL()> work) {
   CQvAutoLock lock(&m_lock);
   if (m_stopped || !work || output.empty()) return;
-  std::unique_ptr<CLane>& lane = m_lanes[target];
-  if (!lane) lane.reset(new CLane);
+  std::shared_ptr<CLane>& lane = m_lanes[target];
+  if (!lane) {
+    lane = std::make_shared<CLane>();
+    lane->Start();
+  }
   lane->Post(output, state, std::move(work));
 }
 
 void CActionLanes::Stop() {
-  std::map<std::string, std::unique_ptr<CLane>> lanes;
+  std::map<std::string, std::shared_ptr<CLane>> lanes;
   {
     CQvAutoLock lock(&m_lock);
     m_stopped = TRUE;
     lanes.swap(m_lanes);
   }
   // What was posted before goes out, an output's last state too: the lanes
-  // go on at their own pace, 10 s in all, together. Ended outside the lock:
-  // a lane's last work may post again (and is dropped).
-  const auto start = std::chrono::steady_clock::now();
-  const auto drained = start + std::chrono::milliseconds(kFinishMs);
+  // go on at their own pace, together, within the first bound. Ended
+  // outside the lock: a lane's last work may post again (and is dropped).
+  auto waitFinished = [&lanes](std::chrono::steady_clock::time_point end) {
+    for (auto& entry : lanes)
+      while (!entry.second->Finished() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_finishMs);
   for (auto& entry : lanes) entry.second->Drain();
-  for (auto& entry : lanes)
-    while (!entry.second->Finished() && std::chrono::steady_clock::now() < drained)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  waitFinished(drained);
   for (auto& entry : lanes) entry.second->Quit();
-  const auto end = drained + std::chrono::milliseconds(kUnderWayMs);
-  for (auto& entry : lanes) entry.second->Close(MsUntil(end), FALSE);
+  waitFinished(drained + std::chrono::milliseconds(m_underWayMs));
+  // A lane still in its device call keeps itself alive on its thread.
+  lanes.clear();
+  Threads().ReapEnded();
 }
 
 void CActionLanes::Restart() {
@@ -86,13 +99,15 @@ BOOL CActionLanes::WaitIdle(DWORD ms) {
   }
 }
 
-CActionLanes::CLane::~CLane() {
-  Quit();
-  Close(kUnderWayMs, FALSE);
+void CActionLanes::CLane::Start() {
+  std::shared_ptr<CLane> self = shared_from_this();
+  Threads().Start([self] {
+    self->Run();
+    self->m_finished = true;
+  });
 }
 
 void CActionLanes::CLane::Post(const std::string& output, int state, std::function<BOOL()> work) {
-  if (!ThreadExists()) Create();
   {
     CQvAutoLock lock(&m_lock);
     Job job;
@@ -173,18 +188,18 @@ void CActionLanes::CLane::Quit() {
   m_wake.Set();
 }
 
-DWORD CActionLanes::CLane::ThreadProc() {
+void CActionLanes::CLane::Run() {
   QvNameThisThread("event-action");
   for (;;) {
     Job job;
     DWORD waitMs = 1000;
     {
       CQvAutoLock lock(&m_lock);
-      if (m_quitting) return 0;
+      if (m_quitting) return;
       if (TakeDue(job, waitMs)) {
         m_busy = TRUE;
       } else if (m_draining) {
-        return 0;
+        return;
       }
     }
     if (!job.work) {

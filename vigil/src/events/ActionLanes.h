@@ -17,13 +17,14 @@
 // Thread-safe: Post from any thread (the engine's, under its event lock);
 // work runs on the lane's thread with no lock of this object held. Stop and
 // the destructor carry out what is queued while the lanes take 10 s in all;
-// then no more work starts, what is under way gets up to 10 s more and is
-// cancelled after that. The bound holds because no device call of a lane
-// waits on a lock that other work holds for long (the camera monitor hands
-// out its drivers under a lock of their own): a call under way is in a
-// network wait, which the cancel ends.
+// then no more work starts and what is under way gets up to 10 s more.
+// After that the stop returns whatever the device call waits on (a network
+// wait, a lock of the driver's own): the lane's thread is left to end by
+// itself, keeping what it touches of the lane alive, and is joined once
+// ended. Work must hold what it calls on the same way.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -31,12 +32,16 @@
 #include <memory>
 #include <string>
 
+#include "base/ReapedThreads.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
 
 class CActionLanes {
  public:
-  CActionLanes() = default;
+  // The stop's two bounds: carrying out what is queued, then what is under
+  // way.
+  explicit CActionLanes(DWORD finishMs = 10000, DWORD underWayMs = 10000)
+      : m_finishMs(finishMs), m_underWayMs(underWayMs) {}
   ~CActionLanes();
   CActionLanes(const CActionLanes&) = delete;
   CActionLanes& operator=(const CActionLanes&) = delete;
@@ -50,22 +55,26 @@ class CActionLanes {
   // its turn comes a state equal to the one the device was last given is
   // dropped (an "on, off" not yet sent never goes out).
   void PostState(const std::string& target, const std::string& output, int state, std::function<BOOL()> work);
-  // Ends every lane and its thread, 20 s at most in all: the work posted
-  // before is carried out for 10 s (a state waiting to be tried again is
-  // tried once more, at once), then what is under way finishes (up to 10 s
-  // more, then it is cancelled) and the rest is dropped. Later posts are
-  // dropped.
+  // Ends every lane, 20 s at most in all: the work posted before is
+  // carried out for 10 s (a state waiting to be tried again is tried once
+  // more, at once), then what is under way finishes (up to 10 s more, then
+  // its thread is left to end by itself) and the rest is dropped. Later
+  // posts are dropped.
   void Stop();
   // Lets posts in again after Stop.
   void Restart();
   // TRUE once all work posted before the call has been carried out (a
   // state waiting to be tried again counts as carried out), within ms.
   BOOL WaitIdle(DWORD ms);
+  // The lanes' threads, of every instance, not yet ended (a stop left them
+  // in their device call); those that have ended are joined first.
+  static size_t ThreadsLeft();
 
  private:
-  class CLane : public CQvThread {
+  class CLane : public std::enable_shared_from_this<CLane> {
    public:
-    ~CLane() override;
+    // Starts the lane's thread, which holds the lane until it ends.
+    void Start();
     // output empty: plain work, always queued.
     void Post(const std::string& output, int state, std::function<BOOL()> work);
     BOOL Idle();
@@ -73,12 +82,10 @@ class CActionLanes {
     void Drain();
     // Start no more work; end after what is under way.
     void Quit();
-    BOOL Finished() const { return !ThreadExists() || IsThreadFinished(); }
-
-   protected:
-    DWORD ThreadProc() override;
+    BOOL Finished() const { return m_finished.load(); }
 
    private:
+    void Run();
     using Clock = std::chrono::steady_clock;
     struct Job {
       std::string output;
@@ -101,9 +108,15 @@ class CActionLanes {
     BOOL m_draining = FALSE;             // guarded by m_lock
     BOOL m_quitting = FALSE;             // guarded by m_lock
     CQvEvent m_wake;                     // automatic reset: work or an end
+    std::atomic<bool> m_finished{false};  // the thread is past its last step on the lane
   };
 
+  // Every lane's thread; never destroyed, so that no exit waits for one.
+  static CReapedThreads& Threads();
+
+  const DWORD m_finishMs;
+  const DWORD m_underWayMs;
   CQvCritSec m_lock;  // guards the two below; never held while work runs
-  std::map<std::string, std::unique_ptr<CLane>> m_lanes;
+  std::map<std::string, std::shared_ptr<CLane>> m_lanes;
   BOOL m_stopped = FALSE;
 };

@@ -108,7 +108,7 @@ void CEventActionManager::PostAction(const std::string& target, std::function<vo
 void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
   m_registry.NoteWanted(device, pin, on);
   m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [this, device, pin, on] { return SetOutput(device, pin, on); });
+                    [devices = m_devices, device, pin, on] { return devices->registry.SetOutput(device, pin, on); });
 }
 
 BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
@@ -118,7 +118,7 @@ BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
   // Keyed as the rules' switches of the same output are; carried out by pin
   // id, as asked.
   m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [this, pinId, on] { return SetOutput(pinId, on); });
+                    [devices = m_devices, pinId, on] { return devices->registry.SetOutput(pinId, on); });
   return TRUE;
 }
 

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -292,8 +293,15 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   CEventHandler m_EventHandler;  // no state shared between sends
   std::vector<EVENT_TYPE> m_exceptionEvents;
 
-  CIOBOXManager m_vIOBOXManager;  // thread-safe on its own; one link thread per box address
-  CIODeviceRegistry m_registry{m_vIOBOXManager};  // its own lock, after the event lock
+  // What an output's work calls on, held by that work too: a stop may leave
+  // a lane in its device call, and the call must return into these.
+  struct Devices {
+    CIOBOXManager boxes;  // thread-safe on its own; one link thread per box address
+    CIODeviceRegistry registry{boxes};  // its own lock, after the event lock
+  };
+  const std::shared_ptr<Devices> m_devices = std::make_shared<Devices>();
+  CIOBOXManager& m_vIOBOXManager = m_devices->boxes;
+  CIODeviceRegistry& m_registry = m_devices->registry;
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -246,6 +247,40 @@ TEST(ActionLanes, ARefusedStateWaitsOneSecondThenTwo) {
   EXPECT_LT(pauses[0], 2000);
   EXPECT_GE(pauses[1], 2000);
   EXPECT_LT(pauses[1], 4000);
+}
+
+// A device call that waits on a lock of the driver's own (no cancel ends
+// it) holds the stop no longer than its bounds: the stop returns, the lanes
+// are destroyed, and the call's thread, left on its own, ends and is joined
+// once the device lets go, touching nothing freed on the way.
+TEST(ActionLanes, StopReturnsWithinItsBoundsWhateverTheDeviceWaitsOn) {
+  std::mutex driverLock;
+  std::unique_lock<std::mutex> held(driverLock);
+  std::atomic<bool> calling{false};
+  const size_t before = CActionLanes::ThreadsLeft();
+  auto lanes = std::make_unique<CActionLanes>(100, 100);
+  lanes->PostState("Camera 3", "0", 1, [&] {
+    calling = true;
+    std::lock_guard<std::mutex> g(driverLock);
+    return TRUE;
+  });
+  for (int waited = 0; !calling && waited < 10000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(calling);
+  const Clock::time_point begin = Clock::now();
+  std::future<void> stopped = std::async(std::launch::async, [&lanes] { lanes.reset(); });
+  const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  const long long took = MsSince(begin);
+  held.unlock();  // lets a stop that did not return end too
+  stopped.wait();
+  ASSERT_TRUE(returned) << "the stop waited for the device";
+  EXPECT_LT(took, 2000);
+  size_t left = CActionLanes::ThreadsLeft();
+  for (int waited = 0; left > before && waited < 10000; waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = CActionLanes::ThreadsLeft();
+  }
+  EXPECT_EQ(left, before) << "the lane's thread is joined once it ended";
 }
 
 }  // namespace
