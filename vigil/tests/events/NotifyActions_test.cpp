@@ -41,6 +41,24 @@ class ActionTest : public EngineTest {
     g_pEventManager = nullptr;
     g_pQvenServer = nullptr;
   }
+  // The engine started as the actions' engine, with the fake's c28 module
+  // 1 as box 51000, device "IOBox 51000" in slot 10 (output pins 61100 and
+  // 61101), once the box has answered its polls.
+  void StartWithBox(vigiltest::FakeIOBox& fake) {
+    ASSERT_TRUE(m_engine.Initialize());
+    g_pEventManager = &m_engine;
+    fake.AddModule(1, "c28");
+    m_engine.GetIOBOXManager().AddIOBOX(EIOTRPC28, 51000, fake.Host().c_str(), fake.Port(), 1);
+    ASSERT_TRUE(UntilPolled(fake, 1));
+    IODevInfo box;
+    box.szName = "IOBox 51000";
+    box.cam_id = 10;
+    box.bIsIOBOX = TRUE;
+    box.dwIOBOXID = 51000;
+    box.DOs[0].dwPinID = 61100;
+    box.DOs[1].dwPinID = 61101;
+    m_engine.AddIODevice(box);
+  }
 };
 
 }  // namespace
@@ -77,20 +95,9 @@ TEST(NotifyActionFactory, KindsAndTexts) {
 }
 
 TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
-  ASSERT_TRUE(m_engine.Initialize());
-  g_pEventManager = &m_engine;
   vigiltest::FakeIOBox fake;
-  fake.AddModule(1, "c28");
-  m_engine.GetIOBOXManager().AddIOBOX(EIOTRPC28, 51000, fake.Host().c_str(), fake.Port(), 1);
-  ASSERT_TRUE(UntilPolled(fake, 1));
-  IODevInfo box;
-  box.szName = "IOBox 51000";
-  box.cam_id = 10;
-  box.bIsIOBOX = TRUE;
-  box.dwIOBOXID = 51000;
-  box.DOs[0].dwPinID = 61100;
-  box.DOs[1].dwPinID = 61101;
-  m_engine.AddIODevice(box);
+  StartWithBox(fake);
+  ASSERT_FALSE(HasFatalFailure());
   IODevInfo camera;
   camera.szName = "Camera 4";
   camera.cam_id = 3;
@@ -125,6 +132,23 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   std::vector<IODevInfo> devices;
   m_engine.GetIODevice(devices);
   EXPECT_EQ(devices[0].DOs[0].dwStartTime, 0u) << "switched off at the end";
+}
+
+// A box silent for a moment when its output is switched on has not taken
+// it: the lane asks again and the output ends on once the box answers.
+TEST_F(ActionTest, ABoxOutputAskedWhileTheBoxIsSilentEndsOn) {
+  vigiltest::FakeIOBox fake;
+  StartWithBox(fake);
+  ASSERT_FALSE(HasFatalFailure());
+  g_OutputPinEnable[10] = 0x2;
+  fake.SetFault(1, vigiltest::FakeIOBox::Fault::Silent);
+  CDigitalOutputNotifyAction action;
+  EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "(IOBox 51000)DO1 (Output 1)", TRUE);
+  action.Trigger(start);
+  ASSERT_TRUE(fake.WaitFor([&] { return fake.OutputCommands().size() == 1; }));
+  fake.SetFault(1, vigiltest::FakeIOBox::Fault::None);
+  EXPECT_TRUE(fake.WaitFor([&] { return fake.Outputs(1) == 2u; }, 10000));
+  EXPECT_EQ(fake.OutputCommands(), (std::vector<std::string>{"#011101", "#011101"}));
 }
 
 TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
