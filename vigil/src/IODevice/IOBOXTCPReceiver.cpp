@@ -287,6 +287,11 @@ void CIOBOXTCPReceiver::SendOneCommand() {
     if (cmd.outcome) cmd.outcome->Settle(false);
     return;
   }
+  // A reply that came after its read gave up would be taken for this
+  // command's.
+  char late[256];
+  while (TcpConnReadNoWait(static_cast<int>(m_sSocket.GetSocket()), late, sizeof(late)) > 0) {
+  }
   try {
     m_sSocket.Send(text, static_cast<int>(strlen(text)));
   } catch (int) {

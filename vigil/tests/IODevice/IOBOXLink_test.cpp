@@ -16,6 +16,7 @@
 #include "IODevice/IOBOXManager.h"
 #include "IODevice/IOBOXTCPReceiver.h"
 #include "base/Globals.h"
+#include "base/QvAssert.h"
 #include "base/QvClock.h"
 #include "core/QvLogD.h"
 #include "core/IPCamStatus.h"
@@ -304,6 +305,37 @@ TEST_F(LinkTest, AnOutputIsTakenOnlyWhenTheBoxAnswersIt) {
     else EXPECT_TRUE(box.OutputCommands().empty());
     EXPECT_EQ(box.Outputs(1), c.taken ? 2u : 0u);
   }
+}
+
+// The box's ">" to a command whose reply time has run out is no answer to
+// the next one.
+TEST_F(LinkTest, ALateAnswerIsNotTakenForTheNextCommand) {
+  // The worker's giving up shows as an assertion line: every one is written.
+  QvAssertSetRateMs(0);
+  struct RateBack {
+    ~RateBack() { QvAssertSetRateMs(-1); }
+  } rateBack;
+  CQvManualClock clock;
+  CQvClockOverride use(&clock);
+  FakeIOBox box;
+  box.AddModule(1, "c28");
+  IOBOXLinkTiming t = Quick();
+  t.cycleMs = 500;
+  auto link = Link(box, t);
+  link->AddNewIOBox(EIOBOXIndexAndID(EIOTRPC28, 51000, 1));
+  link->Create();
+  ASSERT_TRUE(PollCycles(clock, box, 1, 1));
+  ASSERT_TRUE(Eventually([&] { return !m_reports.Get().empty(); }));
+  box.SetFault(1, FakeIOBox::Fault::Late);
+  EXPECT_FALSE(link->SetOutput(51000, 1, TRUE));
+  // The worker's own read of the reply gives up a little later.
+  ASSERT_TRUE(Eventually([] {
+    return vigiltest::ReadFile(QvAssertLogPath()).find("no reply to I/O box output command") != std::string::npos;
+  }));
+  box.SendLate();
+  box.SetFault(1, FakeIOBox::Fault::Refuses);
+  EXPECT_FALSE(link->SetOutput(51000, 2, TRUE));
+  EXPECT_EQ(box.OutputCommands(), (std::vector<std::string>{"#011101", "#011201"}));
 }
 
 // The worker holds the box list only between pauses, sends and reads, so

@@ -106,6 +106,17 @@ void FakeIOBox::Refuse() {
   m_listenFd = -1;
 }
 
+void FakeIOBox::SendLate() {
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    m_sendLate = true;
+  }
+  if (write(m_wake[1], "x", 1) < 0) {
+  }
+  std::unique_lock<std::mutex> g(m_mu);
+  m_cv.wait_for(g, std::chrono::seconds(5), [this] { return !m_sendLate; });
+}
+
 void FakeIOBox::DropConnections() {
   {
     std::lock_guard<std::mutex> g(m_mu);
@@ -180,8 +191,8 @@ bool FakeIOBox::WaitFor(const std::function<bool()>& cond, int ms) {
 }
 
 // REQUIRES: m_mu held.
-std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& silent) {
-  closeIt = silent = false;
+std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& silent, bool& held) {
+  closeIt = silent = held = false;
   m_received.push_back(command);
   const int address = HexDigits(command, 1, 2);
   auto it = m_modules.find(address);
@@ -198,7 +209,8 @@ std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& s
       case Fault::Short: return Format("!%02X%02X", static_cast<unsigned>(address), 0).substr(0, 5) + "FF";
       case Fault::Foreign: return Format("!%02X%04X\r", static_cast<unsigned>(address + 1), 0);
       case Fault::None:
-      case Fault::Refuses: break;
+      case Fault::Refuses:
+      case Fault::Late: break;
     }
     if (!m.reply.empty()) return m.reply;
     if (m.kind == "c28") return Format("!%02X", address, 0) + Format("%02X%02X\r", m.outputs & 0xF, ~m.inputs & 0xFF);
@@ -216,6 +228,7 @@ std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& s
       on = HexDigits(command, 5, 2);
     }
     if (pin >= 0 && pin < 32) m.outputs = on ? (m.outputs | (1u << pin)) : (m.outputs & ~(1u << pin));
+    held = m.fault == Fault::Late;
     return ">\r";
   }
   silent = true;
@@ -244,6 +257,12 @@ void FakeIOBox::Run() {
         }
         conns.clear();
         m_drop = false;
+        m_cv.notify_all();
+      }
+      if (m_sendLate) {
+        for (const auto& late : m_late) send(late.first, late.second.data(), late.second.size(), MSG_NOSIGNAL);
+        m_late.clear();
+        m_sendLate = false;
         m_cv.notify_all();
       }
       listenFd = m_listenFd;
@@ -283,13 +302,15 @@ void FakeIOBox::Run() {
           while (alive && (cr = c.pending.find('\r')) != std::string::npos) {
             const std::string command = c.pending.substr(0, cr);
             c.pending.erase(0, cr + 1);
-            bool closeIt, silent;
+            bool closeIt, silent, held;
             std::string answer;
             {
               std::lock_guard<std::mutex> g(m_mu);
-              answer = Answer(command, closeIt, silent);
+              answer = Answer(command, closeIt, silent, held);
+              if (held) m_late.emplace_back(c.fd, answer);
               m_cv.notify_all();
             }
+            if (held) continue;
             if (closeIt) alive = false;
             else if (!silent) send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
           }

@@ -6,7 +6,8 @@
 //
 // Faults per module address: silence, a 7-byte reply, a reply naming
 // another address, closing the connection at the poll, answering output
-// commands "?" and switching nothing (Refuses). Refuse() stops
+// commands "?" and switching nothing (Refuses), switching but holding the
+// ">" until SendLate() (Late). Refuse() stops
 // listening (connects are refused) and Listen() starts again on the same
 // port, which the box holds throughout.
 //
@@ -21,13 +22,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vigiltest {
 
 class FakeIOBox {
  public:
-  enum class Fault { None, Silent, Short, Foreign, Close, Refuses };
+  enum class Fault { None, Silent, Short, Foreign, Close, Refuses, Late };
 
   explicit FakeIOBox(const std::string& host = "127.0.0.1");
   ~FakeIOBox();
@@ -49,6 +51,8 @@ class FakeIOBox {
   bool Listen();
   // Resets every accepted connection (the box restarting).
   void DropConnections();
+  // Sends the answers held by Late; back once they are sent.
+  void SendLate();
 
   // Every command received, in order, without its CR.
   std::vector<std::string> Received();
@@ -71,8 +75,9 @@ class FakeIOBox {
     int polls = 0;
   };
   void Run();
-  // The answer to one command; close set when the connection must close.
-  std::string Answer(const std::string& command, bool& close, bool& silent);
+  // The answer to one command; close set when the connection must close,
+  // held when it waits for SendLate.
+  std::string Answer(const std::string& command, bool& close, bool& silent, bool& held);
 
   std::string m_host;
   int m_port = 0;
@@ -86,6 +91,8 @@ class FakeIOBox {
   int m_accepted = 0;                   // guarded by m_mu
   bool m_stop = false;                  // guarded by m_mu
   bool m_drop = false;                  // guarded by m_mu
+  bool m_sendLate = false;              // guarded by m_mu
+  std::vector<std::pair<int, std::string>> m_late;  // connection, answer; guarded by m_mu
   std::thread m_thread;
 };
 
