@@ -132,6 +132,8 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   // the PTZ address and what the camera's lists set.
   QvString RtspUrl() const;
   QvString SecondRtspUrl() const;
+  // The main stream's socket buffer as the last connect set it.
+  int RtspSocketBuffer() { return m_rtspClient.getSocketBuffer(); }
   int CameraID() const { return m_CameraID; }
   DWORD AudioCodec() const { return m_dwAudioCodec; }
   BOOL OperatorAuth() const { return m_bOperatorAuth; }

@@ -249,6 +249,32 @@ TEST_F(CNBTest, ConnectReadsTheListsAndStreamsOverRtspOnTheCamerasPort) {
   }
 }
 
+// A megapixel model's MJPEG pictures need the large stream buffer; a
+// smaller model's, or another codec's, keep the client's own.
+TEST_F(CNBTest, OnlyMegapixelMjpegStreamsTakeTheLargeBuffer) {
+  struct {
+    const char* model;
+    int codec;
+    bool large;
+  } kCases[] = {
+      {"IGP1030", 1, true},    // 1280 wide, MJPEG
+      {"IVP4030VR", 1, true},  // 1280 wide, MJPEG
+      {"IGP1030", 3, false},   // 1280 wide, H.264
+      {"INS2000", 1, false},   // 704 wide, MJPEG
+      {"IGP1000", 1, false},   // 640 wide, MJPEG
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.model) + " codec " + std::to_string(c.codec));
+    Camera(c.model, c.codec);
+    CCNBIPCam d;
+    const int own = d.RtspSocketBuffer();
+    LITE_CONNECT_PARAM p = Record(c.model);
+    EXPECT_FALSE(d.OnConnect(&p));  // nothing listens on port 1
+    ASSERT_FALSE(d.RtspUrl().empty());
+    EXPECT_EQ(d.RtspSocketBuffer(), c.large ? 3686400 : own);
+  }
+}
+
 TEST_F(CNBTest, AccountCheckTakesTheLastListingOfTheAccount) {
   struct {
     const char* users;  // null: no list
