@@ -127,6 +127,11 @@ void CActionLanes::CLane::Post(const std::string& output, int state, std::functi
   m_wake.Set();
 }
 
+DWORD CActionLanes::RetryPauseMs(int refusals) {
+  const int doublings = refusals <= 1 ? 0 : refusals - 1 < kRetryDoublings ? refusals - 1 : kRetryDoublings;
+  return static_cast<DWORD>(kRetryMs) << doublings;
+}
+
 BOOL CActionLanes::CLane::TakeDue(Job& job, DWORD& waitMs) {
   const Clock::time_point now = Clock::now();
   for (auto it = m_queue.begin(); it != m_queue.end();) {
@@ -157,9 +162,8 @@ void CActionLanes::CLane::TryAgainLater(Job job) {
   if (m_draining) return;
   for (const Job& queued : m_queue)
     if (queued.output == job.output) return;
-  const int doublings = job.tries < kRetryDoublings ? job.tries : kRetryDoublings;
-  job.due = Clock::now() + std::chrono::milliseconds(kRetryMs << doublings);
   ++job.tries;
+  job.due = Clock::now() + std::chrono::milliseconds(RetryPauseMs(job.tries));
   m_queue.push_back(std::move(job));
 }
 

@@ -46,6 +46,10 @@ class CActionLanes {
   CActionLanes(const CActionLanes&) = delete;
   CActionLanes& operator=(const CActionLanes&) = delete;
 
+  // The pause before a refused state goes out again, after it was refused
+  // refusals times (1 or more): 1 s, doubling up to 16 s.
+  static DWORD RetryPauseMs(int refusals);
+
   // Queues work on target's lane, starting the lane on first use. Dropped
   // once stopped.
   void Post(const std::string& target, std::function<void()> work);

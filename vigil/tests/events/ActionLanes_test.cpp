@@ -217,6 +217,16 @@ TEST(ActionLanes, StopSendsEveryLastStateWithinItsBound) {
   EXPECT_EQ(stuck.Calls(), (std::vector<std::string>{"0 on", "0 off"}));
 }
 
+// The whole schedule: 1 s after the first refusal, doubling, and never more
+// than 16 s however long the device refuses.
+TEST(ActionLanes, TheRetryPauseDoublesFromOneSecondUpToSixteen) {
+  const struct {
+    int refusals;
+    DWORD ms;
+  } kCases[] = {{1, 1000}, {2, 2000}, {3, 4000}, {4, 8000}, {5, 16000}, {6, 16000}, {40, 16000}};
+  for (const auto& c : kCases) EXPECT_EQ(c.ms, CActionLanes::RetryPauseMs(c.refusals)) << c.refusals << " refusals";
+}
+
 // A state the device keeps refusing goes out again after 1 s, then 2 s:
 // the pause starts at a second and doubles. Each pause is at least its
 // length; the bound above it is a whole pause of slack for a busy machine.
