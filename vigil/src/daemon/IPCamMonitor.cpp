@@ -76,6 +76,7 @@ CIPCamMonitor::~CIPCamMonitor() {
   m_timer_disk.Stop();
   m_timer_patrol.Stop();
   m_timer_od.Stop();
+  m_timer_pulse.Stop();
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
     CQvAutoLock lock(&m_csSync[c]);
     m_sync[c].clear();
@@ -93,6 +94,7 @@ BOOL CIPCamMonitor::Start() {
   ok = m_timer_disk.Start(TimerDiskHandler, this, 2000, 1000) && ok;
   ok = m_timer_patrol.Start(TimerPatrolHandler, this, 300, 1000) && ok;
   ok = m_timer_od.Start(TimerOutputDurationHandler, this, 300, 1000) && ok;
+  ok = m_timer_pulse.Start(TimerPulseHandler, this, kPulseMs, 0) && ok;
   return ok;
 }
 

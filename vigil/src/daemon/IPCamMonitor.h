@@ -53,7 +53,6 @@
 #include "core/CameraControl.h"
 #include "core/IPCamConstLite.h"
 #include "core/PTZSettings.h"
-#include "daemon/StallWatch.h"
 #include "services/DDNSUpdater.h"
 
 class CIPCamBaseLite;
@@ -94,9 +93,15 @@ class CIPCamMonitor : public ICameraControl {
   static constexpr DWORD kRetryLostMs = 30000;
   static constexpr DWORD kRetryGiveUpMs = 20000;
   static constexpr DWORD kRetryFailMs = 15000;
-  // A stream silent this long just after the recorder's own stall is
-  // reconnected without waiting for the loss.
+  // A stream silent this long (or twice its own picture gap, when longer)
+  // just after the recorder's own stall is reconnected without waiting for
+  // the loss.
   static constexpr DWORD kResumeQuietMs = 1500;
+  // Waits before the first tries of a camera this machine saw lost, from
+  // the loss or the last failed try; kRetryLostMs after them.
+  static constexpr DWORD kFirstRetriesMs[] = {2000, 4000, 8000, 16000};
+  // The pulse that tells a stall of the process from a late turn.
+  static constexpr DWORD kPulseMs = 500;
   // A sub-stream kind counts as watched while read at most this long ago.
   static constexpr DWORD kSubStreamWatchMs = 59999;
   // How long a synchronous request waits for its handler.
@@ -243,6 +248,11 @@ class CIPCamMonitor : public ICameraControl {
   BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) override;
   BOOL SetDOLevel(long ch, int pin, bool on) override;
   static void TimerPatrolHandler(void* context);
+  static void TimerPulseHandler(void* context);
+  // Whether channel ch, connected, sent nothing since the stall that ended
+  // at resumed (0: none) for longer than its pace allows, once per stall;
+  // outside a stall, samples the pace.
+  bool QuietAfterStall(int ch, IPCamStatus conn, DWORD packet, DWORD now, DWORD resumed);
   static void TimerOutputDurationHandler(void* context);
 
   // The queue handler of every channel; context is the monitor.
@@ -320,6 +330,7 @@ class CIPCamMonitor : public ICameraControl {
   CQvTimer m_timer_disk;
   CQvTimer m_timer_patrol;
   CQvTimer m_timer_od;
+  CQvTimer m_timer_pulse;
   std::atomic<BOOL> m_MotionValue[MAX_NUM_OF_IPCAM];
   std::atomic<DWORD> m_DIValue[MAX_NUM_OF_IPCAM];
   // Written by the housekeeping thread; read as a copy.
@@ -338,10 +349,14 @@ class CIPCamMonitor : public ICameraControl {
   // saving change and with any clock setting.
   DWORD m_lastDiskCheckMs;
   BOOL m_diskCheckStarted;
-  // The housekeeping turns' stall watch and its last resume (0: none), read
-  // by the machines; housekeeping thread only.
-  CStallWatch m_stallWatch{2 * kHousekeepingMs};
-  DWORD m_resumedMs = 0;
+  // Per channel, housekeeping thread only: the ages of the last packet seen
+  // by the last turns outside a stall (the camera's pace), when the machine
+  // saw the channel lost (0: not lost) and its failed tries since.
+  static constexpr int kPaceTurns = 8;
+  DWORD m_packetAge[MAX_NUM_OF_IPCAM][kPaceTurns] = {};
+  int m_packetAgeNext[MAX_NUM_OF_IPCAM] = {};
+  DWORD m_lostSince[MAX_NUM_OF_IPCAM] = {};
+  int m_failedTries[MAX_NUM_OF_IPCAM] = {};
   // Per channel, housekeeping thread only: the resume whose quiet reconnect
   // was made (one per resume), and the tick of a quiet reconnect not yet
   // answered by a packet (0: none), whose failure is then logged as a loss.

@@ -73,9 +73,12 @@ void CIPCamMonitor::CheckDualStreamingIPCamAt(DUAL_STREAM_TYPE kind, DWORD now) 
       CIPCamBaseLite* cam = m_cam[ch].get();
       if (!cam) continue;
       const ReconnectStatus state = cam->GetDualStreamingReconnectStatus(kind);
+      monitor_internal::StreamClock t;
+      t.now = now;
+      t.ran = &QvRunClock();
       step = monitor_internal::DecideReconnect(state, cam->GetDualStreamingConnectStatus(kind),
                                                cam->GetCurrDSPacketTime(kind),
-                                               cam->GetDualStreamingLastOperationTime(kind), now, m_resumedMs);
+                                               cam->GetDualStreamingLastOperationTime(kind), t);
       if (!step.known) {
         QV_ASSERT_FAILF("channel %d: sub-stream %d reconnect state %d", ch, static_cast<int>(kind),
                         static_cast<int>(state));

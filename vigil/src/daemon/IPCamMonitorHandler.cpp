@@ -28,6 +28,11 @@ bool NextReconnectState(ReconnectStatus current, BOOL connected, ReconnectStatus
     *next = qvReconnectFail;
     return true;
   }
+  // A retry the camera refused is over: the next waits its turn.
+  if (current == qvReconnectRetry && !connected) {
+    *next = qvReconnectLost;
+    return true;
+  }
   return false;
 }
 

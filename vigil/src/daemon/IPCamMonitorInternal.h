@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Globals.h"
+#include "base/RunClock.h"
 #include "daemon/IPCamMonitor.h"
 
 // A synchronous request: the handler's copy of the parameter block and the
@@ -47,18 +48,29 @@ struct ReconnectStep {
   bool quietRetry = false;   // a stream silent just after a stall: reconnected at once
   bool back = false;         // a lost camera is connected again
 };
+// What the rules read of time for one stream.
+struct StreamClock {
+  DWORD now = 0;
+  // Time the recorder ran: a camera's silence and a hanging connect or
+  // retry are counted in it; the waits before a retry are not.
+  CRunClock* ran = nullptr;
+  // When this machine saw the stream lost (0: it did not) and the wait
+  // before its next try from then; without it a lost stream waits
+  // kRetryLostMs from its last operation.
+  DWORD lostSince = 0;
+  DWORD lostWaitMs = 0;
+  // Just after the recorder's own stall, the stream sent nothing though its
+  // pace says it should have: it is reconnected at once.
+  bool quietDue = false;
+  // A connected stream the driver says is down lost its session (the
+  // connection closed, the session refused or torn down): lost at once.
+  bool downIsLost = false;
+};
 // The rules shared by the main stream and the sub-streams: state, connection
-// state, last packet and last operation (0: none) at now. The bounds are
-// CIPCamMonitor's time-outs divided by the supervision divisor. resumed (0:
-// none) is when the recorder last came back from a stall: a camera's silence
-// or a hanging connect is counted from then at the earliest, as the
-// receivers did not run before it either; the waits before a retry are not.
-// With quietRetry, a connected stream that falls silent for kResumeQuietMs
-// within kPacketLostMs of the resume is reconnected at once (a camera may
-// have ended a session the stopped recorder kept no longer alive).
-ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now,
-                              DWORD resumed = 0, bool quietRetry = false);
-
+// state, last packet and last operation (0: none). The bounds are
+// CIPCamMonitor's time-outs divided by the supervision divisor.
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation,
+                              const StreamClock& t);
 
 // Divides every supervision time-out by divisor (1, the default: as they
 // stand); a test seam. Call before any camera is created.

@@ -2,6 +2,7 @@
 // scheduler's turn, the user list reload, the day change, service restarts,
 // log flushes, disk faults and the heartbeats. The machines never wait for a
 // camera: they read the driver under the channel lock and post requests.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "base/QvAssert.h"
 #include "base/SafeFile_linux.h"
 #include "base/QvClock.h"
+#include "base/RunClock.h"
 #include "base/utils.h"
 #include "core/IPCamBaseLite.h"
 #include "daemon/IPCamMonitor.h"
@@ -34,6 +36,10 @@ void CIPCamMonitor::TimerHandler(void* context) {
   if (context) static_cast<CIPCamMonitor*>(context)->HousekeepingTurn();
 }
 
+// Beats whatever the turns wait for: only a stop of the whole process
+// leaves a gap in the beats.
+void CIPCamMonitor::TimerPulseHandler(void*) { QvRunClock().Beat(GetMsCount()); }
+
 void CIPCamMonitor::TimerDiskHandler(void* context) {
   if (context) static_cast<CIPCamMonitor*>(context)->DiskTurn();
 }
@@ -43,8 +49,7 @@ void CIPCamMonitor::HousekeepingTurn() {
   // the rest of the turn judge the cameras by a clock that ran on while
   // their receivers could not.
   const DWORD now = GetMsCount();
-  m_stallWatch.Observe(now);
-  m_resumedMs = m_stallWatch.ResumedAt();
+  QvRunClock().Beat(now);
   CheckCpuMemory();
   CheckIPCamAt(now);
   CheckSchedule();
@@ -67,8 +72,7 @@ void CIPCamMonitor::HousekeepingTurn() {
   if (g_pEventLogd) g_pEventLogd->FlushToFile();
   monitor_internal::WriteHeartbeat(QvRootPath("/var/zylo/timer1.alive"),
                                    QvString().Format("%lu", static_cast<unsigned long>(GetAbsMSCount())));
-  m_stallWatch.Observe(GetMsCount());
-  m_resumedMs = m_stallWatch.ResumedAt();
+  QvRunClock().Beat(GetMsCount());
 }
 
 void CIPCamMonitor::DiskTurn() {
@@ -111,11 +115,14 @@ DWORD Bound(DWORD ms) { return ms / g_supervisionDivisor; }
 
 void SetSupervisionDivisor(DWORD divisor) { g_supervisionDivisor = divisor > 0 ? divisor : 1; }
 
-ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation, DWORD now,
-                              DWORD resumed, bool quietRetry) {
+ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD packet, DWORD operation,
+                              const StreamClock& t) {
   ReconnectStep step;
-  // A peer's last sign, or the resume when that came later.
-  auto sign = [resumed](DWORD t) { return resumed != 0 && MsSince(resumed, t) > 0 ? resumed : t; };
+  const DWORD now = t.now;
+  // Whether more than limit of the recorder's run passed since then.
+  auto silent = [&t, now](DWORD then, DWORD limit) {
+    return t.ran ? t.ran->RanSince(then, now) > Bound(limit) : Expired(now, then, Bound(limit));
+  };
   auto go = [&step](ReconnectStatus next, ReconnectAction action) {
     step.change = true;
     step.next = next;
@@ -123,21 +130,22 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
   };
   switch (state) {
     case qvReconnectOK:
-      if (conn == qvCamConnected && packet != 0 && Expired(now, sign(packet), Bound(CIPCamMonitor::kPacketLostMs))) {
+      if (conn == qvCamConnected && packet != 0 && silent(packet, CIPCamMonitor::kPacketLostMs)) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
         step.packetsLost = true;
-      } else if (quietRetry && conn == qvCamConnected && packet != 0 && resumed != 0 &&
-                 !Expired(now, resumed, Bound(CIPCamMonitor::kPacketLostMs)) &&
-                 Expired(now, sign(packet), Bound(CIPCamMonitor::kResumeQuietMs))) {
+      } else if (t.downIsLost && conn == qvCamDisconnect) {
+        go(qvReconnectLost, ReconnectAction::kDisconnect);
+        step.packetsLost = true;
+      } else if (t.quietDue && conn == qvCamConnected && packet != 0) {
         go(qvReconnectRetry, ReconnectAction::kReconnect);
         step.quietRetry = true;
-      } else if (conn == qvCamConnecting && operation != 0 &&
-                 Expired(now, sign(operation), Bound(CIPCamMonitor::kConnectHangMs))) {
+      } else if (conn == qvCamConnecting && operation != 0 && silent(operation, CIPCamMonitor::kConnectHangMs)) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
       }
       break;
     case qvReconnectLost:
-      if (operation != 0 && Expired(now, operation, Bound(CIPCamMonitor::kRetryLostMs))) {
+      if ((t.lostSince != 0 && MsSince(now, t.lostSince) >= static_cast<int32_t>(Bound(t.lostWaitMs))) ||
+          (operation != 0 && Expired(now, operation, Bound(CIPCamMonitor::kRetryLostMs)))) {
         go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;
@@ -145,7 +153,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
         step.back = true;
-      } else if (operation == 0 || Expired(now, sign(operation), Bound(CIPCamMonitor::kRetryGiveUpMs))) {
+      } else if (operation == 0 || silent(operation, CIPCamMonitor::kRetryGiveUpMs)) {
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
       break;
@@ -173,6 +181,8 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
 void CIPCamMonitor::CheckIPCam() { CheckIPCamAt(GetMsCount()); }
 
 void CIPCamMonitor::CheckIPCamAt(DWORD now) {
+  CRunClock& ran = QvRunClock();
+  const DWORD resumed = ran.ResumedAt(now);
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
     monitor_internal::ReconnectStep step;
     {
@@ -183,14 +193,40 @@ void CIPCamMonitor::CheckIPCamAt(DWORD now) {
       if (!cam) continue;
       const ReconnectStatus state = cam->GetReconnectStatus();
       const DWORD packet = cam->GetCurrPacketTime();
-      step = monitor_internal::DecideReconnect(state, cam->GetChStatus(), packet, cam->GetLastOperationTime(), now,
-                                               m_resumedMs, m_quietRetryFor[ch] != m_resumedMs);
+      const IPCamStatus conn = cam->GetChStatus();
+      monitor_internal::StreamClock t;
+      t.now = now;
+      t.ran = &ran;
+      t.downIsLost = true;
+      t.quietDue = QuietAfterStall(ch, conn, packet, now, resumed);
+      // The waits before a try count from the loss or the last try.
+      if (state != qvReconnectLost && state != qvReconnectRetry) {
+        m_lostSince[ch] = 0;
+        if (state == qvReconnectOK) m_failedTries[ch] = 0;
+      } else if (state == qvReconnectLost &&
+                 (m_lostSince[ch] == 0 || monitor_internal::Expired(now, m_lostSince[ch], 2 * kRetryLostMs))) {
+        // Lost by the connect handler, or by this machine before the turns
+        // stopped for longer than any wait: counted from now.
+        m_lostSince[ch] = now != 0 ? now : 1;
+      }
+      t.lostSince = m_lostSince[ch];
+      const int tries = m_failedTries[ch];
+      t.lostWaitMs = tries < static_cast<int>(sizeof kFirstRetriesMs / sizeof kFirstRetriesMs[0])
+                         ? kFirstRetriesMs[tries]
+                         : kRetryLostMs;
+      step = monitor_internal::DecideReconnect(state, conn, packet, cam->GetLastOperationTime(), t);
       if (!step.known) QV_ASSERT_FAILF("channel %d: reconnect state %d", ch, static_cast<int>(state));
-      if (step.change) SetReconnectState(ch, cam, step.next);
+      if (step.change) {
+        SetReconnectState(ch, cam, step.next);
+        const bool tried = state == qvReconnectLost && step.next == qvReconnectRetry;
+        if (step.next == qvReconnectLost || tried) m_lostSince[ch] = now != 0 ? now : 1;
+        if (tried) ++m_failedTries[ch];
+        if (step.next == qvReconnectOK) m_failedTries[ch] = 0;
+      }
       // A quiet reconnect after a stall was never told as a loss.
       if (step.back && m_quietRetryAt[ch] != 0) step.back = false;
       if (step.quietRetry) {
-        m_quietRetryFor[ch] = m_resumedMs;
+        m_quietRetryFor[ch] = resumed;
         m_quietRetryAt[ch] = now != 0 ? now : 1;
       } else if (m_quietRetryAt[ch] != 0) {
         // The camera answered the quiet reconnect, or it did not come back:
@@ -212,6 +248,29 @@ void CIPCamMonitor::CheckIPCamAt(DWORD now) {
     if (step.packetsLost && g_pSystemLogd) g_pSystemLogd->WriteCameraLost(ch + 1, nullptr);
     if (step.back && g_pSystemLogd) g_pSystemLogd->WriteCameraBack(ch + 1);
   }
+}
+
+bool CIPCamMonitor::QuietAfterStall(int ch, IPCamStatus conn, DWORD packet, DWORD now, DWORD resumed) {
+  using monitor_internal::Expired;
+  using monitor_internal::MsSince;
+  DWORD* ages = m_packetAge[ch];
+  if (conn != qvCamConnected || packet == 0) {
+    std::fill(ages, ages + kPaceTurns, 0);
+    return false;
+  }
+  if (resumed == 0) {
+    // Sampled at turns, the age of the last packet reaches the camera's
+    // picture gap now and then; a sample beyond the loss bound is no gap.
+    const int32_t age = MsSince(now, packet);
+    ages[m_packetAgeNext[ch]] = age > 0 && age <= static_cast<int32_t>(kPacketLostMs) ? static_cast<DWORD>(age) : 0;
+    m_packetAgeNext[ch] = (m_packetAgeNext[ch] + 1) % kPaceTurns;
+    return false;
+  }
+  if (m_quietRetryFor[ch] == resumed || Expired(now, resumed, kPacketLostMs)) return false;
+  const DWORD pace = *std::max_element(ages, ages + kPaceTurns);
+  const DWORD quiet = std::max(kResumeQuietMs, 2 * pace);
+  const DWORD since = MsSince(packet, resumed) > 0 ? packet : resumed;
+  return Expired(now, since, quiet);
 }
 
 void CIPCamMonitor::CheckSchedule() {

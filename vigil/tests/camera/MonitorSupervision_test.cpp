@@ -90,6 +90,8 @@ class SupervisionTest : public MonitorTest {
   }
 
   void RunReconnectTable(const std::function<void()>& placeClock);
+
+  friend class Field;
 };
 
 // Runs the reconnect table on channel 0; placeClock moves the clock before
@@ -208,14 +210,16 @@ TEST_F(SupervisionTest, TheRecordersOwnStallIsNotTheCamerasSilence) {
     bool sendsAgain;    // packets from the turn after the resume on
     bool bufferedOnly;  // a few packets at the resume, then silence
     BOOL reconnects;    // the quiet reconnect's result
-    int connects, disconnects, lossEntries;  // over 80 s of turns
+    // Over 80 s of turns; a camera that stays away is tried 2, 4, 8 and
+    // 16 s after its loss and the tries before.
+    int connects, disconnects, lossEntries;
   } cases[] = {
       {"25 s stall, the camera sends on", 25000, true, false, TRUE, 0, 0, 0},
       {"65 s stall, the camera sends on", 65000, true, false, TRUE, 0, 0, 0},
       {"the camera's session ended meanwhile", 65000, false, true, TRUE, 1, 1, 0},
       {"silent since before the stall, back at once", 25000, false, false, TRUE, 1, 1, 0},
-      {"silent since before the stall for good", 25000, false, false, FALSE, 2, 1, 1},
-      {"no stall, the camera falls silent", 0, false, false, FALSE, 1, 1, 1},
+      {"silent since before the stall for good", 25000, false, false, FALSE, 6, 1, 1},
+      {"no stall, the camera falls silent", 0, false, false, FALSE, 4, 1, 1},
   };
   // Without the store the turns leave the system log where it is.
   std::unique_ptr<CRecordFileManager> store(g_pRecordFileManager);
@@ -273,6 +277,204 @@ TEST_F(SupervisionTest, TheRecordersOwnStallIsNotTheCamerasSilence) {
       EXPECT_TRUE(back);
       EXPECT_EQ(qvReconnectOK, cam->GetReconnectStatus());
     }
+    ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
+  }
+  g_pRecordFileManager = store.release();
+}
+
+// A camera as the turns meet it on the moved clock: pictures at its pace
+// while it is up and a session of it is open, stamped as its receiver
+// would; the recorder's pulse beats every half second while it runs.
+class Field {
+ public:
+  Field(SupervisionTest& test, CReplayIPCam* cam, std::shared_ptr<ReplaySource> source, DWORD paceMs)
+      : m_test(test), m_cam(cam), m_source(std::move(source)), m_paceMs(paceMs) {}
+
+  // Every heldEvery-th turn (0: none) is held 5 s.
+  void HoldTurns(int heldEvery) { m_heldEvery = heldEvery; }
+  void Run(DWORD ms) {
+    for (DWORD ran = 0; ran < ms; ran += kStepMs) Step();
+  }
+  // The whole recorder stopped (or days of even turns passed, to the
+  // turns' clock alike): no beat, no picture, no turn.
+  void Stall(uint64_t ms) {
+    // The log keeps its day.
+    const int64_t wall = m_test.m_clock.WallNs();
+    m_test.m_clock.Advance(ms);
+    m_test.m_clock.SetWallNs(wall + static_cast<int64_t>(std::min<uint64_t>(ms, 60000)) * 1000000);
+  }
+  // The camera falls silent and refuses connects; with ended its receiver
+  // saw the session end.
+  void Die(bool ended) {
+    m_up = false;
+    m_session = false;
+    m_source->connectResult = FALSE;
+    if (ended) m_cam->ForceStreamState(qvCamDisconnect, m_cam->GetCurrPacketTime(), m_cam->GetLastOperationTime());
+    m_diedAt = GetMsCount();
+  }
+  void Return() {
+    m_up = true;
+    m_source->connectResult = TRUE;
+    m_returnedAt = GetMsCount();
+  }
+
+  int Connects() const { return m_connects; }
+  // Least time between two connects (-1: fewer than two).
+  long LeastConnectGap() const { return m_leastGap; }
+  // From the death to the state lost, from the return to the next picture
+  // (-1: not yet).
+  long LostAfter() const { return m_lostAfter; }
+  long BackAfter() const { return m_backAfter; }
+
+ private:
+  static constexpr DWORD kStepMs = 500;
+
+  void Step() {
+    m_test.m_clock.Advance(kStepMs);
+    const DWORD now = GetMsCount();
+    QvRunClock().Beat(now);
+    if (m_up && m_session && m_cam->GetChStatus() != qvCamDisconnect &&
+        (m_lastPicture == 0 || now - m_lastPicture >= m_paceMs)) {
+      m_cam->ForceStreamState(qvCamConnected, now, m_cam->GetLastOperationTime());
+      m_lastPicture = now;
+      if (m_returnedAt != 0 && m_backAfter < 0) m_backAfter = static_cast<long>(now - m_returnedAt);
+    }
+    m_sinceTurn += kStepMs;
+    const DWORD gap = m_heldEvery != 0 && m_turns % m_heldEvery == 0 ? 7000 : 2000;
+    if (m_sinceTurn < gap) return;
+    m_sinceTurn = 0;
+    ++m_turns;
+    const int before = CountTrace(0, "connect");
+    CIPCamMonitor::TimerHandler(m_test.m_monitor);
+    m_test.Barrier(0);
+    if (CountTrace(0, "connect") > before) {
+      ++m_connects;
+      if (m_lastConnect != 0 && (m_leastGap < 0 || static_cast<long>(now - m_lastConnect) < m_leastGap)) {
+        m_leastGap = static_cast<long>(now - m_lastConnect);
+      }
+      m_lastConnect = now;
+      m_session = m_up;
+    }
+    if (m_diedAt != 0 && m_lostAfter < 0 && m_cam->GetReconnectStatus() == qvReconnectLost) {
+      m_lostAfter = static_cast<long>(now - m_diedAt);
+    }
+  }
+
+  SupervisionTest& m_test;
+  CReplayIPCam* m_cam;
+  std::shared_ptr<ReplaySource> m_source;
+  DWORD m_paceMs;
+  int m_heldEvery = 0;
+  bool m_up = true;
+  bool m_session = true;
+  DWORD m_lastPicture = 0;
+  DWORD m_sinceTurn = 0;
+  int m_turns = 0;
+  int m_connects = 0;
+  DWORD m_lastConnect = 0;
+  long m_leastGap = -1;
+  DWORD m_diedAt = 0;
+  DWORD m_returnedAt = 0;
+  long m_lostAfter = -1;
+  long m_backAfter = -1;
+};
+
+// A camera's silence counts in time the recorder ran. A stall of the whole
+// process is subtracted once and forgotten; a late turn while the process
+// ran is no stall; a lost camera is tried 2, 4, 8 and 16 s after the loss
+// and the tries before, then every 30 s; a slow camera is left alone.
+TEST_F(SupervisionTest, SilenceCountsInTimeTheRecorderRan) {
+  constexpr uint64_t kDay = 24ULL * 3600 * 1000;
+  constexpr long kNo = -1;
+  const struct {
+    const char* name;
+    DWORD paceMs;
+    uint64_t startBeforeWrapMs;  // 0: where the clock is
+    DWORD stallMs;               // after 10 s of even turns
+    uint64_t daysLaterMs;        // 40 s after the stall, days of even turns
+    int heldEvery;               // from the start
+    bool ended;                  // the camera's session ends when it dies
+    long diesAfterMs;            // from the stall (kNo: never)
+    long backAfterMs;            // from its death (kNo: never)
+    long runMs;                  // from the death, or from the stall
+    int lostLogs, backLogs;
+    long lostWithinMs, backWithinMs;  // kNo: not checked
+    int connects;                     // kNo: not checked
+  } cases[] = {
+      {"a stall, 25 days of even turns, a dead camera", 100, 0, 10000, 25 * kDay, 0, false, 60000, kNo, 40000, 1, 0,
+       22000, kNo, 3},
+      {"a stall, 40 days of even turns, a dead camera", 100, 0, 10000, 40 * kDay, 0, false, 60000, kNo, 40000, 1, 0,
+       22000, kNo, 3},
+      {"a stall before the tick's wrap, a dead camera after it", 100, 30000, 10000, 0, 0, false, 40000, kNo, 40000, 1,
+       0, 22000, kNo, 3},
+      {"the session ends, back after 5 s", 100, 0, 0, 0, 0, true, 2000, 5000, 30000, 1, 1, 2000, 5000, 2},
+      {"the session ends, back after 60 s", 100, 0, 0, 0, 0, true, 2000, 60000, 100000, 1, 1, 2000, 32000, 5},
+      {"turns held 1 in 5, a dead camera", 100, 0, 0, 0, 5, false, 2000, kNo, 60000, 1, 0, 27000, kNo, kNo},
+      {"turns held 1 in 8, a dead camera", 100, 0, 0, 0, 8, false, 2000, kNo, 60000, 1, 0, 27000, kNo, kNo},
+      {"turns held 1 in 5, a camera back after 30 s", 100, 0, 0, 0, 5, false, 2000, 30000, 60000, 1, 1, 27000, 10000,
+       kNo},
+      {"turns held 1 in 8, a camera back after 30 s", 100, 0, 0, 0, 8, false, 2000, 30000, 60000, 1, 1, 27000, 10000,
+       kNo},
+      {"a picture per 2.5 s and a 25 s stall", 2500, 0, 25000, 0, 0, false, kNo, kNo, 60000, 0, 0, kNo, kNo, 0},
+      {"a picture per 2.5 s and turns held 1 in 5", 2500, 0, 0, 0, 5, false, kNo, kNo, 120000, 0, 0, kNo, kNo, 0},
+  };
+  // Without the store the turns leave the system log where it is.
+  std::unique_ptr<CRecordFileManager> store(g_pRecordFileManager);
+  g_pRecordFileManager = nullptr;
+  const int64_t wall = m_clock.WallNs();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.startBeforeWrapMs != 0) m_clock.Advance((uint64_t{1} << 32) - GetMsCount() - c.startBeforeWrapMs);
+    m_clock.SetWallNs(wall);  // the log keeps its day
+    QvRunClock().Reset();
+    auto source = std::make_shared<ReplaySource>();
+    source->startReceiver = false;
+    CReplayIPCam* cam = CreateCamera(0, source, FALSE);
+    ASSERT_NE(nullptr, cam);
+    ASSERT_TRUE(m_monitor->ConnectIPCam(0, FALSE));
+    Barrier(0);
+    cam->SetReconnectStatus(qvReconnectOK);
+    g_systemInfo->UpdateReconnectStatus(0, qvReconnectOK);
+    const size_t logBefore = SystemLog().size();
+    Field field(*this, cam, source, c.paceMs);
+    field.HoldTurns(c.heldEvery);
+    field.Run(10000);
+    if (c.stallMs != 0) field.Stall(c.stallMs);
+    if (c.daysLaterMs != 0) {
+      field.Run(40000);
+      field.Stall(c.daysLaterMs);
+    }
+    if (c.diesAfterMs == kNo) {
+      field.Run(c.runMs);
+    } else {
+      field.Run(c.diesAfterMs);
+      field.Die(c.ended);
+      if (c.backAfterMs == kNo) {
+        field.Run(c.runMs);
+      } else {
+        field.Run(c.backAfterMs);
+        field.Return();
+        field.Run(c.runMs - c.backAfterMs);
+      }
+    }
+    const std::string added = SystemLog().substr(logBefore);
+    auto count = [&added](const std::string& what) {
+      int n = 0;
+      for (size_t at = added.find(what); at != std::string::npos; at = added.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(c.lostLogs, count("Connection lost: Camera 1")) << added;
+    EXPECT_EQ(c.backLogs, count("Connection restored: Camera 1")) << added;
+    if (c.lostWithinMs != kNo) {
+      EXPECT_GE(field.LostAfter(), 0) << "never lost";
+      EXPECT_LE(field.LostAfter(), c.lostWithinMs);
+    }
+    if (c.backWithinMs != kNo) {
+      EXPECT_GE(field.BackAfter(), 0) << "never recorded again";
+      EXPECT_LE(field.BackAfter(), c.backWithinMs);
+    }
+    if (c.connects != kNo) EXPECT_EQ(c.connects, field.Connects());
+    if (field.LeastConnectGap() >= 0) EXPECT_GE(field.LeastConnectGap(), 2000);
     ASSERT_TRUE(m_monitor->DestroyIPCam(0, TRUE));
   }
   g_pRecordFileManager = store.release();

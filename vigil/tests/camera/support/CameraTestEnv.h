@@ -15,6 +15,7 @@
 
 #include "base/Globals.h"
 #include "base/QvClock.h"
+#include "base/RunClock.h"
 #include "base/utils.h"
 #include "camera/support/CameraTestMedia.h"
 #include "camera/support/ReplayCam.h"
@@ -82,6 +83,7 @@ class CameraTest : public ::testing::Test {
       // override stays continuous.
       : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) {
     GetMsCount();  // the tick starts here, so moving the clock moves it
+    QvRunClock().Reset();  // no stall seen on another test's clock
   }
 
   void SetUp() override {
