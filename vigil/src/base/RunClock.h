@@ -18,7 +18,9 @@
 class CRunClock {
  public:
   static constexpr DWORD kStallMs = 4000;
-  static constexpr DWORD kKeepMs = 30000;
+  // The longest wait counted across a stall: a viewer's read keeps a
+  // sub-stream up for 59,999 ms.
+  static constexpr DWORD kKeepMs = 60000;
 
   void Beat(DWORD now);
   // Milliseconds the recorder ran from then to now: the ticks between them

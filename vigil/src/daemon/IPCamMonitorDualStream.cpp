@@ -19,8 +19,9 @@ BOOL CIPCamMonitor::CheckDualStreamingStatus(DUAL_STREAM_TYPE kind) {
   const BOOL started = kind == kDUAL_STREAM_QCIF ? m_bQCIF.load() : (kind == kDUAL_STREAM_CIF ? m_bCIF.load() : FALSE);
   if (!started) return FALSE;
   const DWORD last = GetLastAccessDualStraming(kind);
-  // A read stamped ahead of now counts as watched, like one just now.
-  return last != 0 && !monitor_internal::Expired(GetMsCount(), last, kSubStreamWatchMs);
+  // Counted in time the recorder ran; a read stamped ahead of now counts as
+  // watched, like one just now.
+  return last != 0 && QvRunClock().RanSince(last, GetMsCount()) <= kSubStreamWatchMs;
 }
 
 BOOL CIPCamMonitor::NeedStartDualStreaming(DUAL_STREAM_TYPE kind, int) {

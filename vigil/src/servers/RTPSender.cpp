@@ -10,6 +10,7 @@
 #include "base/EventSet_linux.h"
 #include "base/Globals.h"
 #include "base/QvAssert.h"
+#include "base/RunClock.h"
 #include "base/TcpConn_linux.h"
 #include "base/utils.h"
 #include "core/IPCamStatus.h"
@@ -335,6 +336,8 @@ void CTCPLiveSender::StartOut(const H264Packet& packet, bool isHeader, const Liv
   m_outIsHeader = isHeader;
   m_outPending = true;
   m_outDue = m_timings.sendDeadlineMs ? now.realMs + m_timings.sendDeadlineMs : 0;
+  m_outStartMs = now.ms;
+  m_outStalledMs = 0;
 }
 
 int CTCPLiveSender::FlushOut() {
@@ -426,7 +429,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
         !m_pool->GetPacket(m_port, m_lastTime, m_lastSeq, &packet, IsVersionV2() ? m_header : nullptr,
                            m_bTookPacket ? 0 : 1, &m_more)) {
       m_more = false;
-      if (now.ms - m_lastPacketMs > m_timings.noPacketMs) EndStream(State_Terminated);
+      if (SilentTooLong(now)) EndStream(State_Terminated);
       return 0;
     }
     m_lastPacketMs = now.ms;
@@ -458,6 +461,11 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
   }
 }
 
+// Counted in time the recorder ran: a stall of its own is not the camera's.
+bool CTCPLiveSender::SilentTooLong(const LiveLoopNow& now) const {
+  return QvRunClock().RanSince(m_lastPacketMs, now.ms) > m_timings.noPacketMs;
+}
+
 DWORD CTCPLiveSender::PutCount() const {
   if (!IsCameraChannel(m_port)) return 0;
   return m_loops ? m_loops->PutCount(m_port) : m_pool->PutGeneration(m_port);
@@ -472,6 +480,14 @@ uint64_t CTCPLiveSender::DueInLoop() const {
 uint32_t CTCPLiveSender::TickInLoop(const LiveLoopNow& now) {
   if (m_outPending) {
     if (m_outDue != 0 && now.realMs >= m_outDue) {
+      // The recorder's own stall is no slow viewer: the deadline moves by it.
+      const int32_t span = static_cast<int32_t>(now.ms - m_outStartMs);
+      const DWORD stalled = span > 0 ? static_cast<DWORD>(span) - QvRunClock().RanSince(m_outStartMs, now.ms) : 0;
+      if (stalled > m_outStalledMs) {
+        m_outDue += stalled - m_outStalledMs;
+        m_outStalledMs = stalled;
+        return kQvEventWritable;
+      }
       EndOut(true);
       return 0;
     }
@@ -490,6 +506,6 @@ uint32_t CTCPLiveSender::TickInLoop(const LiveLoopNow& now) {
     m_answerDue = now.realMs + m_timings.answerWaitMs;
     return m_loopArmed;
   }
-  if (now.ms - m_lastPacketMs > m_timings.noPacketMs) EndStream(State_Terminated);
+  if (SilentTooLong(now)) EndStream(State_Terminated);
   return 0;
 }

@@ -215,6 +215,8 @@ class CTCPLiveSender : public CTCPSender {
   bool AwaitsAnswer() const { return m_answerMode && m_unanswered != 0; }
   // What has been put for the stream's camera, as a count.
   DWORD PutCount() const;
+  // No packet from the camera for longer than the wait allows.
+  bool SilentTooLong(const LiveLoopNow& now) const;
 
   CLiveSendLoops* m_loops;  // null: no server, the stream idles
   CLivePacketPool* m_pool;
@@ -250,4 +252,8 @@ class CTCPLiveSender : public CTCPSender {
   size_t m_outSent;
   size_t m_outTotal;
   uint64_t m_outDue;  // real ms; 0: no deadline
+  // The tick the packet's write began, and how much of the recorder's own
+  // stalls since then moved its deadline already.
+  DWORD m_outStartMs = 0;
+  DWORD m_outStalledMs = 0;
 };

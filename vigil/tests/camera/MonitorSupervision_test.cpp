@@ -90,6 +90,14 @@ class SupervisionTest : public MonitorTest {
   }
 
   void RunReconnectTable(const std::function<void()>& placeClock);
+  // Moves the clock while the recorder runs: its pulse beats every half
+  // second, so no stall is seen.
+  void RunFor(DWORD ms) {
+    for (DWORD ran = 0; ran < ms; ran += 500) {
+      m_clock.Advance(std::min<DWORD>(500, ms - ran));
+      QvRunClock().Beat(GetMsCount());
+    }
+  }
 
   friend class Field;
 };
@@ -158,6 +166,22 @@ TEST_F(SupervisionTest, SubStreamWatchAcrossTheTickWrap) {
   EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 0));  // a read after the wrap counts
   EXPECT_EQ(GetMsCount(), m_monitor->GetLastAccessDualStraming(kDUAL_STREAM_QCIF));
   EXPECT_TRUE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+}
+
+// A viewer's read keeps a sub-stream kind watched for 59,999 ms of the
+// recorder's run: a 65 s stall of the recorder right after it is not the
+// viewer's absence.
+TEST_F(SupervisionTest, SubStreamWatchCountsTheRecordersRun) {
+  QvRunClock().Beat(GetMsCount());
+  EXPECT_TRUE(m_monitor->StartDualStreaming(kDUAL_STREAM_QCIF, 0));
+  RunFor(10000);
+  m_clock.Advance(65000);
+  QvRunClock().Beat(GetMsCount());
+  EXPECT_TRUE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+  RunFor(49999);
+  EXPECT_TRUE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
+  RunFor(1);
+  EXPECT_FALSE(m_monitor->CheckDualStreamingStatus(kDUAL_STREAM_QCIF));
 }
 
 // The same rules drive each sub-stream kind.
@@ -649,7 +673,7 @@ TEST_F(SupervisionTest, SubStreamsRunWhileViewersReadThem) {
   H264Packet none;
   g_pQvspServer->GetLiveSource(kLiveSourceQCIF)->GetPacket(3, 0, 0, &none, nullptr);  // a viewer's read
   CIPCamMonitor::TimerHandler(m_monitor);
-  m_clock.Advance(30000);
+  RunFor(30000);
   EXPECT_FALSE(m_monitor->StopDualStreaming(kDUAL_STREAM_QCIF, 3));
   CIPCamMonitor::TimerHandler(m_monitor);
   CIPCamMonitor::TimerHandler(m_monitor);
@@ -658,7 +682,7 @@ TEST_F(SupervisionTest, SubStreamsRunWhileViewersReadThem) {
   EXPECT_EQ(1, CountTrace(3, "disconnect QCIF"));
   EXPECT_EQ(0, CountTrace(3, "disconnect CIF"));
 
-  m_clock.Advance(30000);  // last read 60 s ago
+  RunFor(30000);  // last read 60 s ago
   CIPCamMonitor::TimerHandler(m_monitor);
   Barrier(3);
   EXPECT_FALSE(m_monitor->NeedStartDualStreaming(kDUAL_STREAM_CIF));

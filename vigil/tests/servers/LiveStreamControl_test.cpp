@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RunClock.h"
 #include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "servers/LiveServerFixture.h"
@@ -222,6 +223,38 @@ TEST_F(LiveStreamControlTest, ReapingAndSilentCameras) {
   m_clock.Advance(2);
   EXPECT_TRUE(WaitFor([&] { return m_server->GetClientCount() == 0; }));
   EXPECT_TRUE(quiet.media->WaitClosed(5000));
+}
+
+// The 45,000 ms wait for a camera's packets counts the recorder's run: a
+// stream played before a 65 s stall of the recorder itself goes on after
+// it, and a stream silent for 45 s of run before it is ended.
+TEST_F(LiveStreamControlTest, SilentCameraWaitCountsTheRecordersRun) {
+  QvRunClock().Reset();
+  auto run = [this](DWORD ms) {
+    for (DWORD ran = 0; ran < ms; ran += 500) {
+      m_clock.Advance(std::min<DWORD>(500, ms - ran));
+      QvRunClock().Beat(GetMsCount());
+    }
+  };
+  QvRunClock().Beat(GetMsCount());
+  const DWORD viewer = Login();
+  QvspStream early = Open("QVSP/1.0", "7", viewer);
+  ASSERT_EQ(200, early.play.code);
+  run(40000);
+  QvspStream stalled = Open("QVSP/1.0", "7", viewer);
+  ASSERT_EQ(200, stalled.play.code);
+  m_clock.Advance(65000);
+  QvRunClock().Beat(GetMsCount());
+  run(5002);
+  // The early stream's end is a turn of their loop after the stall, which
+  // checked the other stream too.
+  EXPECT_TRUE(early.media->WaitClosed(5000));
+  Put(Pool(), 7, I, 40, Payload(1));
+  QvspMediaPacket packet;
+  EXPECT_TRUE(stalled.media->ReadMedia(false, packet, 5000));
+  EXPECT_EQ(1, m_server->GetClientCount());
+  QvRunClock().Reset();
+  m_server->KillAll();
 }
 
 }  // namespace
