@@ -341,6 +341,21 @@ int CRecorderRig::AddTestCameraServer() {
   return static_cast<int>(m_servers.size()) - 1;
 }
 
+int CRecorderRig::AddSlowServer(int msPerPicture) {
+  const std::string mp4 = root.Dir() + "/slow.mp4";
+  const std::string rate = "1000/" + std::to_string(msPerPicture);
+  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate +
+                           " -t 90 -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -g 1 '" + mp4 +
+                           "'";
+  if (vigiltest::RunCommand(make) != 0) return -1;
+  m_servers.emplace_back(
+      new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", mp4}, 0));
+  m_serverPorts.push_back(m_servers.back()->Port());
+  m_serverPaths.push_back("file");
+  m_servers.back()->WaitReady();
+  return static_cast<int>(m_servers.size()) - 1;
+}
+
 void CRecorderRig::StopServer(int i) {
   m_servers[i]->Stop();
   // Let go, the port would be free to any program on the machine, and a

@@ -147,6 +147,10 @@ class CRecorderRig {
   // picture encoded for low latency (as many slices a picture as the
   // encoder takes threads); its index.
   int AddTestCameraServer();
+  // A server of a camera that sends one key picture every msPerPicture (a
+  // low rate that saves the link), for 90 s a session; its index, or -1
+  // when its clip cannot be made.
+  int AddSlowServer(int msPerPicture);
   rtspgst::GstServer& Server(int i) { return *m_servers[i]; }
   // Ends a server (the camera's stream goes away) / starts it again on its
   // old port, which is held meanwhile: connects to it are refused and no

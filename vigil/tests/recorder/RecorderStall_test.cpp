@@ -1,11 +1,11 @@
 // The recorder itself stopped for 25 s (SIGSTOP, as a slow disk, swapping or
 // a paused machine would hold it) while its cameras went on sending: over
-// TCP and UDP from the clip's server, the run command's test camera, and a
+// TCP and UDP from the clip's server, the run command's test camera, a
 // camera over UDP that ends a session after 10 s without the recorder's
-// reports. At the resume no camera is taken for lost: each session goes on,
-// the ended one is set up again at once, frames reach the live pool and the
-// store within 5 s, and the record files hold one session per channel (two
-// on the camera that ended one).
+// reports, and a camera of one picture every 2.5 s. At the resume no camera
+// is taken for lost: each session goes on, the ended one is set up again at
+// once, frames reach the live pool and the store within 5 s, and the record
+// files hold one session per channel (two on the camera that ended one).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -46,14 +46,17 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   const int tcp = rig.AddServer(), udp = rig.AddServer(), expiring = rig.AddServer(0, 10);
   const int testCamera = rig.AddTestCameraServer();
+  const int slow = rig.AddSlowServer(2500);
+  ASSERT_GE(slow, 0) << "the slow camera's clip";
   rig.AddCamera(1, Transport::kTcp, tcp);
   rig.AddCamera(2, Transport::kUdp, udp);
   rig.AddCamera(3, Transport::kUdp, expiring);
   rig.AddCamera(4, Transport::kTcp, testCamera);
-  const int kChannels = 4;
+  rig.AddCamera(5, Transport::kTcp, slow);
+  const int kChannels = 4;  // the slow one aside: its pictures are too few to count
   rig.WriteConfig();
   ASSERT_TRUE(rig.daemon.StartServing({ClockAtNoon()})) << rig.daemon.Output();
-  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3})) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1, 2, 3, 4})) << rig.daemon.Output();
   coretest::SleepFor(3000);
 
   rig.daemon.Signal(SIGSTOP);
@@ -85,8 +88,8 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
   viewers.clear();
 
   CamStatusReply s = Status(rig.daemon);
-  for (int ch = 0; ch < kChannels; ++ch) EXPECT_EQ(qvCamConnected, s.status[ch] & 3) << "channel " << ch;
-  for (int i : {tcp, udp, testCamera}) EXPECT_EQ(1u, Count(rig.Server(i).Lines(), "SESSION-NEW")) << "server " << i;
+  for (int ch = 0; ch <= kChannels; ++ch) EXPECT_EQ(qvCamConnected, s.status[ch] & 3) << "channel " << ch;
+  for (int i : {tcp, udp, testCamera, slow}) EXPECT_EQ(1u, Count(rig.Server(i).Lines(), "SESSION-NEW")) << "server " << i;
   EXPECT_EQ(2u, Count(rig.Server(expiring).Lines(), "SESSION-NEW")) << rig.Server(expiring).Lines();
   ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
