@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/RunClock.h"
 #include "core/IPCamStatus.h"
 #include "servers/LiveServerFixture.h"
 
@@ -227,6 +228,40 @@ TEST_F(LiveMediaTest, ViewerThatNeverAnswers) {
   EXPECT_TRUE(s.media->WaitClosed(5000, &extra));  // stopped, then reaped
   EXPECT_EQ("", extra);                             // nothing after the first packet
   EXPECT_EQ(0, m_server->GetClientCount());
+}
+
+// A stall of the recorder itself while a packet's write waits for a viewer
+// is not the viewer's slowness: the send deadline moves by it, and the
+// viewer that reads again after twice the deadline gets the whole packet.
+TEST_F(LiveMediaTest, SendDeadlineLeavesTheRecordersStallOut) {
+  LiveStreamTimings t;
+  t.sendDeadlineMs = 300;
+  m_server->SetStreamTimings(t);
+  QvRunClock().Reset();
+  QvRunClock().Beat(GetMsCount());
+  const DWORD viewer = Login();
+  QvspStream s = Open("QVSP/1.0", "2", viewer);
+  ASSERT_EQ(200, s.play.code);
+  s.media->Answer(QVSP_ANSWER_STOP);
+  // More than the sockets' buffers hold: its write stays pending.
+  constexpr size_t kBytes = 16 * 1024 * 1024;
+  Put(Pool(), 2, I, 40, Payload(7, kBytes));
+  RtpReport report;
+  ASSERT_TRUE(WaitFor([&] {
+    return m_server->GetSessionReport(s.session, &report) && report.totalBytesSent >= static_cast<int>(kBytes);
+  }));
+  m_clock.Advance(65000);
+  QvRunClock().Beat(GetMsCount());
+  // The viewer itself reads nothing for twice the deadline.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * t.sendDeadlineMs));
+  QvspMediaPacket p;
+  ASSERT_TRUE(s.media->ReadMedia(false, p, 10000));
+  int n = 0;
+  memcpy(&n, p.bytes.data() + 12, sizeof(n));
+  EXPECT_EQ(7, n);
+  EXPECT_EQ(1, m_server->GetClientCount());
+  QvRunClock().Reset();
+  m_server->KillAll();
 }
 
 // Of eight viewers of a camera one stops reading with its connection open:
