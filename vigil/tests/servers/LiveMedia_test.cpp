@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/RunClock.h"
 #include "core/IPCamStatus.h"
 #include "servers/LiveServerFixture.h"
 
@@ -237,7 +236,6 @@ TEST_F(LiveMediaTest, SendDeadlineLeavesTheRecordersStallOut) {
   LiveStreamTimings t;
   t.sendDeadlineMs = 300;
   m_server->SetStreamTimings(t);
-  QvRunClock().Reset();
   QvRunClock().Beat(GetMsCount());
   const DWORD viewer = Login();
   QvspStream s = Open("QVSP/1.0", "2", viewer);
@@ -260,7 +258,6 @@ TEST_F(LiveMediaTest, SendDeadlineLeavesTheRecordersStallOut) {
   memcpy(&n, p.bytes.data() + 12, sizeof(n));
   EXPECT_EQ(7, n);
   EXPECT_EQ(1, m_server->GetClientCount());
-  QvRunClock().Reset();
   m_server->KillAll();
 }
 

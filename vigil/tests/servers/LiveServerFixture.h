@@ -16,6 +16,7 @@
 
 #include "base/Globals.h"
 #include "base/QvClock.h"
+#include "base/RunClock.h"
 #include "base/utils.h"
 #include "core/IPCamStatus.h"
 #include "core/UserAccount.h"
@@ -104,7 +105,10 @@ class DaemonScope {
 
 class LiveServerTest : public ::testing::Test {
  protected:
-  LiveServerTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) { GetMsCount(); }
+  LiveServerTest() : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) {
+    GetMsCount();
+    QvRunClock().Reset();  // no stall seen on another test's clock
+  }
 
   void SetUp() override {
     vigiltest::WriteFile(m_root.Path("/etc/nvr/access"), kAccess);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/RunClock.h"
 #include "daemon/IPCamMonitor.h"
 #include "core/IPCamStatus.h"
 #include "servers/LiveServerFixture.h"
@@ -229,7 +228,6 @@ TEST_F(LiveStreamControlTest, ReapingAndSilentCameras) {
 // stream played before a 65 s stall of the recorder itself goes on after
 // it, and a stream silent for 45 s of run before it is ended.
 TEST_F(LiveStreamControlTest, SilentCameraWaitCountsTheRecordersRun) {
-  QvRunClock().Reset();
   auto run = [this](DWORD ms) {
     for (DWORD ran = 0; ran < ms; ran += 500) {
       m_clock.Advance(std::min<DWORD>(500, ms - ran));
@@ -253,7 +251,6 @@ TEST_F(LiveStreamControlTest, SilentCameraWaitCountsTheRecordersRun) {
   QvspMediaPacket packet;
   EXPECT_TRUE(stalled.media->ReadMedia(false, packet, 5000));
   EXPECT_EQ(1, m_server->GetClientCount());
-  QvRunClock().Reset();
   m_server->KillAll();
 }
 
