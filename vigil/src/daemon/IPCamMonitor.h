@@ -248,11 +248,6 @@ class CIPCamMonitor : public ICameraControl {
   BOOL GetPTZSettings(long ch, CPTZSettings& s, CPTZSettingsExt& ext) override;
   BOOL SetDOLevel(long ch, int pin, bool on) override;
   static void TimerPatrolHandler(void* context);
-  static void TimerPulseHandler(void* context);
-  // Whether channel ch, connected, sent nothing since the stall that ended
-  // at resumed (0: none) for longer than its pace allows, once per stall;
-  // outside a stall, samples the pace.
-  bool QuietAfterStall(int ch, IPCamStatus conn, DWORD packet, DWORD now, DWORD resumed);
   static void TimerOutputDurationHandler(void* context);
 
   // The queue handler of every channel; context is the monitor.
@@ -349,6 +344,12 @@ class CIPCamMonitor : public ICameraControl {
   // saving change and with any clock setting.
   DWORD m_lastDiskCheckMs;
   BOOL m_diskCheckStarted;
+  // Beats the run clock on a thread of its own.
+  static void TimerPulseHandler(void* context);
+  // Whether channel ch, connected, sent nothing since the stall that ended
+  // at resumed (0: none) for longer than its pace allows, once per stall;
+  // outside a stall, samples the pace.
+  bool QuietAfterStall(int ch, IPCamStatus conn, DWORD packet, DWORD now, DWORD resumed);
   // Per channel, housekeeping thread only: the ages of the last packet seen
   // by the last turns outside a stall (the camera's pace), when the machine
   // saw the channel lost (0: not lost) and its failed tries since.
