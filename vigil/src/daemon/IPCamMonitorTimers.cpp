@@ -133,7 +133,9 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
       if (conn == qvCamConnected && packet != 0 && silent(packet, CIPCamMonitor::kPacketLostMs)) {
         go(qvReconnectLost, ReconnectAction::kDisconnect);
         step.packetsLost = true;
-      } else if (t.downIsLost && conn == qvCamDisconnect) {
+      } else if (t.downIsLost && conn == qvCamDisconnect && (operation == 0 || MsSince(now, operation) >= 0)) {
+        // Not while an operation of ours runs: a disconnect sets its time
+        // ahead, and a reconnect's connect follows it.
         go(qvReconnectLost, ReconnectAction::kDisconnect);
         step.packetsLost = true;
       } else if (t.quietDue && conn == qvCamConnected && packet != 0) {

@@ -42,6 +42,7 @@ struct ReconnectCase {
   int connects;
   int disconnects;
   bool logged;
+  bool mainOnly = false;  // the sub-streams' sessions are the viewers' to end
 };
 
 const ReconnectCase kReconnectCases[] = {
@@ -64,6 +65,8 @@ const ReconnectCase kReconnectCases[] = {
     {"failed 15001 ms", qvReconnectFail, qvCamDisconnect, kNone, 15001, qvReconnectRetry, 1, 0, false},
     {"failed 15000 ms", qvReconnectFail, qvCamDisconnect, kNone, 15000, qvReconnectFail, 0, 0, false},
     {"failed without operation time", qvReconnectFail, qvCamDisconnect, kNone, kNone, qvReconnectFail, 0, 0, false},
+    {"the session ended", qvReconnectOK, qvCamDisconnect, 1000, 5000, qvReconnectLost, 0, 1, true, true},
+    {"a disconnect of ours running", qvReconnectOK, qvCamDisconnect, 1000, -10000, qvReconnectOK, 0, 0, false, true},
 };
 
 DWORD Ago(DWORD now, long ago) { return ago == kNone ? 0 : static_cast<DWORD>(now - ago); }
@@ -190,7 +193,7 @@ TEST_F(SupervisionTest, SubStreamReconnectRules) {
   source->connectGate->Set();
   CReplayIPCam* cam = CreateCamera(1, source, TRUE);
   for (const ReconnectCase& c : kReconnectCases) {
-    if (c.state == qvReconnectInitOK) continue;  // the sub-stream connect has no gate
+    if (c.state == qvReconnectInitOK || c.mainOnly) continue;  // the sub-stream connect has no gate
     SCOPED_TRACE(c.name);
     m_clock.Advance(100000);
     const DWORD now = GetMsCount();
