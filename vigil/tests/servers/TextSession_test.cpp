@@ -526,14 +526,12 @@ TEST_F(TextSessionTest, AnAnsweredBoxRequestLeavesTheNextItsTurn) {
   CQvspClient& c = *admin.conn;
   vigiltest::CFakeSerialBox box;
   ASSERT_TRUE(box.Ok());
-  // Each test is tried at the box, which a loaded machine may still fail
-  // (its read wait is short here); one refused as "under way" never is.
+  // The box queues every connect however late it takes them, so each test
+  // passes: one refused as "under way" fails, and never reaches the box.
   constexpr size_t kTests = 200;
   for (size_t i = 0; i < kTests; ++i) {
     ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", box)));
-    const std::string answer = Next(c);
-    ASSERT_TRUE(answer == Ack(true, "TEXTTESTCONNECT") || answer == Ack(false, "TEXTTESTCONNECT"))
-        << "request " << i << ": " << answer;
+    ASSERT_EQ(Ack(true, "TEXTTESTCONNECT"), Next(c)) << "request " << i << "; " << box.Accepted("DATA") << " at the box";
   }
   EXPECT_TRUE(box.WaitAccepted("DATA", kTests)) << box.Accepted("DATA") << " of " << kTests << " reached the box";
 }

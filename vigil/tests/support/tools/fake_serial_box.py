@@ -27,9 +27,11 @@ import threading
 import time
 
 HEARTBEAT_PORT = 5300
-# Room for a burst of connects that a loaded machine's accept thread takes
-# late: a full queue would drop them as no real box does at this pace.
-BACKLOG = 128
+# Room for every connect of a test's burst (200 quick ones at most): on a
+# loaded machine this accept thread falls well over a hundred behind, and
+# a full queue drops a connect as no real box does at this pace, which then
+# fails its wait (1 s in the tests, the kernel's first retry of it).
+BACKLOG = 1024
 lock = threading.Lock()
 
 
