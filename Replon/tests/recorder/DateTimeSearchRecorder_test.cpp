@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "Replon/app/ReplonApp.h"
@@ -57,6 +58,13 @@ QDate QDateOf(const RecordTime& t) { return QDate(t.year, t.month, t.day); }
 void Pump(int ms) {
   QCoreApplication::processEvents();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Pumps until done or the deadline; done's last answer.
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < until) Pump(20);
+  return done();
 }
 
 // A channel's frames from the range's start, as its source hands them.
@@ -210,10 +218,12 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     const int before = dlg->PreviewEngine().ShownPictures();
     dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 1);
     EXPECT_TRUE(dlg->Search().CameraChecked(0));
-    for (int i = 0; i < 750 && dlg->PreviewEngine().ShownPictures() <= before; ++i) Pump(20);
+    PumpUntil([&] { return dlg->PreviewEngine().ShownPictures() > before; }, 15000);
     EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 1);
     EXPECT_GT(dlg->PreviewEngine().ShownPictures(), before) << "the preview shows a picture of camera 0";
     dlg->Search().OnTimelineMessage(replon::kTlSelectCamera, 0, 0);
+    // Closed on the engine's thread: only a preview the drag opens counts below.
+    ASSERT_TRUE(PumpUntil([&] { return dlg->PreviewEngine().GetOpenChannelCount() == 0; }, 15000));
   }
 
   // A drag across camera 0's first start on the whole day: the range starts
@@ -231,11 +241,18 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_LT(dlg->GetRangeStart(), dlg->GetRangeEnd()) << "the drag's end, not the range's old one";
   EXPECT_TRUE(dlg->Search().CameraChecked(0));
   EXPECT_FALSE(dlg->Search().CameraChecked(1));
-  for (int i = 0; i < 750 && dlg->PreviewEngine().GetOpenChannelCount() != 1; ++i) Pump(20);
-  EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 1);
+  // The release previews the camera chosen, then again at the range: the
+  // engine closes and opens twice on its own thread, so the preview's
+  // time is read where one of them stands open.
+  std::string previewTime;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        previewTime = dlg->Search().OnTimer(CDateTime::GetPresentTime());
+        return !previewTime.empty() && dlg->PreviewEngine().GetOpenChannelCount() == 1;
+      },
+      15000));
   EXPECT_EQ(dlg->PreviewEngine().GetCameraMask(), 1u);
-  EXPECT_EQ(dlg->Search().OnTimer(CDateTime::GetPresentTime()).substr(0, 10),
-            QDateOf(today).toString("yyyy/MM/dd").toStdString());
+  EXPECT_EQ(previewTime.substr(0, 10), QDateOf(today).toString("yyyy/MM/dd").toStdString());
 
   // Refresh asks the recorder again and keeps the camera and the range,
   // in the timeline and the range controls.
@@ -287,7 +304,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   EXPECT_EQ(dlg->GetCameraMask(), 1u);
   EXPECT_EQ(dlg->GetServerIndex(), index);
   EXPECT_EQ(app.GetCurrentServerIndex(), index);
-  for (int i = 0; i < 500 && dlg->PreviewEngine().GetOpenChannelCount() != 0; ++i) Pump(20);
+  PumpUntil([&] { return dlg->PreviewEngine().GetOpenChannelCount() == 0; }, 10000);
   EXPECT_EQ(dlg->PreviewEngine().GetOpenChannelCount(), 0) << "OK closes the preview";
   EXPECT_TRUE(viewer.IsRemote());
   EXPECT_EQ(viewer.GetServerAddress(), "127.0.0.1");
