@@ -28,8 +28,22 @@ void CSessionRegain::Start(const Account& account, Granted granted) {
   m_shared = shared;
   Poster post = m_post;
   const int pauseMs = m_nPauseMs;
-  m_workers.Start([shared, account, post, granted = std::move(granted), pauseMs] {
-    Run(shared, account, post, granted, pauseMs);
+  // Made here, on the window's thread, and only moved by the worker: what
+  // it reads of the worker's login it takes under the lock. The toolkit's
+  // queue between the two orders nothing that ThreadSanitizer can see.
+  std::function<void()> deliver = [shared, granted = std::move(granted)] {
+    QvppLoginInfo info;
+    int kind = 0;
+    {
+      std::lock_guard<std::mutex> lock(shared->mu);
+      if (shared->stop) return;
+      info = shared->info;
+      kind = shared->kind;
+    }
+    granted(info, kind);
+  };
+  m_workers.Start([shared, account, post, deliver = std::move(deliver), pauseMs]() mutable {
+    Run(shared, account, post, deliver, pauseMs);
     std::lock_guard<std::mutex> lock(shared->mu);
     shared->ended = true;
   });
@@ -63,7 +77,7 @@ bool CSessionRegain::Running() const {
 }
 
 void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
-                         const Granted& granted, int pauseMs) {
+                         std::function<void()>& deliver, int pauseMs) {
   const std::string url = "qvpp://" + account.address + "/";
   CQVPPClient client;
   client.SetPort(account.port);
@@ -108,13 +122,9 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
     // Posted under the lock: once Stop has set the flag nothing is posted.
     std::lock_guard<std::mutex> lock(shared->mu);
     if (shared->stop) return;
-    post([shared, granted, info, kind] {
-      {
-        std::lock_guard<std::mutex> lock(shared->mu);
-        if (shared->stop) return;
-      }
-      granted(info, kind);
-    });
+    shared->info = info;
+    shared->kind = kind;
+    post(std::move(deliver));
     return;
   }
 }

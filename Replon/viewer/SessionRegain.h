@@ -63,16 +63,19 @@ class CSessionRegain {
 
  private:
   struct Shared {
-    std::mutex mu;  // guards stop, closing, loggingOut, ended and client
+    std::mutex mu;  // guards stop, closing, loggingOut, ended, client, info and kind
     std::condition_variable wake;
     bool stop = false;
     bool closing = false;     // the regain goes: every request ends
     bool loggingOut = false;  // the lost session's logout is under way
     bool ended = false;
     CQVPPClient* client = nullptr;  // the attempt's, while it runs
+    QvppLoginInfo info;             // the granted login, for the posted function
+    int kind = 0;
   };
+  // deliver: the function posted once a login is granted.
   static void Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
-                  const Granted& granted, int pauseMs);
+                  std::function<void()>& deliver, int pauseMs);
 
   Poster m_post;
   int m_nPauseMs;
