@@ -5,6 +5,7 @@
 // test closes files by stopping the camera's stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +42,17 @@ bool Record(CRecorderRig& rig, size_t pictures) {
 }
 
 // Ticks a 30 fps display until done or the bound; paced, a tick each 33 ms
-// of real time, as on a machine.
+// of real time, as on a machine. A tick that comes late is not made up
+// for: a burst of ticks after a stall would run the clock ahead of a
+// decoder that the stall held up as well.
 template <typename Done>
 bool TickUntil(replon::CH264Player& player, CQvManualClock& clock, Done done, int ticks = 6000, bool paced = false) {
   auto due = std::chrono::steady_clock::now();
   for (int i = 0; i < ticks && !done(); ++i) {
-    if (paced) std::this_thread::sleep_until(due += std::chrono::milliseconds(33));
+    if (paced) {
+      due = std::max(due + std::chrono::milliseconds(33), std::chrono::steady_clock::now());
+      std::this_thread::sleep_until(due);
+    }
     clock.Advance(33);
     player.OnTick();
     player.RunCommands();
@@ -222,10 +228,17 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   rig.StopServer(server);
   ASSERT_EQ(2u, ClosedFiles(rig, 2).size());
   player.Start();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // By what really passed, not by the turns taken: the engine's thread
+  // sleeps real time between its asks and reads this clock for whether one
+  // is due, so a clock that a loaded machine slowed would make each ask wait
+  // a whole sleep more.
+  auto at = std::chrono::steady_clock::now();
+  const auto until = at + std::chrono::seconds(60);
   while (player.Channel(0).shownTime.load() <= listed + 1000 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock.Advance(20);
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+    clock.Advance(static_cast<uint64_t>(passed.count()));
+    at += passed;
   }
   EXPECT_GT(player.Channel(0).shownTime.load(), listed + 1000) << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
   EXPECT_EQ(2, player.GetPlayState());
