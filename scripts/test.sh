@@ -58,7 +58,13 @@ clang_compiler() {
     echo "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14"
   fi
 }
+# stamp WHAT: the time of day a step starts or ends, for where a run's
+# minutes went.
+stamp() {
+  echo "test.sh: $(date -u +%T) $*"
+}
 build=${VIGIL_TEST_BUILD_DIR:-build/test}
+stamp "ASan+UBSan build"
 cmake $(generator "$build") $(clang_compiler "$build") -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
   -DVIGIL_SANITIZE=ON -DVIGIL_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
@@ -237,22 +243,59 @@ for f in sys.argv[1:]:
     rm -rf "$1"
   fi
 }
+# The ThreadSanitizer build goes beside the AddressSanitizer pass at a low
+# priority: it takes what the pass's tests leave of the cores (most at the
+# pass's end, as its last programs wait on their clocks and peers) instead
+# of starting after them, and the header check and the fuzz build, below it,
+# move on into the second pass's idle time. Its output is printed after the
+# pass.
+tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
+tsan_build=
+tsan_log=
+start_tsan_build() {
+  [ "${VIGIL_TEST_TSAN:-1}" != "0" ] || return 0
+  tsan_log=$(mktemp)
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    cmake $(generator "$tsan") $(clang_compiler "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+      -DVIGIL_SANITIZE=thread -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
+    cmake --build "$tsan" -j "$jobs"
+    stamp "ThreadSanitizer build done"
+  ) >"$tsan_log" 2>&1 &
+  tsan_build=$!
+}
+# finish_tsan_build: waits for the ThreadSanitizer build and prints its output.
+finish_tsan_build() {
+  [ -n "$tsan_build" ] || return 0
+  local status=0
+  wait "$tsan_build" || status=$?
+  cat "$tsan_log"
+  rm -f "$tsan_log"
+  tsan_build=
+  return "$status"
+}
 if [ $# -eq 0 ]; then
   # Each product header compiled alone (the batched build hides a missing
-  # include), at the lowest priority beside the passes and the ThreadSanitizer
-  # build, which it never holds up: the tests mostly wait, and it takes the
-  # time they leave. Its verdict comes last.
+  # include), beside the passes and the ThreadSanitizer build below even its
+  # priority (an idle-class process), which it never holds up: the tests
+  # mostly wait, and it takes the time they and the build leave. Its verdict
+  # comes last.
   headers_log=$(mktemp)
-  (nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
+  (chrt --idle 0 nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
   headers=$!
-  asan_status=0
+fi
+start_tsan_build
+stamp "ASan+UBSan pass"
+asan_status=0
+if [ $# -eq 0 ]; then
   run_pass "ASan+UBSan" "$build" -E '[.]' || asan_status=$?
-  if [ "$asan_status" -ne 0 ]; then
-    finish_headers || true
-    exit "$asan_status"
-  fi
 else
-  run_pass "ASan+UBSan" "$build" -LE whole "$@"
+  run_pass "ASan+UBSan" "$build" -LE whole "$@" || asan_status=$?
+fi
+if [ "$asan_status" -ne 0 ]; then
+  finish_tsan_build || true
+  finish_headers || true
+  exit "$asan_status"
 fi
 prune "$build"
 
@@ -260,10 +303,8 @@ if [ "${VIGIL_TEST_TSAN:-1}" = "0" ]; then
   finish_headers
   exit 0
 fi
-tsan=${VIGIL_TEST_TSAN_BUILD_DIR:-build/tsan}
-cmake $(generator "$tsan") $(clang_compiler "$tsan") -S . -B "$tsan" -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DVIGIL_SANITIZE=thread \
-  -DVIGIL_TESTS=ON -DVIGIL_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs"
+finish_tsan_build
+stamp "ThreadSanitizer pass"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/vigil/tests/tsan.supp}
 # The longest tests first (ctest's cost data, unless this folder has its own
 # from an earlier pass).
