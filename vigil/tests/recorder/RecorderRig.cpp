@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "core/UserAccount.h"
 #include "record/RecordStoreCheck.h"
@@ -16,19 +20,55 @@
 namespace rectest {
 
 
+namespace {
+
+// Made clips, kept beside the test program for the rest of its build
+// folder's runs: a rig's clip cost it two ffmpeg runs (up to a second of
+// processor time), and every rig of the same length, rate and slices can
+// play the same one. A clip goes in whole, as a folder renamed into place,
+// so its two files are always of one encode.
+std::string ClipCache() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string() + "/rig-clips";
+}
+
+bool CopyClip(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  for (const char* name : {"/clip.mp4", "/clip.h264"}) {
+    std::filesystem::copy_file(from + name, to + name, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip, int slices) {
   clip.mp4 = dir + "/clip.mp4";
   clip.fps = fps;
   const std::string annexB = dir + "/clip.h264";
-  // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
-  // so the store's write buffer reaches the disk every second or so.
-  const std::string rate = std::to_string(fps);
-  const std::string make =
-      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
-      std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
-      rate + " -x264-params slices=" + std::to_string(slices) + ":threads=1 '" + clip.mp4 + "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
-      "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
-  if (vigiltest::RunCommand(make) != 0) return false;
+  const std::string cache = ClipCache();
+  const std::string kept = cache + "/" + std::to_string(seconds) + "s" + std::to_string(fps) + "fps" +
+                           std::to_string(slices) + "slices";
+  if (cache.empty() || !CopyClip(kept, dir)) {
+    // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
+    // so the store's write buffer reaches the disk every second or so.
+    const std::string rate = std::to_string(fps);
+    const std::string make =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
+        std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
+        rate + " -x264-params slices=" + std::to_string(slices) + ":threads=1 '" + clip.mp4 +
+        "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 + "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB +
+        "'";
+    if (vigiltest::RunCommand(make) != 0) return false;
+    std::error_code ec;
+    const std::string part = kept + ".part" + std::to_string(getpid());
+    std::filesystem::create_directories(part, ec);
+    // Another rig's copy may be there first: then this one is let go.
+    if (!ec && CopyClip(dir, part)) std::filesystem::rename(part, kept, ec);
+    std::filesystem::remove_all(part, ec);
+  }
   const std::string stream = vigiltest::ReadFile(annexB);
   clip.frames = PictureUnits(stream);
   for (const std::string& u : NalUnits(stream)) {
