@@ -281,7 +281,9 @@ if [ $# -eq 0 ]; then
   # mostly wait, and it takes the time they and the build leave. Its verdict
   # comes last.
   headers_log=$(mktemp)
-  (chrt --idle 0 nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
+  idle=()
+  command -v chrt >/dev/null && idle=(chrt --idle 0)
+  ("${idle[@]}" nice -n 19 bash scripts/check-headers.sh "$build" "$jobs" >"$headers_log" 2>&1) &
   headers=$!
 fi
 start_tsan_build
