@@ -6,3 +6,8 @@
 #pragma once
 
 #include "core/DataCallback.h"
+
+// Told once per Start, on the stream thread, that the camera ended the
+// played session (its connection closed or reset, its TEARDOWN, a
+// keep-alive refused for an unknown session); Stop ends it unannounced.
+typedef void (*fnSessionEndCallback)(LPVOID user);

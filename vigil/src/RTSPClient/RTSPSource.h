@@ -74,6 +74,8 @@ class CRTSPSource : public CQvThread {
 
   // fn gets every frame with user; fn null drops them.
   virtual void SetCallbackFunction(fnDataCallback fn, LPVOID user) = 0;
+  // fn learns with user that the camera ended the session; null: nobody.
+  virtual void SetSessionEndFunction(fnSessionEndCallback fn, LPVOID user) = 0;
   // Camera family workarounds, all off by default.
   virtual void setVivo7KV2MultiCastWorkAround(BOOL on) = 0;
   virtual void setRTSPOverHTTPWorkAround(BOOL on) = 0;

@@ -145,6 +145,11 @@ void CRTSPSourceImp::SetCallbackFunction(fnDataCallback fn, LPVOID user) {
   m_dwUserData = user;
 }
 
+void CRTSPSourceImp::SetSessionEndFunction(fnSessionEndCallback fn, LPVOID user) {
+  m_fnSessionEnd = fn;
+  m_dwSessionEndUser = user;
+}
+
 void CRTSPSourceImp::setVivo7KV2MultiCastWorkAround(BOOL on) { m_bVivo7KV2MultiCastWorkAround = on; }
 void CRTSPSourceImp::setRTSPOverHTTPWorkAround(BOOL on) { m_bRTSPOverHTTPWorkAround = on; }
 void CRTSPSourceImp::setVivo7000AuthWorkAround(BOOL on) { m_bRTSPAuthWorkAround = on; }

@@ -58,6 +58,7 @@ class CRTSPSourceImp : public CRTSPSource {
   BOOL getVideoOnly() override;
   const char* getUserAgent() override;
   void SetCallbackFunction(fnDataCallback fn, LPVOID user) override;
+  void SetSessionEndFunction(fnSessionEndCallback fn, LPVOID user) override;
   void setVivo7KV2MultiCastWorkAround(BOOL on) override;
   // Only the value 1 has an effect.
   void setRTSPOverHTTPWorkAround(BOOL on) override;
@@ -113,6 +114,7 @@ class CRTSPSourceImp : public CRTSPSource {
   void WakeLoop();
   void SetLoopTakesKeepAlives(BOOL on);
   bool OnStreamThread() const;
+  static void OnSessionEnd(void* self);
 
   QvString m_url;
   QvString m_username;
@@ -132,6 +134,8 @@ class CRTSPSourceImp : public CRTSPSource {
   char m_watchVariable;
   fnDataCallback m_fnGettingFrame;
   LPVOID m_dwUserData;
+  fnSessionEndCallback m_fnSessionEnd = nullptr;
+  LPVOID m_dwSessionEndUser = nullptr;
   fnRTPExtCallback m_fnRTPExtCallback;
   LPVOID m_dwRTPExtUserData;
   LPVOID m_dwRTPExtBuffer;

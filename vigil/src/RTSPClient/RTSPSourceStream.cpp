@@ -11,6 +11,7 @@
 #include "RTSPClient/liveMedia/MediaSession.h"
 #include "RTSPClient/liveMedia/RTCP.h"
 #include "RTSPClient/liveMedia/RTPSource.h"
+#include "RTSPClient/liveMedia/RTSPClient.h"
 #include "RTSPClient/openRTSP.h"
 #include "base/utils.h"
 
@@ -101,6 +102,7 @@ BOOL CRTSPSourceImp::SetUpStream() {
                              m_bNotUsingCR, m_bNotUsingInterleaved, m_bPanasonicOptionsWorkAround,
                              m_bBoschHTTPWorkAround);
   if (m_ourClient == nullptr) return FALSE;
+  static_cast<RTSPClient*>(m_ourClient)->setSessionEndHandler(OnSessionEnd, this);
 
   const char* username = m_username.empty() ? nullptr : m_username.c_str();
   m_sdpDescription = "";
@@ -235,6 +237,11 @@ void CRTSPSourceImp::Shutdown() {
   Medium::close(m_ourClient);
   m_ourClient = nullptr;
   SetRunning(FALSE);
+}
+
+void CRTSPSourceImp::OnSessionEnd(void* self) {
+  CRTSPSourceImp* source = static_cast<CRTSPSourceImp*>(self);
+  if (source->m_fnSessionEnd != nullptr) source->m_fnSessionEnd(source->m_dwSessionEndUser);
 }
 
 void CRTSPSourceImp::ReleaseEnvironment() {

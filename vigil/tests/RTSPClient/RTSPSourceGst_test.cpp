@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -191,6 +193,55 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
     auto t = std::chrono::steady_clock::now();
     source.Stop();
     EXPECT_LT(MsSince(t), 6000);
+  }
+}
+
+// The camera ending the session (its server gone, the connection closed)
+// is told once, soon, over either transport; our own Stop tells nothing.
+struct SessionEnds {
+  static void OnEnd(LPVOID user) {
+    SessionEnds* self = static_cast<SessionEnds*>(user);
+    std::lock_guard<std::mutex> lock(self->m_lock);
+    ++self->m_count;
+    self->m_changed.notify_all();
+  }
+  bool WaitFor(int n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_count >= n; });
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_count;
+  }
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_count = 0;
+};
+
+TEST_F(GstRtspSource, TheCameraEndingTheSessionIsToldOnce) {
+  REQUIRE_PEERS();
+  for (BOOL tcp : {FALSE, TRUE}) {
+    SCOPED_TRACE(tcp ? "tcp" : "udp");
+    rtspgst::GstServer server("none", 60, "/h264");
+    ASSERT_TRUE(server.WaitReady());
+    CRTSPSourceImp source;
+    FrameLog log;
+    SessionEnds ends;
+    source.setUrl(server.Url("/h264").c_str());
+    source.setStreamUseTCP(tcp);
+    source.SetCallbackFunction(FrameLog::OnFrame, &log);
+    source.SetSessionEndFunction(SessionEnds::OnEnd, &ends);
+    // Our own end first: a whole session started and stopped.
+    ASSERT_EQ(source.Start(), TRUE);
+    ASSERT_TRUE(log.WaitFor(2));
+    source.Stop();
+    EXPECT_EQ(ends.Count(), 0);
+    ASSERT_EQ(source.Start(), TRUE);
+    ASSERT_TRUE(log.WaitFor(log.Count() + 2));
+    server.Stop();
+    ASSERT_TRUE(ends.WaitFor(1, 3000));
+    source.Stop();
+    EXPECT_EQ(ends.Count(), 1);
   }
 }
 

@@ -12,8 +12,9 @@ DWORD CCamDriver::PTZCaps() const { return m_dwPTZCaps.load(); }
 DWORD CCamDriver::GetPTZCapabilty() { return IsActive() ? PTZCaps() : 0; }
 
 BOOL CCamDriver::OnDisconnect() {
-  if (!IsActive()) return TRUE;
+  if (!IsActive() && !m_streamsLeft.exchange(false)) return TRUE;
   StopStreams();
+  m_streamsLeft = false;  // an end seen while they stopped
   SetChStatus(qvCamDisconnect);
   CQvAutoLock data(&m_csData);
   m_isFirstI = FALSE;
@@ -22,6 +23,7 @@ BOOL CCamDriver::OnDisconnect() {
 
 BOOL CCamDriver::OnConnect(const LITE_CONNECT_PARAM* param) {
   if (IsActive()) return TRUE;
+  StopLeftStreams();
   if (param == nullptr || !FindModel(*param) || !TakeConnectSettings(*param)) return FALSE;
   using Step = ConnectStep (CCamDriver::*)(const LITE_CONNECT_PARAM&);
   for (Step step : {&CCamDriver::LogIn, &CCamDriver::ReadCamera, &CCamDriver::StartReceivers}) {
@@ -35,6 +37,19 @@ BOOL CCamDriver::OnConnect(const LITE_CONNECT_PARAM* param) {
   return TRUE;
 }
 
+void CCamDriver::StopLeftStreams() {
+  if (!m_streamsLeft.exchange(false)) return;
+  StopStreams();
+  CQvAutoLock data(&m_csData);
+  m_isFirstI = FALSE;
+}
+
+void CCamDriver::MainSessionEnded() {
+  if (!IsActive()) return;
+  m_streamsLeft = true;
+  SetChStatus(qvCamDisconnect);
+}
+
 bool CCamDriver::FindModel(const LITE_CONNECT_PARAM&) { return true; }
 CCamDriver::ConnectStep CCamDriver::LogIn(const LITE_CONNECT_PARAM&) { return ConnectStep::kNext; }
 CCamDriver::ConnectStep CCamDriver::ReadCamera(const LITE_CONNECT_PARAM&) { return ConnectStep::kNext; }
@@ -42,6 +57,7 @@ CCamDriver::ConnectStep CCamDriver::StartReceivers(const LITE_CONNECT_PARAM&) { 
 
 BOOL CCamDriver::FailConnect() {
   StopStreams();
+  m_streamsLeft = false;
   SetChStatus(qvCamDisconnect);
   return FALSE;
 }

@@ -38,6 +38,12 @@ class CCamDriver : public CIPCamBaseLite {
   // the monitor's supervision decides what comes next); kDone gives TRUE
   // without the steps after it.
   BOOL OnConnect(const LITE_CONNECT_PARAM* param) override;
+  // The main stream's receiver saw the camera end its session (on the
+  // receiver's thread): an active channel reads disconnected at once, so
+  // the monitor takes it as lost without waiting out its packet bound. The
+  // receivers keep running until the next connect stops them.
+  void MainSessionEnded();
+  static void MainSessionEndedFn(LPVOID driver) { static_cast<CCamDriver*>(driver)->MainSessionEnded(); }
 
  protected:
   enum class ConnectStep { kNext, kDone, kFailed, kRefused };
@@ -74,6 +80,9 @@ class CCamDriver : public CIPCamBaseLite {
 
   // Connecting or connected.
   bool IsActive() const;
+  // A connect's first step: stops the receivers MainSessionEnded left
+  // running, so the new ones can start.
+  void StopLeftStreams();
   // Switches output pin (0-based, below 32) to on through send(bits), bits
   // being the outputs' record with that pin as asked; true when send says
   // the camera took it. The record (and what a family reports of it after
@@ -106,6 +115,8 @@ class CCamDriver : public CIPCamBaseLite {
   virtual void StopStreams() = 0;
 
   std::atomic<DWORD> m_dwPTZCaps{0};
+  // Set when MainSessionEnded left the receivers running.
+  std::atomic<bool> m_streamsLeft{false};
   // Outputs whose last order the camera did not take (see SwitchOutput).
   std::atomic<DWORD> m_dwDOUnsure{0};
 };

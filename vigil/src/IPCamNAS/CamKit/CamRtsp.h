@@ -6,6 +6,7 @@
 // itself does not.
 #pragma once
 
+#include "IPCamNAS/CamKit/CamDriver.h"
 #include "RTSPClient/RTSPSource.h"
 #include "core/IPCamConstLite.h"
 
@@ -25,4 +26,10 @@ inline void CamRtspTransport(CRTSPSource& client, LITE_PROTOCOL protocol, long w
     default:
       break;
   }
+}
+
+// The family's main stream: the camera ending its session (closed, reset,
+// torn down) makes the channel read disconnected at once.
+inline void CamRtspWatchMain(CRTSPSource& client, CCamDriver& driver) {
+  client.SetSessionEndFunction(CCamDriver::MainSessionEndedFn, &driver);
 }

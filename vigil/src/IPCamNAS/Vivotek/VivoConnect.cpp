@@ -202,6 +202,7 @@ void CVivoIPCam::ChooseRtspProtocol(LITE_PROTOCOL& protocol) {
 BOOL CVivoIPCam::OnConnect(const LITE_CONNECT_PARAM* param) {
   const IPCamStatus st = GetChStatus();
   if (st == qvCamConnected || st == qvCamConnecting) return TRUE;
+  StopLeftStreams();
   if (param == nullptr || param->HostIP[0] == '\0') return FALSE;
   if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param->ModelName);
   if (m_ModelIndex < 0) return FALSE;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Vivotek/VivoIPCam.h"
 #include "RTSPClient/RTSPSourceImp.h"
 #include "RTSPClient/liveMedia/RTSPUrl.h"
@@ -89,6 +90,7 @@ void CVivoIPCam::CommonRtspSettings(const std::string& url) {
   m_pRTSPClient->setUrl(url.c_str());
   m_pRTSPClient->setVideoOnly(FALSE);
   m_pRTSPClient->SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(*m_pRTSPClient, *this);
   m_pRTSPClient->setUserAgent("RTPExPlayer");
   m_pRTSPClient->SetRTPExtCallbackFunction(VivoRTPExtCallback, this, m_pRTPExtBuffer, sizeof(m_pRTPExtBuffer));
 }

@@ -82,6 +82,7 @@ RTSPClient::RTSPClient(UsageEnvironment& env, int verbosityLevel, char const* ap
   // Only the application's name: no library name or version.
   fUserAgentHeaderStr = format("User-Agent: %s%s%s%s%s\r\n", applicationName ? applicationName : "", "", "", "", "");
   fConnection.setWaitMs(g_defaultWaitMs.load());
+  fConnection.setClosedHandler(connectionClosedHandler, this);
   fResponseBuffer[0] = '\0';
 }
 
@@ -104,6 +105,7 @@ Boolean RTSPClient::handOverTo(Fn fn) {
 }
 
 void RTSPClient::reset() {
+  fPlaying = False;
   fConnection.close();
   fBaseURL.clear();
   fCurrentAuthenticator.reset();
@@ -123,6 +125,7 @@ Boolean RTSPClient::sendRequest(std::string const& text, char const* tag, Boolea
   fprintf(stderr, "** asyncSend failed.\n");
   std::string msg = std::string(tag) + " send() failed: ";
   int err = fConnection.lastSendError();
+  if (err != 0) sessionEnded();  // reset or closed, not merely slow
   if (err == 0) {
     envir().setResultMsg(msg.c_str(), fConnection.isOpen() ? "timed out" : "not connected");
   } else {
@@ -217,12 +220,25 @@ void RTSPClient::answerServerRequest(char const* message) {
   findHeader(message, "CSeq", cseq);
   std::string reply = format("RTSP/1.0 405 Method Not Allowed\r\nCSeq: %s\r\n\r\n", cseq.c_str());
   fConnection.send(reply.data(), static_cast<unsigned>(reply.size()), True);
+  if (startsWith(message, "TEARDOWN")) sessionEnded();
 }
 
 void RTSPClient::serverMessageHandler(void* clientData, char* message, unsigned) {
   RTSPClient* self = static_cast<RTSPClient*>(clientData);
   // A late reply needs nothing; a request gets its refusal.
   if (!startsWith(message, "RTSP/")) self->answerServerRequest(message);
+}
+
+void RTSPClient::connectionClosedHandler(void* clientData) { static_cast<RTSPClient*>(clientData)->sessionEnded(); }
+
+void RTSPClient::sessionEnded() {
+  if (!fPlaying) return;
+  fPlaying = False;
+  if (fSessionEndHandler != nullptr) fSessionEndHandler(fSessionEndData);
+}
+
+void RTSPClient::noteKeepAliveCode(unsigned code) {
+  if (code == 454) sessionEnded();
 }
 
 Boolean RTSPClient::openConnectionFromURL(char const* url, Authenticator* authenticator, std::string* post) {
@@ -419,6 +435,7 @@ char* RTSPClient::optionsOnce(char const* url, Authenticator* authenticator) {
   char* firstLine;
   char* next;
   if (!getResponse("OPTIONS", cseq, code, firstLine, next)) return nullptr;
+  noteKeepAliveCode(code);
   if (code != 200) {
     if (code == 401 && authenticator != nullptr) takeChallengeFromReply(fResponseHeader.c_str(), *authenticator);
     envir().setResultMsg("cannot handle OPTIONS response: ", firstLine);
@@ -583,6 +600,7 @@ Boolean RTSPClient::playMediaSession(MediaSession& session, double start, double
   // From now on the loop reads the connection: interleaved media, and
   // requests of the camera's, which it refuses.
   fConnection.startBackgroundReading(serverMessageHandler, this, &m_bNotUsingCR);
+  fPlaying = True;
   return True;
 }
 
@@ -611,8 +629,15 @@ Boolean RTSPClient::getMediaSessionParameter(MediaSession& session, char const* 
         static_cast<unsigned>(strlen(parameterName) + 2), parameterName);
   }
   if (!sendRequest(text, "GET_PARAMETER")) return False;
+  unsigned code;
+  char* firstLine;
   char* next;
-  if (!getOkResponse("GET_PARAMETER", cseq, "cannot handle GET_PARAMETER response: ", next)) return False;
+  if (!getResponse("GET_PARAMETER", cseq, code, firstLine, next)) return False;
+  noteKeepAliveCode(code);
+  if (code != 200) {
+    envir().setResultMsg("cannot handle GET_PARAMETER response: ", firstLine);
+    return False;
+  }
   if (parameterName != nullptr && parameterName[0] != '\0') {
     parameterValue = strDup(std::string(fResponseBody, fResponseBodyLength).c_str());
   }
@@ -634,6 +659,7 @@ Boolean RTSPClient::teardownMediaSession(MediaSession& session) {
   std::string text = format("TEARDOWN %s RTSP/1.0\r\nCSeq: %u\r\nSession: %s\r\n%s%s\r\n", fBaseURL.c_str(), cseq,
                             fLastSessionId.c_str(), authLine.c_str(), fUserAgentHeaderStr.c_str());
   // Whatever comes of it, the session is over for us.
+  fPlaying = False;
   fConnection.stopBackgroundReading();
   fLastSessionId.clear();
   MediaSubsessionIterator iter(session);

@@ -80,6 +80,16 @@ class RTSPClient : public Medium {
   // awaited), answered with 200.
   Boolean teardownMediaSession(MediaSession& session);
 
+  // Told once, on the loop's thread, when a played session ends from the
+  // camera's side: the connection closed or reset, a TEARDOWN of the
+  // camera's, or a keep-alive refused for an unknown session. Our own
+  // TEARDOWN and close tell nothing. Null: nobody.
+  typedef void(SessionEndFunc)(void* clientData);
+  void setSessionEndHandler(SessionEndFunc* handler, void* clientData) {
+    fSessionEndHandler = handler;
+    fSessionEndData = clientData;
+  }
+
   // Per-camera options, False after construction; set them before the
   // first request.
   void setNotUsingCarriageReturn(Boolean on) { m_bNotUsingCR = on; }
@@ -149,6 +159,12 @@ class RTSPClient : public Medium {
   // Answers a request of the server's with 405.
   void answerServerRequest(char const* message);
   static void serverMessageHandler(void* clientData, char* message, unsigned length);
+  static void connectionClosedHandler(void* clientData);
+  // The played session is over from the camera's side (see
+  // setSessionEndHandler); later calls tell nothing.
+  void sessionEnded();
+  // A keep-alive's reply code: 454 says the camera forgot the session.
+  void noteKeepAliveCode(unsigned code);
   std::string authorizationLine(char const* cmd);
   // Runs fn on the loop's thread; False when it could not.
   template <typename Fn>
@@ -169,6 +185,9 @@ class RTSPClient : public Medium {
   unsigned fSessionTimeoutParameter;
   unsigned fTCPStreamIdCount;
   Boolean fStreamUsingTCP;  // a subsession was set up interleaved
+  Boolean fPlaying = False;  // from PLAY's 200 until the session ends or we end it
+  SessionEndFunc* fSessionEndHandler = nullptr;
+  void* fSessionEndData = nullptr;
   Authenticator fCurrentAuthenticator;
   int fDescribeStatusCode;
   char fResponseBuffer[kResponseBufferSize + 1];

@@ -210,8 +210,10 @@ int RTSPConnection::waitReadable(int64_t ms) {
 }
 
 void RTSPConnection::noteClosed() {
+  const Boolean first = !fPeerClosed;
   fPeerClosed = True;
   stopBackgroundReading();
+  if (first && fClosedHandler != nullptr) fClosedHandler(fClosedData);
 }
 
 Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* budget) {

@@ -34,6 +34,8 @@ class RTSPConnection {
   // while the stream plays (a request of the camera's, or a late reply):
   // header and body, NUL-terminated, valid during the call.
   typedef void(ServerMessageFunc)(void* clientData, char* message, unsigned length);
+  // Told once per opened connection that the server closed or reset it.
+  typedef void(ClosedFunc)(void* clientData);
 
   explicit RTSPConnection(UsageEnvironment& env);
   ~RTSPConnection();
@@ -103,6 +105,11 @@ class RTSPConnection {
   // the client's flag and must outlive the reading.
   void startBackgroundReading(ServerMessageFunc* handler, void* clientData, Boolean* notUsingCR);
   void stopBackgroundReading();
+  // handler learns of the server's close (not of close()); null: nobody.
+  void setClosedHandler(ClosedFunc* handler, void* clientData) {
+    fClosedHandler = handler;
+    fClosedData = clientData;
+  }
   Boolean isReadingInBackground() const { return fHandler != nullptr; }
 
   // For tests: interleaved packets handed on and dropped, and the sends
@@ -159,6 +166,8 @@ class RTSPConnection {
   std::vector<unsigned char> fPacket;
   std::map<unsigned char, ChannelTarget> fChannels;
   ServerMessageFunc* fHandler;
+  ClosedFunc* fClosedHandler = nullptr;
+  void* fClosedData = nullptr;
   void* fHandlerData;
   Boolean* fNotUsingCR;
   unsigned fPacketsDelivered;

@@ -105,6 +105,36 @@ TEST_F(VivoRtspTest, H264OverTcpUdpAndTheHttpTunnel) {
   EXPECT_EQ(tunnel, (std::vector<std::string>{"GET", "POST"}));
 }
 
+// The camera's server going away ends its session: the channel reads down
+// at once (not after the monitor's packet bound), and the next connect,
+// with the server back, stops what was left and records again.
+TEST_F(VivoRtspTest, ASessionTheCameraEndedReadsDownAtOnce) {
+  rtspgst::GstServer server("basic", 30, "/h264", kUser, kPassword);
+  ASSERT_TRUE(server.WaitReady()) << server.Lines();
+  m_cam.UseRtspServer("IP8161-VVTK-0100a", server.Port(), "h264");
+  m_cam.Set("videoin_c0_s0_codectype", "h264");
+  long ch = 0;
+  for (LITE_PROTOCOL protocol : {LITE_PROTOCOL_TCP, LITE_PROTOCOL_UDP}) {
+    ++ch;
+    DataCallbackInitial();
+    CVivoProbe cam;
+    LITE_CONNECT_PARAM p = CamRecord("IP8161", m_cam.Port());
+    p.ID = ch;
+    p.Protocol = protocol;
+    ASSERT_TRUE(cam.OnConnect(&p)) << protocol << server.Lines();
+    ASSERT_TRUE(WaitUntil([&] { return g_statInfo.g_dwCallbackRecvFrameCount[ch] > 1; }, 15000)) << protocol;
+    ASSERT_EQ(cam.GetChStatus(), qvCamConnected) << protocol;
+    ASSERT_TRUE(server.Restart()) << protocol;
+    EXPECT_TRUE(WaitUntil([&] { return cam.GetChStatus() == qvCamDisconnect; }, 3000)) << protocol;
+    const DWORD before = g_statInfo.g_dwCallbackRecvFrameCount[ch];
+    ASSERT_TRUE(cam.OnConnect(&p)) << protocol << server.Lines();
+    EXPECT_TRUE(WaitUntil([&] { return g_statInfo.g_dwCallbackRecvFrameCount[ch] > before + 1; }, 15000)) << protocol;
+    EXPECT_EQ(cam.GetChStatus(), qvCamConnected) << protocol;
+    EXPECT_TRUE(cam.OnDisconnect());
+    EXPECT_FALSE(cam.HasAny());
+  }
+}
+
 TEST_F(VivoRtspTest, StatusExtensionGivesInputsAndMotion) {
   rtspgst::GstServer server("basic", 30, "/h264", kUser, kPassword, {"--vivotek-status"});
   ASSERT_TRUE(server.WaitReady()) << server.Lines();
