@@ -10,6 +10,8 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "recorder/RecorderRig.h"
 
@@ -121,6 +123,62 @@ TEST(RecorderDropTest, CamerasDropComeBackOrStayLostThenTheDaemonIsKilled) {
     EXPECT_EQ(sessions[ch], files.size());
     for (const RecordedFile& f : files) EXPECT_TRUE(f.indexed) << f.path;
     ExpectClipFrames(files, rig.TheClip(), sessions[ch]);
+  }
+}
+
+// Cameras back 5 s after they went (a reboot, a cable put back), over UDP
+// and TCP at the recorder's own bounds: the session's end is a loss at
+// once, a retry soon after the return finds them, each records again
+// within 5 s of its return, and the loss and the return are logged once.
+TEST(RecorderDropTest, ACameraBackAfterFiveSecondsRecordsWithinFive) {
+  CRecorderRig rig(60);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int udp = rig.AddServer(), tcp = rig.AddServer();
+  rig.AddCamera(1, Transport::kUdp, udp);
+  rig.AddCamera(2, Transport::kTcp, tcp);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing({ClockAtNoon()})) << rig.daemon.Output();
+  ASSERT_TRUE(WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+  auto files = [&](int ch) { return ListChannelRecordFiles(rig.Store().c_str(), ch, true).size(); };
+  auto until = [](const std::function<bool()>& done, long long ms) {
+    for (const long long end = NowMs() + ms; !done() && NowMs() < end;) coretest::SleepFor(50);
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return files(0) == 1 && files(1) == 1; }, 10000));
+  auto logs = [&] {
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(rig.Store()))
+      if (e.path().filename() == "vorn.log") all += vigiltest::ReadFile(e.path().string());
+    return all;
+  };
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+
+  rig.StopServer(udp);
+  rig.StopServer(tcp);
+  auto lost = [&] {
+    const std::string l = logs();
+    return count(l, "Connection lost: Camera 1") == 1 && count(l, "Connection lost: Camera 2") == 1;
+  };
+  EXPECT_TRUE(until(lost, 5000)) << "lost at once, not after the packet bound\n" << logs();
+  coretest::SleepFor(5000);  // the cameras' time away, not a wait for the daemon
+  ASSERT_TRUE(rig.RestartServer(udp));
+  ASSERT_TRUE(rig.RestartServer(tcp));
+  const long long backMs = NowMs();
+  EXPECT_TRUE(until([&] { return files(0) == 2 && files(1) == 2; }, 5000)) << "recording again within 5 s";
+  printf("recording again %lld ms after the return\n", NowMs() - backMs);
+  auto restored = [&] {
+    const std::string l = logs();
+    return count(l, "Connection restored: Camera 1") == 1 && count(l, "Connection restored: Camera 2") == 1;
+  };
+  EXPECT_TRUE(until(restored, 5000)) << logs();
+  const std::string l = logs();
+  for (const char* what : {"Connection lost: Camera 1", "Connection lost: Camera 2", "Connection restored: Camera 1",
+                           "Connection restored: Camera 2"}) {
+    EXPECT_EQ(1u, count(l, what)) << what << "\n" << l;
   }
 }
 
