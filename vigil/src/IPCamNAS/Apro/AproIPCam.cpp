@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Apro/AproIPCam.h"
 
 #include <cstdlib>
@@ -187,6 +188,7 @@ bool CAproIPCam::StartRtsp(const LITE_CONNECT_PARAM& param) {
   if (!BuildRtspUrl(param, m_StreamResolution, &url)) return false;
   m_rtspUrl = url;
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(url.c_str());
   if (m_Protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
   if (m_Protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);

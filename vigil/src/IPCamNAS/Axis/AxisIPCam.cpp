@@ -231,6 +231,7 @@ bool CAxisIPCam::StartRtsp() {
   m_rtspClient.setVideoOnly(m_dwAudioCodec == qvACodecAAC ? FALSE : TRUE);
   if (Row()->MaxWidth > 1600) m_rtspClient.SetNullSinkVideoBufferSize(kWideNullSinkBuffer);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   return m_rtspClient.Start() != FALSE;
 }
 

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Basler/BaslerIPCam.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ BOOL CBaslerIPCam::StartRtsp(LITE_PROTOCOL protocol, int rtspPort) {
   }
   m_rtspClient.setVideoOnly(TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.SetNullSinkVideoBufferSize(kStreamBuffer);
   m_rtspClient.setNotAppendSPSPPSinH264NullSink(TRUE);
   return m_rtspClient.Start();

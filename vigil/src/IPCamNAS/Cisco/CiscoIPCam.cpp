@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Cisco/CiscoIPCam.h"
 
 #include <cstdlib>
@@ -292,6 +293,7 @@ CCamDriver::ConnectStep CCiscoIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   m_rtspClient.setStreamUseTCP(FALSE);
   m_rtspClient.setVideoOnly(FALSE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.SetNullSinkVideoBufferSize(kRtspFrameBuffer);
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Dahua/DahuaIPCam.h"
 
 #include <cstdio>
@@ -249,6 +250,7 @@ CCamDriver::ConnectStep CDahuaIPCam::StartReceivers(const LITE_CONNECT_PARAM& pa
   m_rtspClient.SetNullSinkVideoBufferSize(kStreamBufferSize);
   m_rtspClient.setSocketBuffer(static_cast<int>(kStreamBufferSize));
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(StreamUrl(m_iConnectSubType).c_str());
   Transport(m_rtspClient, param.Protocol);
   m_rtspClient.setVideoOnly(FALSE);

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/DynaColor/DynaColorIPCam.h"
 
 #include <cstdio>
@@ -265,6 +266,7 @@ bool CDynaColorIPCam::StartRtsp(LITE_PROTOCOL protocol) {
   }
   m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.SetNullSinkVideoBufferSize(kRtspBuffer);
   m_rtspClient.setSocketBuffer(kRtspBuffer);
   return m_rtspClient.Start() != FALSE;

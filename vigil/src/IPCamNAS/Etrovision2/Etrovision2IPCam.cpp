@@ -255,6 +255,7 @@ CCamDriver::ConnectStep CEtrovision2IPCam::ReadCamera(const LITE_CONNECT_PARAM& 
 CCamDriver::ConnectStep CEtrovision2IPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
   const LITE_PROTOCOL protocol = param.Protocol;
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(QvString().Format("rtsp://%s:%lu/", m_HostIP, static_cast<unsigned long>(m_RtspPort)).c_str());
   CamRtspTransport(m_rtspClient, protocol, m_Port);
   if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Hikvision/HikvisionIPCam.h"
 
 #include <cstdio>
@@ -257,6 +258,7 @@ bool CHikvisionIPCam::StartStream(LITE_PROTOCOL protocol) {
              CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, m_RtspPort.c_str(), mpeg4 ? "mpeg4" : "h264");
 
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(url.c_str());
   if (protocol == LITE_PROTOCOL_TCP) m_rtspClient.setStreamUseTCP(TRUE);
   if (protocol == LITE_PROTOCOL_UDP) m_rtspClient.setStreamUseTCP(FALSE);

@@ -168,6 +168,7 @@ CCamDriver::ConnectStep CHitronIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
   url.Format("rtsp://%s:%d", m_HostIP, m_RtspPort);
   m_rtspClient.setUrl(url.c_str());
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   CamRtspTransport(m_rtspClient, protocol, m_Port);
   // Through the tunnel the media rides on the tunnelled connection too.
   if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);

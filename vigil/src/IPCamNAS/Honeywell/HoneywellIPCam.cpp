@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Honeywell/HoneywellIPCam.h"
 
 #include <cstdio>
@@ -201,6 +202,7 @@ CCamDriver::ConnectStep CHoneywellIPCam::StartReceivers(const LITE_CONNECT_PARAM
   m_rtspClient.setPassword(m_Password);
   m_rtspClient.setStreamUseTCP(FALSE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setVideoOnly(m_bStreamAudio ? FALSE : TRUE);
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/IQeye/IQeyeIPCam.h"
 
 #include <cstdlib>
@@ -163,6 +164,7 @@ bool CIQeyeIPCam::StartRtsp(LITE_PROTOCOL protocol) {
       return false;
   }
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   if (m_bLargeBitRate) m_rtspClient.SetNullSinkVideoBufferSize(kLargeSinkBuffer);
   if (Row()->SupportMotionDetect) RegisterMDStatusCallBack(MotionCallback, GetID());
   return m_rtspClient.Start() != FALSE;

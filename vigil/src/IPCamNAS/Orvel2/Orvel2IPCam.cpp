@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Orvel2/Orvel2IPCam.h"
 
 #include <cstdio>
@@ -285,6 +286,7 @@ BOOL COrvel2IPCam::StartRtsp(const char*) {
   char url[320];
   snprintf(url, sizeof(url), "rtsp://%s:%ld/%s", m_HostIP, m_RtspPort, path);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(url);
   m_rtspClient.setRTSPOverHTTPWorkAround(FALSE);
   if (Protocol == LITE_PROTOCOL_TCP) {

@@ -262,6 +262,7 @@ BOOL CPanasonicIPCam::StartRtsp(const CAMERA_VIDEO_PARAM& video) {
   m_rtspClient.setNotUsingCarriageReturn(TRUE);
   m_bIFrameNoHeaderB6 = TRUE;
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setPanasonicOptionsWorkAround(m_bH264Support);
   if (!m_rtspClient.Start()) return FALSE;
   m_SupportThread.RegisterSupportThreadCallBack(SupportThreadCallbackProc, this);

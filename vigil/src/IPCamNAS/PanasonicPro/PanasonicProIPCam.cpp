@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/PanasonicPro/PanasonicProIPCam.h"
 
 #include <cstdio>
@@ -195,6 +196,7 @@ BOOL CPanasonicProIPCam::StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& vid
                                          m_DefaultVideoFormat);
   m_pRTSPClient = new CRTSPSourceImp;
   m_pRTSPClient->SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(*m_pRTSPClient, *this);
   m_pRTSPClient->setUrl(url.c_str());
   m_pRTSPClient->setStreamUseTCP(m_Protocol == LITE_PROTOCOL_UDP ? FALSE : TRUE);
   m_pRTSPClient->setVideoOnly(video.bEnableAudio ? FALSE : TRUE);

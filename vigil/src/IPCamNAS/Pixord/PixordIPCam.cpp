@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Pixord/PixordIPCam.h"
 
 #include <cstdio>
@@ -252,6 +253,7 @@ CCamDriver::ConnectStep CPixordIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
   m_rtspClient.setStreamUseTCP(param.Protocol == LITE_PROTOCOL_TCP ? 1 : 0);
   m_rtspClient.setVideoOnly(m_bAudioEnable ? FALSE : TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
   m_dwPTZCaps = row->PTZCaps;
   if (m_dwPTZCaps != 0) CamLoadPresetNames(kPresetFile, GetID(), m_PresetName);

@@ -203,6 +203,7 @@ bool CQmikIPCam::StartRtsp(LITE_PROTOCOL protocol) {
   }
   SetCompress(type);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(url.c_str());
   CamRtspTransport(m_rtspClient, protocol, m_Port);
   if (protocol == LITE_PROTOCOL_HTTP) m_rtspClient.setStreamUseTCP(TRUE);

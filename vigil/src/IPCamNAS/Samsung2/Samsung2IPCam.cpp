@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Samsung2/Samsung2IPCam.h"
 
 #include <cstdlib>
@@ -189,6 +190,7 @@ CCamDriver::ConnectStep CSamsung2IPCam::StartReceivers(const LITE_CONNECT_PARAM&
   }
   m_rtspClient.setVideoOnly(m_ConnectAudio ? FALSE : TRUE);
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   if (!m_rtspClient.Start()) return ConnectStep::kFailed;
 
   bool analytics = false;

@@ -1,3 +1,4 @@
+#include "IPCamNAS/CamKit/CamRtsp.h"
 #include "IPCamNAS/Sanyo/SanyoIPCam.h"
 
 #include <cstdlib>
@@ -146,6 +147,7 @@ bool CSanyoIPCam::StartRtsp(LITE_PROTOCOL protocol, bool needAudio) {
     m_rtspUrl = url;
   }
   m_rtspClient.SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(m_rtspClient, *this);
   m_rtspClient.setUrl(url.c_str());
   if (protocol == LITE_PROTOCOL_TCP) {
     m_rtspClient.setStreamUseTCP(TRUE);

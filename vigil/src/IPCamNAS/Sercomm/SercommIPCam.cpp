@@ -251,6 +251,7 @@ BOOL CSercommIPCam::StartRtsp(bool audioOn) {
   }
   m_pRTSPClient = new CRTSPSourceImp;
   m_pRTSPClient->SetCallbackFunction(DataCallback, this);
+  CamRtspWatchMain(*m_pRTSPClient, *this);
   m_pRTSPClient->setUrl(url.c_str());
   if (m_Protocol == LITE_PROTOCOL_TCP || m_Protocol == LITE_PROTOCOL_UDP || m_Protocol == LITE_PROTOCOL_HTTP) {
     CamRtspTransport(*m_pRTSPClient, m_Protocol, m_Port);
