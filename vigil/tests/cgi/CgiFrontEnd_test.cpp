@@ -345,7 +345,10 @@ TEST_F(CgiFrontEndTest, PosGuessesFromManyAddressesBuyNoMoreChecks) {
   // s for k up to 5, then every 3.2 s.
   size_t oneAddress = 0;
   for (double at = 0.2, step = 0.4; at <= seconds; at += step, step = step < 3.2 ? step * 2 : 3.2) ++oneAddress;
-  EXPECT_LE(checked, oneAddress) << seconds << " s";
+  // Where the right password's turn came while it was checked (a busy
+  // machine lets it), its grant ends the run and the delays start over: the
+  // checks before it and after it each keep one address's pace.
+  EXPECT_LE(checked, granted ? 2 * oneAddress : oneAddress) << seconds << " s, " << granted << " granted";
   printf("200 addresses in %.1f s: %zu checked (%zu granted), %zu refused unchecked; one address: %zu\n", seconds,
          checked, granted, unchecked, oneAddress);
 }
