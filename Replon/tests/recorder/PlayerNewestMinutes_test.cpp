@@ -133,6 +133,9 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   if (IsSkipped()) return;
 
   // Played up to the listed end: paused at the last picture, the clock at it.
+  // The listing gives a file's end in whole seconds, so its last picture may
+  // lie up to a second past the listed end: the recorder closes the file as
+  // soon as the camera's session ends.
   ASSERT_NO_FATAL_FAILURE(PlayToTheHold());
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(1, player.GetOpenChannelCount());
@@ -141,7 +144,7 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
                           std::to_string(player.GetDropMode()) + " after " +
                           std::to_string(player.DropModeChanges()) + " changes";
   EXPECT_GT(last, 1000) << how;
-  EXPECT_LE(last, listed) << how;
+  EXPECT_LT(last, listed + 1000) << how;
   EXPECT_EQ(last, player.GetPlayTime()) << how;
   EXPECT_TRUE(player.IsAtDataEnd()) << how;
 
