@@ -669,10 +669,13 @@ TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlayi
   CWindowWatch stopped;
   stopped.Run(v, 9000);
   const size_t lists = v.page.cameraInfo.size();
-  v.rig.daemon.Signal(SIGCONT);
-  ASSERT_TRUE(std::find(boxes.Calls().begin(), boxes.Calls().end(), lostBox) != boxes.Calls().end())
+  // Read while the recorder is still held: once it goes on, the view may
+  // log in again before the test's next look. No ASSERT here: the recorder
+  // must go on whatever the view said.
+  EXPECT_TRUE(std::find(boxes.Calls().begin(), boxes.Calls().end(), lostBox) != boxes.Calls().end())
       << testing::PrintToString(boxes.Calls());
   EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
+  v.rig.daemon.Signal(SIGCONT);
 
   ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1) && v.page.cameraInfo.size() > lists; }, 15000))
       << v.rig.daemon.Output();
