@@ -95,7 +95,7 @@ void Sinks(bool on) {
     DataCallbackInitial();
   }
   g_pQvspServer = on ? g_live : nullptr;
-  SetFrameSinks(g_pQvspServer, g_pRecordFileManager);
+  SetFrameSinks(g_pQvspServer, g_pRecordFileManager->FrameSink());
 }
 
 // Keeps the pool from holding more than a few packets of big frames.

@@ -53,9 +53,10 @@ void PrintStatus(const CamStatusReply& r, long type) {
   }
   for (int ch = 0; ch < 9; ++ch) {
     unsigned b = r.status[ch];
-    printf("channel %d: connection %u%s%s%s%s, %.2f fps, %.2f kbit/s\n", ch + 1, b & 3u,
+    printf("channel %d: connection %u%s%s%s%s%s, %.2f fps, %.2f kbit/s\n", ch + 1, b & 3u,
            (b & CAMSTATUS_RECORDING) ? ", recording" : "", (b & CAMSTATUS_MODE_ALWAYS) ? ", always mode" : "",
            (b & CAMSTATUS_MODE_SCHEDULE) ? ", schedule mode" : "", (b & CAMSTATUS_ACTIVE) ? ", active" : "",
+           (b & CAMSTATUS_DISK_BEHIND) ? ", disk behind: pictures dropped" : "",
            static_cast<double>(r.framerate[ch]), static_cast<double>(r.bitrate[ch]));
   }
 }

@@ -49,7 +49,8 @@ static_assert(offsetof(CamRcvMsg, msg_content) == 4, "CamRcvMsg layout");
 // Status byte: bits 0-1 connection (0 disconnected, 1 connecting,
 // 2 connected); 4 recording started; 16 always mode with the channel set to
 // record always (+8 while it records); 32 schedule mode (+8 while the
-// schedule's operation is one of 1-5).
+// schedule's operation is one of 1-5); 64 the disk is behind: the channel
+// drops pictures its queue cannot hold.
 struct CamStatusReply {
   uint8_t status[16];
   float framerate[9];  // frames per second
@@ -63,6 +64,7 @@ constexpr uint8_t CAMSTATUS_RECORDING = 4;
 constexpr uint8_t CAMSTATUS_ACTIVE = 8;
 constexpr uint8_t CAMSTATUS_MODE_ALWAYS = 16;
 constexpr uint8_t CAMSTATUS_MODE_SCHEDULE = 32;
+constexpr uint8_t CAMSTATUS_DISK_BEHIND = 64;
 
 // The text of a "CPUMEM" reply (16 bytes are sent).
 struct CamCpuMemReply {

@@ -11,7 +11,10 @@
 
 void ConnectCameraMonitor() { SetCameraControl(g_pIPCamMonitor); }
 
-void ConnectFramePath() { SetFrameSinks(g_pQvspServer, g_pRecordFileManager); }
+void ConnectFramePath() {
+  CRecordFileManager* store = g_pRecordFileManager;
+  SetFrameSinks(g_pQvspServer, store ? store->FrameSink() : nullptr);
+}
 
 void ConnectEventEngine() {
   CEventActionManager* events = g_pEventManager;

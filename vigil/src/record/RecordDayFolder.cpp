@@ -8,6 +8,8 @@
 #include "record/RecordFileManager.h"
 
 CRecordFileManager::~CRecordFileManager() {
+  // The writers still use every member.
+  m_handOver.Close();
   {
     CQvAutoLock lock(&m_csPosRecord);
     delete m_pPosRecord;

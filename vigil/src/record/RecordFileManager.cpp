@@ -24,18 +24,6 @@ void DefaultHeader(BYTE* header) {
   header[10] = 30;                                 // frame_rate
 }
 
-void WallNow(time_t& seconds, WORD& ms) {
-  const int64_t ns = QvClock().WallNs();
-  int64_t s = ns / 1000000000LL;
-  int64_t rest = ns % 1000000000LL;
-  if (rest < 0) {
-    --s;
-    rest += 1000000000LL;
-  }
-  seconds = static_cast<time_t>(s);
-  ms = static_cast<WORD>(rest / 1000000LL);
-}
-
 // Splits the five-minute rule: a file spans at most this much video time.
 constexpr DWORD kFileSpanMs = 300000;
 // Names tried after a taken one, one millisecond apart.
@@ -62,6 +50,7 @@ CRecordFileManager::CRecordFileManager()
   for (const QvString& root : m_storage_param.GetRoots()) {
     if (IsOnRecordingDisk(root.c_str())) m_readyRoots.insert(RootKey(root));
   }
+  m_handOver.SetTap(&CRecordFileManager::HandOverSeen, this);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     m_folderFault[ch].store(FALSE);
     m_IsStarted[ch].store(FALSE);
@@ -175,7 +164,7 @@ BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bRe
   m_IsStarted[channel_index].store(TRUE);
   time_t now;
   WORD ms;
-  WallNow(now, ms);
+  StoreWallNow(now, ms);
   m_start_time[channel_index] = now;
   m_start_time_ms[channel_index] = ms;
   QvString root;
@@ -195,13 +184,15 @@ void CRecordFileManager::StartAll() {
 
 BOOL CRecordFileManager::Stop(int channel_index) {
   if (!IsCameraChannel(channel_index)) return FALSE;
+  // A clean stop keeps everything the camera sent before it.
+  m_handOver.Drain(static_cast<DWORD>(channel_index));
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   if (!m_IsStarted[channel_index].load()) return TRUE;
   RecordFile& rec = m_RecordFile[channel_index];
   m_IsStarted[channel_index].store(FALSE);
   time_t now;
   WORD ms;
-  WallNow(now, ms);
+  StoreWallNow(now, ms);
   FlushCapFile(rec, FALSE, now, ms);
   if (rec.file.IsOpen()) FailFile(rec);  // opened but never written
   ResetRecordAttribs(rec, kSCHEDULE_OPERATION_NONE);
@@ -232,12 +223,13 @@ BOOL CRecordFileManager::ConnectLost(DWORD channel_index) {
   if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return FALSE;
   g_RecordingStatus[channel_index].store(kRECORDING_STATUS_NONE);
   DaemonTrace("record store: connection lost on channel %u", channel_index);
+  m_handOver.Drain(channel_index);
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   RecordFile& rec = m_RecordFile[channel_index];
   if (rec.fTotalTimeSpanDirty || rec.fTotalFileSizeDirty) {
     time_t now;
     WORD ms;
-    WallNow(now, ms);
+    StoreWallNow(now, ms);
     FlushCapFile(rec, FALSE, now, ms);
     ResetRecordAttribs(rec, rec.eCurrOperation);
     if (rec.eCurrOperation == kSCHEDULE_OPERATION_RECORD_ON_EVENT) {
@@ -254,11 +246,6 @@ BOOL CRecordFileManager::ConnectLost(DWORD channel_index) {
 void CRecordFileManager::SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen) {
   if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM) || pFileHeader == nullptr || headerLen <= 0) return;
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
-  if (PacketProbe probe = m_probe.load()) probe(static_cast<long>(channel_index), m_probeContext.load());
-  if (PacketTap tap = m_tap.load()) {
-    tap(static_cast<long>(channel_index), nullptr, 0, pFileHeader, headerLen, kPACKET_TYPE_HEADER, FALSE,
-        m_tapContext.load());
-  }
   RecordFile& rec = m_RecordFile[channel_index];
   // Any other stream kind needs a file of its own: a reader picks its parser
   // from the file's tag (H.264 under "QVM4" would not play).
@@ -279,14 +266,36 @@ void CRecordFileManager::SetFileHeader(DWORD channel_index, BYTE* pFileHeader, i
   ++rec.headerCount;
 }
 
+void CRecordFileManager::HandOverSeen(long channel, const BYTE* header, int headerLen, const BYTE* payload,
+                                      int payloadLen, PacketType type, BOOL isAudio, void* context) {
+  CRecordFileManager* self = static_cast<CRecordFileManager*>(context);
+  if (PacketProbe probe = self->m_probe.load()) probe(channel, self->m_probeContext.load());
+  if (PacketTap tap = self->m_tap.load()) {
+    tap(channel, header, headerLen, payload, payloadLen, type, isAudio, self->m_tapContext.load());
+  }
+}
+
+void CRecordFileManager::WriteHeader(DWORD channel, BYTE* header, int length) {
+  SetFileHeader(channel, header, length);
+}
+
+void CRecordFileManager::WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
+                                     PacketType type, BOOL, time_t arrival, WORD arrivalMs) {
+  WritePacketAt(channel, header, headerLen, payload, payloadLen, type, arrival, arrivalMs);
+}
+
 BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,
-                                      int bufferLen, PacketType packet_type, BOOL isAudio, DWORD) {
+                                      int bufferLen, PacketType packet_type, BOOL, DWORD) {
+  time_t now;
+  WORD nowMs;
+  StoreWallNow(now, nowMs);
+  return WritePacketAt(channel_index, pHeader, headerLen, pBuffer, bufferLen, packet_type, now, nowMs);
+}
+
+BOOL CRecordFileManager::WritePacketAt(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,
+                                       int bufferLen, PacketType packet_type, time_t now, WORD nowMs) {
   if (!IsCameraChannel(channel_index)) return FALSE;
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
-  if (PacketProbe probe = m_probe.load()) probe(channel_index, m_probeContext.load());
-  if (PacketTap tap = m_tap.load()) {
-    tap(channel_index, pHeader, headerLen, pBuffer, bufferLen, packet_type, isAudio, m_tapContext.load());
-  }
   if (!m_IsStarted[channel_index].load()) {
     g_RecordingStatus[channel_index].store(kRECORDING_STATUS_NONE);
     return FALSE;
@@ -298,9 +307,6 @@ BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int hea
   RecordFile& rec = m_RecordFile[channel_index];
   const int ch = static_cast<int>(channel_index);
   const DWORD delta = RecordReadDword(pHeader + 4);
-  time_t now;
-  WORD nowMs;
-  WallNow(now, nowMs);
   const bool iframe = IsIFramePacketType(packet_type);
   // A file may begin only where a key picture does: a camera that sends a
   // key picture as several slices types each of them I, and a cut taken at a
@@ -618,6 +624,7 @@ QvString CRecordFileManager::TodayFolder(BOOL create) {
 
 std::vector<BYTE> CRecordFileManager::GetFileHeader(DWORD channel_index) {
   if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return {};
+  m_handOver.Drain(channel_index);
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   const RecordFile& rec = m_RecordFile[channel_index];
   return std::vector<BYTE>(rec.aHeader, rec.aHeader + rec.header_size);
@@ -625,6 +632,7 @@ std::vector<BYTE> CRecordFileManager::GetFileHeader(DWORD channel_index) {
 
 int CRecordFileManager::GetHeaderCount(DWORD channel_index) {
   if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
+  m_handOver.Drain(channel_index);
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   return m_RecordFile[channel_index].headerCount;
 }
@@ -639,7 +647,4 @@ void CRecordFileManager::SetPacketTap(PacketTap tap, void* context) {
   m_tap.store(tap);
 }
 
-BOOL CRecordFileManager::IsChannelLocked(DWORD channel_index) {
-  if (channel_index >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return FALSE;
-  return !m_ChannelCS[channel_index].Lockable();
-}
+BOOL CRecordFileManager::IsChannelLocked(DWORD channel_index) { return m_handOver.HandingOver(channel_index); }

@@ -3,8 +3,10 @@
 // path into record files, day index lines and record.log lines (layout and
 // invariants in README.md).
 //
-// Threads: receiver threads (SetFileHeader, HandlePacket, holding the
-// camera's data lock), the monitor's timers (HandleChangeDate,
+// Threads: the receivers hand their packets over to FrameSink(), which
+// queues them and returns at once; each channel's writer thread
+// (RecordQueue.h) then calls SetFileHeader and HandlePacket, as tests do
+// directly. Other callers: the monitor's timers (HandleChangeDate,
 // HandleRecycle), its channel threads and the command loop (ConnectLost),
 // the scheduler (Start, Stop), servers and the event engine (queries,
 // database inserts).
@@ -39,6 +41,7 @@
 #include "core/IPCamConstLite.h"
 #include "record/DaySchedule.h"
 #include "record/RecordFileWriter.h"
+#include "record/RecordQueue.h"
 #include "formats/RecordFormat.h"
 #include "formats/RecordNames.h"
 #include "formats/ScheduleTypes.h"
@@ -92,7 +95,7 @@ struct RecordFile {
   uint64_t start_mono = 0;  // monotonic ms at the file's start: tells a clock step from time passing
 };
 
-class CRecordFileManager : public IRecordPacketSink {
+class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWriter {
  public:
   CRecordFileManager();
   ~CRecordFileManager() override;
@@ -104,7 +107,8 @@ class CRecordFileManager : public IRecordPacketSink {
   // first file begins at the next I-frame. Already started: no change.
   BOOL Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib);
   void StartAll();
-  // Closes the file (tail, sync, day index line), then record.log 0.
+  // Writes what the channel's receiver handed over, closes the file (tail,
+  // sync, day index line), then record.log 0.
   BOOL Stop(int channel_index);
   // Stops every channel, then runs the repair of a volume still waiting for
   // it (the shut-down: no disk tick follows).
@@ -112,7 +116,8 @@ class CRecordFileManager : public IRecordPacketSink {
   BOOL IsStarted(int channel_index);
   // 6 for a channel outside 0-8.
   ScheduleOperation GetCurrOperation(DWORD channel_index);
-  // Closes the file of a channel whose camera is gone; it stays started.
+  // Writes what the channel's receiver handed over, then closes the file
+  // of a channel whose camera is gone; it stays started.
   BOOL ConnectLost(DWORD channel_index);
 
   // ---- Recording on events -------------------------------------------------
@@ -126,7 +131,14 @@ class CRecordFileManager : public IRecordPacketSink {
   // The in-memory block is capped; a longer group of pictures is dropped.
   static constexpr size_t kMaxBlockBytes = 32u * 1024 * 1024;
 
-  // ---- Frame path (receiver threads, camera data lock held) --------------
+  // ---- Frame path --------------------------------------------------------
+  // What the frame path feeds (the daemon registers it): the hand-over
+  // queues of the channels, written by their writer threads.
+  IRecordPacketSink* FrameSink() { return &m_handOver; }
+  CRecordQueue& HandOver() { return m_handOver; }
+  // TRUE while the channel drops pictures because the disk is behind.
+  BOOL DiskBehind(DWORD channel_index) const { return m_handOver.DiskBehind(channel_index); }
+  // The store's side of it (the channel's writer thread, or a test's):
   // Writes the channel's name into the caller's header (in place) and keeps
   // at most 64 bytes of it for the next file. Any tag change makes the next
   // I-frame begin a new file.
@@ -197,20 +209,22 @@ class CRecordFileManager : public IRecordPacketSink {
   BOOL InsertExportVideo(const char* detail, CDateTime time);
 
   // ---- Observation -----------------------------------------------------------
-  // The stream header the next file begins with (a copy).
+  // The stream header the next file begins with (a copy), once what was
+  // handed over before the call is written.
   std::vector<BYTE> GetFileHeader(DWORD channel_index);
   int GetHeaderCount(DWORD channel_index);
-  // Called under the channel's lock on every SetFileHeader and HandlePacket
-  // (lock-order checks).
+  // Called on the receiver's thread as it hands over each stream header and
+  // packet to FrameSink() (lock-order checks).
   typedef void (*PacketProbe)(long channel, void* context);
   void SetPacketProbe(PacketProbe probe, void* context);
-  // Sees what the frame path handed over, under the channel's lock, before
-  // the store acts on it. A stream header comes with type kPACKET_TYPE_HEADER
-  // and no packet header.
+  // Sees what the frame path hands over to FrameSink(), on the receiver's
+  // thread, before it is queued. A stream header comes with type
+  // kPACKET_TYPE_HEADER and no packet header.
   typedef void (*PacketTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
                             PacketType type, BOOL isAudio, void* context);
   void SetPacketTap(PacketTap tap, void* context);
-  // TRUE while another thread holds the channel's lock.
+  // TRUE while a receiver hands a packet or stream header of the channel
+  // over to FrameSink().
   BOOL IsChannelLocked(DWORD channel_index);
   // The channel's lock (null outside 0-8): a reader that rewrites the
   // channel's day index holds it so that no appended line is lost.
@@ -219,6 +233,16 @@ class CRecordFileManager : public IRecordPacketSink {
   }
 
  private:
+  // CRecordQueue::IWriter: the channel's writer thread.
+  void WriteHeader(DWORD channel, BYTE* header, int length) override;
+  void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
+                   BOOL isAudio, time_t arrival, WORD arrivalMs) override;
+  // HandlePacket with the packet's arrival time.
+  BOOL WritePacketAt(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                     PacketType packet_type, time_t now, WORD nowMs);
+  static void HandOverSeen(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
+                           PacketType type, BOOL isAudio, void* context);
+
   // Each REQUIRES the channel's lock.
   void ResetRecordAttribs(RecordFile& rec, ScheduleOperation op);
   // Closes the open file (unless neither dirty flag is set and not forced):
@@ -340,4 +364,6 @@ class CRecordFileManager : public IRecordPacketSink {
   std::atomic<void*> m_tapContext{nullptr};
   // Last, so that their copies end before the members above go.
   CTempChannelFileMgr m_TempChannelFileMgr[MAX_NUM_OF_IPCAM];
+  // After them: its writers use them all; the destructor joins it first.
+  CRecordQueue m_handOver{this};
 };

@@ -5,8 +5,8 @@
 // a file on disk never ends inside a packet or a tail because of an error
 // this process saw.
 //
-// Durability: nothing is synced while packets are written (the receiver
-// thread must not wait on the disk per packet); Close syncs the data after
+// Durability: nothing is synced while packets are written (the writer
+// must not wait on the disk per packet); Close syncs the data after
 // the tail so that the caller may then publish the file in its day index.
 //
 // One thread at a time (the owner's lock). All file calls go through the

@@ -54,11 +54,6 @@ std::vector<std::string> DayFolders(const QvString& root) {
   return days;
 }
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  const size_t n = strlen(suffix);
-  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 std::string CameraIdText(int channel) {
   char id[16];
   snprintf(id, sizeof(id), "%d", CAMERA_ID_BASE + channel);
@@ -205,7 +200,7 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
       QvListDir((day + "/" + chan + "/" + hour).c_str(), files);
       std::sort(files.begin(), files.end());
       for (const std::string& f : files) {
-        if (EndsWith(f, kRepairSuffix)) {
+        if (NameEndsWith(f, kRepairSuffix)) {
           StoreIO().Unlink((day + "/" + chan + "/" + hour + "/" + f).c_str());  // a rewrite cut short
           continue;
         }

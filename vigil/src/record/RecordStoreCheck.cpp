@@ -37,11 +37,6 @@ void Note(std::vector<std::string>& findings, Inv broken, const std::string& pat
 // A file indexed this much longer than its video: its end says nothing.
 constexpr time_t kIndexSlackSeconds = 3600;
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  const size_t n = strlen(suffix);
-  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 
 bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
   if (a.size() != b.size()) return false;
@@ -278,7 +273,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
         for (const std::string& f : files) {
           const std::string rel = chan + "/" + hour + "/" + f;
           // A repair's side file keeps bytes no packet could be found in.
-          if (!chkVideoFile(f.c_str(), nullptr) || named.count(rel) || EndsWith(f, ".unreadable")) continue;
+          if (!chkVideoFile(f.c_str(), nullptr) || named.count(rel) || NameEndsWith(f, ".unreadable")) continue;
           if (!options.orphans && Fresh(dayDir + "/" + rel)) continue;
           Note(findings, Inv::kNoneUnindexed, dayDir + "/" + rel, "no day index line names it");
         }

@@ -270,6 +270,23 @@ BOOL MakeStoreDir(const char* path) {
   return TRUE;
 }
 
+void StoreWallNow(time_t& seconds, WORD& ms) {
+  const int64_t ns = QvClock().WallNs();
+  int64_t s = ns / 1000000000LL;
+  int64_t rest = ns % 1000000000LL;
+  if (rest < 0) {
+    --s;
+    rest += 1000000000LL;
+  }
+  seconds = static_cast<time_t>(s);
+  ms = static_cast<WORD>(rest / 1000000LL);
+}
+
+bool NameEndsWith(const std::string& name, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
 void StoreNotice(const char* fmt, ...) {
   char text[768];
   va_list args;

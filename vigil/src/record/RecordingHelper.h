@@ -89,6 +89,10 @@ CQvCritSec& StoreLineLock(const char* path);
 BOOL MakeStoreDir(const char* path);
 // A line for the system text log (when it runs) and the daemon's trace.
 void StoreNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The wall clock (QvClock) in whole seconds and milliseconds.
+void StoreWallNow(time_t& seconds, WORD& ms);
+// TRUE when name ends with suffix.
+bool NameEndsWith(const std::string& name, const char* suffix);
 
 // ---- Volumes -----------------------------------------------------------------
 

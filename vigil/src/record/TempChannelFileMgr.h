@@ -9,7 +9,7 @@
 // store never writes a file that a running copy still reads.
 //
 // Threads: every CTempChannelFileMgr operation runs under the channel's
-// lock of the record file manager (receiver or scheduler thread). A copy
+// lock of the record file manager (a channel writer or the scheduler). A copy
 // thread owns its job; the store fills it only after joining the slot's
 // previous copy, which is never cancelled.
 #pragma once

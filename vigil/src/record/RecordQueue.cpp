@@ -1,0 +1,201 @@
+#include "record/RecordQueue.h"
+
+#include <cstring>
+#include <utility>
+
+#include "formats/H264SliceStart.h"
+#include "formats/PacketType.h"
+#include "formats/RecordFormat.h"
+#include "record/RecordingHelper.h"
+
+CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {}
+
+CRecordQueue::~CRecordQueue() { Close(); }
+
+void CRecordQueue::Push(int channel, Lane& lane, Item&& item) {
+  lane.bytes += item.bytes.size();
+  lane.items.push_back(std::move(item));
+  ++lane.taken;
+  if (!lane.writer.joinable()) lane.writer = std::thread([this, channel] { Run(channel); });
+  lane.wake.notify_one();
+}
+
+void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
+  if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM) || header == nullptr || length <= 0) return;
+  Lane& lane = m_lanes[channel];
+  CHanding handing(lane.handing);
+  if (HandOverTap tap = m_tap.load()) {
+    tap(static_cast<long>(channel), nullptr, 0, header, length, kPACKET_TYPE_HEADER, FALSE, m_tapContext.load());
+  }
+  Item item;
+  item.bytes.assign(header, header + length);
+  item.headerLen = -1;
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  if (lane.closing) return;
+  if (length >= 4) memcpy(lane.tag, header, 4);
+  // Never dropped: every packet after it is stored under it.
+  Push(static_cast<int>(channel), lane, std::move(item));
+}
+
+BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
+                                PacketType type, BOOL isAudio, DWORD) {
+  if (!IsCameraChannel(channel)) return FALSE;
+  Lane& lane = m_lanes[channel];
+  CHanding handing(lane.handing);
+  if (HandOverTap tap = m_tap.load()) {
+    tap(channel, header, headerLen, payload, payloadLen, type, isAudio, m_tapContext.load());
+  }
+  if (header == nullptr || headerLen < kPacketHeaderSize || payloadLen < 0 || (payloadLen > 0 && !payload)) {
+    return FALSE;
+  }
+  const size_t size = static_cast<size_t>(headerLen) + static_cast<size_t>(payloadLen);
+  const bool video = IsVideoPacketType(type);
+  bool h264 = false;
+  {
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    h264 = memcmp(lane.tag, "H264", 4) == 0;
+  }
+  // The store begins a file only at a key picture's first slice; so does a
+  // drop end, so the first picture after a drop decodes.
+  const bool pictureStart =
+      video && !(h264 && H264FirstSliceStart(payload, payloadLen) == H264SliceStart::kLaterSlice);
+  const bool keyStart = pictureStart && IsIFramePacketType(type);
+  Item item;
+  item.headerLen = headerLen;
+  item.type = type;
+  item.isAudio = isAudio;
+  StoreWallNow(item.arrival, item.arrivalMs);
+  bool began = false;
+  bool ended = false;
+  uint64_t count = 0;
+  {
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    if (lane.closing) return TRUE;
+    const size_t bound = Bound();
+    const bool fits = lane.bytes + size <= bound;
+    const bool behind = lane.behind.load(std::memory_order_relaxed);
+    if (pictureStart) {
+      if (behind && keyStart && fits) {
+        ended = true;
+        count = lane.runDropped;
+        lane.runDropped = 0;
+        lane.behind.store(false);
+        lane.keepPicture = true;
+      } else if (behind || !fits) {
+        began = !behind;
+        lane.behind.store(true);
+        lane.keepPicture = false;
+        ++lane.runDropped;
+        lane.dropped.fetch_add(1);
+      } else {
+        lane.keepPicture = true;
+      }
+    } else if (video) {
+      // A later slice follows its picture's first, past the bound if need
+      // be: a picture is stored whole or not at all. Only a picture of more
+      // than a whole queue (no camera sends one) is cut, so that memory
+      // stays bounded whatever arrives.
+      if (lane.keepPicture && lane.bytes + size > 2 * bound) {
+        began = !behind;
+        lane.behind.store(true);
+        lane.keepPicture = false;
+        ++lane.runDropped;
+        lane.dropped.fetch_add(1);
+      }
+    } else if (behind || !fits) {
+      // Audio goes with the pictures around it; the next picture's start
+      // decides whether the drop goes on.
+      began = !behind;
+      lane.behind.store(true);
+    }
+    if (video ? lane.keepPicture : !lane.behind.load(std::memory_order_relaxed)) {
+      item.bytes.resize(size);
+      memcpy(item.bytes.data(), header, static_cast<size_t>(headerLen));
+      if (payloadLen > 0) memcpy(item.bytes.data() + headerLen, payload, static_cast<size_t>(payloadLen));
+      Push(static_cast<int>(channel), lane, std::move(item));
+    }
+  }
+  // The system log only queues its line: no wait on the disk here.
+  if (began) {
+    StoreNotice("Record store: channel %ld: the disk is behind, pictures are dropped up to a key picture",
+                channel + 1);
+  }
+  if (ended) {
+    StoreNotice("Record store: channel %ld: the disk caught up, %llu pictures were dropped", channel + 1,
+                static_cast<unsigned long long>(count));
+  }
+  return TRUE;
+}
+
+void CRecordQueue::Run(int channel) {
+  Lane& lane = m_lanes[channel];
+  std::unique_lock<std::mutex> lock(lane.mutex);
+  for (;;) {
+    lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
+    if (lane.items.empty()) return;
+    Item item = std::move(lane.items.front());
+    lane.items.pop_front();
+    lane.bytes -= item.bytes.size();
+    lock.unlock();
+    if (item.headerLen < 0) {
+      m_writer->WriteHeader(static_cast<DWORD>(channel), item.bytes.data(), static_cast<int>(item.bytes.size()));
+    } else {
+      m_writer->WritePacket(channel, item.bytes.data(), item.headerLen, item.bytes.data() + item.headerLen,
+                            static_cast<int>(item.bytes.size()) - item.headerLen, item.type, item.isAudio,
+                            item.arrival, item.arrivalMs);
+    }
+    item = Item();
+    lock.lock();
+    ++lane.done;
+    lane.written.notify_all();
+  }
+}
+
+void CRecordQueue::Drain(DWORD channel) {
+  if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return;
+  Lane& lane = m_lanes[channel];
+  std::unique_lock<std::mutex> lock(lane.mutex);
+  if (lane.writer.get_id() == std::this_thread::get_id()) return;
+  const uint64_t target = lane.taken;
+  lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
+}
+
+void CRecordQueue::Close() {
+  for (Lane& lane : m_lanes) {
+    std::thread writer;
+    {
+      std::lock_guard<std::mutex> lock(lane.mutex);
+      lane.closing = true;
+      lane.wake.notify_all();
+      writer = std::move(lane.writer);
+    }
+    if (writer.joinable()) writer.join();
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    lane.written.notify_all();
+  }
+}
+
+void CRecordQueue::SetBound(size_t bytes) { m_bound.store(bytes, std::memory_order_relaxed); }
+
+BOOL CRecordQueue::DiskBehind(DWORD channel) const {
+  return channel < static_cast<DWORD>(MAX_NUM_OF_IPCAM) && m_lanes[channel].behind.load() ? TRUE : FALSE;
+}
+
+uint64_t CRecordQueue::DroppedPictures(DWORD channel) const {
+  return channel < static_cast<DWORD>(MAX_NUM_OF_IPCAM) ? m_lanes[channel].dropped.load() : 0;
+}
+
+size_t CRecordQueue::QueuedBytes(DWORD channel) {
+  if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
+  std::lock_guard<std::mutex> lock(m_lanes[channel].mutex);
+  return m_lanes[channel].bytes;
+}
+
+void CRecordQueue::SetTap(HandOverTap tap, void* context) {
+  m_tapContext.store(context);
+  m_tap.store(tap);
+}
+
+BOOL CRecordQueue::HandingOver(DWORD channel) const {
+  return channel < static_cast<DWORD>(MAX_NUM_OF_IPCAM) && m_lanes[channel].handing.load() > 0 ? TRUE : FALSE;
+}

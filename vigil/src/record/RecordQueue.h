@@ -1,0 +1,138 @@
+// CRecordQueue, the hand-over between the receivers and the record store:
+// each channel's stream headers and packets wait, copied, in a queue of the
+// channel's own, and a writer thread of the channel hands them, in order, to
+// the store. A write, a cut or an fdatasync that waits on the disk holds
+// only that writer, never the receiver, which feeds the live pool at arrival.
+//
+// A queue holds at most Bound() bytes (kDefaultBound: seconds of a camera's
+// stream). When the disk falls behind and a picture does not fit, the queue
+// drops whole pictures (the decision is taken at a picture's first slice;
+// the later slices follow it) up to the next key picture that fits, and
+// audio with them; stream headers are never dropped. The channel then
+// counts as behind (DiskBehind) and the system log says when it begins and
+// ends, with the number of pictures dropped.
+//
+// Threads: SetFileHeader and HandlePacket on receiver threads (they copy
+// and return, never wait on a writer); Drain on any other thread; the
+// writers call the store's IRecordPacketSink. Each channel's queue has its
+// own lock, taken alone and never held while the store is called. A
+// channel's writer starts with its first packet; the destructor (or Close)
+// writes what is queued and joins them.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/Types.h"
+#include "core/FrameSinks.h"
+#include "core/IPCamConstLite.h"
+
+class CRecordQueue : public IRecordPacketSink {
+ public:
+  // What the writers call, in each channel's order. arrival is the wall
+  // time the receiver handed the packet over.
+  class IWriter {
+   public:
+    virtual ~IWriter() = default;
+    virtual void WriteHeader(DWORD channel, BYTE* header, int length) = 0;
+    virtual void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
+                             PacketType type, BOOL isAudio, time_t arrival, WORD arrivalMs) = 0;
+  };
+  // Sees each stream header and packet as the receiver hands it over, on the
+  // receiver's thread, before it is queued (lock-order checks, test taps).
+  typedef void (*HandOverTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload,
+                              int payloadLen, PacketType type, BOOL isAudio, void* context);
+
+  // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
+  // the close of every channel's file at the same moment.
+  static constexpr size_t kDefaultBound = 8u * 1024 * 1024;
+
+  // writer is not owned and outlives the queue.
+  explicit CRecordQueue(IWriter* writer);
+  ~CRecordQueue() override;
+  CRecordQueue(const CRecordQueue&) = delete;
+  CRecordQueue& operator=(const CRecordQueue&) = delete;
+
+  // IRecordPacketSink, on the receiver thread. HandlePacket: FALSE for a
+  // channel outside 0-8 or a packet the store could not take (a header of
+  // fewer than 12 bytes, no payload); TRUE when queued or dropped by rule.
+  void SetFileHeader(DWORD channel, BYTE* header, int length) override;
+  BOOL HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
+                    BOOL isAudio, DWORD msTime) override;
+
+  // Waits until everything channel's receiver handed over before the call
+  // has been written. REQUIRES: not on the channel's writer, no lock held
+  // that the store takes.
+  void Drain(DWORD channel);
+  // Writes what is queued and joins the writers; later packets are dropped.
+  void Close();
+
+  // The byte bound of every channel's queue (tests set a small one).
+  void SetBound(size_t bytes);
+  size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
+  // TRUE while channel drops pictures because its queue is full.
+  BOOL DiskBehind(DWORD channel) const;
+  // Pictures the channel dropped since the queue was made.
+  uint64_t DroppedPictures(DWORD channel) const;
+  // Bytes the channel's queue holds now.
+  size_t QueuedBytes(DWORD channel);
+  void SetTap(HandOverTap tap, void* context);
+  // TRUE while a receiver is inside SetFileHeader or HandlePacket of
+  // channel (lock-order checks).
+  BOOL HandingOver(DWORD channel) const;
+
+ private:
+  struct Item {
+    std::vector<BYTE> bytes;  // the packet header, then the payload
+    int headerLen = 0;        // -1: a stream header
+    PacketType type = kPACKET_TYPE_NONE;
+    BOOL isAudio = FALSE;
+    time_t arrival = 0;
+    WORD arrivalMs = 0;
+  };
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable wake;     // items queued, or the end
+    std::condition_variable written;  // the writer finished an item
+    std::deque<Item> items;           // guarded by mutex
+    size_t bytes = 0;                 // guarded by mutex
+    uint64_t taken = 0;               // items queued so far; guarded by mutex
+    uint64_t done = 0;                // items written so far; guarded by mutex
+    bool closing = false;             // guarded by mutex
+    bool keepPicture = true;          // the current picture's fate; guarded by mutex
+    uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
+    char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
+    std::thread writer;               // started under mutex, joined by Close
+    std::atomic<bool> behind{false};
+    std::atomic<int> handing{0};      // receivers inside the hand-over
+    std::atomic<uint64_t> dropped{0};
+  };
+
+  // Counts a receiver inside the hand-over for its scope.
+  class CHanding {
+   public:
+    explicit CHanding(std::atomic<int>& n) : m_n(n) { ++m_n; }
+    ~CHanding() { --m_n; }
+    CHanding(const CHanding&) = delete;
+    CHanding& operator=(const CHanding&) = delete;
+
+   private:
+    std::atomic<int>& m_n;
+  };
+  // Queues item on channel's lane, starting its writer. REQUIRES: lane.mutex.
+  void Push(int channel, Lane& lane, Item&& item);
+  void Run(int channel);
+
+  IWriter* const m_writer;
+  std::atomic<size_t> m_bound{kDefaultBound};
+  std::atomic<HandOverTap> m_tap{nullptr};
+  std::atomic<void*> m_tapContext{nullptr};
+  Lane m_lanes[MAX_NUM_OF_IPCAM];
+};

@@ -1,0 +1,324 @@
+// The store on a disk that holds its writer: packets come down the frame
+// path (the live server and the store's hand-over, as the daemon wires
+// them) while the faulty store I/O holds an open, a write or a sync. The
+// receiver never waits, the live pool gets every packet, a full queue drops
+// whole pictures up to a key picture and says so, and a stop writes what
+// was queued.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "base/Globals.h"
+#include "core/DataCallback.h"
+#include "core/FrameSinks.h"
+#include "core/QvLogD.h"
+#include "record/RecordStoreCheck.h"
+#include "record/RecordTestSupport.h"
+#include "servers/QVSPServer.h"
+
+namespace {
+
+using namespace recordtest;
+
+// Where the store's I/O waits: a matching call blocks until Open.
+class CGate {
+ public:
+  void Pass() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_held;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_open; });
+  }
+  // TRUE once a call is held (or was), within ms.
+  bool Held(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held > 0; });
+  }
+  bool IsOpen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  int m_held = 0;
+  bool m_open = false;
+};
+
+bool IsRecordFile(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0; }
+
+// A packet as handed over: its place in the stream.
+struct Handed {
+  uint32_t seq;
+  int picture;  // -1: audio
+  bool key;
+  int slice;
+};
+
+class RecordSlowDiskTest : public ::testing::Test {
+ protected:
+  RecordSlowDiskTest() : m_tz(kZoneWithDst), m_clockOverride(&m_clock) {
+    m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 12, 0, 0));
+    SetFrameSinks(&m_live, m_m.FrameSink());
+    std::vector<BYTE> h264 = StreamHeader("H264");
+    PacketReadyCallback(0, nullptr, 0, h264.data(), 64, kPACKET_TYPE_HEADER, FALSE, 0);
+  }
+  ~RecordSlowDiskTest() override {
+    m_gate.Open();
+    SetFrameSinks(nullptr, nullptr);
+  }
+
+  // Holds the store's calls of kind c on a record file at the gate.
+  void HoldAt(CFaultyStoreIO::Call c) {
+    m_io.rule = [this, c](CFaultyStoreIO::Call call, const std::string& path, size_t, int*, long*) {
+      if (call == c && IsRecordFile(path)) m_gate.Pass();
+      return false;
+    };
+  }
+  std::string Store() { return m_root.Path("/mnt/HD/HD_a2/VIDEODATA"); }
+
+  // One slice of a picture (or, for picture -1, an audio packet) down the
+  // frame path, payload bytes long.
+  void Hand(int picture, bool key, int slice, DWORD delta, size_t payload = 200) {
+    const uint32_t seq = m_seq++;
+    std::vector<BYTE> p = {0, 0, 0, 1, BYTE(key ? 0x65 : 0x41), BYTE(slice == 0 ? 0x88 : 0x40)};
+    p.resize(6 + 4);
+    memcpy(&p[6], &seq, 4);
+    p.resize(payload, 0x5A);
+    const PacketType type = picture < 0 ? kPACKET_TYPE_AG711 : key ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(type), delta, static_cast<DWORD>(p.size())};
+    BYTE head[12];
+    memcpy(head, &h, 12);
+    PacketReadyCallback(0, head, 12, p.data(), static_cast<int>(p.size()), type, picture < 0, 0);
+    m_handed.push_back({seq, picture, key, slice});
+  }
+  // A picture of slices slices, 40 ms after the one before.
+  void Picture(int picture, bool key, int slices = 2) {
+    for (int s = 0; s < slices; ++s) Hand(picture, key, s, s == 0 ? 40 : 0);
+  }
+  // Runs feed as a receiver thread would; FALSE when it had not returned
+  // within ms (the gate then opens so that it can).
+  bool ReturnsWithin(int ms, const std::function<void()>& feed) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t([&] {
+      feed();
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      cv.notify_all();
+    });
+    bool inTime;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      inTime = cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
+    }
+    if (!inTime) m_gate.Open();
+    t.join();
+    return inTime;
+  }
+  // The sequence numbers the channel's record files hold, files by start.
+  std::vector<uint32_t> Recorded(size_t* files = nullptr) {
+    std::vector<std::string> rels = ListChannelRecordFiles(Store().c_str(), 0, true);
+    std::sort(rels.begin(), rels.end());
+    if (files) *files = rels.size();
+    std::vector<uint32_t> seqs;
+    for (const std::string& rel : rels) {
+      const std::string path = Store() + "/" + rel;
+      RecordFileScan scan;
+      if (!ScanRecordFile(path.c_str(), scan)) continue;
+      FILE* f = fopen(path.c_str(), "rb");
+      for (const RecordPacketInfo& info : scan.packets) {
+        std::vector<BYTE> bytes;
+        uint32_t seq = 0xFFFFFFFFu;
+        if (ReadRecordPacket(f, info, bytes) && bytes.size() >= 22) memcpy(&seq, bytes.data() + 18, 4);
+        seqs.push_back(seq);
+      }
+      if (f) fclose(f);
+    }
+    return seqs;
+  }
+  std::vector<uint32_t> HandedSeqs() {
+    std::vector<uint32_t> all;
+    for (const Handed& h : m_handed) all.push_back(h.seq);
+    return all;
+  }
+  std::vector<std::string> Findings() {
+    std::vector<std::string> f;
+    RecordCheckOptions o;
+    o.orphans = true;
+    CheckRecordStore(Store().c_str(), o, f);
+    return f;
+  }
+  DWORD LivePackets() { return m_live.GetLiveSource(kLiveSourceOriginal)->PutCount(0); }
+
+  CScopedTimeZone m_tz;
+  vigiltest::CTestRoot m_root;
+  CQvManualClock m_clock;
+  CQvClockOverride m_clockOverride;
+  CFaultyStoreIO m_io;
+  CGate m_gate;
+  CQVSPServer m_live;
+  CRecordFileManager m_m;
+  uint32_t m_seq = 0;
+  std::vector<Handed> m_handed;
+};
+
+// A record file's open held by the disk: the receiver's hand-over returns,
+// the live pool gets every packet at once, and the store writes them all
+// once the disk goes on.
+TEST_F(RecordSlowDiskTest, ABlockedWriterNeverHoldsTheReceiver) {
+  HoldAt(CFaultyStoreIO::kOpen);
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  EXPECT_TRUE(ReturnsWithin(5000, [this] {
+    Hand(0, true, 0, 0);
+    m_gate.Held(5000);
+    Hand(0, true, 1, 0);
+    for (int pic = 1; pic < 200; ++pic) Picture(pic, pic % 50 == 0);
+  }));
+  EXPECT_FALSE(m_gate.IsOpen());  // all of it while the disk held
+  EXPECT_EQ(m_handed.size(), LivePackets());
+  EXPECT_FALSE(m_m.DiskBehind(0));
+  m_gate.Open();
+  m_m.Stop(0);
+  EXPECT_EQ(HandedSeqs(), Recorded());
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
+// The disk holds while the queue fills: the store drops whole pictures
+// (never a later slice of a picture it keeps, audio between slices or not)
+// from where the queue is full up to the next key picture that fits,
+// counts them, says so in the system log at the start and the end of the
+// drop, and the channel shows the disk behind meanwhile. The queue holds
+// at most its bound and one picture.
+TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
+  CQvLogD log("vorn.log");
+  g_pSystemLogd = &log;
+  const std::string logDir = m_root.Path("/logs");
+  vigiltest::MakeDirs(logDir);
+  ASSERT_TRUE(log.Start(logDir.c_str()));
+  const size_t packet = 12 + 200;
+  m_m.HandOver().SetBound(15 * packet);
+  HoldAt(CFaultyStoreIO::kOpen);
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  size_t most = 0;
+  auto picture = [&](int pic) {
+    const bool key = pic % 25 == 0;
+    Hand(pic, key, 0, 40);
+    if (pic % 3 == 0) Hand(-1, false, 0, 0);  // audio between two slices
+    Hand(pic, key, 1, 0);
+    most = std::max(most, m_m.HandOver().QueuedBytes(0));
+  };
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    Hand(0, true, 0, 0);
+    m_gate.Held(5000);
+    Hand(0, true, 1, 0);
+    for (int pic = 1; pic < 25; ++pic) picture(pic);
+  }));
+  EXPECT_TRUE(m_m.DiskBehind(0));
+  EXPECT_LE(most, 16 * packet);  // the bound, and a later slice of a picture begun under it
+  m_gate.Open();
+  for (int i = 0; i < 500 && m_m.HandOver().QueuedBytes(0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(0u, m_m.HandOver().QueuedBytes(0));
+  EXPECT_TRUE(m_m.DiskBehind(0));  // until a key picture
+  for (int pic = 25; pic < 30; ++pic) picture(pic);
+  EXPECT_FALSE(m_m.DiskBehind(0));
+  m_m.Stop(0);
+
+  const std::vector<uint32_t> recorded = Recorded();
+  std::vector<bool> kept(m_seq, false);
+  for (uint32_t s : recorded) {
+    ASSERT_LT(s, m_seq);
+    kept[s] = true;
+  }
+  // A picture's slices share their fate; the pictures lost are one run that
+  // ends at the next key picture.
+  std::vector<int> fate(30, -1);
+  int firstLost = -1, lastLost = -1;
+  for (const Handed& h : m_handed) {
+    if (h.picture < 0) continue;
+    if (fate[h.picture] < 0) fate[h.picture] = kept[h.seq];
+    EXPECT_EQ(fate[h.picture], kept[h.seq] ? 1 : 0) << "picture " << h.picture << " slice " << h.slice;
+    if (!kept[h.seq]) {
+      if (firstLost < 0) firstLost = h.picture;
+      lastLost = h.picture;
+    }
+  }
+  ASSERT_GT(firstLost, 0);
+  EXPECT_EQ(24, lastLost);
+  const uint64_t lost = static_cast<uint64_t>(lastLost - firstLost + 1);
+  for (int pic = firstLost; pic <= lastLost; ++pic) EXPECT_EQ(0, fate[pic]) << pic;
+  EXPECT_EQ(lost, m_m.HandOver().DroppedPictures(0));
+  EXPECT_TRUE(std::is_sorted(recorded.begin(), recorded.end()));
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+
+  log.FlushToFile();
+  const std::string text = vigiltest::ReadFile(logDir + "/vorn.log");
+  g_pSystemLogd = nullptr;
+  const std::string began = "channel 1: the disk is behind, pictures are dropped";
+  const std::string ended = "channel 1: the disk caught up, " + std::to_string(lost) + " pictures were dropped";
+  const size_t a = text.find(began), b = text.find(ended);
+  EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << text;
+  EXPECT_EQ(std::string::npos, text.find(began, a + 1)) << text;
+}
+
+// The five-minute cut's sync held by the disk: the receiver goes on, and
+// the next file begins at the key picture's first slice with nothing lost.
+TEST_F(RecordSlowDiskTest, AFiveMinuteCutUnderASlowWriterLosesNothing) {
+  HoldAt(CFaultyStoreIO::kDataSync);
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  int pic = 0;
+  // 300 s of video and a little more, then 10 s more while the cut is held.
+  EXPECT_TRUE(ReturnsWithin(20000, [&] {
+    for (; pic < 7600; ++pic) Picture(pic, pic % 50 == 0, pic % 50 == 0 ? 3 : 1);
+  }));
+  ASSERT_TRUE(m_gate.Held(20000));
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    for (const int end = pic + 250; pic < end; ++pic) Picture(pic, pic % 50 == 0, pic % 50 == 0 ? 3 : 1);
+  }));
+  EXPECT_FALSE(m_gate.IsOpen());
+  EXPECT_EQ(m_handed.size(), LivePackets());
+  m_gate.Open();
+  m_m.Stop(0);
+  size_t files = 0;
+  EXPECT_EQ(HandedSeqs(), Recorded(&files));
+  EXPECT_EQ(2u, files);
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
+// A stop while the disk holds the writer: everything handed over before it
+// is written, then the file closes with its tail and its index line.
+TEST_F(RecordSlowDiskTest, AStopWritesEverythingQueuedFirst) {
+  HoldAt(CFaultyStoreIO::kOpen);
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  EXPECT_TRUE(ReturnsWithin(5000, [this] {
+    Hand(0, true, 0, 0);
+    m_gate.Held(5000);
+    Hand(0, true, 1, 0);
+    for (int pic = 1; pic < 100; ++pic) Picture(pic, pic % 50 == 0);
+  }));
+  std::thread stop([this] { m_m.Stop(0); });
+  m_gate.Open();
+  stop.join();
+  size_t files = 0;
+  EXPECT_EQ(HandedSeqs(), Recorded(&files));
+  EXPECT_EQ(1u, files);
+  EXPECT_EQ(1u, ListChannelRecordFiles(Store().c_str(), 0, false).size());  // indexed
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
+}  // namespace
