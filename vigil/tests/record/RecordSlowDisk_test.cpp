@@ -129,6 +129,21 @@ class RecordSlowDiskTest : public ::testing::Test {
     t.join();
     return inTime;
   }
+  // Starts channel 0 with its record file's open held, then hands over, as
+  // its receiver would, the first key picture and pictures 1 to n - 1
+  // through picture (by default one slice, a key picture every 50); FALSE
+  // when the hand-over did not return in time.
+  bool HandWhileOpenHeld(int n, std::function<void(int)> picture = nullptr) {
+    if (!picture) picture = [this](int pic) { Picture(pic, pic % 50 == 0); };
+    HoldAt(CFaultyStoreIO::kOpen);
+    if (!m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE)) return false;
+    return ReturnsWithin(5000, [&] {
+      Hand(0, true, 0, 0);
+      m_gate.Held(5000);
+      Hand(0, true, 1, 0);
+      for (int pic = 1; pic < n; ++pic) picture(pic);
+    });
+  }
   // The sequence numbers the channel's record files hold, files by start.
   std::vector<uint32_t> Recorded(size_t* files = nullptr) {
     std::vector<std::string> rels = ListChannelRecordFiles(Store().c_str(), 0, true);
@@ -180,14 +195,7 @@ class RecordSlowDiskTest : public ::testing::Test {
 // the live pool gets every packet at once, and the store writes them all
 // once the disk goes on.
 TEST_F(RecordSlowDiskTest, ABlockedWriterNeverHoldsTheReceiver) {
-  HoldAt(CFaultyStoreIO::kOpen);
-  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
-  EXPECT_TRUE(ReturnsWithin(5000, [this] {
-    Hand(0, true, 0, 0);
-    m_gate.Held(5000);
-    Hand(0, true, 1, 0);
-    for (int pic = 1; pic < 200; ++pic) Picture(pic, pic % 50 == 0);
-  }));
+  EXPECT_TRUE(HandWhileOpenHeld(200));
   EXPECT_FALSE(m_gate.IsOpen());  // all of it while the disk held
   EXPECT_EQ(m_handed.size(), LivePackets());
   EXPECT_FALSE(m_m.DiskBehind(0));
@@ -211,8 +219,6 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   ASSERT_TRUE(log.Start(logDir.c_str()));
   const size_t packet = 12 + 200;
   m_m.HandOver().SetBound(15 * packet);
-  HoldAt(CFaultyStoreIO::kOpen);
-  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
   size_t most = 0;
   auto picture = [&](int pic) {
     const bool key = pic % 25 == 0;
@@ -221,12 +227,7 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
     Hand(pic, key, 1, 0);
     most = std::max(most, m_m.HandOver().QueuedBytes(0));
   };
-  EXPECT_TRUE(ReturnsWithin(5000, [&] {
-    Hand(0, true, 0, 0);
-    m_gate.Held(5000);
-    Hand(0, true, 1, 0);
-    for (int pic = 1; pic < 25; ++pic) picture(pic);
-  }));
+  EXPECT_TRUE(HandWhileOpenHeld(25, picture));
   EXPECT_TRUE(m_m.DiskBehind(0));
   EXPECT_LE(most, 16 * packet);  // the bound, and a later slice of a picture begun under it
   m_gate.Open();
@@ -303,14 +304,7 @@ TEST_F(RecordSlowDiskTest, AFiveMinuteCutUnderASlowWriterLosesNothing) {
 // A stop while the disk holds the writer: everything handed over before it
 // is written, then the file closes with its tail and its index line.
 TEST_F(RecordSlowDiskTest, AStopWritesEverythingQueuedFirst) {
-  HoldAt(CFaultyStoreIO::kOpen);
-  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
-  EXPECT_TRUE(ReturnsWithin(5000, [this] {
-    Hand(0, true, 0, 0);
-    m_gate.Held(5000);
-    Hand(0, true, 1, 0);
-    for (int pic = 1; pic < 100; ++pic) Picture(pic, pic % 50 == 0);
-  }));
+  EXPECT_TRUE(HandWhileOpenHeld(100));
   std::thread stop([this] { m_m.Stop(0); });
   m_gate.Open();
   stop.join();
