@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/QvAssert.h"
 #include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFormat.h"
@@ -46,6 +47,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
     tap(channel, header, headerLen, payload, payloadLen, type, isAudio, m_tapContext.load());
   }
   if (header == nullptr || headerLen < kPacketHeaderSize || payloadLen < 0 || (payloadLen > 0 && !payload)) {
+    QV_ASSERT_FAILF("packet header of %d bytes on channel %ld", headerLen, channel);
     return FALSE;
   }
   const size_t size = static_cast<size_t>(headerLen) + static_cast<size_t>(payloadLen);
@@ -112,7 +114,13 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
       item.bytes.resize(size);
       memcpy(item.bytes.data(), header, static_cast<size_t>(headerLen));
       if (payloadLen > 0) memcpy(item.bytes.data() + headerLen, payload, static_cast<size_t>(payloadLen));
+      if (video && lane.lostMs != 0) {
+        RecordPutDword(item.bytes.data() + 4, RecordReadDword(header + 4) + lane.lostMs);
+        lane.lostMs = 0;
+      }
       Push(static_cast<int>(channel), lane, std::move(item));
+    } else if (video) {
+      lane.lostMs += RecordReadDword(header + 4);
     }
   }
   // The system log only queues its line: no wait on the disk here.

@@ -10,7 +10,9 @@
 // the later slices follow it) up to the next key picture that fits, and
 // audio with them; stream headers are never dropped. The channel then
 // counts as behind (DiskBehind) and the system log says when it begins and
-// ends, with the number of pictures dropped.
+// ends, with the number of pictures dropped. The video time of the pictures
+// dropped goes to the first one kept after them, so that a file's times
+// still follow the camera's.
 //
 // Threads: SetFileHeader and HandlePacket on receiver threads (they copy
 // and return, never wait on a writer); Drain on any other thread; the
@@ -108,6 +110,7 @@ class CRecordQueue : public IRecordPacketSink {
     bool closing = false;             // guarded by mutex
     bool keepPicture = true;          // the current picture's fate; guarded by mutex
     uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
+    DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
     char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
     std::thread writer;               // started under mutex, joined by Close
     std::atomic<bool> behind{false};

@@ -65,6 +65,7 @@ struct Handed {
   int picture;  // -1: audio
   bool key;
   int slice;
+  DWORD delta;
 };
 
 class RecordSlowDiskTest : public ::testing::Test {
@@ -102,7 +103,7 @@ class RecordSlowDiskTest : public ::testing::Test {
     BYTE head[12];
     memcpy(head, &h, 12);
     PacketReadyCallback(0, head, 12, p.data(), static_cast<int>(p.size()), type, picture < 0, 0);
-    m_handed.push_back({seq, picture, key, slice});
+    m_handed.push_back({seq, picture, key, slice, delta});
   }
   // A picture of slices slices, 40 ms after the one before.
   void Picture(int picture, bool key, int slices = 2) {
@@ -145,7 +146,8 @@ class RecordSlowDiskTest : public ::testing::Test {
     });
   }
   // The sequence numbers the channel's record files hold, files by start.
-  std::vector<uint32_t> Recorded(size_t* files = nullptr) {
+  // videoMs: the sum of their packets' times.
+  std::vector<uint32_t> Recorded(size_t* files = nullptr, uint64_t* videoMs = nullptr) {
     std::vector<std::string> rels = ListChannelRecordFiles(Store().c_str(), 0, true);
     std::sort(rels.begin(), rels.end());
     if (files) *files = rels.size();
@@ -159,6 +161,7 @@ class RecordSlowDiskTest : public ::testing::Test {
         std::vector<BYTE> bytes;
         uint32_t seq = 0xFFFFFFFFu;
         if (ReadRecordPacket(f, info, bytes) && bytes.size() >= 22) memcpy(&seq, bytes.data() + 18, 4);
+        if (videoMs && bytes.size() >= 12) *videoMs += RecordReadDword(bytes.data() + 4);
         seqs.push_back(seq);
       }
       if (f) fclose(f);
@@ -210,7 +213,8 @@ TEST_F(RecordSlowDiskTest, ABlockedWriterNeverHoldsTheReceiver) {
 // from where the queue is full up to the next key picture that fits,
 // counts them, says so in the system log at the start and the end of the
 // drop, and the channel shows the disk behind meanwhile. The queue holds
-// at most its bound and one picture.
+// at most its bound and one picture; the video time of the pictures lost
+// stays in the file.
 TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   CQvLogD log("vorn.log");
   g_pSystemLogd = &log;
@@ -240,7 +244,11 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   EXPECT_FALSE(m_m.DiskBehind(0));
   m_m.Stop(0);
 
-  const std::vector<uint32_t> recorded = Recorded();
+  uint64_t videoMs = 0;
+  const std::vector<uint32_t> recorded = Recorded(nullptr, &videoMs);
+  uint64_t handedMs = 0;
+  for (const Handed& h : m_handed) handedMs += h.delta;
+  EXPECT_EQ(handedMs, videoMs);
   std::vector<bool> kept(m_seq, false);
   for (uint32_t s : recorded) {
     ASSERT_LT(s, m_seq);
