@@ -9,15 +9,21 @@
 #include "formats/RecordFormat.h"
 #include "record/RecordingHelper.h"
 
-CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {}
+CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
+  // All at once: the process's threads do not change as cameras come and go.
+  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+    Lane& lane = m_lanes[ch];
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    lane.writer = std::thread([this, ch] { Run(ch); });
+  }
+}
 
 CRecordQueue::~CRecordQueue() { Close(); }
 
-void CRecordQueue::Push(int channel, Lane& lane, Item&& item) {
+void CRecordQueue::Push(Lane& lane, Item&& item) {
   lane.bytes += item.bytes.size();
   lane.items.push_back(std::move(item));
   ++lane.taken;
-  if (!lane.writer.joinable()) lane.writer = std::thread([this, channel] { Run(channel); });
   lane.wake.notify_one();
 }
 
@@ -35,7 +41,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
   if (lane.closing) return;
   if (length >= 4) memcpy(lane.tag, header, 4);
   // Never dropped: every packet after it is stored under it.
-  Push(static_cast<int>(channel), lane, std::move(item));
+  Push(lane, std::move(item));
 }
 
 BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
@@ -118,7 +124,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
         RecordPutDword(item.bytes.data() + 4, RecordReadDword(header + 4) + lane.lostMs);
         lane.lostMs = 0;
       }
-      Push(static_cast<int>(channel), lane, std::move(item));
+      Push(lane, std::move(item));
     } else if (video) {
       lane.lostMs += RecordReadDword(header + 4);
     }

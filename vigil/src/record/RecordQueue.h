@@ -17,9 +17,9 @@
 // Threads: SetFileHeader and HandlePacket on receiver threads (they copy
 // and return, never wait on a writer); Drain on any other thread; the
 // writers call the store's IRecordPacketSink. Each channel's queue has its
-// own lock, taken alone and never held while the store is called. A
-// channel's writer starts with its first packet; the destructor (or Close)
-// writes what is queued and joins them.
+// own lock, taken alone and never held while the store is called. The
+// nine writers start with the queue; the destructor (or Close) writes what
+// is queued and joins them.
 #pragma once
 
 #include <atomic>
@@ -112,7 +112,7 @@ class CRecordQueue : public IRecordPacketSink {
     uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
     DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
     char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
-    std::thread writer;               // started under mutex, joined by Close
+    std::thread writer;               // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};      // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
@@ -129,8 +129,8 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on channel's lane, starting its writer. REQUIRES: lane.mutex.
-  void Push(int channel, Lane& lane, Item&& item);
+  // Queues item on the lane. REQUIRES: lane.mutex.
+  void Push(Lane& lane, Item&& item);
   void Run(int channel);
 
   IWriter* const m_writer;
