@@ -6,7 +6,7 @@
 // builds the packet header (formats/ZyloHeader.h) and hands the packet to the
 // live server's packet pool and then to the record store, the receivers the
 // daemon registered (core/FrameSinks.h). Nothing is queued or copied here:
-// the pool and the record store copy what they keep.
+// the pool and the record store's hand-over copy what they keep.
 //
 // What a driver's quirk flags do (CIPCamBaseLite):
 // - m_bIFrameNoHeaderB6 / _B2: MPEG-4 I-planes starting with 00 00 01 B6,
@@ -31,8 +31,8 @@
 // data lock (CIPCamBaseLite::GetCsData) for the whole frame, so one camera's
 // cache, audio gathering and statistics have one writer at a time. Lock
 // order: the camera's data lock, then the camera's audio-gathering lock, then
-// the main-stream pool's lock, released before the record store's channel
-// lock is taken. Sub-stream frames, motion and I/O callbacks take no data
+// the main-stream pool's lock, released before the record store's hand-over
+// queue lock is taken (the store's writes run on its own threads). Sub-stream frames, motion and I/O callbacks take no data
 // lock.
 //
 // Lifetime: DataCallbackInitial before the first frame; DataCallbackClose

@@ -8,7 +8,8 @@
 // Threads: the registration is read on every receiver thread; set it before
 // the cameras deliver (the daemon's start-up, a test's set-up) and remove it
 // only once they stopped. The methods run on receiver threads holding the
-// camera's data lock (see DataCallback.h for the lock order).
+// camera's data lock (see DataCallback.h for the lock order); they must not
+// wait on a disk or a peer, since the receiver's socket waits with them.
 #pragma once
 
 #include "base/Types.h"

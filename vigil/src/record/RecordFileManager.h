@@ -11,9 +11,11 @@
 // the scheduler (Start, Stop), servers and the event engine (queries,
 // database inserts).
 // Locks: m_ChannelCS[ch] guards m_RecordFile[ch], m_IsStarted[ch] (written
-// under it, read without), the start time and the audio flag. Order: the
-// camera's data lock, then one channel lock, then at most one of the
-// storage lock and the record-log lock, each released before the next.
+// under it, read without), the start time and the audio flag. Order: one
+// channel lock, then at most one of the storage lock and the record-log
+// lock, each released before the next. A receiver (the camera's data lock
+// held) takes only its channel's queue lock, alone; Stop, ConnectLost and
+// the header queries wait for the writer before they take the channel lock.
 // m_cs guards the disk-full state; recycling holds it while it takes each
 // channel lock in turn, and nothing takes it while holding a channel lock.
 // m_csRepair serialises the store's repairs (start-up, and on the disk tick
