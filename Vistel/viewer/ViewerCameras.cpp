@@ -551,6 +551,8 @@ void CViewerCameras::OnConnectionLost(int channel) {
     item.nDisplay4 = 1;
     m_pItems->SetItem(item.nItemId, item);
   }
+  // The disconnect above saw the item without its view.
+  UpdateScanList();
   UpdateStatusWindow();
 }
 

@@ -118,7 +118,10 @@ void CViewerCameras::UpdateScanList() {
     m_pItems->GetAllItems(items);
     for (TreeItemInfo* it : items) {
       GridInfo g;
-      if (it->nDisplay2 != 0 && it->nDisplay3 == 0 && GetPaneRecord(*it, g)) list.push_back(g.ContainerID);
+      // A lost camera waiting for its retry stays in the rotation: its pane
+      // says "Lost", and without it the pages shrink to the cameras playing.
+      const bool lost = it->nKind == 0 && it->nDisplay4 != 0;
+      if ((it->nDisplay2 != 0 || lost) && it->nDisplay3 == 0 && GetPaneRecord(*it, g)) list.push_back(g.ContainerID);
       delete it;
     }
   }

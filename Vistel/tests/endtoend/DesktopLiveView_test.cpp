@@ -732,4 +732,75 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   LeaveAndWait(host, 2);
 }
 
+// Auto scan pages the recorder's nine channels in 1x1 and in 2x2 although
+// only camera 1 plays (the others have no camera and read lost): 1x1 goes
+// dark for the eight steps to channels 2-9 before camera 1 comes round
+// again, and 2x2 reaches a page without camera 1 (channels 5-8). Before,
+// the lost channels left the rotation and both layouts stood on camera 1.
+// Photographed each half second.
+TEST(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-pages";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  // Every channel has had its first try (the lost ones read "CameraStop").
+  const std::string ninth = R"("TreeItemStatusChanged","dispid":5,"args":[9,)";
+  if (Joined(seen).find(ninth) == std::string::npos)
+    ASSERT_FALSE(host.ReadUntil(ninth, &seen, 30000).empty()) << Joined(seen);
+  int id = 10;
+  auto word = [&](const char* w) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + w + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << w;
+  };
+  // Camera 1 on the screen: its colours cover much of the window; a lost
+  // channel is words on black.
+  auto cameraShown = [&](const std::string& name) {
+    WaitStrip(host, "never", seen, 500);
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), photos + "/" + name + ".png");
+    return ColourfulIn(photo, 0, 0, photo.width, photo.height) > 20000;
+  };
+  word("view1x1");
+  word("autoscan");
+  Clock::time_point dark{}, back{};
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(40);
+  for (int shot = 0; Clock::now() < end && back == Clock::time_point{}; ++shot) {
+    const bool shown = cameraShown("1x1-" + std::to_string(shot));
+    if (!shown && dark == Clock::time_point{}) dark = Clock::now();
+    if (shown && dark != Clock::time_point{}) back = Clock::now();
+  }
+  ASSERT_NE(dark, Clock::time_point{}) << "1x1 stayed on camera 1 (" << photos << ")";
+  ASSERT_NE(back, Clock::time_point{}) << "camera 1 never came round again in 1x1 (" << photos << ")";
+  std::printf("scan 1x1: channels 2-9 for %lld ms\n", MsBetween(dark, back));
+  // Eight steps of the scan's interval (at least a second) away.
+  EXPECT_GT(MsBetween(dark, back), 6000) << photos;
+
+  word("view2x2");
+  bool moved = false;
+  const Clock::time_point end2 = Clock::now() + std::chrono::seconds(15);
+  for (int shot = 0; Clock::now() < end2 && !moved; ++shot) moved = !cameraShown("2x2-" + std::to_string(shot));
+  EXPECT_TRUE(moved) << "2x2 stayed on channels 1-4 (" << photos << ")";
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk

@@ -239,6 +239,36 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   EXPECT_EQ(rig.PaneCamera(0), before) << "stopped";
 }
 
+// Nine cameras connected, four of them lost meanwhile (the recorder ends
+// their streams): 1x1 and 2x2 still page through all nine, the lost ones
+// too (before, the rotation shrank to the cameras playing, and 1x1 stayed
+// on camera 0).
+TEST(ViewerLayouts, AutoScanPagesLostCamerasIn1x1And2x2) {
+  const struct {
+    int layout;
+    std::vector<std::vector<int>> pages;
+  } cases[] = {
+      {0, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {0}}},
+      {1, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, -1, -1, -1}, {0, 1, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    CCamRig rig(9, 3);
+    PlayAll(rig, 9);
+    for (int camera = 4; camera < 8; ++camera) rig.cams.OnConnectionLost(rig.Channel(camera));
+    rig.Pump();
+    rig.cams.View(c.layout);
+    rig.vm->SetAutoScanInterval(1);
+    rig.cams.AutoScan();
+    for (const std::vector<int>& want : c.pages) {
+      rig.cams.AutoScanTick();
+      std::vector<int> page;
+      for (size_t p = 0; p < want.size(); ++p) page.push_back(rig.PaneCamera(static_cast<int>(p)));
+      EXPECT_EQ(page, want);
+    }
+  }
+}
+
 TEST(ViewerLayouts, TheScanListHoldsTheShownItemsOfViewZeroWithoutAnActiveGroup) {
   CCamRig rig(3, 1);
   PlayAll(rig, 3);
