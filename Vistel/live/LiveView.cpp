@@ -420,6 +420,13 @@ unsigned CLiveView::AudioFrameCount(int channel) {
   return ValidChannel(channel) ? m_channels[channel].audioFrames.load() : 0;
 }
 
+bool CLiveView::IsAudioRefused(int channel) {
+  if (!ValidChannel(channel)) return false;
+  CCritSecLock lock(m_channelLock);
+  const clientkit::CQVSPLiveClient* client = m_channels[channel].client;
+  return client != nullptr && client->AudioRefused();
+}
+
 bool CLiveView::IsTwoPointZero(int channel) {
   if (!ValidChannel(channel)) return false;
   CCritSecLock lock(m_channelLock);

@@ -112,6 +112,8 @@ class CLiveView : public clientkit::CQvThread {
   bool IsPictureOverdue(int channel, DWORD nowMs);
   // Sound frames decoded on the channel since it was opened (0: none).
   unsigned AudioFrameCount(int channel);
+  // The recorder refused the channel's sound when it was asked for.
+  bool IsAudioRefused(int channel);
   static constexpr DWORD kPictureWaitFloorMs = 1500;
   static constexpr DWORD kPictureWaitIntervals = 3;
   bool IsTwoPointZero(int channel);

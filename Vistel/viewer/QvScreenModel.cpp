@@ -7,6 +7,7 @@
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/ScreenGeometry.h"
 #include "clientkit/platform/CodePage.h"
 #include "clientkit/res/DateTime.h"
@@ -127,6 +128,10 @@ std::vector<PaneMenuItem> BuildPaneMenu(const PaneMenuFacts& f) {
     Remove(m, "Snapshot");
   }
   Remove(m, "Manual Record");
+  if (f.audioOn) {
+    const int audio = Find(m, "Enable Audio");
+    if (audio >= 0) m[static_cast<size_t>(audio)].text = "Disable Audio";
+  }
   return m;
 }
 
@@ -482,6 +487,7 @@ std::vector<PaneMenuItem> CQvScreenModel::RButtonUp(int x, int y) {
     f.autoPan = m_pServers->IsPTZEnabled(s, c);
     m_pServers->GetCameraProfiles(s, c, f.profiles);
   }
+  f.audioOn = CLiveViewerModel::s_enableAudio.load() != 0;
   return BuildPaneMenu(f);
 }
 

@@ -70,6 +70,7 @@ struct PaneMenuFacts {
   bool mouseMove = false;
   bool ptz = false;
   bool autoPan = false;
+  bool audioOn = false;  // the user's sound switch: the item offers to undo it
   std::vector<std::string> profiles;
 };
 std::vector<PaneMenuItem> BuildPaneMenu(const PaneMenuFacts& facts);

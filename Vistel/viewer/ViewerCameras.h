@@ -198,9 +198,13 @@ class CViewerCameras {
   // The strip follows the selected camera's pictures stopping and coming
   // again as soon as the window's tick sees it. UI thread.
   void WatchSelectedPictures();
-  // Sound switched on for a camera that sends none is told once, in a box
-  // that leaves the window its input, after kSilentSoundMs. UI thread.
+  // Sound the user switched on for a camera that sends none is told once,
+  // in a box that leaves the window its input: at once when the recorder
+  // refuses it, else after kSilentSoundMs of silence. A channel set up
+  // again (a camera or recorder back, a new start) is not told again: the
+  // user had the answer. UI thread.
   void WatchSound(DWORD nowMs);
+  void TellNoSound();
 
   // --- Pane commands ---
   void UpdateStatusWindow();
@@ -302,6 +306,8 @@ class CViewerCameras {
   DWORD m_dwSoundSince = 0;
   unsigned m_nSoundFrames = 0;
   bool m_bSoundTold = false;
+  // The user switched sound on and has not been told yet.
+  bool m_bSoundAsked = false;
   // A lost channel's item is taken down and set up again as lost: the strip
   // waits for the end rather than say "Not Connected" between. UI thread.
   bool m_bStatusHeld = false;

@@ -6,6 +6,7 @@
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "Vistel/viewer/QvScreenModel.h"
 #include "Vistel/viewer/ViewerCameras.h"
+#include "clientkit/platform/Clock.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
 
@@ -128,9 +129,12 @@ bool CViewerCameras::IsImmerVisionModeChecked(int id) {
 void CViewerCameras::OnToggleAudio() {
   const bool on = CLiveViewerModel::s_enableAudio.load() == 0;
   CLiveViewerModel::s_enableAudio = on ? 1 : 0;
+  m_bSoundAsked = on;
   int s = -1, c = -1;
   if (m_pEngine != nullptr && m_pServers != nullptr && SelectedPaneCamera(s, c))
     m_pEngine->SetAudioChannel(on ? m_pServers->GetCameraChannel(s, c) : -1);
+  // The recorder's answer came with the switch: said now, not after a wait.
+  if (on) WatchSound(clientkit::GetTickCount());
   UpdateStatusWindow();
 }
 
@@ -142,16 +146,29 @@ void CViewerCameras::WatchSound(DWORD nowMs) {
     m_dwSoundSince = nowMs;
     m_nSoundFrames = channel >= 0 ? m_pEngine->AudioFrameCount(channel) : 0;
     m_bSoundTold = false;
+  }
+  if (channel < 0 || m_bSoundTold || !m_bSoundAsked) return;
+  if (m_pEngine->IsAudioRefused(channel)) {
+    TellNoSound();
     return;
   }
-  if (channel < 0 || m_bSoundTold || m_pEngine->AudioFrameCount(channel) != m_nSoundFrames) return;
+  if (m_pEngine->AudioFrameCount(channel) != m_nSoundFrames) {
+    // Sound came: nothing to tell for this camera.
+    m_bSoundAsked = false;
+    return;
+  }
   // Only a camera whose pictures come: a silent stream is the camera's.
   if (!m_pEngine->CheckVideoArrived(channel) || m_pEngine->IsPictureOverdue(channel, nowMs)) {
     m_dwSoundSince = nowMs;
     return;
   }
   if (static_cast<int32_t>(nowMs - m_dwSoundSince) < static_cast<int32_t>(kSilentSoundMs)) return;
+  TellNoSound();
+}
+
+void CViewerCameras::TellNoSound() {
   m_bSoundTold = true;
+  m_bSoundAsked = false;
   clientkit::Ui().MessageBox(0, Tr("This camera sends no sound."), Tr("Enable Audio"),
                              clientkit::MB_ICONINFORMATION | clientkit::MB_MODELESS);
 }

@@ -42,6 +42,7 @@ void CQVSPLiveClient::SetCallBack(LiveVideoCallBack video, LiveAudioCallBack aud
 void CQVSPLiveClient::SetEnableAudioVideo(bool audio, bool video) {
   m_bAudio = audio;
   m_bVideo = video;
+  if (!audio) m_bAudioRefused = false;
   if (m_pReceiver != nullptr && m_pReceiver->m_dwSession != 0) EnableAudioVideo();
 }
 
@@ -180,7 +181,9 @@ bool CQVSPLiveClient::EnableAudioVideo() {
     QvString request, reply;
     request.Format("ENABLEAUDIOVIDEO %s QVSP/2.0\r\nCSeq: %d\r\nSession: %u\r\nEnableAudio: %d\r\nEnableVideo: %d\r\n\r\n",
                    m_szURL.c_str(), NextCSeq(), m_pReceiver->m_dwSession, m_bAudio ? 1 : 0, m_bVideo ? 1 : 0);
-    return Exchange(sock, request, reply, true) == 200;
+    const int status = Exchange(sock, request, reply, true);
+    if (m_bAudio && status != 0 && status != 200) m_bAudioRefused = true;
+    return status == 200;
   } catch (int) {
     return false;
   }

@@ -95,6 +95,9 @@ class CQVSPLiveClient {
   bool HasDecoder();
   CQVSPReceiver* Receiver() { return m_pReceiver; }
   bool AudioEnabled() const { return m_bAudio; }
+  // The recorder answered the last request for sound with a refusal (an
+  // error status, not silence); cleared when sound is switched off.
+  bool AudioRefused() const { return m_bAudioRefused.load(); }
   bool VideoEnabled() const { return m_bVideo; }
 
   static void ReceiverCallBackProc(const void* frame, int length, void* session);
@@ -131,6 +134,7 @@ class CQVSPLiveClient {
   int m_nHeldLength = 0;
   bool m_bAudio = false;
   bool m_bVideo = true;
+  std::atomic<bool> m_bAudioRefused{false};
   std::atomic<bool> m_bDataArrived{false};
   int m_nMaxWait = 3000;
   IStreamDecoder* m_pDecoder = nullptr;

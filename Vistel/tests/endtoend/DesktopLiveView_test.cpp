@@ -732,6 +732,74 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   LeaveAndWait(host, 2);
 }
 
+// The recorder refuses sound for camera 1: the box says so within a second
+// of the user's switch, and once only. The choice is kept, and the next
+// start of the page plays the camera without the box coming back.
+TEST(LiveViewDesktop, RefusedSoundIsToldAtTheSwitchAndNotAgainAtTheNextStart) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string told = R"({"event":"MessageBox","dispid":0,"args":["Enable Audio","This camera sends no sound.")";
+  auto start = [&](CLoggedHost& host, std::vector<std::string>& seen) {
+    ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                                 {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+    ASSERT_FALSE(
+        host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+        << Joined(seen) << host.Errors();
+    ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  };
+  {
+    CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+    std::vector<std::string> seen;
+    start(host, seen);
+    int id = 10;
+    auto ask = [&](const std::string& body) {
+      const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+      if (!host.Send(head + body + "}")) return std::string();
+      return host.ReadUntil(head, &seen, 10000);
+    };
+    const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find(R"("ok":true)") == std::string::npos; ++i) {
+      shown = ask(R"("dialog":"show")");
+      if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
+    EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
+    EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+    const Clock::time_point on = Clock::now();
+    const bool already =
+        std::any_of(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(told, 0) == 0; });
+    if (!already) ASSERT_FALSE(host.ReadUntil(told, &seen, 10000).empty()) << Joined(seen);
+    std::printf("refused sound: told %lld ms after the switch\n", MsBetween(on, Clock::now()));
+    EXPECT_LT(MsBetween(on, Clock::now()), 1000);
+    EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+    // Once: not again while the camera plays on.
+    WaitStrip(host, "never", seen, 5000);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(told, 0) == 0; }), 1)
+        << Joined(seen);
+    LeaveAndWait(host, 2);
+  }
+  CLoggedHost again(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  start(again, seen);
+  WaitStrip(again, "never", seen, 6000);
+  for (const std::string& line : seen) EXPECT_NE(line.rfind(told, 0), 0u) << "told again by itself at the next start";
+  LeaveAndWait(again, 2);
+}
+
 // Auto scan pages the recorder's nine channels in 1x1 and in 2x2 although
 // only camera 1 plays (the others have no camera and read lost): 1x1 goes
 // dark for the eight steps to channels 2-9 before camera 1 comes round

@@ -267,6 +267,8 @@ TEST(PaneMenu, Trimming) {
   PaneMenuFacts idleProfiles = idle;
   idleProfiles.profiles = {"High"};
   PaneMenuFacts unknown;
+  PaneMenuFacts soundOn = connected;
+  soundOn.audioOn = true;
   const std::vector<std::string> tail = {"32786 Enable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"};
   auto with = [&](std::vector<std::string> head) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -292,6 +294,8 @@ TEST(PaneMenu, Trimming) {
       {"idle", idle, {"32784 Toggle Fullscreen"}},
       {"idle with profiles", idleProfiles, {"32784 Toggle Fullscreen"}},
       {"unknown camera", unknown, {"32786 Enable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"}},
+      {"sound on", soundOn,
+       {"33982 Enable Digital PTZ", "32786 Disable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"}},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribeMenu(BuildPaneMenu(c.facts)), c.menu) << c.name;
 }
