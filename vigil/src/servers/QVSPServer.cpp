@@ -9,6 +9,8 @@
 #include "base/QvRandom_linux.h"
 #include "base/utils.h"
 #include "core/CameraControl.h"
+#include "core/DaemonTrace.h"
+#include "core/QvLogD.h"
 #include "core/UserAccount.h"
 #include "core/UserList.h"
 #include "formats/ReplyCodes.h"
@@ -267,6 +269,13 @@ void CQVSPResponder::Do() {
   } else if (m == "SETPOSSETTING" && v2 && Server()->PosSettingMethodsRouted()) {
     QVSPSetPosSetting();
   } else {
+    // A viewer asking for sound is told no; the owner reads why in the log.
+    if (m == "ENABLEAUDIOVIDEO" && g_pSystemLogd != nullptr) {
+      QvString peer, line;
+      GetPeerAddress(peer);
+      line.Format("Live sound refused: this recorder sends no sound to viewers (%s)", peer.c_str());
+      g_pSystemLogd->WriteLog(LOG_INFO, line, nullptr);
+    }
     ReturnError(500, words.version);
   }
 }
@@ -274,10 +283,14 @@ void CQVSPResponder::Do() {
 void CQVSPResponder::ReturnError(int errorCode, const std::string& protocol) {
   QvString reply;
   reply.Format("%s %d\r\nCSeq: %d\r\n\r\n", protocol.c_str(), errorCode, m_nSeq);
-  printf("ReturnError str=\n%s\n", reply.c_str());
+  // The raw reply is for a developer's trace, not the recorder's console.
+  const bool trace = DaemonTraceOn();
+  if (trace) printf("ReturnError str=\n%s\n", reply.c_str());
   SendStr(reply);
-  printf("ReturnError Send Complete");
-  fflush(stdout);
+  if (trace) {
+    printf("ReturnError Send Complete");
+    fflush(stdout);
+  }
 }
 
 void CQVSPResponder::RTSPSetup(float version) {

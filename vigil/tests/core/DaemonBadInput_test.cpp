@@ -10,6 +10,7 @@
 
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
+#include "support/QvspTestClient.h"
 #include "support/TestRoot.h"
 
 using coretest::CDaemonProcess;
@@ -42,6 +43,29 @@ class DaemonBadInputTest : public ::testing::Test {
   CTestRoot root;
   CDaemonProcess daemon{root};
 };
+
+// A viewer asks for live sound, which this recorder does not send: the
+// refusal goes to the viewer and a line of the system log says why, while
+// the console stays quiet without the step trace (before, it printed the
+// raw reply).
+TEST_F(DaemonBadInputTest, ARefusedSoundRequestIsALogLineNotARawReplyOnTheConsole) {
+  ASSERT_TRUE(daemon.Start({"VIGIL_DAEMON_TRACE=0"}));
+  const std::string request = vigiltest::QvspRequestText("ENABLEAUDIOVIDEO", "qvsp://127.0.0.1/live#1", "QVSP/2.0", 3,
+                                                         "Session: 1\r\nEnableAudio: 1\r\nEnableVideo: 1\r\n");
+  // Asked until the live server answers (it starts with the daemon).
+  vigiltest::QvspReply reply;
+  for (int i = 0; i < 300 && reply.code == 0; ++i) {
+    reply = vigiltest::QvspRequest(daemon.livePort, request, 1000);
+    if (reply.code == 0) usleep(20000);
+  }
+  EXPECT_EQ(500, reply.code);
+  Stop();
+  EXPECT_EQ(std::string::npos, daemon.Output().find("QVSP/2.0 500")) << daemon.Output();
+  EXPECT_EQ(std::string::npos, daemon.Output().find("ReturnError")) << daemon.Output();
+  const std::string log = SystemLog();
+  EXPECT_NE(std::string::npos, log.find("Live sound refused: this recorder sends no sound to viewers (127.0.0.1)"))
+      << log;
+}
 
 TEST_F(DaemonBadInputTest, MalformedMessagesAreSkippedAndTheLoopGoesOn) {
   ASSERT_TRUE(daemon.StartServing());

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -88,13 +89,16 @@ class CDaemonProcess {
                                                                     "\nMaxConn=8\n");
   }
 
-  // Starts the daemon with extra "NAME=value" environment entries.
+  // Starts the daemon with extra "NAME=value" environment entries; the
+  // step trace is on unless they say otherwise.
   bool Start(const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       if (strncmp(*e, "VIGIL_DAEMON_TRACE=", 19) != 0 && strncmp(*e, "REQUEST_METHOD=", 15) != 0) env.push_back(*e);
     }
-    env.push_back("VIGIL_DAEMON_TRACE=1");
+    if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                     [](const std::string& e) { return e.rfind("VIGIL_DAEMON_TRACE=", 0) == 0; }))
+      env.push_back("VIGIL_DAEMON_TRACE=1");
     for (const auto& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(&e[0]);
