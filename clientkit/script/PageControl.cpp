@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include "clientkit/platform/UiServices.h"
+#include "clientkit/ui/QtUiServices.h"
 #include "clientkit/ui/ScreenPlacement.h"
 
 namespace clientkit {
@@ -41,8 +43,12 @@ int CPageControl::CreateControlWindow(int width, int height) {
   std::vector<std::pair<std::string, std::vector<CtlValue>>> early;
   early.swap(m_early);
   for (const auto& e : early) Tell(e.first, e.second);
-  // Wholly on the screen, however large the page asks to be.
-  if (m_page != nullptr) ShowOnScreen(m_page.get());
+  // Wholly on the screen, however large the page asks to be; the boxes the
+  // control asks for stay above it.
+  if (m_page != nullptr) {
+    ShowOnScreen(m_page.get());
+    if (auto* ui = dynamic_cast<CQtUiServices*>(&Ui())) ui->SetMainWindow(m_page.get());
+  }
   return made;
 }
 

@@ -166,7 +166,8 @@ bool CQtUiServices::OnGuiThread() const { return QThread::currentThread() == m_g
 
 QWidget* CQtUiServices::Owner(HWND hwnd) const {
   const auto it = m_owners.find(hwnd);
-  return it != m_owners.end() ? it->second.data() : nullptr;
+  if (it != m_owners.end() && it->second != nullptr) return it->second.data();
+  return m_main.data();
 }
 
 int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
@@ -183,8 +184,8 @@ int CQtUiServices::MessageBox(HWND owner, const std::string& text, const std::st
     });
   } else if (!OnGuiThread()) {
     answer = DefaultMessageBoxAnswer(style);
-    OnGui([text, caption, style] {
-      QMessageBox* box = NewMessageBox(nullptr, text, caption, style);
+    OnGui([this, owner, text, caption, style] {
+      QMessageBox* box = NewMessageBox(Owner(owner), text, caption, style);
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->show();
     });

@@ -14,7 +14,9 @@
 //
 // The engines name an owner by its message-bus handle (HWND); the windows
 // tell the services which widget a handle stands for (SetOwnerWidget). A
-// handle that names no widget gives a window without owner.
+// handle that names no widget gives a window owned by the main window
+// (SetMainWindow), so the window manager keeps it above that window; none
+// without one.
 //
 // The engines report progress from their own threads: the progress calls
 // may come from any thread and are carried out on the thread that made the
@@ -124,6 +126,9 @@ class CQtUiServices : public CHeadlessUiServices {
   // The widget behind a window handle, for owning progress windows; null
   // forgets the handle. GUI thread; a deleted widget is forgotten by itself.
   void SetOwnerWidget(HWND hwnd, QWidget* widget);
+  // The window that owns what names no owner of its own (null: none). GUI
+  // thread; a deleted window is forgotten by itself.
+  void SetMainWindow(QWidget* window) { m_main = window; }
 
   // The window shown (GUI thread; null when none).
   CQtProgressWindow* ProgressWindow() const { return m_window.data(); }
@@ -150,6 +155,7 @@ class CQtUiServices : public CHeadlessUiServices {
   QSocketNotifier* m_wakeNotifier = nullptr;  // child of m_gui
   QPointer<CQtProgressWindow> m_window;  // GUI thread
   std::map<HWND, QPointer<QWidget>> m_owners;  // GUI thread
+  QPointer<QWidget> m_main;                     // GUI thread
   std::mutex m_mu;
   std::shared_ptr<std::atomic<bool>> m_cancelled;
   // Steps come as often as frames: only the latest position waits for the

@@ -732,10 +732,21 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   LeaveAndWait(host, 2);
 }
 
+// The window a window is transient for, as its WM_TRANSIENT_FOR gives it
+// ("" for none).
+std::string TransientFor(const std::string& display, const std::string& id) {
+  int status = 0;
+  const std::string prop = Said("xprop -display " + display + " -id " + id + " WM_TRANSIENT_FOR", &status);
+  const size_t at = prop.find("# 0x");
+  return at == std::string::npos ? std::string() : prop.substr(at + 2, prop.find_first_of(" \n", at + 2) - at - 2);
+}
+
 // The recorder refuses sound for camera 1: the box says so within a second
-// of the user's switch, and once only. The choice is kept, and the next
-// start of the page plays the camera without the box coming back.
-TEST(LiveViewDesktop, RefusedSoundIsToldAtTheSwitchAndNotAgainAtTheNextStart) {
+// of the user's switch, once only, and is transient for the live window
+// (so a window manager keeps it above; before, for an unmapped helper
+// window). The choice is kept, and the next start of the page plays the
+// camera without the box coming back.
+TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
@@ -785,6 +796,17 @@ TEST(LiveViewDesktop, RefusedSoundIsToldAtTheSwitchAndNotAgainAtTheNextStart) {
     if (!already) ASSERT_FALSE(host.ReadUntil(told, &seen, 10000).empty()) << Joined(seen);
     std::printf("refused sound: told %lld ms after the switch\n", MsBetween(on, Clock::now()));
     EXPECT_LT(MsBetween(on, Clock::now()), 1000);
+    std::string box;
+    for (int i = 0; i < 100 && box.empty(); ++i) {
+      box = WindowTitled(display.Display(), "Enable Audio");
+      if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(box.empty()) << Joined(Windows(display.Display()));
+    const std::string live = WindowTitled(display.Display(), "Vistel live view");
+    ASSERT_FALSE(live.empty()) << Joined(Windows(display.Display()));
+    EXPECT_EQ(std::strtoul(TransientFor(display.Display(), box).c_str(), nullptr, 16),
+              std::strtoul(live.c_str(), nullptr, 16))
+        << "the box is transient for another window\n" << Joined(Windows(display.Display()));
     EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
     // Once: not again while the camera plays on.
     WaitStrip(host, "never", seen, 5000);
