@@ -466,8 +466,9 @@ bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::
 // kLongLine (no line holds a newline).
 const char* const kLongLine = "\n";
 
-// Calls back, once the event is through, whenever a modal window shows or
-// hides: that changes who takes the next queued line.
+// Calls back, once the event is through, whenever a modal window or a menu
+// shows or hides: that changes who takes the next queued line, and whether
+// a nested loop must carry the bus.
 class CModalWatch : public QObject {
  public:
   explicit CModalWatch(std::function<void()> changed) : m_changed(std::move(changed)) {
@@ -476,7 +477,7 @@ class CModalWatch : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && object->isWidgetType()) {
       const QWidget* w = static_cast<QWidget*>(object);
-      if (w->isWindow() && w->isModal()) QTimer::singleShot(0, this, m_changed);
+      if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) QTimer::singleShot(0, this, m_changed);
     }
     return false;
   }
@@ -707,8 +708,10 @@ bool ServeChannel(const ScriptHostSpec& spec, IScriptControl& control, clientkit
       busTimer.start(ms);
     }
   };
+  // A menu's loop (QMenu::exec) is nested as a dialog's is: the bus goes on
+  // under it too, or the pictures and the clock stand still while it is open.
   auto pumpModal = [&] {
-    if (QApplication::activeModalWidget() == nullptr) return;
+    if (QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr) return;
     loop.DispatchPending();
     pumpInDialog();
     armBusTimer();

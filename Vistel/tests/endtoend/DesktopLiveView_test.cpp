@@ -732,6 +732,83 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   LeaveAndWait(host, 2);
 }
 
+// What a user's mouse or keyboard does, through the display's XTest
+// extension (python3 and its ctypes reach libXtst without a header): a
+// button pressed and released at x, y, or a key by its keysym. The script
+// is written into dir.
+bool FakeInput(const std::string& dir, const std::string& display, const std::string& what) {
+  const std::string script =
+      "import ctypes,sys\n"
+      "x=ctypes.CDLL('libX11.so.6');t=ctypes.CDLL('libXtst.so.6')\n"
+      "x.XOpenDisplay.restype=ctypes.c_void_p;d=ctypes.c_void_p(x.XOpenDisplay(sys.argv[1].encode()))\n"
+      "a=sys.argv[2].split()\n"
+      "if a[0]=='click':\n"
+      " t.XTestFakeMotionEvent(d,-1,int(a[1]),int(a[2]),0);t.XTestFakeButtonEvent(d,int(a[3]),1,0)\n"
+      " t.XTestFakeButtonEvent(d,int(a[3]),0,0)\n"
+      "else:\n"
+      " k=x.XKeysymToKeycode(d,int(a[1],16));t.XTestFakeKeyEvent(d,k,1,0);t.XTestFakeKeyEvent(d,k,0,0)\n"
+      "x.XFlush(d);x.XCloseDisplay(d)\n";
+  const std::string path = dir + "/fake-input.py";
+  vigiltest::WriteFile(path, script);
+  int status = 0;
+  Said("python3 '" + path + "' '" + display + "' '" + what + "'", &status);
+  unlink(path.c_str());
+  return status == 0;
+}
+
+// A pane's right-click menu stays open over camera 1 for some seconds: the
+// picture and its clock go on under it, photograph by photograph (before,
+// the bus that carries the pictures to the window stood still until the
+// menu closed).
+TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
+             "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
+    GTEST_SKIP() << "no ImageMagick or XTest here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/under-menu";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
+                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  WaitStrip(host, "never", seen, 1000);
+  const e2etest::Photo before = e2etest::Photograph(display.Display(), photos + "/0-playing.png");
+  int box[4];
+  ASSERT_TRUE(e2etest::SelectedPane(before, box)) << "no selected pane on " << photos << "/0-playing.png";
+  const int cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "click " + std::to_string(cx) + " " + std::to_string(cy) + " 3"));
+  WaitStrip(host, "never", seen, 500);
+  // The menu opens right of and below the click: the pane's upper left
+  // quarter, with the clock, stays in sight.
+  std::vector<e2etest::Photo> shots;
+  for (int shot = 1; shot <= 6; ++shot) {
+    WaitStrip(host, "never", seen, 400);
+    shots.push_back(e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shot) + "-menu.png"));
+  }
+  int moved = 0;
+  for (size_t i = 1; i < shots.size(); ++i) moved += Differing(shots[i - 1], shots[i], box[0], box[1], cx - 8, cy - 8) > 0;
+  std::printf("under the menu: %d of %zu photographs differ from the one before\n", moved, shots.size() - 1);
+  EXPECT_GE(moved, 3) << "the picture stood still under the menu (" << photos << ")";
+  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "key ff1b"));  // Escape closes the menu
+  LeaveAndWait(host, 2);
+}
+
 // The window a window is transient for, as its WM_TRANSIENT_FOR gives it
 // ("" for none).
 std::string TransientFor(const std::string& display, const std::string& id) {
