@@ -135,6 +135,15 @@ std::vector<std::string> PageArgs(int livePort) {
           "--param", "ConnAllFromParam=1"};
 }
 
+// Starts the page on the display against the recorder's live port and
+// waits until camera 1 plays in it (its tree row and the strip say so).
+void StartPlaying(CLoggedHost& host, int livePort, const std::string& display, std::vector<std::string>& seen) {
+  ASSERT_TRUE(host.StartLogged(PageArgs(livePort), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+}
+
 // The camera's server hangs (SIGSTOP) for 8 s and goes on (SIGCONT): the
 // pane says "Lost" over its last picture, the strip "Lost", within 5 s of
 // the stop; once pictures come again both go back to playing. With the
@@ -781,12 +790,8 @@ TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
   const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/under-menu";
   ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
-  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
-      << Joined(seen) << host.Errors();
-  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
   WaitStrip(host, "never", seen, 1000);
   const e2etest::Photo before = e2etest::Photograph(display.Display(), photos + "/0-playing.png");
   int box[4];
@@ -839,18 +844,10 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
   clienttest::CClientTestRoot folders;
   ASSERT_TRUE(folders.Ok());
   const std::string told = R"({"event":"MessageBox","dispid":0,"args":["Enable Audio","This camera sends no sound.")";
-  auto start = [&](CLoggedHost& host, std::vector<std::string>& seen) {
-    ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                                 {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
-    ASSERT_FALSE(
-        host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
-        << Joined(seen) << host.Errors();
-    ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
-  };
   {
     CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
     std::vector<std::string> seen;
-    start(host, seen);
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
     int id = 10;
     auto ask = [&](const std::string& body) {
       const std::string head = R"({"id":)" + std::to_string(id++) + ",";
@@ -893,7 +890,7 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
   }
   CLoggedHost again(VISTEL_HOST, folders.Dir() + "/vistel-root");
   std::vector<std::string> seen;
-  start(again, seen);
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(again, rig.daemon.livePort, display.Display(), seen));
   WaitStrip(again, "never", seen, 6000);
   for (const std::string& line : seen) EXPECT_NE(line.rfind(told, 0), 0u) << "told again by itself at the next start";
   LeaveAndWait(again, 2);
