@@ -204,7 +204,6 @@ class CViewerCameras {
   // again (a camera or recorder back, a new start) is not told again: the
   // user had the answer. UI thread.
   void WatchSound(DWORD nowMs);
-  void TellNoSound();
 
   // --- Pane commands ---
   void UpdateStatusWindow();
@@ -259,6 +258,8 @@ class CViewerCameras {
   CViewMgr* CurrentViewMgr();
 
  private:
+  // The box of WatchSound, said now.
+  void TellNoSound();
   CViewMgr* ViewMgr0();
   bool OnUiThread() const;
   // StopReconnectPasses was called: no pass starts or goes on.

@@ -797,7 +797,8 @@ TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
   int box[4];
   ASSERT_TRUE(e2etest::SelectedPane(before, box)) << "no selected pane on " << photos << "/0-playing.png";
   const int cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
-  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "click " + std::to_string(cx) + " " + std::to_string(cy) + " 3"));
+  const std::string click = "click " + std::to_string(cx) + " " + std::to_string(cy) + " 3";
+  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), click));
   WaitStrip(host, "never", seen, 500);
   // The menu opens right of and below the click: the pane's upper left
   // quarter, with the clock, stays in sight.
@@ -807,7 +808,8 @@ TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
     shots.push_back(e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shot) + "-menu.png"));
   }
   int moved = 0;
-  for (size_t i = 1; i < shots.size(); ++i) moved += Differing(shots[i - 1], shots[i], box[0], box[1], cx - 8, cy - 8) > 0;
+  for (size_t i = 1; i < shots.size(); ++i)
+    moved += Differing(shots[i - 1], shots[i], box[0], box[1], cx - 8, cy - 8) > 0 ? 1 : 0;
   std::printf("under the menu: %d of %zu photographs differ from the one before\n", moved, shots.size() - 1);
   EXPECT_GE(moved, 3) << "the picture stood still under the menu (" << photos << ")";
   ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "key ff1b"));  // Escape closes the menu
