@@ -3,6 +3,7 @@
 // video, start/stop cycles, and a server that goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -193,6 +194,57 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
     auto t = std::chrono::steady_clock::now();
     source.Stop();
     EXPECT_LT(MsSince(t), 6000);
+  }
+}
+
+// A frame callback that a test can hold up, as a stalled recorder does, and
+// that notes when each frame came.
+struct HeldLog {
+  static void OnFrame(BYTE*, int, BOOL audio, DWORD, LPVOID user) {
+    HeldLog* self = static_cast<HeldLog*>(user);
+    std::unique_lock<std::mutex> lock(self->m_lock);
+    self->m_free.wait(lock, [&] { return !self->m_held; });
+    if (!audio) self->m_times.push_back(std::chrono::steady_clock::now());
+  }
+  void Hold(bool held) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_held = held;
+    m_free.notify_all();
+  }
+  size_t Between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return std::count_if(m_times.begin(), m_times.end(), [&](auto t) { return t >= from && t < to; });
+  }
+  std::mutex m_lock;
+  std::condition_variable m_free;
+  bool m_held = false;
+  std::vector<std::chrono::steady_clock::time_point> m_times;
+};
+
+// Held up for seconds and let go, the receiver is back at the camera's rate
+// (25 pictures a second) within 5 s, in the same session.
+TEST_F(GstRtspSource, AReceiverHeldUpAndLetGoIsBackAtFullRateWithinFiveSeconds) {
+  REQUIRE_PEERS();
+  for (BOOL tcp : {FALSE, TRUE}) {
+    SCOPED_TRACE(tcp ? "tcp" : "udp");
+    rtspgst::GstServer server("none", 60, "/h264");
+    ASSERT_TRUE(server.WaitReady());
+    CRTSPSourceImp source;
+    HeldLog log;
+    source.setUrl(server.Url("/h264").c_str());
+    source.setStreamUseTCP(tcp);
+    source.SetCallbackFunction(HeldLog::OnFrame, &log);
+    ASSERT_EQ(source.Start(), TRUE);
+    const auto start = std::chrono::steady_clock::now();
+    log.Hold(true);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the stall itself
+    log.Hold(false);
+    const auto letGo = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const size_t lastSecond = log.Between(letGo + std::chrono::seconds(4), letGo + std::chrono::seconds(5));
+    EXPECT_GE(lastSecond, 20u) << log.Between(start, letGo) << " before";
+    EXPECT_EQ(server.Count("SESSION-NEW "), 1u);
+    source.Stop();
   }
 }
 

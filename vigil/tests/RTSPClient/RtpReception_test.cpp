@@ -466,6 +466,26 @@ TEST_F(RtpBatchFixture, ABurstLargerThanABatchArrivesWholeAndInOrder) {
   EXPECT_LT(StepsIn(300), 50);
 }
 
+// Packets held up behind a gap go on once its wait runs out, a turn's
+// worth of frames each turn: one frame a turn would let a socket that keeps
+// filling outgrow the queue.
+TEST_F(RtpBatchFixture, PacketsHeldUpByAGapAreHandedOverInAFewTurns) {
+  Open();
+  Queue(1, 1, camera);
+  Queue(3, 400, camera);  // 2 never comes
+  ASSERT_TRUE(loop.RunUntil([&] { return source->reorderingBuffer().numQueued() == 400; }));
+  ASSERT_EQ(rx.sink->frames.size(), 1u);
+  int turns = 0;
+  while (rx.sink->frames.size() < 401 && turns < 1000) {
+    loop.sched().SingleStep(500000);
+    ++turns;
+  }
+  std::vector<unsigned> expect = Range(1, 1);
+  for (unsigned seq : Range(3, 400)) expect.push_back(seq);
+  EXPECT_EQ(Seqs(*rx.sink), expect);
+  EXPECT_LE(turns, 8);
+}
+
 // Video whose marker bit ends a frame: a wake-up that leaves a frame open
 // holds the read briefly for the rest of it; anything else never holds.
 struct HoldCase {

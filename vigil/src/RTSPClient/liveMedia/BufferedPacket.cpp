@@ -20,7 +20,8 @@ BufferedPacket::BufferedPacket(unsigned size)
       fHasBeenSyncedUsingRTCP(False),
       fRTPMarkerBit(False),
       fIsFirstPacket(False),
-      fTimeReceivedUs(0) {}
+      fTimeReceivedUs(0),
+      fQueuedBytes(0) {}
 
 BufferedPacket::~BufferedPacket() {}
 
@@ -159,7 +160,10 @@ ReorderingPacketBuffer::ReorderingPacketBuffer(BufferedPacketFactory* packetFact
       fSavedPacket(nullptr),
       fSavedPacketFree(True),
       fNumQueued(0),
-      fBytesQueued(0) {}
+      fBytesQueued(0),
+      fViewPacket(nullptr),
+      fLossPending(False),
+      fDroppedAtBound(0) {}
 
 ReorderingPacketBuffer::~ReorderingPacketBuffer() {
   reset();
@@ -180,6 +184,8 @@ void ReorderingPacketBuffer::reset() {
   fHaveSeenFirstPacket = False;
   fNumQueued = 0;
   fBytesQueued = 0;
+  fViewPacket = nullptr;
+  fLossPending = False;
 }
 
 BufferedPacket* ReorderingPacketBuffer::getFreePacket(MultiFramedRTPSource* ourSource) {
@@ -209,6 +215,11 @@ Boolean ReorderingPacketBuffer::storePacket(BufferedPacket* bPacket) {
   }
   BufferedPacket* before = nullptr;
   BufferedPacket* after = fHeadPacket;
+  if (fTailPacket != nullptr && seqNumLT(fTailPacket->rtpSeqNo(), seq)) {
+    // In sequence: the usual case, without a walk through the queue.
+    before = fTailPacket;
+    after = nullptr;
+  }
   while (after != nullptr) {
     if (seqNumLT(seq, after->rtpSeqNo())) break;
     if (seq == after->rtpSeqNo()) return False;  // duplicate
@@ -223,8 +234,38 @@ Boolean ReorderingPacketBuffer::storePacket(BufferedPacket* bPacket) {
   }
   if (after == nullptr) fTailPacket = bPacket;
   ++fNumQueued;
-  fBytesQueued += bPacket->bytesHeld();
-  return True;
+  bPacket->queuedBytes() = bPacket->bytesHeld();
+  fBytesQueued += bPacket->queuedBytes();
+  if (bPacket->holdsView()) {
+    if (fViewPacket != nullptr && fViewPacket != bPacket) fViewPacket->keepData();
+    fViewPacket = bPacket;
+  }
+  // Past the bound the oldest goes: the receiver fell behind, and what
+  // waits longest is what is too late. Its successor follows at once.
+  Boolean refused = False;
+  while (fNumQueued > kMaxQueuedPackets || fBytesQueued > kMaxQueuedBytes) {
+    BufferedPacket* oldest = unlinkHead();
+    ++fDroppedAtBound;
+    fLossPending = True;
+    if (fHeadPacket != nullptr) fNextExpectedSeqNo = fHeadPacket->rtpSeqNo();
+    if (oldest == bPacket) {
+      refused = True;  // the caller frees it
+    } else {
+      freePacket(oldest);
+    }
+  }
+  return refused ? False : True;
+}
+
+BufferedPacket* ReorderingPacketBuffer::unlinkHead() {
+  BufferedPacket* packet = fHeadPacket;
+  fHeadPacket = packet->nextPacket();
+  if (fHeadPacket == nullptr) fTailPacket = nullptr;
+  --fNumQueued;
+  fBytesQueued -= packet->queuedBytes();
+  if (packet == fViewPacket) fViewPacket = nullptr;
+  packet->nextPacket() = nullptr;
+  return packet;
 }
 
 int64_t ReorderingPacketBuffer::headWaitLeftUs(int64_t nowUs) const {
@@ -239,15 +280,18 @@ BufferedPacket* ReorderingPacketBuffer::getNextCompletedPacket(Boolean& packetLo
   if (fHeadPacket->rtpSeqNo() == fNextExpectedSeqNo) {
     // What came before the first packet is unknown: a frame it continues
     // must not be handed over cut.
-    packetLossPreceded = fHeadPacket->isFirstPacket();
+    packetLossPreceded = fHeadPacket->isFirstPacket() || fLossPending;
+    fLossPending = False;
     return fHeadPacket;
   }
   Boolean waitedEnough = nowUs - fHeadPacket->timeReceivedUs() > static_cast<int64_t>(fThresholdTime);
-  Boolean overBound = fNumQueued > kMaxQueuedPackets || fBytesQueued > kMaxQueuedBytes;
-  if (waitedEnough || overBound) {
+  // A full queue waits no longer: the next packet would push one out.
+  Boolean full = fNumQueued >= kMaxQueuedPackets || fBytesQueued >= kMaxQueuedBytes;
+  if (waitedEnough || full) {
     // Give up on the missing ones and go on from the oldest we have.
     fNextExpectedSeqNo = fHeadPacket->rtpSeqNo();
     packetLossPreceded = True;
+    fLossPending = False;
     return fHeadPacket;
   }
   return nullptr;
@@ -256,17 +300,17 @@ BufferedPacket* ReorderingPacketBuffer::getNextCompletedPacket(Boolean& packetLo
 void ReorderingPacketBuffer::releaseUsedPacket(BufferedPacket* packet) {
   ++fNextExpectedSeqNo;
   if (packet == fHeadPacket) {
-    fHeadPacket = packet->nextPacket();
-    if (fHeadPacket == nullptr) fTailPacket = nullptr;
-    --fNumQueued;
-    fBytesQueued -= packet->bytesHeld();
+    unlinkHead();
+  } else {
+    packet->nextPacket() = nullptr;
   }
-  packet->nextPacket() = nullptr;
   freePacket(packet);
 }
 
 void ReorderingPacketBuffer::keepQueuedData() {
-  for (BufferedPacket* p = fHeadPacket; p != nullptr; p = p->nextPacket()) p->keepData();
+  if (fViewPacket == nullptr) return;
+  fViewPacket->keepData();
+  fViewPacket = nullptr;
 }
 
 void ReorderingPacketBuffer::freePacket(BufferedPacket* packet) {

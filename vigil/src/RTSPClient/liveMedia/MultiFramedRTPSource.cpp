@@ -405,7 +405,22 @@ void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
 void MultiFramedRTPSource::deliverTask(void* source) {
   MultiFramedRTPSource* self = static_cast<MultiFramedRTPSource*>(source);
   self->nextTask() = nullptr;
-  afterGetting(self);
+  // One frame a turn would let a turn's reads outgrow the queue's drain:
+  // while the consumer asks again at once and the next frame is ready, it
+  // is handed over here, without recursion. The consumer may close us.
+  bool* outer = self->fGoneFlag;
+  bool gone = false;
+  self->fGoneFlag = &gone;
+  for (unsigned n = 1;; ++n) {
+    afterGetting(self);
+    if (gone) {
+      if (outer != nullptr) *outer = true;
+      return;
+    }
+    if (self->nextTask() == nullptr || n >= kMaxFramesPerTurn) break;
+    self->envir().taskScheduler().unscheduleDelayedTask(self->nextTask());
+  }
+  self->fGoneFlag = outer;
 }
 
 void MultiFramedRTPSource::recheckTask(void* source) {

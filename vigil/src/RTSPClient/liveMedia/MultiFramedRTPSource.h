@@ -8,7 +8,9 @@
 // into a caller's buffer and calls the caller back before the frames that the
 // packet completes are delivered, reports padding, and takes a packet buffer
 // size. A frame whose start was lost is dropped whole; queued packets and
-// their bytes are bounded.
+// their bytes are bounded: past the bound the oldest is dropped, as too late.
+// Each turn of the loop hands over every frame the queue completes, so a
+// queue that a slow consumer let grow drains as fast as packets come.
 //
 // A readable datagram socket is drained in batches (one receive takes all
 // that is queued, up to a batch), each packet then handled as if read alone;
@@ -54,6 +56,9 @@ class MultiFramedRTPSource : public RTPSource {
   static constexpr unsigned kBatchBytes = 256u << 10;
   static constexpr unsigned kMaxBatchesPerWakeUp = 8;
   static constexpr unsigned kFrameHoldUs = 100;
+  // Frames handed over in one turn of the loop: each takes a packet at
+  // least, so the queue drains at least as fast as a turn reads.
+  static constexpr unsigned kMaxFramesPerTurn = kMaxBatch * kMaxBatchesPerWakeUp;
   // Datagrams per receive once reading has begun (0 before).
   unsigned batchSize() const { return static_cast<unsigned>(fBatch.size()); }
 
@@ -172,6 +177,10 @@ class BufferedPacket {
   unsigned dataSize() const { return fTail - fHead; }
   // Bytes held (for the reordering buffer's bound).
   unsigned bytesHeld() const { return fView != nullptr ? fViewSize : static_cast<unsigned>(fBuf.size()); }
+  Boolean holdsView() const { return fView != nullptr; }
+  // What the reordering buffer counted for this packet when it took it (a
+  // payload format may change the size meanwhile).
+  unsigned& queuedBytes() { return fQueuedBytes; }
   Boolean rtpMarkerBit() const { return fRTPMarkerBit; }
   Boolean& isFirstPacket() { return fIsFirstPacket; }
 
@@ -200,6 +209,7 @@ class BufferedPacket {
   Boolean fRTPMarkerBit;
   Boolean fIsFirstPacket;
   int64_t fTimeReceivedUs;
+  unsigned fQueuedBytes;
 };
 
 class BufferedPacketFactory {
@@ -222,8 +232,10 @@ class DefaultSizePacketFactory : public BufferedPacketFactory {
 
 class ReorderingPacketBuffer {
  public:
-  // Packets or bytes waiting beyond these push the oldest one out at once,
-  // as if its wait had run out.
+  // A queue this full stops waiting for a missing packet; a packet stored
+  // beyond it pushes the oldest out (dropped, too late), so a receiver that
+  // fell behind keeps this bound. The packets stay well within half the
+  // sequence space, where their order is defined.
   static constexpr unsigned kMaxQueuedPackets = 1024;
   static constexpr unsigned kMaxQueuedBytes = 8u << 20;
 
@@ -234,14 +246,16 @@ class ReorderingPacketBuffer {
 
   void reset();
   BufferedPacket* getFreePacket(MultiFramedRTPSource* ourSource);
-  // False when the packet is refused (late, duplicate); the caller frees it.
+  // False when the packet is refused (late, duplicate, or the oldest at the
+  // bound); the caller frees it. Amortised constant time for a packet in
+  // sequence.
   Boolean storePacket(BufferedPacket* bPacket);
   // nowUs is consulted only when the head is not the expected packet.
   BufferedPacket* getNextCompletedPacket(Boolean& packetLossPreceded, int64_t nowUs);
   void releaseUsedPacket(BufferedPacket* packet);
   void freePacket(BufferedPacket* packet);
   // Every queued packet copies bytes it only views (before their memory is
-  // read into again).
+  // read into again). Only the packet stored last can still view them.
   void keepQueuedData();
   Boolean isEmpty() const { return fHeadPacket == nullptr; }
   // The head is the expected packet: getNextCompletedPacket returns it
@@ -253,6 +267,8 @@ class ReorderingPacketBuffer {
   unsigned numQueued() const { return fNumQueued; }
   // Microseconds until the head packet's wait runs out (0 when due, -1 when empty).
   int64_t headWaitLeftUs(int64_t nowUs) const;
+  // Packets pushed out at the bound since the buffer was made.
+  unsigned numDroppedAtBound() const { return fDroppedAtBound; }
 
  private:
   BufferedPacketFactory* fPacketFactory;
@@ -265,4 +281,9 @@ class ReorderingPacketBuffer {
   Boolean fSavedPacketFree;
   unsigned fNumQueued;
   unsigned fBytesQueued;
+  BufferedPacket* fViewPacket;  // the queued packet that still views borrowed bytes
+  Boolean fLossPending;         // packets were pushed out before the head
+  unsigned fDroppedAtBound;
+
+  BufferedPacket* unlinkHead();
 };
