@@ -68,7 +68,12 @@ bool CPlayChannel::CanPull() const { return source && decoder; }
 
 bool CPlayChannel::PullFrame() { return CanPull() && reader.PullFrame(*source); }
 
-bool CPlayChannel::PullPicture() { return CanPull() && reader.PullPicture(*source); }
+bool CPlayChannel::PullPicture() {
+  const int32_t before = lastPullTime;
+  if (!CanPull() || !reader.PullPicture(*source)) return false;
+  pullStep = lastPullTime - before;
+  return true;
+}
 
 void CPlayChannel::CompletePicture() {
   if (CanPull()) reader.CompletePicture(*source);
@@ -323,6 +328,18 @@ CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
   // the channel ends once a tick finds none read since the one before.
   if (pastEnd && list.empty() && !readSinceTick.exchange(false)) endOfData = true;
   return taken;
+}
+
+bool CPlayChannel::PullDue(int32_t clock) {
+  const auto alikeAndDue = [&] { return pullStep >= 0 && pullStep <= kAlikeMs && lastPullTime <= clock; };
+  if (!CanPull() || endOfData.load() || !alikeAndDue()) return false;
+  int queued = 0;
+  decoder->GetQueueCount(nullptr, &queued);
+  if (queued > 0) return false;  // a worker behind: this tick does not wait on it
+  bool read = false;
+  while (alikeAndDue() && !endOfData.load() && Buffered() < kMaxDecoded && PullPicture()) read = true;
+  if (read) CompletePicture();
+  return read;
 }
 
 bool CPlayChannel::TakeDueBackward(const TickView& view, int32_t& showFrom) {

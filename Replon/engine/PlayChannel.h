@@ -161,6 +161,15 @@ class CPlayChannel {
   // last (Seek, so showFrom as there); ends the channel at time 0 or with
   // nothing earlier to refill from. True when it is one not yet shown.
   bool TakeDueBackward(const TickView& view, int32_t& showFrom);
+  // Reads on while the pictures read last are stamped alike (within
+  // kAlikeMs of the one before) and due by clock, up to the buffer limit,
+  // and only while the decoder has decoded all it was fed. A camera's
+  // backlog after a stall is stamped all at once: two a tick would leave
+  // the clock running away from pictures that are all due. Pictures
+  // stamped apart that trail the clock are a lag, the drop mode's to meet.
+  // False when nothing was read.
+  static constexpr int32_t kAlikeMs = 2;
+  bool PullDue(int32_t clock);
   // The gap to next, the channel's next picture after clock, is beyond
   // what is waited out: 10 s, or 1.25 s for each unit of speed above 1x.
   static bool IsGap(int32_t next, int32_t clock, float speed);
@@ -239,6 +248,7 @@ class CPlayChannel {
   int frameRate = 30000;  // thousandths of a frame per second, of the picture shown last
   int keyWidth = 0, keyHeight = 0;  // of the last key frame the quick export queued
   int32_t lastPullTime = 0;         // of the frame read last
+  int32_t pullStep = 0;             // how far the last PullPicture moved lastPullTime
   bool newStreamHeader = false;     // a read brought a new stream header (the decoder made anew)
 
   // ---- under their own locks (above)

@@ -12,6 +12,10 @@ namespace {
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
 
+// Rounds of reading a tick gives pictures already due: up to 40 of them at
+// the buffer limit, 1200 a second at 30 ticks.
+constexpr int kDueRounds = 4;
+
 }  // namespace
 
 // A tick count of 0 means "restart the clock" to UpdateClock, so the one
@@ -212,7 +216,16 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
           return stop;
         };
       }
-      const CPlayChannel::TakenDue taken = slot.TakeDueForward(view, stopsSearch);
+      CPlayChannel::TakenDue taken = slot.TakeDueForward(view, stopsSearch);
+      // What is still due by the clock is read and taken on this tick, the
+      // newest shown (a stall's backlog is stamped all at once).
+      for (int round = 0; playing && !ending && !taken.gap && round < kDueRounds && slot.PullDue(clock); ++round) {
+        const CPlayChannel::TakenDue more = slot.TakeDueForward(view, stopsSearch);
+        if (more.fresh && taken.fresh) ++slot.unseen;
+        taken.fresh = taken.fresh || more.fresh;
+        taken.gap = more.gap;
+        taken.gapAt = more.gapAt;
+      }
       if (taken.gap) CheckGap(ch, taken.gapAt);
       fresh = taken.fresh;
     }
