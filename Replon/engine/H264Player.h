@@ -376,6 +376,9 @@ class CH264Player : public clientkit::CQvThread {
   // The steps of OnTick, in its order.
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
+  // Paused with nothing on screen yet: each shown channel fed on
+  // (CPlayChannel::FeedToFirstPicture).
+  void FeedToFirstPictures();
   void PlayDueAudio(int32_t clock);
   // Forward: up to (int)speed + 1 pictures into each shown channel's
   // decoder while it holds fewer than the buffer limit.

@@ -342,6 +342,13 @@ bool CPlayChannel::PullDue(int32_t clock) {
   return read;
 }
 
+void CPlayChannel::FeedToFirstPicture() {
+  if (!CanPull() || endOfData.load() || !lastFrame.Empty() || Buffered() > 0) return;
+  bool read = false;
+  for (size_t n = 0; n < kMaxDecoded && !endOfData.load() && PullPicture(); ++n) read = true;
+  if (read) CompletePicture();
+}
+
 bool CPlayChannel::TakeDueBackward(const TickView& view, int32_t& showFrom) {
   // Refill one key-frame group before the last reached.
   if (decoded.Size() < kMaxDecoded && seekTime > 0) {

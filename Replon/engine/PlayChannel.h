@@ -170,6 +170,11 @@ class CPlayChannel {
   // False when nothing was read.
   static constexpr int32_t kAlikeMs = 2;
   bool PullDue(int32_t clock);
+  // Nothing shown, decoded or queued yet: up to the buffer limit of
+  // pictures read for the decoder. A file cut badly begins with what does
+  // not decode (a key picture's later slice without its parameter sets);
+  // its first picture that decodes is what the paused preview shows.
+  void FeedToFirstPicture();
   // The gap to next, the channel's next picture after clock, is beyond
   // what is waited out: 10 s, or 1.25 s for each unit of speed above 1x.
   static bool IsGap(int32_t next, int32_t clock, float speed);

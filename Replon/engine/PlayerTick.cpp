@@ -139,8 +139,17 @@ void CH264Player::OnTick() {
   } else {
     LowerDropModeWhenCalm();
   }
+  // For the preview of a later tick, once what this one read shows nothing.
+  if (m_nEngineState.load() == kStatePaused && !m_bReverse.load()) FeedToFirstPictures();
   m_bClockMoved = false;
   m_bRedraw = false;
+}
+
+void CH264Player::FeedToFirstPictures() {
+  for (int ch = 0; ch < kPlayerChannels; ++ch) {
+    CPlayChannel& channel = Channel(ch);
+    if (channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) channel.FeedToFirstPicture();
+  }
 }
 
 void CH264Player::ShowPausedPreview() {
