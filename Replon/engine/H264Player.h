@@ -496,6 +496,10 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bAutoSkip{true};
   std::atomic<int> m_nSelChannel{0};
   bool m_bSkipped = false;
+  // Engine thread: a shown channel is still reading through pictures
+  // stamped alike that are due (CPlayChannel::InBurst); the clock stands
+  // until they are read, the newest shown on each tick.
+  bool m_bBurstHold = false;
   std::atomic<int> m_nDropMode{0};
   // engine thread: the drop mode's way back down
   DWORD m_dwLagSmallSince = 0;

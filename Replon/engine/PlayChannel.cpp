@@ -330,14 +330,17 @@ CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
   return taken;
 }
 
+bool CPlayChannel::InBurst(int32_t clock) const {
+  return CanPull() && !endOfData.load() && pullStep >= 0 && pullStep <= kAlikeMs && lastPullTime <= clock;
+}
+
 bool CPlayChannel::PullDue(int32_t clock) {
-  const auto alikeAndDue = [&] { return pullStep >= 0 && pullStep <= kAlikeMs && lastPullTime <= clock; };
-  if (!CanPull() || endOfData.load() || !alikeAndDue()) return false;
+  if (!InBurst(clock)) return false;
   int queued = 0;
   decoder->GetQueueCount(nullptr, &queued);
   if (queued > 0) return false;  // a worker behind: this tick does not wait on it
   bool read = false;
-  while (alikeAndDue() && !endOfData.load() && Buffered() < kMaxDecoded && PullPicture()) read = true;
+  while (InBurst(clock) && Buffered() < kMaxDecoded && PullPicture()) read = true;
   if (read) CompletePicture();
   return read;
 }

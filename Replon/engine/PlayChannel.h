@@ -170,6 +170,9 @@ class CPlayChannel {
   // False when nothing was read.
   static constexpr int32_t kAlikeMs = 2;
   bool PullDue(int32_t clock);
+  // The pictures read last are stamped alike and due by clock, and more
+  // are to come: what PullDue had no room for this tick.
+  bool InBurst(int32_t clock) const;
   // Nothing shown, decoded or queued yet: up to the buffer limit of
   // pictures read for the decoder. A file cut badly begins with what does
   // not decode (a key picture's later slice without its parameter sets);

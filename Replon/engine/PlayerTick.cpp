@@ -76,6 +76,13 @@ void CH264Player::UpdateClock() {
     m_bClockMoved = true;
     return;
   }
+  if (m_bBurstHold && !m_bReverse.load()) {
+    // Pictures due are still being read: the clock waits for them, so
+    // that the lag they leave does not thin the play to key frames.
+    m_dwLastTick = now;
+    m_bClockMoved = true;
+    return;
+  }
   const DWORD elapsed = now - m_dwLastTick.load();  // wraps like the tick count
   const int delta = static_cast<int>(static_cast<double>(elapsed) * m_fSpeed.load());
   m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
@@ -189,7 +196,7 @@ void CH264Player::FeedDecoders() {
 }
 
 void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
-  bool drawn = false, allEnded = true, anyShown = false;
+  bool drawn = false, allEnded = true, anyShown = false, burst = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     CPlayChannel& slot = Channel(ch);
     if (!slot.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
@@ -235,6 +242,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
         taken.gap = more.gap;
         taken.gapAt = more.gapAt;
       }
+      if (playing && !ending && slot.InBurst(clock)) burst = true;
       if (taken.gap) CheckGap(ch, taken.gapAt);
       fresh = taken.fresh;
     }
@@ -249,6 +257,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
     }
   }
   m_nStepShows = -1;
+  m_bBurstHold = burst;
   if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
   if (anyShown && allEnded && m_nEngineState.load() == kStatePlaying) {
     if (m_bFastSearch) {
