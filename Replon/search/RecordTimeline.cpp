@@ -346,6 +346,13 @@ void CRecordTimeline::LButtonDown(int x, int y) {
     const int row = PointToRow(y);
     if (row >= 0 && row < 64) {
       const int state = m_marks[row] ? 0 : 1;
+      // A name chooses its camera alone (a range is one camera's): another
+      // camera's name switches to it instead of running into the channel
+      // limit.
+      if (state == 1 && std::any_of(m_marks.begin(), m_marks.end(), [](unsigned char m) { return m != 0; })) {
+        Send(kTlDeselectAll, 0, 0);
+        m_marks.fill(0);
+      }
       if (Send(kTlSelectCamera, static_cast<WPARAM>(row), state)) m_marks[row] = static_cast<unsigned char>(state);
     }
     Repaint();

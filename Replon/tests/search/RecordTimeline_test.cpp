@@ -185,6 +185,20 @@ TEST_F(Timeline, ADragOverSilentRowsClearsEveryMarkAndPostsNothing) {
   EXPECT_TRUE(posted.empty());
 }
 
+// One camera a range: a click on another camera's name switches to it,
+// the one chosen before let go first, so the channel limit is never met.
+TEST_F(Timeline, AnotherCamerasNameSwitchesToIt) {
+  tl.LButtonDown(50, Y(1));
+  tl.LButtonDown(50, Y(2));
+  EXPECT_EQ(sent, (std::vector<std::string>{"11025:1:1", "11026:0:0", "11025:2:1"}));
+  EXPECT_FALSE(tl.Marked(1));
+  EXPECT_TRUE(tl.Marked(2));
+  sent.clear();
+  tl.LButtonDown(50, Y(2));  // its own name lets it go
+  EXPECT_EQ(sent, (std::vector<std::string>{"11025:2:0"}));
+  EXPECT_FALSE(tl.Marked(2));
+}
+
 TEST_F(Timeline, ARefusedCameraKeepsItsMark) {
   tl.LButtonDown(50, Y(1));
   ASSERT_TRUE(tl.Marked(1));
