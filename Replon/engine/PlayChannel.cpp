@@ -178,7 +178,13 @@ void CPlayChannel::Seek(int32_t time, bool precise, bool switchMode, const TickV
     DecodeUntil(time, switchMode && view.dropMode != 2, view.dropMode);
     showFrom = time;
   } else {
+    // Keeping key frames only, the source reads on from the key picture
+    // after the one it reached: that one is read as it stands, or a seek
+    // to the clock shows nothing due and is made again every tick.
+    const bool keysOnly = view.dropMode == DS_DropBP;
+    if (keysOnly) source->SetDropFrameMode(DS_Normal);
     DecodeOnePicture();
+    if (keysOnly) source->SetDropFrameMode(DS_DropBP);
     showFrom = 0;
   }
 }

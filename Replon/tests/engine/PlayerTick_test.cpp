@@ -552,6 +552,29 @@ TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
   EXPECT_EQ(m_player->ChannelSeeks(), seeks);
 }
 
+// Key frames only at 1x after a stall, a key picture every 990 ms: the
+// re-seek shows the key picture at or before the clock on its next tick,
+// and the play goes on from it, not seeking again on every tick while
+// the picture stands until the clock reaches the key after it.
+TEST_F(PlayerTickTest, TheLagReseekShowsTheKeyPictureItReached) {
+  Attach(0, WriteFile("keys", Frames(900, 30, 0, 33)), 30000);
+  Tick();
+  Play();
+  Ticks(30);
+  Tick(5000);  // the stall
+  for (int i = 0; i < 3 && m_player->GetDropMode() != 2; ++i) Tick();
+  ASSERT_EQ(m_player->GetDropMode(), 2);
+  const int seeks = m_player->ChannelSeeks();
+  int32_t lag = 0;
+  for (int i = 0; i < 60; ++i) {
+    Tick();
+    lag = std::max(lag, m_player->GetPlayTime() - m_player->Channel(0).shownTime.load());
+  }
+  EXPECT_LE(m_player->ChannelSeeks() - seeks, 1) << "sought again and again";
+  // Within a key interval, and a tick for the picture.
+  EXPECT_LE(lag, 990 + 33);
+}
+
 }  // namespace
 
 // Stamps taken on arrival (28-39 ms apart, 33.5 on average), played at 1x
