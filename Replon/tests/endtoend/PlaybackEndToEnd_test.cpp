@@ -286,6 +286,16 @@ std::string DragOverCameras(CHostSession& host, int& id, int rows) {
   return range;
 }
 
+// A click on camera row's name in the search's timeline.
+void ClickName(CHostSession& host, int& id, int row) {
+  const std::string at = "[50," + std::to_string(32 + 20 * row) + "]";
+  for (const char* action : {"press", "release"}) {
+    const std::string reply =
+        Dialog(host, id, "\"" + std::string(action) + R"(","control":"RecordDiagram","value":)" + at);
+    EXPECT_NE(std::string::npos, reply.find("\"ok\":true")) << reply;
+  }
+}
+
 // The first camera's recorded span typed into the search, to the second
 // (the end's second included); OK.
 void TypeRangeAndAccept(CHostSession& host, int& id, const Recorded& rec, int openRecord) {
@@ -379,6 +389,10 @@ TEST(ReplonEndToEnd, TheSearchListsTodayAndItsRangePlaysInTheGrid) {
   EXPECT_TRUE(host.WaitStderr(limit, 10000)) << host.Stderr();
   const std::string err = host.Stderr();
   EXPECT_EQ(1u, Count(err, limit));
+  // Another camera's name switches to it, the first camera's back to that
+  // one: no box either time.
+  ClickName(host, id, 1);
+  ClickName(host, id, 0);
   TypeRangeAndAccept(host, id, rec, openRecord);
 
   // One channel open: the viewer lays it out 1x1 and tells the page.
