@@ -115,9 +115,15 @@ TEST_F(DahuaMonitorTest, H264WithAudioSignalsSubStreamsAndSupervision) {
   ASSERT_TRUE(m_harness.Barrier(0));
   auto qcifPut = [] { return g_pQvspServer->GetLiveSource(kLiveSourceQCIF)->PutCount(0); };
   const DWORD qcif = qcifPut();
+  const int mainCalls = camkittest::g_recordCalls[0].load();
   // The server's own lines tell a session it dropped or a server that died
-  // from a tile the driver stopped.
-  EXPECT_TRUE(WaitUntil([&] { return qcifPut() > qcif; }, 20000)) << server.Lines();
+  // from a tile the driver stopped; the tile's status an ended tile from a
+  // session whose pictures stopped; the main stream's packets meanwhile a
+  // stalled server or machine from a stalled session.
+  EXPECT_TRUE(WaitUntil([&] { return qcifPut() > qcif; }, 20000))
+      << "QCIF tile status " << monitor->GetDualStreamingConnectionStatus(kDUAL_STREAM_QCIF, 0)
+      << ", main stream packets meanwhile " << camkittest::g_recordCalls[0].load() - mainCalls << "\n"
+      << server.Lines();
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
 
