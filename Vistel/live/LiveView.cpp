@@ -133,8 +133,8 @@ void CLiveView::PostConnectResult(int channel, bool opened) {
 
 // ---------------------------------------------------------------- channels
 
-void CLiveView::ClearRecord(LiveChannel& c) {
-  delete c.client;
+std::unique_ptr<clientkit::CQVSPLiveClient> CLiveView::ClearRecord(LiveChannel& c) {
+  std::unique_ptr<clientkit::CQVSPLiveClient> client(c.client);
   c.client = nullptr;
   c.inUse = 0;
   c.port = 5150;
@@ -147,6 +147,7 @@ void CLiveView::ClearRecord(LiveChannel& c) {
   c.audioFrames = 0;
   std::memset(c.header, 0, sizeof c.header);
   c.videoAnnounced = 0;
+  return client;
 }
 
 int CLiveView::Connect(int userSessionNo, int channel, const char* server, int port, int postResult, int closeArg,
@@ -208,11 +209,13 @@ int CLiveView::Disconnect(int channel, int) {
 
 int CLiveView::CloseChannel(int channel, int clearPictures, int) {
   if (!ValidChannel(channel)) return 1;
+  std::unique_ptr<clientkit::CQVSPLiveClient> closed;
   {
     CCritSecLock lock(m_channelLock);
     LiveChannel& c = m_channels[channel];
-    if (c.inUse && c.client != nullptr) ClearRecord(c);
+    if (c.inUse && c.client != nullptr) closed = ClearRecord(c);
   }
+  closed.reset();
   int expected = channel;
   m_nAudioChannel.compare_exchange_strong(expected, -1);
   if (clearPictures && m_pPreview != nullptr) m_pPreview->ClearChannel(channel);
@@ -221,15 +224,14 @@ int CLiveView::CloseChannel(int channel, int clearPictures, int) {
 
 int CLiveView::CloseAllChannels() {
   for (int ch = 0; ch < kMaxChannels; ++ch) {
-    bool cleared = false;
+    std::unique_ptr<clientkit::CQVSPLiveClient> closed;
     {
       CCritSecLock lock(m_channelLock);
       LiveChannel& c = m_channels[ch];
-      if (c.inUse && c.client != nullptr) {
-        ClearRecord(c);
-        cleared = true;
-      }
+      if (c.inUse && c.client != nullptr) closed = ClearRecord(c);
     }
+    const bool cleared = closed != nullptr;
+    closed.reset();
     if (cleared && m_pPreview != nullptr) m_pPreview->ClearChannel(ch);
   }
   return 1;
@@ -238,10 +240,12 @@ int CLiveView::CloseAllChannels() {
 int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, int port, int postResult,
                            int closeArg, BYTE enableAudio, BYTE enableVideo) {
   if (!ValidChannel(channel)) return kReplyNoAnswer;
+  // Requests of one channel run one at a time, so it stays closed until
+  // this one publishes its client.
+  if (IsChannelOpen(channel)) CloseChannel(channel, postResult == 0, closeArg);
   bool v2;
   {
     CCritSecLock lock(m_channelLock);
-    if (m_channels[channel].inUse) CloseChannel(channel, postResult == 0, closeArg);
     const QvString& type = m_serverTypes[channel];
     const int* v = m_serverVersions[channel];
     auto atLeast = [v](int a, int b, int c, int d) {
@@ -265,10 +269,12 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
   const int result = client->Connect(server != nullptr ? server : "");
   if (result != 0) {
     delete client;
+    std::unique_ptr<clientkit::CQVSPLiveClient> stale;
     {
       CCritSecLock lock(m_channelLock);
-      ClearRecord(m_channels[channel]);
+      stale = ClearRecord(m_channels[channel]);
     }
+    stale.reset();
     Post(WM_LIVE_CONNECTION_LOST, channel);
     return result;
   }
@@ -276,6 +282,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
   // while, and the window's thread reads the channels under that lock as
   // it paints. The client is not published yet.
   bool ok = client->CreateDecoder() && client->HeaderLength() <= clientkit::kStreamHeaderMax;
+  std::unique_ptr<clientkit::CQVSPLiveClient> stale;
   {
     CCritSecLock lock(m_channelLock);
     LiveChannel& c = m_channels[channel];
@@ -287,9 +294,10 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
       c.width = w;
       c.height = h;
     } else {
-      ClearRecord(c);
+      stale = ClearRecord(c);
     }
   }
+  stale.reset();
   if (!ok) {
     client->Close();
     delete client;
