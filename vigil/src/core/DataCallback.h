@@ -32,8 +32,8 @@
 // cache, audio gathering and statistics have one writer at a time. Lock
 // order: the camera's data lock, then the camera's audio-gathering lock, then
 // the main-stream pool's lock, released before the record store's hand-over
-// queue lock is taken (the store's writes run on its own threads). Sub-stream frames, motion and I/O callbacks take no data
-// lock.
+// queue lock is taken (the store's writes run on its own threads).
+// Sub-stream frames, motion and I/O callbacks take no data lock.
 //
 // Lifetime: DataCallbackInitial before the first frame; DataCallbackClose
 // at shut-down releases the audio buffers under their locks and from then on
