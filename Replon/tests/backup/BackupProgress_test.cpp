@@ -134,7 +134,9 @@ TEST(BackupProgress, TheCutRunsOnTheWorkerWhileTheDialogTicks) {
     EXPECT_FALSE(dlg.Closed()) << "not while the files are rewritten";
     if (++ticksWhileCutting == 3) gate.set_value();
   }));
-  EXPECT_EQ(3, ticksWhileCutting);
+  // The gate opens at the third tick; the dialog may tick again before it
+  // sees the worker done.
+  EXPECT_GE(ticksWhileCutting, 3);
   EXPECT_NE(std::this_thread::get_id(), cutThread);
   EXPECT_EQ((std::vector<std::string>{folder + "/20120406/C00001/13/C00001A20120406130000000.dat",
                                       folder + "/20120406/C00003.rcd"}),
