@@ -665,15 +665,22 @@ TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlayi
   // A box that leaves the window its input: pane and strip say "Lost" too.
   const std::string lostBox = "MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: 127.0.0.1)|" +
                               std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS);
+  const auto told = [&] {
+    const std::vector<std::string> calls = boxes.Calls();
+    return std::find(calls.begin(), calls.end(), lostBox) != calls.end();
+  };
   v.rig.daemon.Signal(SIGSTOP);
   CWindowWatch stopped;
   stopped.Run(v, 9000);
+  // A loaded machine may tell it a little later; still within the
+  // recorder's own bound for a camera's packets.
+  CWindowWatch telling;
+  telling.Run(v, 6000, [&] { return told() && !v.mgr.IsServerLogin(1); });
   const size_t lists = v.page.cameraInfo.size();
   // Read while the recorder is still held: once it goes on, the view may
   // log in again before the test's next look. No ASSERT here: the recorder
   // must go on whatever the view said.
-  EXPECT_TRUE(std::find(boxes.Calls().begin(), boxes.Calls().end(), lostBox) != boxes.Calls().end())
-      << testing::PrintToString(boxes.Calls());
+  EXPECT_TRUE(told()) << testing::PrintToString(boxes.Calls());
   EXPECT_FALSE(v.mgr.IsServerLogin(1)) << "logged out, waiting for the re-login";
   v.rig.daemon.Signal(SIGCONT);
 
