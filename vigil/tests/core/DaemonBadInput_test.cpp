@@ -35,8 +35,11 @@ class DaemonBadInputTest : public ::testing::Test {
     strftime(day, sizeof(day), "%Y%m%d", &t);
     return ReadFile(root.Path(std::string("/mnt/HD/HD_a2/VIDEODATA/") + day + "/vorn.log"));
   }
+  // The live server answers before the command queue exists: a RESTART sent
+  // then would be lost, so it waits for the queue.
   void Stop() {
-    daemon.Send(1, "RESTART");
+    for (int waited = 0; daemon.QueueId() < 0 && waited < coretest::kDaemonWaitMs; waited += 10) coretest::SleepFor(10);
+    ASSERT_EQ(0, daemon.Send(1, "RESTART"));
     ASSERT_EQ(0, daemon.WaitExit());
   }
 
