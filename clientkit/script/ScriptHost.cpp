@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
@@ -109,6 +110,11 @@ void Reply(const std::string& id, bool ok, const std::string& resultOrError) {
   else
     WriteLine("{\"id\":" + id + ",\"ok\":false,\"error\":" + JsonString(resultOrError) + "}");
 }
+
+// A dialog's or a menu's own loop runs, nested in the host's. A window
+// modal to the page that is only shown (a progress window) runs none: the
+// page's script goes on as before.
+bool InNestedLoop() { return QThread::currentThread()->loopLevel() > 0; }
 
 // A dialog told to close, until it has.
 bool Answered(const QWidget* dialog) { return dialog != nullptr && dialog->property("hostAnswered").toBool(); }
@@ -680,7 +686,7 @@ bool ServeChannel(const ScriptHostSpec& spec, IScriptControl& control, clientkit
   // While a dialog is modal its own loop runs: the channel is read and the
   // bus dispatched from there, so the channel's user can answer it.
   auto pumpInDialog = [&] {
-    if (QApplication::activeModalWidget() == nullptr) return;
+    if (!InNestedLoop() || QApplication::activeModalWidget() == nullptr) return;
     // One answer per dialog: the next line waits for the next dialog.
     while (!input.lines.empty() && !Answered(ActiveDialog())) {
       const std::string line = input.lines.front();
@@ -711,6 +717,7 @@ bool ServeChannel(const ScriptHostSpec& spec, IScriptControl& control, clientkit
   // A menu's loop (QMenu::exec) is nested as a dialog's is: the bus goes on
   // under it too, or the pictures and the clock stand still while it is open.
   auto pumpModal = [&] {
+    if (!InNestedLoop()) return;
     if (QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr) return;
     loop.DispatchPending();
     pumpInDialog();

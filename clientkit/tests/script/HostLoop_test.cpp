@@ -1,6 +1,8 @@
 // The script host's loop sleeps on its work: with nothing to do its thread
 // does not wake at all; a line, a message posted from another thread and a
-// window timer each wake it when they come, the timer on time. The host
+// window timer each wake it when they come, the timer on time. A window
+// that is modal to the page but runs no loop of its own (a progress
+// window) leaves the page's requests served. The host
 // runs in a child process (it owns the process's application object) with
 // a small control of its own, driven over pipes.
 #include <fcntl.h>
@@ -10,6 +12,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QWidget>
 
 #include <chrono>
 #include <fstream>
@@ -33,6 +38,7 @@ const std::vector<ck::DispMember> kMembers = {
     {1, "LeavePage", ck::MemberKind::kMethod, "", 0},
     {2, "StartTicks", ck::MemberKind::kMethod, "", 0},
     {3, "PostLater", ck::MemberKind::kMethod, "", 0},
+    {4, "ShowProgress", ck::MemberKind::kMethod, "", 0},
 };
 
 // A window on the host's bus: a timer on request, and a message posted to
@@ -60,6 +66,15 @@ class CLoopControl : public ck::IScriptControl {
   bool Invoke(const ck::DispMember& member, bool, const std::vector<ck::CtlValue>&, ck::CtlValue&,
               std::string&) override {
     if (member.dispid == 2) ck::SetTimer(m_hwnd, kTickTimer, kTickMs);
+    if (member.dispid == 4 && m_progress == nullptr) {
+      // As the desktop services show one: owned by the page, window-modal,
+      // shown and left to run.
+      m_page = std::make_unique<QWidget>();
+      m_page->show();
+      m_progress = new QDialog(m_page.get());
+      m_progress->setWindowModality(Qt::WindowModal);
+      m_progress->show();
+    }
     if (member.dispid == 3 && !m_poster.joinable()) {
       const ck::HWND hwnd = m_hwnd;
       m_poster = std::thread([hwnd] {
@@ -79,6 +94,8 @@ class CLoopControl : public ck::IScriptControl {
   void* m_ctx = nullptr;
   ck::HWND m_hwnd = 0;
   std::thread m_poster;
+  std::unique_ptr<QWidget> m_page;
+  QDialog* m_progress = nullptr;  // the page's child
 };
 
 // The host in a child process, its channel on two pipes.
@@ -208,6 +225,22 @@ TEST(ScriptHostLoop, AWindowTimerWakesItOnTimeAndNothingElseDoes) {
   // Four ticks a second, each a wake-up or two, and no more.
   EXPECT_LE(IdleSecondWakeUps(host), 12);
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));
+  int code = -1;
+  EXPECT_TRUE(host.WaitExit(20000, &code));
+  EXPECT_EQ(code, 0);
+}
+
+TEST(ScriptHostLoop, AProgressWindowModalToThePageLeavesItsRequestsServed) {
+  CChildHost host;
+  ASSERT_TRUE(host.Started());
+  ASSERT_TRUE(host.Send(R"({"id":1,"member":"ShowProgress"})"));
+  EXPECT_EQ(host.ReadLine(60000), R"({"id":1,"ok":true,"result":null})");
+  // Before, the window counted as a dialog's loop: "a dialog is open".
+  ASSERT_TRUE(host.Send(R"({"id":2,"member":"PostLater"})"));
+  EXPECT_EQ(host.ReadLine(5000), R"({"id":2,"ok":true,"result":null})");
+  EXPECT_EQ(host.ReadLine(5000), R"({"event":"Posted","dispid":11,"args":[]})");
+  ASSERT_TRUE(host.Send(R"({"id":3,"member":"LeavePage"})"));
+  EXPECT_EQ(host.ReadLine(5000), R"({"id":3,"ok":true,"result":null})");
   int code = -1;
   EXPECT_TRUE(host.WaitExit(20000, &code));
   EXPECT_EQ(code, 0);
