@@ -440,12 +440,14 @@ TEST(LiveEndToEnd, ACameraTheRecorderFindsSilentIsShownLostSoonAfterItsReport) {
   const Clock::time_point cut = Clock::now();
   seen.clear();
   // The recorder's report (STATUS, asked every 50 ms, or its push, whichever
-  // came first) and the view's.
+  // came first) and the view's. The push comes as the camera is found lost,
+  // STATUS once its session is closed, which under load may be later than
+  // the view's word: both are waited for.
   Clock::time_point reported{}, shown{};
-  while (shown == Clock::time_point{} && msBetween(cut, Clock::now()) < 60000) {
+  while ((shown == Clock::time_point{} || reported == Clock::time_point{}) && msBetween(cut, Clock::now()) < 60000) {
     const std::string line = host.ReadLine(50);
     if (!line.empty()) seen.push_back(line);
-    if (line == Status(1, "CameraLost")) shown = Clock::now();
+    if (shown == Clock::time_point{} && line == Status(1, "CameraLost")) shown = Clock::now();
     if (reported == Clock::time_point{} && (rectest::Status(rig.daemon).status[0] & 3) != qvCamConnected)
       reported = Clock::now();
   }
