@@ -62,11 +62,11 @@ namespace {
 
 #if VIGIL_TSAN()
 // Under ThreadSanitizer on two loaded cores one turn of the window's thread
-// took up to 231 ms; the wait this guards against held it for the login's
-// whole exchange, 1.2 s and more.
-constexpr long kLoginHeldBoundMs = 600;
+// took up to 231 ms, and 246 ms on a core; the waits these tests guard
+// against hold it for a whole exchange with the recorder, 1.2 s and more.
+constexpr long kHeldBoundMs = 600;
 #else
-constexpr long kLoginHeldBoundMs = 200;
+constexpr long kHeldBoundMs = 200;
 #endif
 
 // The page's view of the viewer: the last status word of every item (a
@@ -573,14 +573,14 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
   CWindowWatch first;
   first.Run(v, 60000, [&] { return v.page.status[v.ids[0]] == "CameraPlay"; });
   ASSERT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
-  EXPECT_LT(first.held.count(), 200) << first.longest.Describe();
+  EXPECT_LT(first.held.count(), kHeldBoundMs) << first.longest.Describe();
 
   // Long enough for several passes over the empty channels.
   const size_t describes = Count(v.relay->Traffic(), "DESCRIBE ");
   CWindowWatch w;
   w.Run(v, 8000);
   EXPECT_GE(Count(v.relay->Traffic(), "DESCRIBE "), describes + v.ids.size() - 1) << "a whole pass or more";
-  EXPECT_LT(w.held.count(), 200) << "the window's thread was held: " << w.longest.Describe();
+  EXPECT_LT(w.held.count(), kHeldBoundMs) << "the window's thread was held: " << w.longest.Describe();
   EXPECT_LT(w.frozen.count(), 500) << "the picture froze: " << w.frozenSeen;
   EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
@@ -616,7 +616,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
     }
     return false;
   });
-  EXPECT_LT(stopped.held.count(), 200) << "the window's thread was held: " << stopped.longest.Describe();
+  EXPECT_LT(stopped.held.count(), kHeldBoundMs) << "the window's thread was held: " << stopped.longest.Describe();
   EXPECT_GE(toldMs, 0) << testing::PrintToString(boxes.Calls());
   EXPECT_LT(toldMs, 10000) << "told lost";
   EXPECT_EQ(shown, "Lost") << "the pane keeps no frozen picture without a word";
@@ -639,7 +639,7 @@ TEST(ViewerConnectRecorder, AStoppedRecorderNeverHoldsTheWindowAndPlaysAgainWhen
   going.Run(v, 40000, [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty(); });
   const auto playing = std::chrono::steady_clock::now() - back;
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay") << v.rig.daemon.Output();
-  EXPECT_LT(going.held.count(), 200) << going.longest.Describe();
+  EXPECT_LT(going.held.count(), kHeldBoundMs) << going.longest.Describe();
   const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
   EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000))
       << "it plays: " << v.dlg->GetScreenWnd()->PaintedFrames() - painted << " painted, "
@@ -745,7 +745,7 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
     return false;
   });
   resume.join();
-  EXPECT_LT(held.held.count(), kLoginHeldBoundMs) << "the window's thread waited on the login: " << held.longest.Describe();
+  EXPECT_LT(held.held.count(), kHeldBoundMs) << "the window's thread waited on the login: " << held.longest.Describe();
   EXPECT_TRUE(okOff);
   ASSERT_TRUE(v.Pump([&] { return v.mgr.IsServerLogin(1); }, 20000)) << v.rig.daemon.Output();
   EXPECT_TRUE(v.Pump([&] { return waiting.isNull() || !waiting->isVisible(); }, 10000)) << "closed with OK";
