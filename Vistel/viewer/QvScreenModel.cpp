@@ -130,7 +130,19 @@ std::vector<PaneMenuItem> BuildPaneMenu(const PaneMenuFacts& f) {
   Remove(m, "Manual Record");
   if (f.audioOn) {
     const int audio = Find(m, "Enable Audio");
-    if (audio >= 0) m[static_cast<size_t>(audio)].text = "Disable Audio";
+    if (audio >= 0) {
+      m[static_cast<size_t>(audio)].text = "Disable Audio";
+      m[static_cast<size_t>(audio)].checked = true;
+    }
+  }
+  const int ptz = Find(m, "Enable Digital PTZ");
+  if (ptz >= 0) {
+    PaneMenuItem& item = m[static_cast<size_t>(ptz)];
+    item.checked = f.dewarping ? f.fisheyePtz : f.digitalPtz;
+    if (f.dewarping)
+      item.text = item.checked ? "Disable ImmerVision PTZ" : "Enable ImmerVision PTZ";
+    else if (item.checked)
+      item.text = "Disable Digital PTZ";
   }
   return m;
 }
@@ -142,7 +154,7 @@ std::vector<std::string> DescribeMenu(const std::vector<PaneMenuItem>& menu) {
       out.push_back("-");
       continue;
     }
-    out.push_back(std::to_string(i.id) + " " + i.text + (i.enabled ? "" : " (grey)"));
+    out.push_back(std::to_string(i.id) + " " + i.text + (i.enabled ? "" : " (grey)") + (i.checked ? " (ticked)" : ""));
     for (const PaneMenuItem& s : i.sub) out.push_back("  " + std::to_string(s.id) + " " + s.text);
   }
   return out;
@@ -488,6 +500,11 @@ std::vector<PaneMenuItem> CQvScreenModel::RButtonUp(int x, int y) {
     m_pServers->GetCameraProfiles(s, c, f.profiles);
   }
   f.audioOn = CLiveViewerModel::s_enableAudio.load() != 0;
+  f.digitalPtz = vm->GetDigitalPTZLock(pane) != 0;
+  f.fisheyePtz = vm->GetShowDPTZOSD(pane) != 0;
+  if (m_pEngine != nullptr && m_pServers != nullptr)
+    f.dewarping = m_pEngine->IsImmerVisionEnabled(
+        m_pServers->GetCameraChannel(pc.record.ServerKey, pc.record.CameraKey));
   return BuildPaneMenu(f);
 }
 

@@ -56,8 +56,9 @@ struct PaneMenuItem {
   std::string text;
   bool enabled = true;
   std::vector<PaneMenuItem> sub;
+  bool checked = false;  // a switch that is on
   bool operator==(const PaneMenuItem& o) const {
-    return id == o.id && text == o.text && enabled == o.enabled && sub == o.sub;
+    return id == o.id && text == o.text && enabled == o.enabled && sub == o.sub && checked == o.checked;
   }
 };
 // What the trimming of the menu depends on.
@@ -71,10 +72,15 @@ struct PaneMenuFacts {
   bool ptz = false;
   bool autoPan = false;
   bool audioOn = false;  // the user's sound switch: the item offers to undo it
+  // The pane's own PTZ switches; with de-warping the fisheye one is offered.
+  bool digitalPtz = false;
+  bool dewarping = false;
+  bool fisheyePtz = false;
   std::vector<std::string> profiles;
 };
 std::vector<PaneMenuItem> BuildPaneMenu(const PaneMenuFacts& facts);
-// The menu's entries as "id text" lines, pop-ups indented, for logs and tests.
+// The menu's entries as "id text" lines, pop-ups indented, a switch that is
+// on marked " (ticked)", for logs and tests.
 std::vector<std::string> DescribeMenu(const std::vector<PaneMenuItem>& menu);
 
 // The POS lines that show: split at "\r\n", converted from the device's

@@ -44,6 +44,8 @@ void AddPaneMenuItems(QMenu* menu, const std::vector<PaneMenuItem>& items) {
       QAction* a = menu->addAction(QString::fromStdString(i.text));
       a->setData(i.id);
       a->setEnabled(i.enabled);
+      a->setCheckable(i.checked);
+      a->setChecked(i.checked);
     }
   }
 }

@@ -246,6 +246,21 @@ TEST(ScreenInput, RightClickShowsTheTrimmedMenu) {
   EXPECT_EQ(rig.vm->GetCurrentPane(), 3);
 }
 
+// The switch reads as the pane has it: on, the item offers to turn it off
+// and is ticked.
+TEST(ScreenInput, ThePaneMenuTellsThePanesDigitalPtzIsOn) {
+  CRig rig(4, 1);
+  Screen s(rig);
+  rig.vm->SetDigitalPTZLock(3, 1);
+  s.RightClick(QPoint(240, 180));
+  ASSERT_EQ(s.menus.size(), 1u);
+  EXPECT_EQ(DescribeMenu(s.menus[0]).front(), "33982 Disable Digital PTZ (ticked)");
+  rig.vm->SetDigitalPTZLock(3, 0);
+  s.RightClick(QPoint(240, 180));
+  ASSERT_EQ(s.menus.size(), 2u);
+  EXPECT_EQ(DescribeMenu(s.menus[1]).front(), "33982 Enable Digital PTZ");
+}
+
 TEST(PaneMenu, Trimming) {
   PaneMenuFacts connected;
   connected.known = connected.connected = true;
@@ -269,6 +284,13 @@ TEST(PaneMenu, Trimming) {
   PaneMenuFacts unknown;
   PaneMenuFacts soundOn = connected;
   soundOn.audioOn = true;
+  PaneMenuFacts digitalPtz = connected;
+  digitalPtz.digitalPtz = true;
+  PaneMenuFacts dewarping = fisheye;
+  dewarping.dewarping = true;
+  dewarping.digitalPtz = true;
+  PaneMenuFacts fisheyePtz = dewarping;
+  fisheyePtz.fisheyePtz = true;
   const std::vector<std::string> tail = {"32786 Enable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"};
   auto with = [&](std::vector<std::string> head) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -295,7 +317,14 @@ TEST(PaneMenu, Trimming) {
       {"idle with profiles", idleProfiles, {"32784 Toggle Fullscreen"}},
       {"unknown camera", unknown, {"32786 Enable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"}},
       {"sound on", soundOn,
-       {"33982 Enable Digital PTZ", "32786 Disable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"}},
+       {"33982 Enable Digital PTZ", "32786 Disable Audio (ticked)", "33993 Snapshot", "32784 Toggle Fullscreen"}},
+      {"digital PTZ on", digitalPtz, with({"33982 Disable Digital PTZ (ticked)"})},
+      {"de-warping", dewarping,
+       with({"33982 Enable ImmerVision PTZ", "0 ImmerVision Lens Setting", "  34069 Original", "  34070 PTZ Mode",
+             "  34071 Quad Mode", "  34072 Perimeter Mode", "-"})},
+      {"ImmerVision PTZ on", fisheyePtz,
+       with({"33982 Disable ImmerVision PTZ (ticked)", "0 ImmerVision Lens Setting", "  34069 Original",
+             "  34070 PTZ Mode", "  34071 Quad Mode", "  34072 Perimeter Mode", "-"})},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribeMenu(BuildPaneMenu(c.facts)), c.menu) << c.name;
 }
