@@ -323,12 +323,18 @@ void CLiveViewerDlg::ShowFullScreen(int on) {
     m_pDialog->hide();
     BindPaneWindow(m_pFullPane, m_model.m_nDisplayMonitor);
     m_pFullScreen->show();
+    // Escape is the window's: it takes the keyboard from the window the
+    // user worked in, which a window manager would leave it with.
+    m_pFullScreen->raise();
+    m_pFullScreen->activateWindow();
+    m_pFullPane->setFocus();
     m_pFullPane->Model().SelectPane(m_pScreen->Model().GetSelectedPane());
   } else {
     m_pFullScreen->hide();
     m_pScreen->Model().SelectPane(m_pFullPane->Model().GetSelectedPane());
     BindPaneWindow(m_pScreen, m_model.m_nDisplayMonitor);
     m_pDialog->show();
+    m_pDialog->activateWindow();
   }
 }
 

@@ -743,17 +743,22 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
 
 // What a user's mouse or keyboard does, through the display's XTest
 // extension (python3 and its ctypes reach libXtst without a header): a
-// button pressed and released at x, y, or a key by its keysym. The script
-// is written into dir.
+// button pressed and released at x, y ("click x y button", twice for
+// "double"), a key by its keysym ("key hex"), or the keyboard given to a
+// window ("focus 0x..."), as a window manager gives it. The script is
+// written into dir.
 bool FakeInput(const std::string& dir, const std::string& display, const std::string& what) {
   const std::string script =
       "import ctypes,sys\n"
       "x=ctypes.CDLL('libX11.so.6');t=ctypes.CDLL('libXtst.so.6')\n"
       "x.XOpenDisplay.restype=ctypes.c_void_p;d=ctypes.c_void_p(x.XOpenDisplay(sys.argv[1].encode()))\n"
       "a=sys.argv[2].split()\n"
-      "if a[0]=='click':\n"
-      " t.XTestFakeMotionEvent(d,-1,int(a[1]),int(a[2]),0);t.XTestFakeButtonEvent(d,int(a[3]),1,0)\n"
-      " t.XTestFakeButtonEvent(d,int(a[3]),0,0)\n"
+      "if a[0] in ('click','double'):\n"
+      " t.XTestFakeMotionEvent(d,-1,int(a[1]),int(a[2]),0)\n"
+      " for i in range(2 if a[0]=='double' else 1):\n"
+      "  t.XTestFakeButtonEvent(d,int(a[3]),1,0);t.XTestFakeButtonEvent(d,int(a[3]),0,0)\n"
+      "elif a[0]=='focus':\n"
+      " x.XSetInputFocus(d,ctypes.c_ulong(int(a[1],16)),1,0)\n"
       "else:\n"
       " k=x.XKeysymToKeycode(d,int(a[1],16));t.XTestFakeKeyEvent(d,k,1,0);t.XTestFakeKeyEvent(d,k,0,0)\n"
       "x.XFlush(d);x.XCloseDisplay(d)\n";
@@ -896,6 +901,86 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
   WaitStrip(again, "never", seen, 6000);
   for (const std::string& line : seen) EXPECT_NE(line.rfind(told, 0), 0u) << "told again by itself at the next start";
   LeaveAndWait(again, 2);
+}
+
+// Whether the window titled title is on the screen (mapped and viewable).
+bool Viewable(const std::string& display, const std::string& title) {
+  const std::string id = WindowTitled(display, title);
+  if (id.empty()) return false;
+  int status = 0;
+  return Said("xwininfo -display " + display + " -id " + id, &status).find("IsViewable") != std::string::npos;
+}
+
+// Lines until the full-screen window is on the screen (on) or gone and the
+// live window back (off), within ms.
+bool WaitFullScreen(CLoggedHost& host, const std::string& display, bool on, std::vector<std::string>& seen, int ms) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const bool full = Viewable(display, "LiveViewer"), live = Viewable(display, "Vistel live view");
+    if (on ? full : (!full && live)) return true;
+    if (Clock::now() >= end) return false;
+    WaitStrip(host, "never", seen, 100);
+  }
+}
+
+// Full screen as a user leaves it, entered with the page's word while the
+// live window has the keyboard (as a window manager gives it the window
+// the user worked in): by Escape, and by a double click on the black
+// beside the picture (the 1280 x 1024 screen keeps a band above the 4:3
+// picture). Before, the full-screen window never took the keyboard and
+// Escape went to the live window under it.
+TEST(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1 && "
+             "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
+    GTEST_SKIP() << "no ImageMagick, X utilities or XTest here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/full-screen";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+  const std::string live = WindowTitled(display.Display(), "Vistel live view");
+  ASSERT_FALSE(live.empty()) << Joined(Windows(display.Display()));
+  int id = 10;
+  const struct {
+    const char* name;
+    const char* input;
+  } ways[] = {{"escape", "key ff1b"}, {"double-click", "double 640 10 1"}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "focus " + live));
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":["fullscreen"]})"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})");
+    ASSERT_TRUE(WaitFullScreen(host, display.Display(), true, seen, 10000)) << Joined(Windows(display.Display()));
+    WaitStrip(host, "never", seen, 500);
+    e2etest::Photograph(display.Display(), photos + "/" + way.name + "-1-full.png");
+    ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), way.input));
+    EXPECT_TRUE(WaitFullScreen(host, display.Display(), false, seen, 5000))
+        << "still full screen after " << way.name << "\n" << Joined(Windows(display.Display()));
+    e2etest::Photograph(display.Display(), photos + "/" + way.name + "-2-back.png");
+    if (Viewable(display.Display(), "LiveViewer")) {
+      // Out by the page's word, for the next way.
+      const std::string again = R"({"id":)" + std::to_string(id++) + ",";
+      ASSERT_TRUE(host.Send(again + R"("member":"SendWebCmd","args":["fullscreen"]})"));
+      host.ReadUntil(again, &seen, 10000);
+      ASSERT_TRUE(WaitFullScreen(host, display.Display(), false, seen, 10000));
+    }
+  }
+  LeaveAndWait(host, 2);
 }
 
 // Auto scan pages the recorder's nine channels in 1x1 and in 2x2 although
