@@ -141,13 +141,18 @@ void CCameraTree::mouseMoveEvent(QMouseEvent* event) {
 
 void CCameraTree::mouseReleaseEvent(QMouseEvent* event) {
   const long id = m_pressed;
-  const bool dropped = m_dragging && event->button() == Qt::LeftButton;
+  const bool dragged = m_dragging;
+  const bool dropped = dragged && event->button() == Qt::LeftButton;
   m_pressed = -1;
   m_dragging = false;
   QTreeWidget::mouseReleaseEvent(event);
-  if (!dropped || id < 0 || m_window == nullptr) return;
+  if (!dragged || m_window == nullptr) return;
   const QPoint at = m_window->mapFromGlobal(event->globalPos());
-  if (m_window->rect().contains(at)) m_control.Call("ConnectByTreeItemDrop", {CtlValue::Long(id)});
+  if (dropped && id >= 0 && m_window->rect().contains(at))
+    m_control.Call("ConnectByTreeItemDrop", {CtlValue::Long(id)});
+  // The control keeps the pane it lit for the drop: the drag is over, as a
+  // point outside every pane tells it.
+  m_control.Call("TreeDragCoordinate", {CtlValue::Long(-1), CtlValue::Long(-1)});
 }
 
 void CCameraTree::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -30,6 +30,7 @@
 #include "Vistel/host/LivePage.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/viewer/LiveViewerDlg.h"
+#include "Vistel/viewer/QvScreenWnd.h"
 #include "Vistel/viewer/ViewerCameras.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/script/PageControl.h"
@@ -430,6 +431,55 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() == 0; }, 30000));
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGIN")->isEnabled(); }));
   EXPECT_FALSE(page.Button("BUTTON_LOGOUT")->isEnabled());
+}
+
+// A camera dragged from the tree onto the pane of another (the first, put
+// into pane 0 by a double click) takes its place there, and once the
+// button is up no pane keeps the drag's grey highlight (before, the drop
+// target stayed lit until the next drag).
+TEST(LivePage, ADropOntoABusyPaneReplacesItsCameraAndLeavesNoHighlight) {
+  CRecorderRig rig(120);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, Transport::kTcp, server);
+  rig.AddCamera(2, Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0, 1})) << rig.daemon.Output();
+
+  Page page({{"IP", "127.0.0.1"},
+             {"Port", std::to_string(rig.daemon.livePort)},
+             {"UserName", "viewer"},
+             {"Password", "secret"},
+             {"ViewType", "2"}});
+  QTreeWidget* tree = page.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
+      << page.channel.Joined() << rig.daemon.Output();
+  QTreeWidgetItem* first = tree->topLevelItem(0);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(first).center());
+  ASSERT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
+      << first->text(1).toStdString() << rig.daemon.Output();
+
+  QTreeWidgetItem* second = tree->topLevelItem(1);
+  QWidget* window = page.Viewer().GetWindow();
+  const QPoint from = tree->viewport()->mapToGlobal(tree->visualItemRect(second).center());
+  const QPoint to = window->mapToGlobal(QPoint(window->width() / 4, window->height() / 4));
+  TreeMouse(tree, QEvent::MouseButtonPress, from);
+  TreeMouse(tree, QEvent::MouseMove, from + QPoint(30, 0));
+  TreeMouse(tree, QEvent::MouseMove, to);
+  vistel::CQvScreenModel& grid = page.Viewer().GetScreenWnd()->Model();
+  int s = -1, before = -1, after = -1;
+  EXPECT_TRUE(grid.GetPaneCamera(0, s, before));
+  EXPECT_EQ(grid.GetDropTarget(), 0) << "lit while the camera is over it";
+  TreeMouse(tree, QEvent::MouseButtonRelease, to);
+  EXPECT_EQ(grid.GetDropTarget(), -1) << "still lit after the drop";
+  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
+      << second->text(1).toStdString();
+  EXPECT_EQ(first->text(1).toStdString(), "Not Connected") << "the camera it replaced";
+  EXPECT_TRUE(grid.GetPaneCamera(0, s, after));
+  EXPECT_GE(after, 0);
+  EXPECT_NE(after, before) << "the dropped camera in pane 0";
 }
 
 // However a camera comes to play (Connect All from the parameters, a double
