@@ -59,9 +59,13 @@ void CIPCamMonitor::UpdateSystemInfo() {
   const int mode = g_pScheduler ? static_cast<int>(g_pScheduler->GetCurrRecordingMode()) : kRECORDING_MODE_NONE;
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     QvString line;
-    line.Format("%d %d %.2f %.2f\n", static_cast<int>(GetIPCamChStatus(ch)), RecordingCode(mode, ch),
+    line.Format("%d %d %.2f %.2f", static_cast<int>(GetIPCamChStatus(ch)), RecordingCode(mode, ch),
                 g_statInfo.g_fCallbackFramerate[ch].load(), g_statInfo.g_fCallbackBitrate[ch].load());
+    // After the four fields the web pages read, which take nothing more
+    // from the line: a channel whose disk is behind is losing pictures.
+    if (g_pRecordFileManager && g_pRecordFileManager->DiskBehind(static_cast<DWORD>(ch))) line += " disk-behind";
     text += line;
+    text += "\n";
   }
   QvWriteFileNoFollow(QvRootPath("/var/zylo/vornstatus").c_str(), text, FALSE);
 }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "core/UserList.h"
 #include "events/EventActionManager.h"
 #include "events/QVENServer.h"
+#include "record/RecordTestSupport.h"
 #include "servers/QVPPServer.h"
 
 namespace cameratest {
@@ -559,6 +563,69 @@ TEST_F(SupervisionTest, StatusAndHeartbeatFiles) {
   EXPECT_EQ(before + 1, coretest::AssertLines());
   m_monitor->UpdateSystemInfo();
   EXPECT_EQ("0 10 0.00 0.00", Lines(vigiltest::ReadFile(m_root.Path("/var/zylo/vornstatus")))[5]);
+}
+
+// While a channel's queue drops pictures because its disk is behind, its
+// status line says so after the four fields the web pages read; once a key
+// picture is kept again the line is as before.
+TEST_F(SupervisionTest, AChannelWhoseDiskIsBehindSaysSoInTheStatusFile) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool held = false, open = false;
+  recordtest::CFaultyStoreIO io;
+  io.rule = [&](recordtest::CFaultyStoreIO::Call call, const std::string& path, size_t, int*, long*) {
+    if (call == recordtest::CFaultyStoreIO::kOpen && path.find(".dat") != std::string::npos) {
+      std::unique_lock<std::mutex> lock(mutex);
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return open; });
+    }
+    return false;
+  };
+  auto letGo = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    cv.notify_all();
+  };
+  CRecordQueue& queue = g_pRecordFileManager->HandOver();
+  queue.SetBound(4096);
+  std::vector<BYTE> header = recordtest::StreamHeader("H264");
+  queue.SetFileHeader(0, header.data(), static_cast<int>(header.size()));
+  auto picture = [&](bool key) {
+    std::vector<BYTE> p = {0, 0, 0, 1, BYTE(key ? 0x65 : 0x41), 0x88};
+    p.resize(400, 0x5A);
+    const PacketType type = key ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(type), 40, static_cast<DWORD>(p.size())};
+    BYTE head[12];
+    memcpy(head, &h, 12);
+    queue.HandlePacket(0, head, 12, p.data(), static_cast<int>(p.size()), type, FALSE, 0);
+  };
+  auto channelLines = [&] {
+    m_monitor->UpdateSystemInfo();
+    return Lines(vigiltest::ReadFile(m_root.Path("/var/zylo/vornstatus")));
+  };
+
+  picture(true);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+  }
+  for (int i = 0; i < 20; ++i) picture(false);
+  ASSERT_TRUE(g_pRecordFileManager->DiskBehind(0));
+  std::vector<std::string> lines = channelLines();
+  ASSERT_EQ(10u, lines.size());
+  EXPECT_EQ("0 10 0.00 0.00 disk-behind", lines[1]);
+  EXPECT_EQ("0 10 0.00 0.00", lines[2]);
+
+  letGo();
+  for (int i = 0; i < 1000 && queue.QueuedBytes(0) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  picture(true);
+  EXPECT_FALSE(g_pRecordFileManager->DiskBehind(0));
+  lines = channelLines();
+  ASSERT_EQ(10u, lines.size());
+  EXPECT_EQ("0 10 0.00 0.00", lines[1]);
+  g_pRecordFileManager->Stop(0);
+  queue.SetBound(CRecordQueue::kDefaultBound);
 }
 
 TEST_F(SupervisionTest, AccessFlagReloadsTheUserList) {
