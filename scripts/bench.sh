@@ -28,6 +28,8 @@
 #                                    photographer on cores of their own)
 # stall        live_stall_bench      vistel-host on Xvfb under Connect All and a stopped
 #                                    recorder: frozen pictures, channel reply delays
+# slowdisk     slow_disk_bench       the daemon recording onto a throttled loop volume (root): what
+#                                    a slow disk loses and says, memory, recovery, a cut at 8 MiB/s
 #
 # The runs are short (a few seconds of warm-up, a window of 15-20 s) so the
 # whole set fits in a coffee break; options given after NAME replace the
@@ -62,6 +64,7 @@ case "$name" in
   clients) program=clients_e2e_bench; defaults=(--warmup 10 --window 20 --x11 1) ;;
   hold) program=clients_hold_bench; defaults=(--warmup 6 --window 20 --runs 5) ;;
   stall) program=live_stall_bench; defaults=() ;;
+  slowdisk) program=slow_disk_bench; defaults=() ;;
   *) usage ;;
 esac
 
@@ -81,7 +84,7 @@ case "$name" in clients | hold | stall) bin="$top/$build/Vistel/$program" ;; esa
 # A name given twice takes the later value, so the user's options win.
 args=("${defaults[@]}" "$@")
 case "$name" in
-  recorder | rtsp | floor | live | vivotek | clients | hold | stall) args=(--work "$work" "${args[@]}") ;;
+  recorder | rtsp | floor | live | vivotek | clients | hold | stall | slowdisk) args=(--work "$work" "${args[@]}") ;;
 esac
 log="$work/$name.log"
 # The recorder's libraries trace to standard output (RTSP set-up, requests
