@@ -18,6 +18,7 @@ void FrameCallbackSink::SetRTPPaddingCallbackFunction(fnRTPPaddingCallback fn, L
   if (fSource != nullptr && fn != nullptr) fSource->setRTPPaddingCallbackFunction(fn, dw);
 }
 
-void FrameCallbackSink::HandOver(BYTE* data, int length, bool isAudio) {
-  if (m_fnGettingFrame != nullptr) m_fnGettingFrame(data, length, isAudio ? TRUE : FALSE, GetMsCount(), m_dwUserData);
+void FrameCallbackSink::HandOver(BYTE* data, int length, bool isAudio, const TimeVal& presentation) {
+  if (m_fnGettingFrame == nullptr) return;
+  m_fnGettingFrame(data, length, isAudio ? TRUE : FALSE, m_clock.Stamp(presentation, GetMsCount()), m_dwUserData);
 }

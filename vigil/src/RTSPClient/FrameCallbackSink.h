@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RTSPClient/RTSPCallbacks.h"
+#include "RTSPClient/StreamClock.h"
 #include "RTSPClient/liveMedia/MediaSink.h"
 
 class FrameCallbackSink : public MediaSink {
@@ -21,10 +22,12 @@ class FrameCallbackSink : public MediaSink {
  protected:
   explicit FrameCallbackSink(UsageEnvironment& env);
 
-  // Calls the frame callback, if any, stamped with the present tick count.
-  void HandOver(BYTE* data, int length, bool isAudio);
+  // Calls the frame callback, if any, stamped with the frame's own time on
+  // the tick count (StreamClock).
+  void HandOver(BYTE* data, int length, bool isAudio, const TimeVal& presentation);
 
  private:
   fnDataCallback m_fnGettingFrame;
   LPVOID m_dwUserData;
+  StreamClock m_clock;
 };

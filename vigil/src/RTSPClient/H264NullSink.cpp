@@ -59,7 +59,7 @@ void H264NullSink::PrefixUnit(unsigned frameSize) {
   memcpy(m_fBuffer, kStartCode, 4);
 }
 
-void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
+void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal presentationTime) {
   PrefixUnit(frameSize);
   // The whole prefixed unit is looked at: with the unit's bare length, every
   // unit of four bytes or less (an access unit delimiter ahead of each frame)
@@ -70,12 +70,12 @@ void H264NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
   if (!m_bIsAudio && !m_bextra && m_pextra != nullptr) {
     m_withExtra.assign(m_pextra, m_pextra + m_iextra);
     m_withExtra.insert(m_withExtra.end(), m_fBuffer, m_fBuffer + frameSize + 4);
-    HandOver(m_withExtra.data(), static_cast<int>(m_withExtra.size()), false);
+    HandOver(m_withExtra.data(), static_cast<int>(m_withExtra.size()), false, presentationTime);
     m_bextra = true;
   } else if (m_bIsAudio) {
-    HandOver(m_fBuffer + 4, static_cast<int>(frameSize), true);
+    HandOver(m_fBuffer + 4, static_cast<int>(frameSize), true, presentationTime);
   } else {
-    HandOver(m_fBuffer, static_cast<int>(frameSize) + 4, false);
+    HandOver(m_fBuffer, static_cast<int>(frameSize) + 4, false, presentationTime);
   }
   continuePlaying();
 }

@@ -29,12 +29,12 @@ H264NullSink2::~H264NullSink2() {
   delete[] m_pFrameBuffer;
 }
 
-void H264NullSink2::afterGettingFrame1(unsigned frameSize, TimeVal) {
+void H264NullSink2::afterGettingFrame1(unsigned frameSize, TimeVal presentationTime) {
   PrefixUnit(frameSize);
   const BYTE* unit = m_fBuffer + 4;
 
   if (m_bIsAudio) {
-    HandOver(m_fBuffer + 4, static_cast<int>(frameSize), true);
+    HandOver(m_fBuffer + 4, static_cast<int>(frameSize), true, presentationTime);
     continuePlaying();
     return;
   }
@@ -66,7 +66,7 @@ void H264NullSink2::afterGettingFrame1(unsigned frameSize, TimeVal) {
 
   if (!isSps && !isPps) ++m_iCurNalCount;
   if (m_iCurNalCount == m_iNalCountsPerFrame) {
-    HandOver(m_pFrameBuffer, m_iUsedFrameBufferSize, false);
+    HandOver(m_pFrameBuffer, m_iUsedFrameBufferSize, false, presentationTime);
     DropGathered();
   }
   continuePlaying();

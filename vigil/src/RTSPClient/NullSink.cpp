@@ -24,7 +24,7 @@ void NullSink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned,
   static_cast<NullSink*>(clientData)->afterGettingFrame1(frameSize, presentationTime);
 }
 
-void NullSink::afterGettingFrame1(unsigned frameSize, TimeVal) {
-  HandOver(fBuffer, static_cast<int>(frameSize), bIsAudio);
+void NullSink::afterGettingFrame1(unsigned frameSize, TimeVal presentationTime) {
+  HandOver(fBuffer, static_cast<int>(frameSize), bIsAudio, presentationTime);
   continuePlaying();
 }

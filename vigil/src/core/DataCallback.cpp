@@ -181,7 +181,7 @@ FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, Pa
 }
 
 void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type, FrameKind kind,
-                 DWORD now) {
+                 DWORD now, DWORD pictureMs) {
   cam->SetCurrPacketTime(now);
   if (!cam->IsVideoPacketReady()) return;
   if (cam->IsCompressTypeChanged()) {
@@ -192,7 +192,7 @@ void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketTy
   }
   BYTE header[ZYLO_MAX_PACKET_HEADER];
   int headerLength = sizeof(ZyloPacketHeader);
-  FillHeader(header, type, cam->EvaluatePacketTimeDiff(), static_cast<DWORD>(length));
+  FillHeader(header, type, cam->EvaluatePictureTimeDiff(pictureMs), static_cast<DWORD>(length));
   if (kind == kKindWithConfig) {
     if (type != kPACKET_TYPE_I) QV_ASSERT_FAILF("configuration in front of packet type %u", unsigned(type));
     const int added = AppendCachedCodecConfig(id, cam->m_bH264IFrameNoHeader, header + headerLength);
@@ -209,7 +209,7 @@ void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketTy
 
 }  // namespace
 
-void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD, LPVOID camera) {
+void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera) {
   if (!camera) {
     QV_ASSERT_FAIL();
     return;
@@ -243,7 +243,7 @@ void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD, LPVOID camera) {
   if (isAudio) {
     HandleAudio(cam, id, frame, length, now);
   } else {
-    HandleVideo(cam, id, frame, length, type, kind, now);
+    HandleVideo(cam, id, frame, length, type, kind, now, msTime);
   }
 }
 

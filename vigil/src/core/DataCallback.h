@@ -56,8 +56,16 @@ typedef void (*fnRTPExtCallback)(BYTE* extension, int length, LPVOID userData);
 // minus one (the padding without its final count byte).
 typedef void (*fnRTPPaddingCallback)(BYTE* padding, int length, LPVOID userData);
 
+// A frame's time may lie this far before its arrival and still count as
+// the camera's (a backlog read late after a stall of the recorder).
+constexpr DWORD kMaxPictureLagMs = 120000;
+
 // One frame of a driver's main stream; camera is the driver
-// (CIPCamBaseLite*). msTime is not used: packet times come from GetMsCount.
+// (CIPCamBaseLite*). msTime is the frame's time on the GetMsCount clock:
+// its arrival, or the camera's own time where the receiver knows it (the
+// RTSP stream source). A video packet's header time follows msTime while it
+// lies within kMaxPictureLagMs before arrival and does not go back, and
+// arrival otherwise (CIPCamBaseLite::EvaluatePictureTimeDiff).
 // The frame is not kept after the call returns.
 void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID camera);
 // One frame of the QCIF, respectively CIF, sub-stream (not recorded).

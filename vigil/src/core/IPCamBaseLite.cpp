@@ -5,6 +5,7 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/utils.h"
+#include "core/DataCallback.h"
 #include "core/IPCamStatus.h"
 
 namespace {
@@ -309,6 +310,20 @@ DWORD CIPCamBaseLite::PacketDiff(std::atomic<DWORD>& curr, std::atomic<DWORD>& p
 }
 
 DWORD CIPCamBaseLite::EvaluatePacketTimeDiff() { return PacketDiff(m_timeCurrPacket, m_timePrevPacket, true); }
+
+DWORD CIPCamBaseLite::EvaluatePictureTimeDiff(DWORD pictureMs) {
+  const bool first = m_timePrevPacket.load(std::memory_order_relaxed) == 0;
+  const DWORD arrival = m_timeCurrPacket.load(std::memory_order_relaxed);
+  const DWORD byArrival = EvaluatePacketTimeDiff();
+  // Unsigned: a time after arrival wraps far past the bound.
+  const bool timed = arrival - pictureMs <= kMaxPictureLagMs;
+  const bool prevTimed = m_bPrevPictureTimed && !first;
+  const int32_t step = static_cast<int32_t>(pictureMs - m_timePrevPicture);
+  m_timePrevPicture = pictureMs;
+  // A picture that went back is no reference for the next one either.
+  m_bPrevPictureTimed = timed && (!prevTimed || step >= 0);
+  return timed && prevTimed && step >= 0 ? static_cast<DWORD>(step) : byArrival;
+}
 
 DWORD CIPCamBaseLite::EvaluateDSPacketTimeDiff(DUAL_STREAM_TYPE kind) {
   if (kind == kDUAL_STREAM_QCIF) return PacketDiff(m_timeCurrQCIFPacket, m_timePrevQCIFPacket, false);

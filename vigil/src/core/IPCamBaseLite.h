@@ -172,6 +172,11 @@ class CIPCamBaseLite {
   // ms since the previous main-stream video packet; 0 for the first. A clock
   // that went backwards by less than a day counts as no time.
   DWORD EvaluatePacketTimeDiff();
+  // The same by the pictures' own times (pictureMs: the frame callback's
+  // msTime) while this one and the previous lie within kMaxPictureLagMs
+  // before their arrival and this one does not go back; by arrival
+  // otherwise. REQUIRES: the data lock, the arrival stored (SetCurrPacketTime).
+  DWORD EvaluatePictureTimeDiff(DWORD pictureMs);
 
   // Frame types for drivers' GetVideoPacketType: kPACKET_TYPE_NONE, _I or _P.
   static DWORD GetMpeg4FrameType(const BYTE* frame, int length);
@@ -214,6 +219,9 @@ class CIPCamBaseLite {
   // Written by the frame callback; read by the supervision.
   std::atomic<DWORD> m_timeCurrPacket;
   std::atomic<DWORD> m_timePrevPacket;
+  // The previous video packet's own time; guarded by the data lock.
+  DWORD m_timePrevPicture = 0;
+  bool m_bPrevPictureTimed = false;  // it lay within the bound
   std::atomic<ReconnectStatus> m_ReconnectStatus;
 
   // Guarded by m_csConn on the driver side (written on connect) and read by

@@ -200,11 +200,14 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
 // A frame callback that a test can hold up, as a stalled recorder does, and
 // that notes when each frame came.
 struct HeldLog {
-  static void OnFrame(BYTE*, int, BOOL audio, DWORD, LPVOID user) {
+  static void OnFrame(BYTE*, int, BOOL audio, DWORD msTime, LPVOID user) {
     HeldLog* self = static_cast<HeldLog*>(user);
     std::unique_lock<std::mutex> lock(self->m_lock);
     self->m_free.wait(lock, [&] { return !self->m_held; });
-    if (!audio) self->m_times.push_back(std::chrono::steady_clock::now());
+    if (!audio) {
+      self->m_times.push_back(std::chrono::steady_clock::now());
+      self->m_own.push_back(msTime);
+    }
   }
   void Hold(bool held) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -215,14 +218,29 @@ struct HeldLog {
     std::lock_guard<std::mutex> lock(m_lock);
     return std::count_if(m_times.begin(), m_times.end(), [&](auto t) { return t >= from && t < to; });
   }
+  // How far apart the frames' own times lie of those that came in [from, to).
+  DWORD OwnSpan(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    DWORD first = 0, last = 0;
+    bool any = false;
+    for (size_t i = 0; i < m_times.size(); ++i) {
+      if (m_times[i] < from || m_times[i] >= to) continue;
+      if (!any) first = m_own[i];
+      last = m_own[i];
+      any = true;
+    }
+    return last - first;
+  }
   std::mutex m_lock;
   std::condition_variable m_free;
   bool m_held = false;
   std::vector<std::chrono::steady_clock::time_point> m_times;
+  std::vector<DWORD> m_own;  // the frames' own times (msTime)
 };
 
 // Held up for seconds and let go, the receiver is back at the camera's rate
-// (25 pictures a second) within 5 s, in the same session.
+// (25 pictures a second) within 5 s, in the same session; the backlog read
+// at once keeps the camera's spacing in its frames' times.
 TEST_F(GstRtspSource, AReceiverHeldUpAndLetGoIsBackAtFullRateWithinFiveSeconds) {
   REQUIRE_PEERS();
   for (BOOL tcp : {FALSE, TRUE}) {
@@ -243,6 +261,7 @@ TEST_F(GstRtspSource, AReceiverHeldUpAndLetGoIsBackAtFullRateWithinFiveSeconds) 
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const size_t lastSecond = log.Between(letGo + std::chrono::seconds(4), letGo + std::chrono::seconds(5));
     EXPECT_GE(lastSecond, 20u) << log.Between(start, letGo) << " before";
+    EXPECT_GE(log.OwnSpan(letGo, letGo + std::chrono::milliseconds(300)), 2000u);
     EXPECT_EQ(server.Count("SESSION-NEW "), 1u);
     source.Stop();
   }

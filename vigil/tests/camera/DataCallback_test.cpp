@@ -96,6 +96,43 @@ TEST_F(CameraTest, LensBitsAreInTheFirstStreamHeaderOfAConnection) {
   g_IMVCameraPosition.Set(4, "Disable");
 }
 
+// A receiver that knows each picture's own time (the RTSP source: the
+// camera's RTP times on the tick count): the header times follow it, so a
+// backlog read in one burst keeps its spacing; a time after arrival, one
+// lagging past the bound or one going back counts by arrival.
+TEST_F(CameraTest, HeaderTimesFollowThePicturesOwnTimesWithinTheBound) {
+  struct Picture {
+    DWORD advanceMs;  // of the clock, before the picture arrives
+    int lagMs;        // its own time before its arrival (negative: after)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Picture> pictures;
+    std::vector<DWORD> expect;
+  };
+  const int bound = static_cast<int>(kMaxPictureLagMs);
+  const Case cases[] = {
+      {"a backlog read in one burst", {{0, 0}, {40, 0}, {1000, 960}, {0, 920}, {0, 880}}, {0, 40, 40, 40, 40}},
+      {"a time after arrival", {{0, 0}, {40, 0}, {40, -5000}, {40, 0}}, {0, 40, 40, 40}},
+      {"a lag past the bound", {{0, 0}, {40, 0}, {40, bound + 1}, {40, 0}}, {0, 40, 40, 40}},
+      {"a time going back", {{0, 0}, {40, 0}, {40, 200}, {40, 0}}, {0, 40, 40, 40}},
+      {"arrival times", {{0, 0}, {40, 0}, {25, 0}}, {0, 40, 25}},
+  };
+  long ch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cam = Manual(ch, Mjpeg());
+    for (const Picture& p : c.pictures) {
+      m_clock.Advance(p.advanceMs);
+      cam->Deliver(kJpeg, false, GetMsCount() - static_cast<DWORD>(p.lagMs));
+    }
+    std::vector<DWORD> got;
+    for (const CRecordedPacket& packet : VideoPackets(ch)) got.push_back(HeaderTimeStamp(packet.bytes));
+    EXPECT_EQ(got, c.expect);
+    ++ch;
+  }
+}
+
 TEST_F(CameraTest, PacketOffsetIsAddedToTheSizeField) {
   auto source = Mjpeg();
   source->packetOffset = -16;

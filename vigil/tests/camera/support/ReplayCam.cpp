@@ -205,10 +205,12 @@ BOOL CReplayIPCam::OnDisconnect() {
 
 BOOL CReplayIPCam::WaitPlayed(DWORD timeoutMs) { return m_played.Wait(timeoutMs); }
 
-void CReplayIPCam::Deliver(const std::vector<BYTE>& frame, bool audio) {
+void CReplayIPCam::Deliver(const std::vector<BYTE>& frame, bool audio) { Deliver(frame, audio, GetMsCount()); }
+
+void CReplayIPCam::Deliver(const std::vector<BYTE>& frame, bool audio, DWORD msTime) {
   // A receiver's own buffer: DataCallback may not keep the frame.
   std::vector<BYTE> buffer(frame);
-  DataCallback(buffer.data(), static_cast<int>(buffer.size()), audio ? TRUE : FALSE, GetMsCount(), this);
+  DataCallback(buffer.data(), static_cast<int>(buffer.size()), audio ? TRUE : FALSE, msTime, this);
 }
 
 void CReplayIPCam::ForceStreamState(IPCamStatus conn, DWORD packetTime, DWORD operationTime) {

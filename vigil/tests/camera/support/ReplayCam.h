@@ -104,6 +104,8 @@ class CReplayIPCam : public CIPCamBaseLite {
   BOOL WaitPlayed(DWORD timeoutMs);
   // Hands one frame to DataCallback on the calling thread (a receiver's step).
   void Deliver(const std::vector<BYTE>& frame, bool audio);
+  // The same from a receiver that knows the frame's own time.
+  void Deliver(const std::vector<BYTE>& frame, bool audio, DWORD msTime);
   // Test access to the supervision inputs.
   void ForceStreamState(IPCamStatus conn, DWORD packetTime, DWORD operationTime);
   void ForceSubStreamState(DUAL_STREAM_TYPE kind, IPCamStatus conn, DWORD packetTime, DWORD operationTime);

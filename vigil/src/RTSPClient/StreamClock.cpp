@@ -1,0 +1,23 @@
+#include "RTSPClient/StreamClock.h"
+
+#include "core/DataCallback.h"
+
+DWORD StreamClock::Stamp(const TimeVal& presentation, DWORD arrivalMs) {
+  // Modulo 2^32, as the tick count runs: only differences are used.
+  const DWORD ptMs = static_cast<DWORD>(presentation.tv_sec * 1000 + presentation.tv_usec / 1000);
+  if (m_anchored && arrivalMs - m_lastArrivalMs < kMaxPictureLagMs) {
+    const DWORD stamp = ptMs + m_offsetMs;
+    const DWORD lag = arrivalMs - stamp;  // a stamp after arrival wraps past the bound
+    const int32_t step = static_cast<int32_t>(stamp - m_lastStampMs);
+    if (lag <= kMaxPictureLagMs && step >= 0) {
+      m_lastStampMs = stamp;
+      m_lastArrivalMs = arrivalMs;
+      return stamp;
+    }
+  }
+  m_anchored = true;
+  m_offsetMs = arrivalMs - ptMs;
+  m_lastStampMs = arrivalMs;
+  m_lastArrivalMs = arrivalMs;
+  return arrivalMs;
+}
