@@ -204,7 +204,7 @@ void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketTy
     if (kind == kKindWithConfig) QV_ASSERT_FAIL();
     AddToPacketSize(header, offset);
   }
-  PacketReadyCallback(id, header, headerLength, frame, length, type, FALSE, now);
+  PacketReadyCallback(id, header, headerLength, frame, length, type, FALSE, cam->StoredPictureTime());
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ void IOBOXIOStatusCallback(DWORD inputs, DWORD outputs, DWORD ioBoxID, void* con
 // Routes one finished packet: a kPACKET_TYPE_HEADER packet to the main pool's
 // PutHeader and the record store's SetFileHeader, any other to PutPacket and
 // HandlePacket. Nothing while the live server or the record store is not
-// registered.
+// registered. msTime is the packet's time on the GetMsCount clock: its
+// arrival, or for a video packet the time its header times place it at
+// (CIPCamBaseLite::StoredPictureTime).
 void PacketReadyCallback(long cameraID, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
                          PacketType type, BOOL isAudio, DWORD msTime);
 

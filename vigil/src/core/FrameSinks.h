@@ -31,6 +31,7 @@ class IRecordPacketSink {
  public:
   virtual ~IRecordPacketSink() = default;
   virtual void SetFileHeader(DWORD channel_index, BYTE* pFileHeader, int headerLen) = 0;
+  // dwTime: the packet's time on the GetMsCount clock (PacketReadyCallback).
   virtual BOOL HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
                             PacketType packet_type, BOOL isAudio, DWORD dwTime) = 0;
 };

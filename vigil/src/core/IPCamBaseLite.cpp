@@ -1,5 +1,6 @@
 #include "core/IPCamBaseLite.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Globals.h"
@@ -322,7 +323,11 @@ DWORD CIPCamBaseLite::EvaluatePictureTimeDiff(DWORD pictureMs) {
   m_timePrevPicture = pictureMs;
   // A picture that went back is no reference for the next one either.
   m_bPrevPictureTimed = timed && (!prevTimed || step >= 0);
-  return timed && prevTimed && step >= 0 ? static_cast<DWORD>(step) : byArrival;
+  const DWORD diff = timed && prevTimed && step >= 0 ? static_cast<DWORD>(step) : byArrival;
+  // The lag changes by what the header time differs from the arrivals'.
+  const int64_t lag = first ? 0 : static_cast<int64_t>(m_storedLagMs) + byArrival - diff;
+  m_storedLagMs = static_cast<DWORD>(std::min<int64_t>(std::max<int64_t>(lag, 0), kMaxPictureLagMs));
+  return diff;
 }
 
 DWORD CIPCamBaseLite::EvaluateDSPacketTimeDiff(DUAL_STREAM_TYPE kind) {

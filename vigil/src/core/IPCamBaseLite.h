@@ -177,6 +177,12 @@ class CIPCamBaseLite {
   // before their arrival and this one does not go back; by arrival
   // otherwise. REQUIRES: the data lock, the arrival stored (SetCurrPacketTime).
   DWORD EvaluatePictureTimeDiff(DWORD pictureMs);
+  // The latest video packet's time on the tick count as the header times
+  // place it: the previous packet's plus its header time, kept within
+  // kMaxPictureLagMs before its arrival and never after it; its arrival
+  // for the first packet of a connection. The store dates a file by it.
+  // REQUIRES: the data lock, after EvaluatePictureTimeDiff.
+  DWORD StoredPictureTime() const { return m_timeCurrPacket.load(std::memory_order_relaxed) - m_storedLagMs; }
 
   // Frame types for drivers' GetVideoPacketType: kPACKET_TYPE_NONE, _I or _P.
   static DWORD GetMpeg4FrameType(const BYTE* frame, int length);
@@ -222,6 +228,7 @@ class CIPCamBaseLite {
   // The previous video packet's own time; guarded by the data lock.
   DWORD m_timePrevPicture = 0;
   bool m_bPrevPictureTimed = false;  // it lay within the bound
+  DWORD m_storedLagMs = 0;  // arrival minus StoredPictureTime(); guarded by the data lock
   std::atomic<ReconnectStatus> m_ReconnectStatus;
 
   // Guarded by m_csConn on the driver side (written on connect) and read by

@@ -138,7 +138,11 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
   // of when the file ended: its video time does.
   const long long wallMs = (static_cast<long long>(end) - rec.start_time) * 1000 + endMs - rec.start_time_ms;
   const long long monoMs = static_cast<long long>(QvClock().MonotonicMs() - rec.start_mono);
-  if (wallMs < monoMs - 1000 || wallMs - monoMs > monoMs) e.end = AddMilliseconds(e.start, rec.current_time_stamp);
+  const RecordTime lastPicture = AddMilliseconds(e.start, rec.current_time_stamp);
+  if (wallMs < monoMs - 1000 || wallMs - monoMs > monoMs) e.end = lastPicture;
+  // Nor does an end before the last picture (the wall clock slewed, header
+  // times that ran ahead of it): a range that ends there would lose it.
+  if (e.end < lastPicture) e.end = lastPicture;
   e.hour = e.start.hour;
   e.fileName = rec.out_filename.c_str();
   MakeStoreDir(day.c_str());
@@ -280,8 +284,8 @@ void CRecordFileManager::WriteHeader(DWORD channel, BYTE* header, int length) {
 }
 
 void CRecordFileManager::WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
-                                     PacketType type, BOOL, time_t arrival, WORD arrivalMs) {
-  WritePacketAt(channel, header, headerLen, payload, payloadLen, type, arrival, arrivalMs);
+                                     PacketType type, BOOL, time_t time, WORD timeMs) {
+  WritePacketAt(channel, header, headerLen, payload, payloadLen, type, time, timeMs);
 }
 
 BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,

@@ -238,8 +238,8 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   // CRecordQueue::IWriter: the channel's writer thread.
   void WriteHeader(DWORD channel, BYTE* header, int length) override;
   void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
-                   BOOL isAudio, time_t arrival, WORD arrivalMs) override;
-  // HandlePacket with the packet's arrival time.
+                   BOOL isAudio, time_t time, WORD timeMs) override;
+  // HandlePacket with the packet's time (the hand-over's).
   BOOL WritePacketAt(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
                      PacketType packet_type, time_t now, WORD nowMs);
   static void HandOverSeen(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,

@@ -4,10 +4,27 @@
 #include <utility>
 
 #include "base/QvAssert.h"
+#include "base/utils.h"
+#include "core/DataCallback.h"
 #include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFormat.h"
 #include "record/RecordingHelper.h"
+
+namespace {
+
+// The wall time of a packet whose time on the tick count is msTime: now,
+// less how long ago msTime was while that lies within the bound.
+void StoreWallAt(DWORD msTime, time_t& seconds, WORD& ms) {
+  StoreWallNow(seconds, ms);
+  const DWORD ago = GetMsCount() - msTime;  // unsigned: a time ahead wraps past the bound
+  if (ago == 0 || ago > kMaxPictureLagMs) return;
+  const long long at = static_cast<long long>(seconds) * 1000 + ms - ago;
+  seconds = static_cast<time_t>(at / 1000);
+  ms = static_cast<WORD>(at % 1000);
+}
+
+}  // namespace
 
 CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
   // All at once: the process's threads do not change as cameras come and go.
@@ -45,7 +62,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
 }
 
 BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
-                                PacketType type, BOOL isAudio, DWORD) {
+                                PacketType type, BOOL isAudio, DWORD msTime) {
   if (!IsCameraChannel(channel)) return FALSE;
   Lane& lane = m_lanes[channel];
   CHanding handing(lane.handing);
@@ -72,7 +89,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
   item.headerLen = headerLen;
   item.type = type;
   item.isAudio = isAudio;
-  StoreWallNow(item.arrival, item.arrivalMs);
+  StoreWallAt(msTime, item.time, item.timeMs);
   bool began = false;
   bool ended = false;
   uint64_t count = 0;
@@ -156,7 +173,7 @@ void CRecordQueue::Run(int channel) {
     } else {
       m_writer->WritePacket(channel, item.bytes.data(), item.headerLen, item.bytes.data() + item.headerLen,
                             static_cast<int>(item.bytes.size()) - item.headerLen, item.type, item.isAudio,
-                            item.arrival, item.arrivalMs);
+                            item.time, item.timeMs);
     }
     item = Item();
     lock.lock();

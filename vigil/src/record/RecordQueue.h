@@ -38,14 +38,16 @@
 
 class CRecordQueue : public IRecordPacketSink {
  public:
-  // What the writers call, in each channel's order. arrival is the wall
-  // time the receiver handed the packet over.
+  // What the writers call, in each channel's order. time is the packet's
+  // wall time: when the receiver handed it over, less how long before that
+  // its msTime lies on the tick count (within kMaxPictureLagMs: a picture
+  // of a backlog read late keeps the camera's time).
   class IWriter {
    public:
     virtual ~IWriter() = default;
     virtual void WriteHeader(DWORD channel, BYTE* header, int length) = 0;
     virtual void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
-                             PacketType type, BOOL isAudio, time_t arrival, WORD arrivalMs) = 0;
+                             PacketType type, BOOL isAudio, time_t time, WORD timeMs) = 0;
   };
   // Sees each stream header and packet as the receiver hands it over, on the
   // receiver's thread, before it is queued (lock-order checks, test taps).
@@ -65,6 +67,7 @@ class CRecordQueue : public IRecordPacketSink {
   // IRecordPacketSink, on the receiver thread. HandlePacket: FALSE for a
   // channel outside 0-8 or a packet the store could not take (a header of
   // fewer than 12 bytes, no payload); TRUE when queued or dropped by rule.
+  // msTime: the packet's time on the GetMsCount clock (PacketReadyCallback).
   void SetFileHeader(DWORD channel, BYTE* header, int length) override;
   BOOL HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
                     BOOL isAudio, DWORD msTime) override;
@@ -96,8 +99,8 @@ class CRecordQueue : public IRecordPacketSink {
     int headerLen = 0;        // -1: a stream header
     PacketType type = kPACKET_TYPE_NONE;
     BOOL isAudio = FALSE;
-    time_t arrival = 0;
-    WORD arrivalMs = 0;
+    time_t time = 0;
+    WORD timeMs = 0;
   };
   struct Lane {
     std::mutex mutex;

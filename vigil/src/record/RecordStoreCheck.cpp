@@ -259,6 +259,13 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
         } else if (endEarliest - startLatest > static_cast<time_t>(video / 1000) + kIndexSlackSeconds) {
           Note(findings, Inv::kIndexEndAfterStart, rcd, "%s is indexed over %lld s for %u s of video", rel.c_str(),
                static_cast<long long>(endEarliest - startLatest), video / 1000);
+        } else {
+          const long long missingMs = (static_cast<long long>(startEarliest) * 1000 + e.start.ms + video) -
+                                   (static_cast<long long>(endLatest) * 1000 + e.end.ms);
+          if (missingMs > 0) {
+            Note(findings, Inv::kIndexEndAfterStart, rcd, "%s ends %lld ms before its last picture", rel.c_str(),
+                 missingMs);
+          }
         }
       }
     }

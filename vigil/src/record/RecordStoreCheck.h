@@ -21,7 +21,7 @@ enum class StoreInvariant : int {
   kOperationsAlternate = 5,        // record.log: 24 bytes, starts and stops
   kFirstPacketIFrame = 6,          // a file begins at an I-frame
   kOnRecordingDisk = 7,            // (no finding)
-  kIndexEndAfterStart = 8,         // an index span fits its video
+  kIndexEndAfterStart = 8,         // an index span fits its video, its last picture inside
   kNoneUnindexed = 9,              // no orphan
   kBlockedKept = 10,               // (no finding)
   kFirstPacketStartsPicture = 11,  // a file begins at a picture's first slice
@@ -43,7 +43,8 @@ BOOL CheckRecordFile(const char* path, std::vector<std::string>& findings, DWORD
 
 // Checks a store root: every day index line (whole, not glued to a torn
 // piece, names an existing file of that start which passes CheckRecordFile,
-// ends after it starts and not far beyond its video time), every record.log
+// ends after it starts, not before its last picture (start + video time)
+// and not far beyond it), every record.log
 // (24-byte lines, starts and stops alternating per channel, no start before
 // the midnight stop it follows) and orphans (see RecordCheckOptions).
 BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::vector<std::string>& findings);

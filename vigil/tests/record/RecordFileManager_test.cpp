@@ -9,6 +9,8 @@
 #include "base/Globals.h"
 #include "base/PathConst.h"
 #include "base/QvClock.h"
+#include "base/utils.h"
+#include "core/DataCallback.h"
 #include "record/RecordFileManager.h"
 #include "record/RecordStoreCheck.h"
 #include "record/RecordTestSupport.h"
@@ -233,6 +235,46 @@ TEST_F(RecordManagerTest, AFileThroughMidnightIsIndexedOnItsStartDay) {
   EXPECT_EQ("1,2010/03/04,23:58:00.000,2010/03/05,00:01:10.250,23/C00001A20100304235800000.dat\n",
             vigiltest::ReadFile(Store() + "/20100304/C00001.rcd"));
   EXPECT_TRUE(Findings(Store()).empty());
+}
+
+// Pictures handed over with their own times (a backlog read late: seconds
+// before the hand-over): the file starts at its first picture's time and
+// its index line ends no earlier than its last picture, so a range over the
+// line holds every picture; an own time past the bound or ahead of the
+// hand-over counts as the hand-over's.
+TEST_F(RecordManagerTest, AFileIsDatedByItsPicturesOwnTimes) {
+  const time_t t = LocalTime(2010, 3, 4, 13, 0, 0);
+  SetWall(t);
+  struct Case {
+    const char* name;
+    long long firstLagMs;  // of the first picture; each next one 40 ms less
+    const char* line;
+  } cases[] = {
+      {"a backlog read late", 2000,
+       "0,2010/03/04,12:59:58.000,2010/03/04,13:00:00.000,12/C00000A20100304125958000.dat\n"},
+      {"an own time past the bound", kMaxPictureLagMs + 2001LL,
+       "1,2010/03/04,13:00:00.000,2010/03/04,13:00:02.000,13/C00001A20100304130000000.dat\n"},
+      {"an own time ahead", -1000,
+       "2,2010/03/04,13:00:00.000,2010/03/04,13:00:02.000,13/C00002A20100304130000000.dat\n"},
+  };
+  CRecordFileManager m;
+  int ch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m.Start(ch, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+    // 2 s of pictures 40 ms apart, all handed over now.
+    for (int i = 0; i <= 50; ++i) {
+      const PacketType type = i == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
+      SyntheticPacket p = MakePacket(ch, static_cast<uint32_t>(i), type, i == 0 ? 0 : 40, 40);
+      const DWORD own = GetMsCount() - static_cast<DWORD>(c.firstLagMs - 40LL * i);
+      m.FrameSink()->HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type,
+                                  FALSE, own);
+    }
+    m.Stop(ch);
+    EXPECT_EQ(c.line, vigiltest::ReadFile(Store() + "/20100304/C0000" + std::to_string(ch) + ".rcd"));
+    ++ch;
+  }
+  EXPECT_EQ(std::vector<std::string>(), Findings(Store()));
 }
 
 // A name already taken (the clock stepped back onto an earlier start) moves

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/Globals.h"
+#include "base/utils.h"
 #include "core/DataCallback.h"
 #include "core/FrameSinks.h"
 #include "core/QvLogD.h"
@@ -102,7 +103,7 @@ class RecordSlowDiskTest : public ::testing::Test {
     ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(type), delta, static_cast<DWORD>(p.size())};
     BYTE head[12];
     memcpy(head, &h, 12);
-    PacketReadyCallback(0, head, 12, p.data(), static_cast<int>(p.size()), type, picture < 0, 0);
+    PacketReadyCallback(0, head, 12, p.data(), static_cast<int>(p.size()), type, picture < 0, GetMsCount());
     m_handed.push_back({seq, picture, key, slice, delta});
   }
   // A picture of slices slices, 40 ms after the one before.

@@ -81,9 +81,10 @@ TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
 }
 
 // Damage that leaves video unreachable is reported even without
-// --orphans: an index line that ends before it starts or spans a day for
-// seconds of video, a day-change start in its stop's own day, lines glued to
-// a torn piece, and a record file no line names.
+// --orphans: an index line that ends before it starts, before its last
+// picture or spans a day for seconds of video, a day-change start in its
+// stop's own day, lines glued to a torn piece, and a record file no line
+// names.
 TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
   CScopedTimeZone tz(kZoneWithDst);
   vigiltest::CTestRoot root;
@@ -113,6 +114,8 @@ TEST(RecordStoreCheckTest, ReportsWhatLeavesVideoUnreachable) {
   } cases[] = {
       {"end before start", withEnd("2010/03/04,12:59:00.000"), log, false, "ends before it starts", 8},
       {"a day for seconds", withEnd("2010/03/05,13:00:05.000"), log, false, "is indexed over 86405 s for 4 s", 8},
+      {"end before the last picture", withEnd("2010/03/04,13:00:03.000"), log, false,
+       "ends 1760 ms before its last picture", 8},
       {"midnight pair in one day", rcd, log + "2010/03/04,23:59:59,5,0\n2010/03/04,00:00:00,5,1\n", false,
        "not after its stop", 5},
       {"glued index line", rcd.substr(0, 30) + rcd, log, false, "glued to a torn piece", 4},
