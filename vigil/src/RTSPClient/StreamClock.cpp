@@ -14,6 +14,16 @@ DWORD StreamClock::Stamp(const TimeVal& presentation, DWORD arrivalMs) {
       m_lastArrivalMs = arrivalMs;
       return stamp;
     }
+    if (step < 0) {
+      // Gone back (the first RTCP report remapped the stream, a camera's
+      // clock was set back): the frame keeps the previous one's lag, so a
+      // backlog read in a burst keeps its spacing from here.
+      const DWORD kept = m_lastStampMs + (arrivalMs - m_lastArrivalMs);
+      m_offsetMs = kept - ptMs;
+      m_lastStampMs = kept;
+      m_lastArrivalMs = arrivalMs;
+      return kept;
+    }
   }
   m_anchored = true;
   m_offsetMs = arrivalMs - ptMs;

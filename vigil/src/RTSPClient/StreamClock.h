@@ -4,10 +4,12 @@
 // read late (a backlog after a stall) keeps the camera's spacing.
 //
 // The mapping is fixed by the freshest frame seen: a frame that would stand
-// after its own arrival, more than kMaxPictureLagMs before it, or before the
-// previous frame (the camera's clock jumped, drifted past the bound or went
-// back) starts it again from that frame's arrival. A stream quiet for the
-// bound's length starts it again too.
+// after its own arrival or more than kMaxPictureLagMs before it (the
+// camera's clock jumped ahead or drifted past the bound) starts it again
+// from that frame's arrival; one that would stand before the previous frame
+// (the first RTCP report remapped the stream, the clock went back) starts
+// it again from the previous frame's lag behind arrival. A stream quiet for
+// the bound's length starts it again from arrival too.
 //
 // Threads: one stream thread.
 #pragma once

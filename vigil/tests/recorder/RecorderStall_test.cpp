@@ -5,7 +5,8 @@
 // reports, and a camera of one picture every 2.5 s. At the resume no camera
 // is taken for lost: each session goes on, the ended one is set up again at
 // once, frames reach the live pool and the store within 5 s, and the record
-// files hold one session per channel (two on the camera that ended one).
+// files hold one session per channel (two on the camera that ended one),
+// the backlog read at the resume stored at the cameras' own spacing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/H264SliceStart.h"
 #include "recorder/RecorderRig.h"
 
 using namespace rectest;
@@ -25,6 +27,30 @@ std::string SystemLogs(const std::string& store) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(store))
     if (e.path().filename() == "vorn.log") all += vigiltest::ReadFile(e.path().string());
   return all;
+}
+
+// The stored gaps (ms) between a channel's pictures, within each file (a
+// picture's later slices follow its first at no time).
+std::vector<DWORD> PictureGaps(const std::vector<RecordedFile>& files) {
+  std::vector<DWORD> gaps;
+  for (const RecordedFile& f : files) {
+    bool first = true;
+    DWORD gap = 0;
+    for (size_t i = 0; i < f.scan.packets.size(); ++i) {
+      const RecordPacketInfo& p = f.scan.packets[i];
+      if (!IsVideoPacketType(p.type)) continue;
+      gap += first ? 0 : p.time_stamp;
+      const std::string& bytes = f.packets[i];
+      if (!H264BeginsPicture(reinterpret_cast<const BYTE*>(bytes.data()) + p.headerSize,
+                             static_cast<int>(bytes.size() - p.headerSize))) {
+        continue;
+      }
+      if (!first) gaps.push_back(gap);
+      first = false;
+      gap = 0;
+    }
+  }
+  return gaps;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -95,6 +121,25 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   EXPECT_EQ(0u, Count(SystemLogs(rig.Store()), "Connection lost")) << SystemLogs(rig.Store());
   EXPECT_EQ(std::vector<std::string>(), CheckStore(rig.Store(), true));
+
+  // The backlog the kernel kept over the stall, read in a burst at the
+  // resume, keeps the cameras' spacing: no run of pictures stored a few ms
+  // apart (a still picture, then a jump).
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const std::vector<DWORD> gaps = PictureGaps(ChannelFiles(rig.Store(), ch));
+    ASSERT_GT(gaps.size(), 100u) << "channel " << ch;
+    size_t close = 0;
+    std::string at;
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      if (gaps[i] >= 20) continue;
+      ++close;
+      if (at.size() < 200) at += std::to_string(i) + ":" + std::to_string(gaps[i]) + " ";
+    }
+    // A few: a jump back of the camera's times (its first RTCP report)
+    // stands at no time after the picture before.
+    EXPECT_LE(close, 3u) << "channel " << ch << ": " << close << " of " << gaps.size()
+                         << " pictures stored under 20 ms after the one before (at: " << at << ")";
+  }
 
   // The clip's channels: one session each (two on the third), its pictures
   // in the clip's order from each session's start (those the stall made the
