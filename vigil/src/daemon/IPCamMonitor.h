@@ -98,8 +98,10 @@ class CIPCamMonitor : public ICameraControl {
   // the loss.
   static constexpr DWORD kResumeQuietMs = 1500;
   // Waits before the first tries of a camera this machine saw lost, from
-  // the loss or the last failed try; kRetryLostMs after them.
-  static constexpr DWORD kFirstRetriesMs[] = {2000, 4000, 8000, 16000};
+  // the loss or the last failed try, so that it is tried 2, 4, 8 and 16 s
+  // after the loss (a camera back 5-8 s after it went records within 5 s);
+  // kRetryLostMs after them.
+  static constexpr DWORD kFirstRetriesMs[] = {2000, 2000, 4000, 8000};
   // The pulse that tells a stall of the process from a late turn.
   static constexpr DWORD kPulseMs = 500;
   // A sub-stream kind counts as watched while read at most this long ago.

@@ -242,15 +242,15 @@ TEST_F(SupervisionTest, TheRecordersOwnStallIsNotTheCamerasSilence) {
     bool bufferedOnly;  // a few packets at the resume, then silence
     BOOL reconnects;    // the quiet reconnect's result
     // Over 80 s of turns; a camera that stays away is tried 2, 4, 8 and
-    // 16 s after its loss and the tries before.
+    // 16 s after its loss, then every 30 s.
     int connects, disconnects, lossEntries;
   } cases[] = {
       {"25 s stall, the camera sends on", 25000, true, false, TRUE, 0, 0, 0},
       {"65 s stall, the camera sends on", 65000, true, false, TRUE, 0, 0, 0},
       {"the camera's session ended meanwhile", 65000, false, true, TRUE, 1, 1, 0},
       {"silent since before the stall, back at once", 25000, false, false, TRUE, 1, 1, 0},
-      {"silent since before the stall for good", 25000, false, false, FALSE, 6, 1, 1},
-      {"no stall, the camera falls silent", 0, false, false, FALSE, 4, 1, 1},
+      {"silent since before the stall for good", 25000, false, false, FALSE, 7, 1, 1},
+      {"no stall, the camera falls silent", 0, false, false, FALSE, 5, 1, 1},
   };
   // Without the store the turns leave the system log where it is.
   std::unique_ptr<CRecordFileManager> store(g_pRecordFileManager);
@@ -412,8 +412,8 @@ class Field {
 
 // A camera's silence counts in time the recorder ran. A stall of the whole
 // process is subtracted once and forgotten; a late turn while the process
-// ran is no stall; a lost camera is tried 2, 4, 8 and 16 s after the loss
-// and the tries before, then every 30 s; a slow camera is left alone.
+// ran is no stall; a lost camera is tried 2, 4, 8 and 16 s after the loss,
+// then every 30 s; a slow camera is left alone.
 TEST_F(SupervisionTest, SilenceCountsInTimeTheRecorderRan) {
   constexpr uint64_t kDay = 24ULL * 3600 * 1000;
   constexpr long kNo = -1;
@@ -433,13 +433,13 @@ TEST_F(SupervisionTest, SilenceCountsInTimeTheRecorderRan) {
     int connects;                     // kNo: not checked
   } cases[] = {
       {"a stall, 25 days of even turns, a dead camera", 100, 0, 10000, 25 * kDay, 0, false, 60000, kNo, 40000, 1, 0,
-       22000, kNo, 3},
+       22000, kNo, 4},
       {"a stall, 40 days of even turns, a dead camera", 100, 0, 10000, 40 * kDay, 0, false, 60000, kNo, 40000, 1, 0,
-       22000, kNo, 3},
+       22000, kNo, 4},
       {"a stall before the tick's wrap, a dead camera after it", 100, 30000, 10000, 0, 0, false, 40000, kNo, 40000, 1,
-       0, 22000, kNo, 3},
+       0, 22000, kNo, 4},
       {"the session ends, back after 5 s", 100, 0, 0, 0, 0, true, 2000, 5000, 30000, 1, 1, 2000, 5000, 2},
-      {"the session ends, back after 60 s", 100, 0, 0, 0, 0, true, 2000, 60000, 100000, 1, 1, 2000, 32000, 5},
+      {"the session ends, back after 60 s", 100, 0, 0, 0, 0, true, 2000, 60000, 100000, 1, 1, 2000, 32000, 6},
       {"turns held 1 in 5, a dead camera", 100, 0, 0, 0, 5, false, 2000, kNo, 60000, 1, 0, 27000, kNo, kNo},
       {"turns held 1 in 8, a dead camera", 100, 0, 0, 0, 8, false, 2000, kNo, 60000, 1, 0, 27000, kNo, kNo},
       {"turns held 1 in 5, a camera back after 30 s", 100, 0, 0, 0, 5, false, 2000, 30000, 60000, 1, 1, 27000, 10000,
