@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -120,7 +121,20 @@ class CPlaybackPage : public clientkit::CPageWindow {
                                 "STATUS_CUEOUT", "STATUS_STATE"}));
     resize(1000, 760);
     SaySmartSearchState();
-    control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) { OnEvent(name, args); });
+    control.Listen([this](const std::string& name, const std::vector<CtlValue>& args) {
+      OnEvent(name, args);
+      // The session may have ended, or come back by itself, since: the
+      // strip changes with it, and the buttons. (A login reported is the
+      // session's word itself.)
+      if (name != "LoginUserAccount" && !m_user.empty()) SaySession();
+    });
+  }
+
+ protected:
+  // Back from a dialog that may have logged in (no event need follow).
+  void changeEvent(QEvent* event) override {
+    CPageWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !m_user.empty()) SaySession();
   }
 
  private:
@@ -214,19 +228,43 @@ class CPlaybackPage : public clientkit::CPageWindow {
     } else if (name == "StatusWndChanged") {
       ShowStatus(args);
     } else if (name == "LoginUserAccount") {
-      SayLoggedIn(ArgText(args, 0));
+      m_user = ArgText(args, 0);
+      SayLoggedIn();
     }
   }
 
   // Who is logged in, to which recorder, on the login button (a click logs
   // in with another account).
-  void SayLoggedIn(const std::string& user) {
+  void SayLoggedIn() {
     CSkinButton* login = Button("LOGIN");
     if (login == nullptr) return;
+    m_bSaidLoggedIn = true;
+    const std::string where = Where();
+    login->setText(QString::fromStdString(m_user + where));
+    login->setToolTip(QString::fromStdString("Logged in as " + m_user + where + "; click to log in with another account"));
+  }
+
+  // The session's state as it stands: logged in, or not (lost, or its
+  // login not yet given again).
+  void SaySession() {
     const ServerEntry* server = ReplonApp().GetCurrentServer();
-    const std::string where = server != nullptr && !server->address.empty() ? " @ " + server->address : "";
-    login->setText(QString::fromStdString(user + where));
-    login->setToolTip(QString::fromStdString("Logged in as " + user + where + "; click to log in with another account"));
+    const bool loggedIn = server != nullptr && server->loggedIn;
+    if (loggedIn == m_bSaidLoggedIn) return;
+    if (loggedIn) {
+      SayLoggedIn();
+      return;
+    }
+    CSkinButton* login = Button("LOGIN");
+    if (login == nullptr) return;
+    m_bSaidLoggedIn = false;
+    const std::string where = Where();
+    login->setText(QString::fromStdString("Not logged in" + where));
+    login->setToolTip(QString::fromStdString("Not logged in" + where + "; click to log in"));
+  }
+
+  static std::string Where() {
+    const ServerEntry* server = ReplonApp().GetCurrentServer();
+    return server != nullptr && !server->address.empty() ? " @ " + server->address : "";
   }
 
   // Greyed, Smart search says why: Browse goes with every opened
@@ -243,6 +281,10 @@ class CPlaybackPage : public clientkit::CPageWindow {
 
   QSlider* m_timeline = nullptr;
   QSlider* m_volume = nullptr;
+  // The account of the last login the control reported, and whether the
+  // login button says it is logged in.
+  std::string m_user;
+  bool m_bSaidLoggedIn = false;
 };
 
 }  // namespace

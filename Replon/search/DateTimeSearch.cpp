@@ -128,7 +128,7 @@ std::vector<std::pair<int, std::string>> CDateTimeSearch::ServerMenu() const {
   return items;
 }
 
-int CDateTimeSearch::SelectServer(int index) {
+int CDateTimeSearch::SelectServer(int index, bool quiet) {
   FlagScope busy(m_bRefreshing);
   const int prevIndex = m_nServerIndex;
   m_nServerIndex = index;
@@ -137,7 +137,8 @@ int CDateTimeSearch::SelectServer(int index) {
   const bool remote = e->remotePlayback != 0;
   if (remote && !e->loggedIn) {
     const int kind = e->serverKind;
-    if (!m_svc.login || !m_svc.login(m_svc.currentIndex())) {
+    const std::function<bool(int)>& login = quiet && m_svc.quietLogin ? m_svc.quietLogin : m_svc.login;
+    if (!login || !login(m_svc.currentIndex())) {
       m_nServerIndex = prevIndex;
       if (m_svc.setCurrentIndex && m_nPrevCurrent >= 0) m_svc.setCurrentIndex(m_nPrevCurrent);
       ServerEntry* prev = Server();
@@ -492,7 +493,9 @@ std::string CDateTimeSearch::OnTimer(const CDateTime& now) {
     ServerEntry* e = Server();
     // Only a remote entry can come back by logging in again; the local
     // machine would repeat its failure every five seconds.
-    if (e && e->remotePlayback && !e->loggedIn && !m_bRefreshing) OnSourceButton();
+    // Quietly: a login box of its own would take the keys typed into the
+    // fields under it.
+    if (e && e->remotePlayback && !e->loggedIn && !m_bRefreshing) SelectServer(1, true);
   }
   return text;
 }

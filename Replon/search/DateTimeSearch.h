@@ -59,6 +59,9 @@ struct DateTimeSearchServices {
   // and fills it, the instance's channel limit and the camera list; false
   // when the user cancelled.
   std::function<bool(int index)> login;
+  // The same with the accounts known without asking only: no box comes up
+  // (the reconnection the user did not ask for). Unset: login.
+  std::function<bool(int index)> quietLogin;
   // The instance's playback-channel limit.
   std::function<int()> channelLimit;
   // The remote-login time-out in minutes (0: none).
@@ -92,7 +95,8 @@ class CDateTimeSearch {
 
   // Sources: "Local Machine", server item k, "Refresh", the source
   // button; 1 when the selection went through.
-  int SelectServer(int index);
+  // quiet: logged in only with a known account (quietLogin).
+  int SelectServer(int index, bool quiet = false);
   void OnLocalMachine();
   void OnServerItem(int k);
   void OnRefresh();

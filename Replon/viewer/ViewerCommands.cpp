@@ -313,6 +313,8 @@ void CViewerDlg::OnOpenRecord() {
   IViewerEngine* e = Engine();
   const bool wasPlaying = e != nullptr && e->PlayState() == 2;
   if (wasPlaying) e->Pause(-1);
+  // The search opens on the recorder logged in, when its session is owed.
+  LogInOwedSession(ReplonApp().GetCurrentServerIndex());
   DateTimeChoice choice;
   const bool recordDisplay = m_pSettings->Values().showDateType == 0;
   const int answer =
@@ -422,6 +424,12 @@ void CViewerDlg::OnOpenFile() {
       continue;
     }
     if (channel == 0) {
+      // The session is logged in again when the user next asks for the
+      // recorder.
+      if (m_pRegain) {
+        const ServerEntry* lost = ReplonApp().GetServer(m_nRegainServer);
+        if (lost != nullptr && lost->remotePlayback && !lost->loggedIn) m_bLoginOwed = true;
+      }
       if (m_pRegain) m_pRegain->Stop();
       // The recorder's loss is no longer what the pane shows.
       m_bConnectionLost = false;

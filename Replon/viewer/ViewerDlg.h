@@ -172,6 +172,12 @@ class CViewerDlg {
   void ArmPlaybackOpened();
   // The start-up login of the application's current server entry.
   void StartupLogin();
+  // A session lost while the user moved on (a local file ended its
+  // regain) is owed until the user next asks for its recorder: then the
+  // lost session's account logs entry index in again, without a box. True
+  // once the entry is logged in that way; false when nothing is owed for
+  // it or the recorder refused or did not answer (still owed).
+  bool LogInOwedSession(int index);
   // The enable pass after a recording was opened or closed.
   void UpdateButtons(bool loaded);
   // Timer 0's work.
@@ -301,6 +307,9 @@ class CViewerDlg {
   // Whether a box saying text is up.
   static bool LostBoxShown(const std::string& text);
   int m_nRegainServer = -1;  // the entry the regain logs in again
+  // The regain was ended before its login: the next ask for the recorder
+  // logs in (LogInOwedSession).
+  bool m_bLoginOwed = false;
   LostRange m_resume;  // valid from its reopening until it has opened
   int m_fisheye[kViewerFisheyeFlags] = {};
   int m_showEvent[7] = {};

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include "Replon/app/InstanceTables.h"
 #include "Replon/app/ReplonApp.h"
 #include "Replon/engine/H264Player.h"
 #include "Replon/net/QVPPClient.h"
@@ -73,6 +74,7 @@ bool CViewerDlg::StartRegain(const LostRange& lost, DWORD lostSession) {
   account.timings = entry->timings;
   account.lostSession = lostSession;
   m_nRegainServer = app.GetCurrentServerIndex();
+  m_bLoginOwed = false;
   QDialog* window = m_pWindow.get();
   if (!m_pRegain) {
     m_pRegain = std::make_unique<CSessionRegain>(clientkit::ObjectPoster(window));
@@ -118,6 +120,30 @@ void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std
   m_resume = lost;
   e->OpenPlayback(lost.begin, lost.end, lost.cameraMask, lost.recorder, kReopenAnimation);
   UpdateButtons(false);
+}
+
+bool CViewerDlg::LogInOwedSession(int index) {
+  CReplonApp& app = ReplonApp();
+  const ServerEntry* entry = app.GetServer(index);
+  CH264Player* raw = RawEngine();
+  if (!m_bLoginOwed || index != m_nRegainServer || entry == nullptr || raw == nullptr) return false;
+  if (entry->loggedIn || !entry->remotePlayback) {
+    m_bLoginOwed = false;
+    return false;
+  }
+  std::string user, password;
+  raw->GetUserAccount(user, password);
+  if (user.empty()) return false;
+  CServerLoginModel login(index, m_nInstance);
+  if (login.OnOK(user, password) != CServerLoginModel::kLoggedIn) return false;
+  if (InstanceSwitches* s = GetInstanceSwitches(m_nInstance)) {
+    if (login.ChannelCount() > 0) s->maxPlaybackChannels = login.ChannelCount();
+  }
+  m_bLoginOwed = false;
+  m_bConnectionLost = false;
+  CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
+  UpdateButtons(Engine() != nullptr && Engine()->OpenChannelCount() > 0);
+  return true;
 }
 
 void CViewerDlg::ResumeLostRange() {

@@ -21,21 +21,29 @@ CH264Player* InstanceEngine(int instance) {
   return g_ViewerEngines[static_cast<size_t>(instance)];
 }
 
-// The saved password first; a refused one is told, then the login dialog.
-bool LoginEntry(CViewerDlg& viewer, int instance, int index) {
+// The accounts known without asking: a session the viewer owes, then the
+// saved password. ask: a refused saved password is told.
+bool LoginKnown(CViewerDlg& viewer, int instance, int index, bool ask) {
   ServerEntry* e = ReplonApp().GetServer(index);
   if (e == nullptr) return false;
-  InstanceSwitches* switches = GetInstanceSwitches(instance);
-  if (e->savePassword) {
-    CServerLoginModel login(index, instance);
-    if (login.OnOK(e->user, e->password) == CServerLoginModel::kLoggedIn) {
-      if (switches != nullptr && login.ChannelCount() > 0) switches->maxPlaybackChannels = login.ChannelCount();
-      return true;
-    }
-    if (!login.Message().empty()) {
-      ck::Ui().MessageBox(viewer.Hwnd(), login.Message(), login.Caption(), ck::MB_OK | ck::MB_ICONERROR);
-    }
+  if (viewer.LogInOwedSession(index)) return true;
+  if (!e->savePassword) return false;
+  CServerLoginModel login(index, instance);
+  if (login.OnOK(e->user, e->password) == CServerLoginModel::kLoggedIn) {
+    InstanceSwitches* switches = GetInstanceSwitches(instance);
+    if (switches != nullptr && login.ChannelCount() > 0) switches->maxPlaybackChannels = login.ChannelCount();
+    return true;
   }
+  if (ask && !login.Message().empty()) {
+    ck::Ui().MessageBox(viewer.Hwnd(), login.Message(), login.Caption(), ck::MB_OK | ck::MB_ICONERROR);
+  }
+  return false;
+}
+
+// The known accounts first, then the login dialog.
+bool LoginEntry(CViewerDlg& viewer, int instance, int index) {
+  if (LoginKnown(viewer, instance, index, true)) return true;
+  InstanceSwitches* switches = GetInstanceSwitches(instance);
   CLoginDlg dialog(index, instance, viewer.Window());
   if (dialog.DoModal() != ck::IDOK) return false;
   if (switches != nullptr && dialog.ChannelCount() > 0) switches->maxPlaybackChannels = dialog.ChannelCount();
@@ -50,6 +58,7 @@ DateTimeSearchServices ServicesFor(CViewerDlg& viewer, int instance) {
   s.currentIndex = [&app] { return app.GetCurrentServerIndex(); };
   s.setCurrentIndex = [&app](int i) { app.SetCurrentServerIndex(i); };
   s.login = [&viewer, instance](int i) { return LoginEntry(viewer, instance, i); };
+  s.quietLogin = [&viewer, instance](int i) { return LoginKnown(viewer, instance, i, false); };
   s.channelLimit = [instance] {
     const InstanceSwitches* sw = GetInstanceSwitches(instance);
     return sw != nullptr && sw->maxPlaybackChannels > 0 ? sw->maxPlaybackChannels : 16;

@@ -325,6 +325,16 @@ void OpenRecordedRange(CHostSession& host, int& id, const Recorded& rec) {
   EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
 }
 
+// The host logged in at the recorder, the first camera's range playing
+// for a second.
+void PlayingFromTheRecorder(CHostSession& host, int& id, const Recorded& rec) {
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, rec.rig.daemon.playbackPort));
+  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
+  EXPECT_EQ(Ok(id), host.Command(id, "play"));
+  ++id;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 const char kLost[] = "The connection is terminated or timeout. Please login again or change the server.";
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -656,12 +666,8 @@ TEST(ReplonEndToEnd, RecorderKilledMidPlayback) {
   ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
   clienttest::CTempFolder work("e2e-killed-play");
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(host, rec.rig.daemon.playbackPort));
   int id = 1;
-  ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
-  EXPECT_EQ(Ok(id), host.Command(id, "play"));
-  ++id;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_NO_FATAL_FAILURE(PlayingFromTheRecorder(host, id, rec));
   rec.rig.daemon.Signal(SIGKILL);
   rec.rig.daemon.WaitExit();
   EXPECT_TRUE(host.WaitStderr(kLost, 60000)) << host.Stderr();
@@ -1021,4 +1027,42 @@ TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shoot(display.Display(), shots, "06-cut-played-2s");
   LeaveAndWait(host, id, 30000);
+}
+
+// The recorder gone while its range plays, a local file opened before it
+// is back (which ends the attempts to log in again): the next search logs
+// in again by itself with the lost session's account. It opens on the
+// recorder's day as the one form of the search, no login box comes up
+// over it later, and the range chosen there plays.
+TEST(ReplonEndToEnd, ASearchAfterALocalFileLogsInAgainByItself) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's file dialog thread under ThreadSanitizer";
+#endif
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-after-file");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(PlayingFromTheRecorder(host, id, rec));
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  EXPECT_TRUE(host.WaitStderr(kLost, 60000)) << host.Stderr();
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {rec.files[0].front().path}));
+  rec.rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
+  // Long enough for a regain still trying to have logged in.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const int openRecord = OpenSearch(host, id);
+  const std::string events = Dialog(host, id, R"("show","control":"1")");
+  EXPECT_NE(std::string::npos, events.find("\"visible\":false")) << "the event list of the search's other form";
+  // Past the search's own reconnection check: no login box over it.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const std::string still = Dialog(host, id, R"("show")");
+  ASSERT_NE(std::string::npos, still.find("QDialog|DateTime Search Dialog  [127.0.0.1]")) << still;
+  DragOverCameras(host, id, 1);
+  TypeRangeAndAccept(host, id, rec, openRecord);
+  EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
+  EXPECT_EQ(0u, Count(host.Stderr(), "Login -")) << host.Stderr();
+  LeaveAndWait(host, id);
 }

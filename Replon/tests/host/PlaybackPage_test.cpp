@@ -338,3 +338,33 @@ TEST(PlaybackPage, TheLoginButtonNamesWhoIsLoggedIn) {
   EXPECT_EQ(login->text().toStdString(), "viewer @ 127.0.0.1");
   EXPECT_EQ(login->text().toStdString().find("secret"), std::string::npos);
 }
+
+// The login button follows the session as the control's reports come:
+// lost (or not yet given again) it says so, back by itself it names the
+// account again.
+TEST(PlaybackPage, TheLoginButtonFollowsTheSession) {
+  Page page;
+  CSkinButton* login = page.Button("LOGIN");
+  ASSERT_NE(login, nullptr);
+  replon::ServerEntry* entry = replon::ReplonApp().GetCurrentServer();
+  ASSERT_NE(entry, nullptr);
+  entry->loggedIn = 1;
+  page.Viewer().FireLoginAccount("viewer", "secret");
+  // The strip changes with the session (the loss told in it, then gone).
+  int tick = 0;
+  const auto says = [&](const std::string&) {
+    const std::string time = std::to_string(++tick);
+    page.Viewer().ReportStatus("", time.c_str(), "", "", "", "", "STOP");
+    return login->text().toStdString();
+  };
+  const struct {
+    int loggedIn;
+    const char* text;
+  } steps[] = {{1, "viewer @ 127.0.0.1"}, {0, "Not logged in @ 127.0.0.1"}, {0, "Not logged in @ 127.0.0.1"},
+               {1, "viewer @ 127.0.0.1"}};
+  for (const auto& step : steps) {
+    entry->loggedIn = step.loggedIn;
+    EXPECT_EQ(says(step.text), step.text) << "logged in " << step.loggedIn;
+  }
+  entry->loggedIn = 0;
+}

@@ -262,6 +262,27 @@ TEST_F(DateSearch, ARecorderThatDoesNotAnswerIsLoggedOutThenLoggedInAgain) {
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
+// The timer's reconnection logs in with the known accounts only: the
+// login that asks (a box over the fields being typed in) is the user's.
+TEST_F(DateSearch, TheTimersReconnectionAsksForNoLogin) {
+  int quiet = 0;
+  replon::DateTimeSearchServices s = Services();
+  s.quietLogin = [&](int) {
+    ++quiet;
+    return false;
+  };
+  dlg = std::make_unique<CDateTimeSearch>(s, nullptr);
+  servers[1]->loggedIn = 0;
+  dlg->OnTimer(CDateTime(2026, 5, 1, 10, 0, 0));
+  dlg->OnTimer(CDateTime(2026, 5, 1, 10, 0, 5));
+  EXPECT_EQ(quiet, 2);
+  EXPECT_EQ(logins, 0);
+  // The source button asks.
+  dlg->OnSourceButton();
+  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(quiet, 2);
+}
+
 TEST_F(DateSearch, TheServerMenuListsRemoteEntries) {
   servers.push_back(std::make_unique<ServerEntry>());
   servers[2]->name = "Lab";
