@@ -1,12 +1,15 @@
 #include "Replon/viewer/LoginDlg.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Replon/viewer/DialogLayout.h"
 #include "clientkit/platform/UiServices.h"
@@ -18,6 +21,8 @@ namespace ck = clientkit;
 namespace {
 
 constexpr int kFieldMax = 255;
+// The title bar's icon and its three buttons, with their spacing.
+constexpr int kTitleBarRoom = 160;
 
 QLabel* Static(const char* id, const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -66,6 +71,10 @@ BOOL CLoginDlg::OnInitDialog() {
   const CServerLoginModel::Opening o = m_model.Open();
   if (!o.hasEntry) return TRUE;
   setWindowTitle(QString::fromStdString(o.title));
+  // Wide enough for the title beside the title bar's icon and buttons: a
+  // window manager cuts a longer one in its middle, the entry's name first.
+  const int titleWidth = QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) + kTitleBarRoom;
+  setMinimumWidth(std::max(minimumSizeHint().width(), titleWidth));
   m_pUser->setText(QString::fromStdString(o.user));
   m_pPassword->setText(QString::fromStdString(o.password));
   (o.focusUser ? m_pUser : m_pPassword)->setFocus();

@@ -4,6 +4,9 @@
 // shows when it opens; and the worker that logs a lost session in again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <memory>
 
 #include <QLineEdit>
@@ -219,6 +222,21 @@ TEST_F(LoginFixture, WhatTheDialogShowsWhenItOpens) {
   o = CServerLoginModel(index).Open();
   EXPECT_EQ(o.password, "secret");
   EXPECT_FALSE(o.focusUser);
+}
+
+// The title is never cut: the window is as wide as its text and the title
+// bar's buttons.
+TEST_F(LoginFixture, TheWindowIsWideEnoughForItsTitle) {
+  const int index = AddEntry(1);
+  entry->name = entry->address = "127.0.0.1";
+  for (const std::string& name : {std::string("127.0.0.1"), std::string(60, 'n')}) {
+    entry->name = name;
+    CLoginDlg dlg(index);
+    dlg.show();
+    const QString title = dlg.windowTitle();
+    EXPECT_EQ(title.toStdString(), "Login - " + name + " 127.0.0.1");
+    EXPECT_GE(dlg.width(), QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150) << name;
+  }
 }
 
 // The window over the model: it opens with the entry's account, a failed
