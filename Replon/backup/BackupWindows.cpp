@@ -7,16 +7,19 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Replon/app/ReplonApp.h"
 #include "Replon/backup/BackupText.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/QvTrans.h"
@@ -27,6 +30,9 @@ namespace replon {
 namespace ck = clientkit;
 
 namespace {
+
+// "file16.bmp" of the skin image table.
+constexpr long kFolderPicture = 233;
 
 QString Tr(const char* english) {
   std::string s = english;
@@ -131,7 +137,13 @@ bool ShowBackupDialog(CBackupDlg& model, QWidget* parent) {
   auto* folderRow = new QHBoxLayout();
   auto* folder = Named(new QLineEdit(QString::fromStdString(model.m_strBackupFolder), &dlg), "folder");
   folder->setMaxLength(255);
-  auto* browse = Named(new QPushButton(QStringLiteral("..."), &dlg), "browse");
+  // The folder picture of the skin (the style's folder where the skin has
+  // none), its picker's title as its tip.
+  auto* browse = Named(new QPushButton(&dlg), "browse");
+  const char* picture = ReplonApp().GetImagePathById(kFolderPicture);
+  const QIcon skin = picture != nullptr ? QIcon(QString::fromLocal8Bit(picture)) : QIcon();
+  browse->setIcon(!skin.availableSizes().isEmpty() ? skin : dlg.style()->standardIcon(QStyle::SP_DirOpenIcon));
+  browse->setToolTip(QString::fromStdString(BackupText(350)));
   folderRow->addWidget(cd);
   folderRow->addWidget(dvd);
   folderRow->addWidget(hd);

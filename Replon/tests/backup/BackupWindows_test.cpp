@@ -53,6 +53,12 @@ TEST(BackupWindows, DialogClosesOnlyOnAnAcceptedOk) {
       QWidget* time = w->findChild<QTimeEdit*>(std::string(day) == "startDate" ? "startTime" : "endTime");
       EXPECT_GE(time->mapTo(w, QPoint(0, 0)).x() - date->mapTo(w, QPoint(date->width(), 0)).x(), 12) << day;
     }
+    // The folder button is a folder's picture with its picker's title as
+    // its tip, not a row of dots.
+    auto* browse = w->findChild<QPushButton*>("browse");
+    EXPECT_EQ(browse->text().toStdString(), "");
+    EXPECT_FALSE(browse->icon().isNull());
+    EXPECT_EQ(browse->toolTip().toStdString(), "Please select directory for backup");
     // Camera 2 off: OK warns and the window stays.
     w->findChild<QCheckBox*>("camera1")->click();
     w->findChild<QPushButton*>("ok")->click();
