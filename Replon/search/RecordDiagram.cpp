@@ -12,7 +12,10 @@ namespace {
 
 QColor Colour(COLORREF c) { return QColor(clientkit::GetRValue(c), clientkit::GetGValue(c), clientkit::GetBValue(c)); }
 
-const QColor kCell(255, 255, 255), kLastQuarter(234, 232, 228), kOutline(212, 208, 200), kSelection(10, 36, 106);
+const QColor kCell(255, 255, 255), kLastQuarter(234, 232, 228), kOutline(212, 208, 200);
+// The chosen range: amber, apart from every recording type's colour (the
+// legend's red and blue among them), under which the bars stay readable.
+const QColor kSelection(255, 204, 102);
 
 }  // namespace
 

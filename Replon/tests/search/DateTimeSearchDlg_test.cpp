@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,40 @@ int GapBetween(QWidget* a, QWidget* b) {
   const QPoint aRight = a->mapTo(a->window(), QPoint(a->width(), 0));
   const QPoint bLeft = b->mapTo(b->window(), QPoint(0, 0));
   return bLeft.x() - aRight.x();
+}
+
+
+// The chosen range is drawn in a colour of its own, not in the legend's
+// blue of "Record on Event" (nor its red): a range is no recording type.
+TEST(RecordDiagramPicture, TheChosenRangeIsNoRecordingTypesColour) {
+  clienttest::EnsureQtApp();
+  int cameras = 1;
+  std::vector<DayLogEntry> days(1);
+  days[0].m_Date = ::CDateTime(2026, 5, 1, 0, 0, 0);
+  replon::CRecordTimeline model(&cameras);
+  model.m_pDays = &days;
+  replon::CRecordDiagram diagram(model, nullptr);
+  diagram.resize(700, 200);
+  diagram.show();
+  QCoreApplication::processEvents();
+  model.SelectDay(0);
+  model.Slider(0);  // the whole day in view
+  model.SetMark(0, true);
+  model.m_selStart = ::CDateTime(2026, 5, 1, 8, 0, 0);
+  model.m_selEnd = ::CDateTime(2026, 5, 1, 16, 0, 0);
+  const QImage shot = diagram.grab().toImage();
+  const replon::RECT plot = model.PlotRect();
+  // Inside a quarter, off its outlines.
+  const int x = plot.left + model.TimeToX(::CDateTime(2026, 5, 1, 12, 7, 0));
+  const QColor range = shot.pixelColor(x, replon::CRecordTimeline::kHeader + 4);
+  for (int type : {1, 5}) {
+    const replon::COLORREF c = replon::g_recordTypeColors[type];
+    const QColor legend(clientkit::GetRValue(c), clientkit::GetGValue(c), clientkit::GetBValue(c));
+    const int apart = std::abs(range.hue() - legend.hue());
+    EXPECT_GT(std::min(apart, 360 - apart), 20) << "type " << type << ": " << range.name().toStdString();
+  }
+  // Nor the cells' white or grey: it shows.
+  EXPECT_LT(range.lightness(), 235) << range.name().toStdString();
 }
 
 }  // namespace
