@@ -339,9 +339,13 @@ void CDateTimeSearch::CheckRange(bool timeoutOnly) {
 }
 
 void CDateTimeSearch::SetRange(const CDateTime& start, const CDateTime& end) {
+  const CDateTime wasStart = m_startTime, wasEnd = m_endTime;
   m_startTime = start;
   m_endTime = end;
   CheckRange(false);
+  // The preview shows the camera chosen from the range's new start, not
+  // from where it was opened.
+  if (m_startTime != wasStart || m_endTime != wasEnd) SetPreviewEnabled(m_bPreview);
 }
 
 bool CDateTimeSearch::LimitReached() const {

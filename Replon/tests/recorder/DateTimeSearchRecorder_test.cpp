@@ -449,9 +449,25 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   EXPECT_EQ(dlg->GetRangeEnd(), end);
   EXPECT_EQ(tl.m_selStart, begin);
 
-  // Camera 1 chosen by its name, OK; the next opening offers the same.
+  // Camera 1 chosen by its name; a start typed inside its recording then
+  // moves the preview there.
   QTest::mouseClick(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 32));
   ASSERT_TRUE(dlg->Search().CameraChecked(0));
+  {
+    RecordTime second = from;
+    second.ms = 0;  // the field holds whole seconds
+    const CDateTime inside = storedays::TimeOf(second) + CDateTimeSpan(0, 0, 0, 2);
+    startTime->setTime(QTime(inside.GetHour(), inside.GetMinute(), inside.GetSecond()));
+    dlg->OnRangeEdited();
+    ASSERT_EQ(dlg->GetRangeStart(), inside);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return dlg->PreviewEngine().GetOpenChannelCount() == 1 && dlg->PreviewEngine().GetBeginDateTime() == inside;
+        },
+        10000))
+        << Text(dlg->PreviewEngine().GetBeginDateTime());
+  }
+  // OK; the next opening offers the same.
   dlg->accept();
   ASSERT_EQ(dlg->result(), QDialog::Accepted) << (ui.Calls().empty() ? "" : ui.Calls().back());
   const CDateTime chosenStart = dlg->GetRangeStart(), chosenEnd = dlg->GetRangeEnd();
