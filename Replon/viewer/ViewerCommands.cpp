@@ -431,7 +431,9 @@ void CViewerDlg::OnOpenFile() {
         if (lost != nullptr && lost->remotePlayback && !lost->loggedIn) m_bLoginOwed = true;
       }
       if (m_pRegain) m_pRegain->Stop();
-      // The recorder's loss is no longer what the pane shows.
+      // The recorder's loss is no longer what the pane shows, and nothing
+      // logs in again by itself now.
+      if (m_bConnectionLost) EndLostNotice();
       m_bConnectionLost = false;
       m_bRangeAsked = m_bRangeOpened = false;
       e->Stop(-1);

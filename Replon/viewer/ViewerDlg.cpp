@@ -514,7 +514,7 @@ void CViewerDlg::FireStatusWndChanged() {
     if (server == nullptr || server->loggedIn) {
       m_bConnectionLost = false;
     } else {
-      t.elapse = EscapeForPage(ViewerText(kViewerTextConnectionEnded));
+      t.elapse = EscapeForPage(m_lostText);
     }
   }
   // Said in the pane too, where the user looks for the picture.
@@ -630,7 +630,8 @@ void CViewerDlg::OnConnectionLost() {
     app.SetLoggedIn(0);
     // The regain logs the lost session out on its worker, ahead of its
     // login: the window does not wait on a recorder that is held up.
-    if (remote && !StartRegain(lost, e->sessionNo)) Logout(*e);
+    const bool regaining = remote && StartRegain(lost, e->sessionNo);
+    if (remote && !regaining) Logout(*e);
     if (remote && m_pGrid != nullptr) {
       m_pGrid->ClearDrawingCaches();
       m_pGrid->Repaint();
@@ -639,7 +640,12 @@ void CViewerDlg::OnConnectionLost() {
     // window (the layouts, a login, the search stay at hand), and one box
     // says it however often it happens until the recorder is back.
     m_bConnectionLost = remote;
-    const std::string text = ViewerText(remote ? kViewerTextConnectionEnded : kViewerTextRecordDb);
+    // Told to log in again only where nothing does it for the user.
+    const std::string text = ViewerText(!remote     ? kViewerTextRecordDb
+                                        : regaining ? kViewerTextLoggingInAgain
+                                                    : kViewerTextConnectionEnded);
+    if (remote && text != m_lostText) EndLostNotice();
+    if (remote) m_lostText = text;
     if (!LostBoxShown(text)) ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
     FireStatusWndChanged();
   }

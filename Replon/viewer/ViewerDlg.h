@@ -304,8 +304,13 @@ class CViewerDlg {
   void ForgetPictureFigures();
   // The recorder's connection ended and no login stands since.
   bool m_bConnectionLost = false;
+  // What the box, the strip and the pane say of the loss: the control logs
+  // in again by itself, or the user is to.
+  std::string m_lostText;
   // Whether a box saying text is up.
   static bool LostBoxShown(const std::string& text);
+  // The box that told of the loss goes.
+  void EndLostNotice();
   int m_nRegainServer = -1;  // the entry the regain logs in again
   // The regain was ended before its login: the next ask for the recorder
   // logs in (LogInOwedSession).

@@ -42,6 +42,10 @@ void CloseBoxSaying(const std::string& text) {
 
 bool CViewerDlg::LostBoxShown(const std::string& text) { return BoxSaying(text) != nullptr; }
 
+void CViewerDlg::EndLostNotice() {
+  if (!m_lostText.empty()) CloseBoxSaying(m_lostText);
+}
+
 CViewerDlg::LostRange CViewerDlg::PlayedRange() {
   LostRange r;
   IViewerEngine* e = Engine();
@@ -107,7 +111,7 @@ void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std
   ApplyPlaybackLogin(m_nInstance, serverKind, info, user, password);
   // Back: the box that told of the loss goes (the user may have closed it).
   m_bConnectionLost = false;
-  CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
+  EndLostNotice();
   if (!lost.valid || e == nullptr || raw == nullptr) {
     UpdateButtons(false);
     return;
@@ -141,7 +145,7 @@ bool CViewerDlg::LogInOwedSession(int index) {
   }
   m_bLoginOwed = false;
   m_bConnectionLost = false;
-  CloseBoxSaying(ViewerText(kViewerTextConnectionEnded));
+  EndLostNotice();
   UpdateButtons(Engine() != nullptr && Engine()->OpenChannelCount() > 0);
   return true;
 }

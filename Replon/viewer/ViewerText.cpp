@@ -38,6 +38,8 @@ std::string ViewerText(UINT id) {
       {kViewerTextStillRecording, "Still being recorded"},
       {kViewerTextNotRecordFile, "%s does not open: it is not a record file."},
       {kViewerTextNoBackupFiles, "%s does not open: no record file of the backup is beside it."},
+      {kViewerTextLoggingInAgain,
+       "The connection is terminated or timeout. Logging in again as soon as the recorder answers."},
   };
   return TextOfRow(kTexts, std::size(kTexts), id);
 }

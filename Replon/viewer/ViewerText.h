@@ -26,6 +26,8 @@ enum ViewerTextId : UINT {
   kViewerTextStillRecording = 40002,
   kViewerTextNotRecordFile = 40003,
   kViewerTextNoBackupFiles = 40004,
+  // The connection ended and the control is logging in again by itself.
+  kViewerTextLoggingInAgain = 40005,
 };
 
 // Empty for an id the viewer does not have.

@@ -335,7 +335,9 @@ void PlayingFromTheRecorder(CHostSession& host, int& id, const Recorded& rec) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-const char kLost[] = "The connection is terminated or timeout. Please login again or change the server.";
+// The loss as told, whether the host logs in again by itself or asks the
+// user to.
+const char kLost[] = "The connection is terminated or timeout.";
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

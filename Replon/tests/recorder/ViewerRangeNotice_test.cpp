@@ -215,7 +215,9 @@ TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
   engine->Play(-1, TRUE);
   ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1000; }, 30000));
 
-  const std::string lost = "The connection is terminated or timeout. Please login again or change the server.";
+  // Told that the control logs in again by itself: nothing asks the user to.
+  const std::string lost =
+      "The connection is terminated or timeout. Logging in again as soon as the recorder answers.";
   const auto box = [&]() -> QMessageBox* {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* b = qobject_cast<QMessageBox*>(w);
