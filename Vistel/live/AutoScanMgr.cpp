@@ -22,6 +22,12 @@ void AutoScanMgr::Init() {
 
 int AutoScanMgr::Setup(int count, int primaryId, int secondaryId, int interval, int viewType, const int* ids) {
   if (count < 0 || ids == nullptr) count = 0;
+  // A rebuild that yields the rotation it had keeps its place: the viewer
+  // rebuilds at every connect and loss, and lost cameras retried in turn
+  // would otherwise hold the scan on its first page.
+  const std::vector<int> oldList = m_list;
+  const int oldPrimary = m_nPrimary, oldSecondary = m_nSecondary, oldViewType = m_nViewType,
+            oldLarge = m_nLargePane, oldPerPage = m_nPanesPerPage;
   {
     clientkit::CCritSecLock lock(m_cs);
     m_list.assign(static_cast<size_t>(count), -1);
@@ -53,7 +59,9 @@ int AutoScanMgr::Setup(int count, int primaryId, int secondaryId, int interval, 
   } else if (GetPaneCountOfViewType(viewType) > 0) {
     m_nPanesPerPage = GetPaneCountOfViewType(viewType) - (m_nPrimary != -1 ? 1 : 0) - (m_nSecondary != -1 ? 1 : 0);
   }
-  m_nPosition = 0;
+  const bool same = m_list == oldList && m_nPrimary == oldPrimary && m_nSecondary == oldSecondary &&
+                    m_nViewType == oldViewType && m_nLargePane == oldLarge && m_nPanesPerPage == oldPerPage;
+  if (!same || m_nPosition >= m_nRotation) m_nPosition = 0;
   return 1;
 }
 

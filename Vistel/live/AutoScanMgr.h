@@ -1,6 +1,7 @@
 // AutoScanMgr: the rotation of one view manager's automatic page cycling.
 // Cameras are container ids. Setup rebuilds the rotation from the ids the
-// manager hands over; NextPage writes the next page's id per pane.
+// manager hands over (the same rotation again keeps its place); NextPage
+// writes the next page's id per pane.
 //
 // Threads: the viewer's UI thread; Setup holds the object's lock while it
 // rebuilds the list.

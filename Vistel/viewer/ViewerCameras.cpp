@@ -253,7 +253,9 @@ void CViewerCameras::DisconnectTreeItem(TreeItemInfo& item, bool clearView) {
   if (m_viewer.m_bMoveEnabled.load() != 0 && selectedEmpty) OnEnableMove();
   m_pItems->SetItem(item.nItemId, item);
   m_host.PostToViewer(kItemStatusMessage, item.nItemId);
-  UpdateScanList();
+  // A loss rebuilds the list once the item is lost again: a list without
+  // it in between would restart the scan.
+  if (!m_bStatusHeld) UpdateScanList();
   UpdateStatusWindow();
 }
 

@@ -310,7 +310,8 @@ class CViewerCameras {
   // The user switched sound on and has not been told yet.
   bool m_bSoundAsked = false;
   // A lost channel's item is taken down and set up again as lost: the strip
-  // waits for the end rather than say "Not Connected" between. UI thread.
+  // waits for the end rather than say "Not Connected" between, and the scan
+  // list is rebuilt only at the end. UI thread.
   bool m_bStatusHeld = false;
   // server id -> item ids shown at its logout, in table order. UI thread.
   std::map<int, std::vector<int>> m_shownAtLogout;

@@ -136,3 +136,38 @@ TEST(AutoScan, ManagerRotationRecords) {
   EXPECT_EQ(m.NextPage(page, false), 1);  // an empty rotation changes nothing
   EXPECT_EQ(page[16], 7);
 }
+
+// The viewer rebuilds the rotation at every connect and loss; with lost
+// cameras retried in turn that came between every two steps, and a rebuild
+// that started over held 2x2 on its first page.
+TEST(AutoScan, ARebuildThatKeepsTheRotationKeepsItsPlace) {
+  const Ids all = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<Ids> pages;
+  } cases[] = {
+      {"2x2", 1, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, -1, -1, -1}, {0, 1, 2, 3}}},
+      {"1x1", 0, {{0}, {1}, {2}, {3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CViewMgr v;
+    Prepare(v, c.layout, 9);
+    v.SetChannelList(all);
+    for (const Ids& want : c.pages) {
+      EXPECT_EQ(v.AutoScanNext(), 1);
+      EXPECT_EQ(Page(v), want);
+      v.SetChannelList(all);
+    }
+  }
+  // Another rotation starts from its first page.
+  CViewMgr v;
+  Prepare(v, 1, 9);
+  v.SetChannelList(all);
+  v.AutoScanNext();
+  v.AutoScanNext();
+  v.SetChannelList({0, 1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(v.AutoScanNext(), 1);
+  EXPECT_EQ(Page(v), Ids({0, 1, 2, 3}));
+}
