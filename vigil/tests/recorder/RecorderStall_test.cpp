@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -100,10 +101,19 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
     viewers.emplace_back(new CLiveViewer(rig.daemon.livePort, session, ch));
     ASSERT_TRUE(viewers.back()->Opened()) << "channel " << ch;
   }
+  // The camera that ended its session is lost at the resume and tried 2 s
+  // later: its new session within 5 s. Its viewer may read a second of the
+  // pool's old pictures at once, so its count says little before the 10 s
+  // check below, which only the new session can pass.
+  const int kEnded = 2;
+  while (Count(rig.Server(expiring).Lines(), "SESSION-NEW") < 2 && NowMs() < resumeMs + 5000) coretest::SleepFor(20);
+  EXPECT_EQ(2u, Count(rig.Server(expiring).Lines(), "SESSION-NEW")) << "the ended session again within 5 s";
+  std::printf("resume: the ended session again at %lld ms\n", NowMs() - resumeMs);
   std::vector<size_t> atFive;
   for (int ch = 0; ch < kChannels; ++ch) {
     const int left = static_cast<int>(resumeMs + 5000 - NowMs());
-    EXPECT_TRUE(viewers[ch]->WaitVideo(20, std::max(left, 0))) << "channel " << ch << " within 5 s of the resume";
+    if (ch != kEnded)
+      EXPECT_TRUE(viewers[ch]->WaitVideo(20, std::max(left, 0))) << "channel " << ch << " within 5 s of the resume";
     atFive.push_back(viewers[ch]->VideoCount());
   }
   coretest::SleepFor(static_cast<int>(std::max(0LL, resumeMs + 10000 - NowMs())));
