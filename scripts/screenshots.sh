@@ -64,14 +64,20 @@ fi
 vistel=${VIGIL_VISTEL_HOST:-$top/build/release/Vistel/vistel-host}
 replon=${VIGIL_REPLON_HOST:-$top/build/release/Replon/replon-host}
 
-# A display of its own, and folders of their own for the hosts.
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of its own, and folders of their own for the hosts. Xvfb picks
+# a free number itself: a number guessed here could be another run's, whose
+# server then went away under these hosts.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for ((i = 0; i < 100; i++)); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for ((i = 0; i < 300; i++)); do
+  [ -s "$work/display" ] && break
   sleep 0.1
 done
+if [ ! -s "$work/display" ]; then
+  echo "screenshots: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+  exit 1
+fi
+display=:$(tr -d '[:space:]' <"$work/display")
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
 # A sanitizer build's hosts draw the same. The X libraries' caches at exit
