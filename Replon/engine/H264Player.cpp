@@ -528,6 +528,12 @@ std::unique_ptr<clientkit::CAVDecoder> CH264Player::MakeDecoder(int ch, const st
   return dec;
 }
 
+void CH264Player::SetShowHook(ShowHook h) {
+  // The old hook is let go outside the lock: its captures may take locks.
+  clientkit::CCritSecLock lock(m_showHookLock);
+  std::swap(m_showHook, h);
+}
+
 BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, int32_t endMs) {
   if (ch < 0 || ch >= kPlayerChannels || !source) return FALSE;
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);

@@ -22,7 +22,8 @@
 // open channel's decoder thread; the sound thread only takes posted messages.
 // Locks: each channel's decoded list has its lock (PlayChannel.h), the
 // audio list its own, always taken after a channel's; m_infoLock,
-// m_posLock and m_callbackLock guard the members listed under them; the
+// m_posLock, m_callbackLock and m_showHookLock guard the members listed
+// under them (the last taken by the engine thread around the show hook); the
 // picture filters and the fast search keep their own (PictureFilters.h,
 // FastSearch.h).
 #pragma once
@@ -234,7 +235,10 @@ class CH264Player : public clientkit::CQvThread {
   // the tag has no decoder or the decoder refuses the header.
   BOOL AttachChannel(int channel, std::unique_ptr<C264DataSource> source, int32_t endMs);
   void SetDecoderFactory(DecoderFactory f) { m_decoderFactory = std::move(f); }
-  void SetShowHook(ShowHook h) { m_showHook = std::move(h); }
+  // Any thread, the engine's running or not: once it returns the old hook
+  // is neither running nor called again, so it may capture the caller's
+  // locals.
+  void SetShowHook(ShowHook h);
   static std::unique_ptr<clientkit::CAVDecoder> CreateDecoder(int channel, const std::string& tag);
   // The decoder owner value of a channel (channel 0 travels as 16).
   static void* ChannelOwner(int channel) { return reinterpret_cast<void*>(static_cast<intptr_t>(channel == 0 ? 16 : channel)); }
@@ -553,6 +557,7 @@ class CH264Player : public clientkit::CQvThread {
   RtspClientTimings m_streamTimings;
   FrameList m_audio;
   DecoderFactory m_decoderFactory;
+  clientkit::CCriticalSection m_showHookLock;
   ShowHook m_showHook;
   std::vector<BYTE> m_hookBytes;  // engine thread: a frame's planes for the hook
   std::function<void()> m_tickHook;

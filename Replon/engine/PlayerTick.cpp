@@ -298,7 +298,10 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   const BYTE* pic = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), trimmed ? copy.data() : frame.data.data(), w,
                                          h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
-  if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
+  {
+    clientkit::CCritSecLock hook(m_showHookLock);
+    if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
+  }
   m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
@@ -318,13 +321,16 @@ void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
   // The frame is the decoder's: a step that changes it works on a copy.
   const BYTE* changed = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), picture, w, h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
-  if (m_showHook) {
-    const BYTE* pic = changed;
-    if (!pic) {
-      m_hookBytes.resize(static_cast<size_t>(w) * h * 3 / 2);
-      pic = CopyPicturePlanes(picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
+  {
+    clientkit::CCritSecLock hook(m_showHookLock);
+    if (m_showHook) {
+      const BYTE* pic = changed;
+      if (!pic) {
+        m_hookBytes.resize(static_cast<size_t>(w) * h * 3 / 2);
+        pic = CopyPicturePlanes(picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
+      }
+      if (pic) m_showHook(ch, pic, w, h, frame.time);
     }
-    if (pic) m_showHook(ch, pic, w, h, frame.time);
   }
   if (changed) {
     m_renderer.QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);

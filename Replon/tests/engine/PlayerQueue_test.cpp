@@ -292,6 +292,31 @@ TEST_F(PlayerThreadTest, APictureIsShownAtItsTimeHoweverLongTheDisplayTurnTakes)
   EXPECT_LE(steady[steady.size() / 2], 4) << "median ms late";
 }
 
+// A hook let go while the engine plays is neither running when the set
+// returns nor called after: a caller may clear a hook that captures its
+// locals and let them go (before, the set returned while the hook ran).
+TEST_F(PlayerThreadTest, AShowHookLetGoIsNeitherRunningNorCalledAgain) {
+  std::atomic<bool> inside{false};
+  std::atomic<int> calls{0};
+  m_player.SetShowHook([&](int, const BYTE*, int, int, int32_t) {
+    inside = true;
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inside = false;
+  });
+  m_player.Start();
+  ASSERT_TRUE(m_player.OpenFile(0, Write("a", "H264", 100), FALSE));
+  m_player.Play();
+  for (int i = 0; i < 2000 && !inside.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(inside.load()) << "no picture shown";
+  m_player.SetShowHook(nullptr);
+  EXPECT_FALSE(inside.load()) << "the hook still ran after the set returned";
+  const int after = calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(calls.load(), after) << "called after it was let go";
+  m_player.StopThread();
+}
+
 TEST_F(PlayerThreadTest, RealTimerTicksEvery33MsWithBoundedJitter) {
   std::mutex mu;
   std::vector<std::chrono::steady_clock::time_point> at;
