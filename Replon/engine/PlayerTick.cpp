@@ -128,13 +128,14 @@ void CH264Player::OnTick() {
   UpdateClock();
   const PlayState state = m_nEngineState.load();
   if (state == kStateStopped && !m_bRedraw.load()) return;
+  // Taken now: a redraw asked meanwhile (by a caller's thread, or by a stop
+  // at the end that this tick runs into) is the next tick's.
+  const bool redraw = m_bRedraw.exchange(false);
   if (state == kStatePaused && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) ShowPausedPreview();
-  if (m_bClockMoved.load() || m_bRedraw.load()) {
-    // What the rest of the tick goes by, though a caller's thread may ask
-    // a redraw meanwhile.
+  if (m_bClockMoved.load() || redraw) {
+    // What the rest of the tick goes by.
     const int32_t clock = m_nPlayTime.load();
     const bool reverse = m_bReverse.load();
-    const bool redraw = m_bRedraw.load();
     PlayDueAudio(clock);
     if (!reverse) FeedDecoders();
     ShowDuePictures(clock, reverse, redraw);
@@ -149,7 +150,6 @@ void CH264Player::OnTick() {
   // For the preview of a later tick, once what this one read shows nothing.
   if (m_nEngineState.load() == kStatePaused && !m_bReverse.load()) FeedToFirstPictures();
   m_bClockMoved = false;
-  m_bRedraw = false;
 }
 
 void CH264Player::FeedToFirstPictures() {

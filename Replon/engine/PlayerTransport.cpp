@@ -120,6 +120,9 @@ void CH264Player::OnCmdStop(int channel) {
     SeekChannel(ch, 0, true, true);
     c.source->Stop();
   }
+  // The start's picture, where the clock stands now: not the last one
+  // played left on screen.
+  m_bRedraw = true;
 }
 
 void CH264Player::OnCmdPlayBackward() {

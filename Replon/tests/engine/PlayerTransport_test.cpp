@@ -173,6 +173,36 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   EXPECT_EQ(m_player->Channel(0).seekTime.load(), 4000);
 }
 
+// Stopped, by the user while it plays or by itself at the recording's
+// end, the pane shows the start's picture, where the clock and the strip
+// are: not the last picture played.
+TEST_F(PlayerTransportTest, StopShowsTheStartsPicture) {
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "at the end" : "while playing");
+    Open(50, 40, 2000);
+    m_player->Play();
+    for (int i = 0; i < 200 && (atEnd ? m_player->GetEngineState() != 0 : m_player->GetPlayTime() < 1000); ++i) Tick();
+    ASSERT_EQ(m_player->GetEngineState(), atEnd ? 0 : 2);
+    // At the end the engine stopped by itself: what it showed since counts.
+    if (!atEnd) {
+      ASSERT_GT(m_player->Channel(0).shownTime.load(), 900);
+      TakeShown();
+    }
+    m_player->Stop();
+    Ticks(3);
+    EXPECT_EQ(m_player->GetPlayTime(), 0);
+    const std::vector<Shown> shown = TakeShown();
+    ASSERT_FALSE(shown.empty()) << "the last picture stayed";
+    EXPECT_EQ(shown.back().time, 0);
+    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 0);
+    // Play goes on from there.
+    m_player->Play();
+    Ticks(3);
+    EXPECT_GT(m_player->GetPlayTime(), 0);
+    EXPECT_LT(m_player->GetPlayTime(), 200);
+  }
+}
+
 // Paused, a seek or Previous that lands between two pictures shows the
 // later one; the engine's shown picture is that one, so the next step
 // goes on from what is on screen, not from the picture before the seek.
