@@ -1,8 +1,11 @@
 // The camera monitor's life cycle and request operations.
 #include "daemon/IPCamMonitor.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "base/Globals.h"
 #include "base/PathConst.h"
@@ -100,6 +103,7 @@ BOOL CIPCamMonitor::Start() {
 
 BOOL CIPCamMonitor::Stop() {
   m_timer.Stop();
+  std::vector<std::shared_ptr<SyncRequest>> destroyed;
   for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
     if (!m_queue[c].Enabled()) {
       QV_ASSERT_FAILF("Stop: channel %d queue not running", c);
@@ -108,7 +112,17 @@ BOOL CIPCamMonitor::Stop() {
     PostMessage(LITE_MSG_DISCONNECT, nullptr, 0, c);
     DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, c);
     DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, c);
-    PostMessage(LITE_MSG_DESTROY, nullptr, 0, c);
+    auto request = std::make_shared<SyncRequest>();
+    if (PostSyncRequest(LITE_MSG_DESTROY, request, false, 0, c)) destroyed.push_back(request);
+  }
+  // The channels disconnect side by side; the process may end right after
+  // this, and a camera left with its session keeps it until its own
+  // time-out. A driver held longer by its camera is left to the end. Real
+  // time: a test's clock may stand.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+  for (const std::shared_ptr<SyncRequest>& request : destroyed) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !request->done.TimedWait(static_cast<DWORD>(left.count()))) break;
   }
   QvRemoveFile(QvRootPath("/var/zylo/vornstatus").c_str());
   return TRUE;
@@ -149,23 +163,25 @@ BOOL CIPCamMonitor::SendMessage(LITE_MSG msg, void* param, int size, long ch) {
     memset(request->block, 0, sizeof(request->block));
     memcpy(request->block, param, copySize);
   }
-  BOOL posted;
-  {
-    // Keeps m_sync[ch] in the queue's order (TakeSyncRequest relies on it).
-    CQvAutoLock order(&m_csSyncPost[ch]);
-    {
-      CQvAutoLock lock(&m_csSync[ch]);
-      m_sync[ch].push_back(request);
-    }
-    posted = m_queue[ch].PostMsg(msg, param ? request->block : nullptr, size, &request->done);
-    if (!posted) {
-      CQvAutoLock lock(&m_csSync[ch]);
-      m_sync[ch].pop_back();
-    }
-  }
-  if (!posted || !request->done.Wait(m_sendTimeoutMs)) return FALSE;
+  if (!PostSyncRequest(msg, request, param != nullptr, size, ch) || !request->done.Wait(m_sendTimeoutMs)) return FALSE;
   if (copySize > 0) memcpy(param, request->block, copySize);
   return TRUE;
+}
+
+BOOL CIPCamMonitor::PostSyncRequest(LITE_MSG msg, const std::shared_ptr<SyncRequest>& request, bool withBlock, int size,
+                                    long ch) {
+  // Keeps m_sync[ch] in the queue's order (TakeSyncRequest relies on it).
+  CQvAutoLock order(&m_csSyncPost[ch]);
+  {
+    CQvAutoLock lock(&m_csSync[ch]);
+    m_sync[ch].push_back(request);
+  }
+  const BOOL posted = m_queue[ch].PostMsg(msg, withBlock ? request->block : nullptr, size, &request->done);
+  if (!posted) {
+    CQvAutoLock lock(&m_csSync[ch]);
+    m_sync[ch].pop_back();
+  }
+  return posted;
 }
 
 std::shared_ptr<CIPCamMonitor::SyncRequest> CIPCamMonitor::TakeSyncRequest(long ch, CQvEvent* done) {

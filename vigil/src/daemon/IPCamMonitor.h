@@ -108,6 +108,7 @@ class CIPCamMonitor : public ICameraControl {
   static constexpr DWORD kSubStreamWatchMs = 59999;
   // How long a synchronous request waits for its handler.
   static constexpr DWORD kSendTimeoutMs = 10000;
+  static constexpr DWORD kStopWaitMs = 5000;
 
   // Starts the nine queue threads; no driver, no timer.
   CIPCamMonitor();
@@ -121,8 +122,8 @@ class CIPCamMonitor : public ICameraControl {
   // when a queue does not run; else TRUE when all timers started.
   BOOL Start();
   // Stops the housekeeping timer, posts disconnect, both sub-stream
-  // disconnects and destroy to every channel (without waiting) and removes
-  // the status file. TRUE.
+  // disconnects and destroy to every channel, waits until the channels ran
+  // them (kStopWaitMs at most in all) and removes the status file. TRUE.
   BOOL Stop();
 
   // ---- Requests (fSync TRUE waits up to 10 s for the handler) ------------
@@ -284,6 +285,9 @@ class CIPCamMonitor : public ICameraControl {
   // Takes the waiting request that owns done (and forgets the ones posted
   // before it, which the queue has passed); null when there is none.
   std::shared_ptr<SyncRequest> TakeSyncRequest(long ch, CQvEvent* done);
+  // Posts msg for the handler to answer on request->done (with the request's
+  // block as its parameter when withBlock); FALSE when the queue refused it.
+  BOOL PostSyncRequest(LITE_MSG msg, const std::shared_ptr<SyncRequest>& request, bool withBlock, int size, long ch);
 
   // Supervision steps (IPCamMonitorTimers.cpp).
   void HousekeepingTurn();
