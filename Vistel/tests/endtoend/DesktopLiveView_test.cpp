@@ -375,10 +375,16 @@ TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
 }
 
 // The top-level windows on a display as "title" lines with their ids
-// ("0x..." first).
+// ("0x..." first). A window that goes while xwininfo walks the tree (a
+// "Connecting" box) fails the walk: it is walked again.
 std::vector<std::string> Windows(const std::string& display) {
   int status = 0;
-  const std::string tree = Said("xwininfo -display " + display + " -root -tree", &status);
+  std::string tree;
+  for (int walk = 0; walk < 10; ++walk) {
+    tree = Said("xwininfo -display " + display + " -root -tree", &status);
+    if (status == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < tree.size()) {
