@@ -202,10 +202,15 @@ TEST_F(GstRtspSource, AServerThatGoesAwayMidStream) {
 struct HeldLog {
   static void OnFrame(BYTE*, int, BOOL audio, DWORD msTime, LPVOID user) {
     HeldLog* self = static_cast<HeldLog*>(user);
+    // When it came, not when it was let go: the frame held in here came
+    // before the stall's end.
+    const auto came = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(self->m_lock);
+    self->m_waited |= self->m_held;
+    self->m_came.notify_all();
     self->m_free.wait(lock, [&] { return !self->m_held; });
     if (!audio) {
-      self->m_times.push_back(std::chrono::steady_clock::now());
+      self->m_times.push_back(came);
       self->m_own.push_back(msTime);
     }
   }
@@ -213,6 +218,11 @@ struct HeldLog {
     std::lock_guard<std::mutex> lock(m_lock);
     m_held = held;
     m_free.notify_all();
+  }
+  // Whether a frame came while held, within timeoutMs.
+  bool WaitHeldFrame(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_came.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_waited; });
   }
   size_t Between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -233,7 +243,9 @@ struct HeldLog {
   }
   std::mutex m_lock;
   std::condition_variable m_free;
+  std::condition_variable m_came;
   bool m_held = false;
+  bool m_waited = false;
   std::vector<std::chrono::steady_clock::time_point> m_times;
   std::vector<DWORD> m_own;  // the frames' own times (msTime)
 };
@@ -252,16 +264,20 @@ TEST_F(GstRtspSource, AReceiverHeldUpAndLetGoIsBackAtFullRateWithinFiveSeconds) 
     source.setUrl(server.Url("/h264").c_str());
     source.setStreamUseTCP(tcp);
     source.SetCallbackFunction(HeldLog::OnFrame, &log);
-    ASSERT_EQ(source.Start(), TRUE);
-    const auto start = std::chrono::steady_clock::now();
+    // The stall starts with the first frame, however long a loaded machine
+    // takes to set the session up.
     log.Hold(true);
+    ASSERT_EQ(source.Start(), TRUE);
+    ASSERT_TRUE(log.WaitHeldFrame(20000));
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the stall itself
     log.Hold(false);
     const auto letGo = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const size_t lastSecond = log.Between(letGo + std::chrono::seconds(4), letGo + std::chrono::seconds(5));
-    EXPECT_GE(lastSecond, 20u) << log.Between(start, letGo) << " before";
-    EXPECT_GE(log.OwnSpan(letGo, letGo + std::chrono::milliseconds(300)), 2000u);
+    EXPECT_GE(lastSecond, 20u);
+    // 3 s of the camera's time read within a second: stamped at arrival,
+    // they would span a second at most.
+    EXPECT_GE(log.OwnSpan(letGo, letGo + std::chrono::seconds(1)), 2000u);
     EXPECT_EQ(server.Count("SESSION-NEW "), 1u);
     source.Stop();
   }
