@@ -35,6 +35,14 @@ std::set<std::string> ThreadIds() {
   return ids;
 }
 
+// Threads not in before. Counted by id, not by number: a thread among
+// before may end while the worker's starts.
+size_t NewThreads(const std::set<std::string>& before) {
+  size_t n = 0;
+  for (const std::string& id : ThreadIds()) n += before.count(id) == 0 ? 1 : 0;
+  return n;
+}
+
 // Wake-ups of the threads not in before: those the worker started (the
 // runtime's own, such as a sanitizer's background thread, came before).
 long WorkerWakeUps(const std::set<std::string>& before) {
@@ -77,7 +85,7 @@ TEST(IdleThreads, IdleWorkersWakeAFewTimesASecondAtMost) {
     CScriptedTextPeer peer;
     const std::set<std::string> others = ThreadIds();
     std::shared_ptr<void> worker = c.make(peer);
-    ASSERT_GT(ThreadIds().size(), others.size()) << "the worker runs a thread";
+    ASSERT_TRUE(WaitUntil([&] { return NewThreads(others) > 0; })) << "the worker runs a thread";
     // Past its start-up.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const long before = WorkerWakeUps(others);
