@@ -106,8 +106,8 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
   // pool's old pictures at once, so its count says little before the 10 s
   // check below, which only the new session can pass.
   const int kEnded = 2;
-  while (Count(rig.Server(expiring).Lines(), "SESSION-NEW") < 2 && NowMs() < resumeMs + 5000) coretest::SleepFor(20);
-  EXPECT_EQ(2u, Count(rig.Server(expiring).Lines(), "SESSION-NEW")) << "the ended session again within 5 s";
+  while (rig.Server(expiring).Count("SESSION-NEW ") < 2 && NowMs() < resumeMs + 5000) coretest::SleepFor(20);
+  EXPECT_EQ(2u, rig.Server(expiring).Count("SESSION-NEW ")) << "the ended session again within 5 s";
   std::printf("resume: the ended session again at %lld ms\n", NowMs() - resumeMs);
   std::vector<size_t> atFive;
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -125,8 +125,8 @@ TEST(RecorderStallTest, AStallOfTheRecorderItselfLosesNoCamera) {
 
   CamStatusReply s = Status(rig.daemon);
   for (int ch = 0; ch <= kChannels; ++ch) EXPECT_EQ(qvCamConnected, s.status[ch] & 3) << "channel " << ch;
-  for (int i : {tcp, udp, testCamera, slow}) EXPECT_EQ(1u, Count(rig.Server(i).Lines(), "SESSION-NEW")) << "server " << i;
-  EXPECT_EQ(2u, Count(rig.Server(expiring).Lines(), "SESSION-NEW")) << rig.Server(expiring).Lines();
+  for (int i : {tcp, udp, testCamera, slow}) EXPECT_EQ(1u, rig.Server(i).Count("SESSION-NEW ")) << "server " << i;
+  EXPECT_EQ(2u, rig.Server(expiring).Count("SESSION-NEW ")) << rig.Server(expiring).Lines();
   ASSERT_EQ(0, rig.daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART"));
   ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   EXPECT_EQ(0u, Count(SystemLogs(rig.Store()), "Connection lost")) << SystemLogs(rig.Store());
