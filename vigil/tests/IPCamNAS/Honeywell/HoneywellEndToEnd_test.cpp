@@ -119,8 +119,7 @@ TEST_F(HoneywellMonitorTest, StreamsAfterTheLoginWithAlarmsSubStreamAndKeepAlive
   for (long ch = 0; ch < 3; ++ch) {
     SCOPED_TRACE(ch);
     EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 20000));
-    const std::vector<int> types = RecordedTypes(ch);
-    EXPECT_NE(std::find(types.begin(), types.end(), kPACKET_TYPE_I), types.end());
+    EXPECT_TRUE(camkittest::SeesKeyPicture(ch));
     EXPECT_TRUE(camkittest::BecomesConnected(monitor, ch));
     EXPECT_GT(camkittest::g_recordCalls[ch].load(), 0);
     EXPECT_TRUE(RecordedTypes(ch, true).empty());  // the cameras' audio is off

@@ -4,7 +4,6 @@
 // channel feeding both sub-streams.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,7 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 20000));
-  const std::vector<int> types = RecordedTypes(0);
-  EXPECT_NE(std::find(types.begin(), types.end(), kPACKET_TYPE_I), types.end());
+  EXPECT_TRUE(camkittest::SeesKeyPicture(0));
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }, 10000));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
   // The poller's turns come on the recorder's clock.

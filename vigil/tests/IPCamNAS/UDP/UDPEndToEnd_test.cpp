@@ -6,7 +6,6 @@
 // stays while either tile uses it; the snapshots take the QCIF tile along.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -62,8 +61,7 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
   ASSERT_TRUE(m_harness.Barrier(0));
   ASSERT_TRUE(WaitUntil([] { return RecordedTypes(0).size() >= 3; }, 20000));
-  const std::vector<int> types = RecordedTypes(0);
-  EXPECT_NE(std::find(types.begin(), types.end(), kPACKET_TYPE_I), types.end());
+  EXPECT_TRUE(camkittest::SeesKeyPicture(0));
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   EXPECT_GT(camkittest::g_recordCalls[0].load(), 0);
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }, 10000));

@@ -55,6 +55,19 @@ inline std::vector<int> RecordedTypes(long ch, bool audio = false) {
   return types;
 }
 
+// Whether a key picture of camera ch is among the live packets within ms.
+// The pool keeps the newest 25 packets, a few pictures of sliced ones, so a
+// reader held up by a loaded machine may find only the pictures after a key
+// picture: it looks again until the next one is there.
+inline bool SeesKeyPicture(long ch, int ms = 20000) {
+  return WaitUntil(
+      [ch] {
+        const std::vector<int> types = RecordedTypes(ch);
+        return std::find(types.begin(), types.end(), kPACKET_TYPE_I) != types.end();
+      },
+      ms);
+}
+
 inline size_t LivePackets(eLiveSourceType source, long ch) {
   return g_pQvspServer->GetLiveSource(source)->GetPackets(static_cast<int>(ch)).size();
 }
