@@ -231,8 +231,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   dlg->Diagram()->ZoomSlider().setValue(0);
   ASSERT_EQ(tl.HoursShown(), 24);
   const CDateTime first = ops0.front().logTime;
-  const int x0 = 106 + tl.TimeToX(first - CDateTimeSpan(0, 0, 5, 0));
-  const int x1 = 106 + tl.TimeToX(first + CDateTimeSpan(0, 0, 5, 0));
+  const auto [x0, x1] = recorderrun::DragAcross(tl, days[0].m_Date, first);
   QTest::mousePress(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x0, 32));
   QTest::mouseRelease(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, 32));
   EXPECT_EQ(tl.m_selStart, first);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "Replon/control/ReplonCtrl.h"
 #include "Replon/control/ReplonDispatch.h"
+#include "Replon/search/RecordTimeline.h"
 #include "clientkit/platform/MessageBus.h"
 #include "recorder/RecorderRig.h"
 
@@ -78,6 +80,18 @@ inline std::unique_ptr<replon::CReplonCtrl> MakeControl(int port, clientkit::ISc
     EXPECT_TRUE(c->SetObjectParam(p.first, p.second));
   c->SetEventSink(sink, ctx);
   return std::unique_ptr<replon::CReplonCtrl>(static_cast<replon::CReplonCtrl*>(c.release()));
+}
+
+// The x of the press and of the release of a drag on the whole day's
+// diagram from five minutes before t to five after. The press stays on
+// the day (at its midnight): a time before the day is drawn a pixel in,
+// a minute or more past midnight and past a recording begun just after.
+inline std::pair<int, int> DragAcross(const replon::CRecordTimeline& tl, const clientkit::CDateTime& day,
+                                      const clientkit::CDateTime& t) {
+  const clientkit::CDateTimeSpan five(0, 0, 5, 0);
+  const clientkit::CDateTime before = t - five;
+  const int plot = static_cast<int>(tl.PlotRect().left);
+  return {plot + tl.TimeToX(std::max(before, day)), plot + tl.TimeToX(t + five)};
 }
 
 }  // namespace recorderrun

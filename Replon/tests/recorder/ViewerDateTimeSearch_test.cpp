@@ -135,8 +135,7 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
     QCoreApplication::processEvents();
     CRecordTimeline& tl = dlg->Search().Timeline();
     dlg->Diagram()->ZoomSlider().setValue(0);
-    const int x0 = 106 + tl.TimeToX(begin - CDateTimeSpan(0, 0, 5, 0));
-    const int x1 = 106 + tl.TimeToX(begin + CDateTimeSpan(0, 0, 5, 0));
+    const auto [x0, x1] = recorderrun::DragAcross(tl, dlg->Search().DayList()[0].m_Date, begin);
     QTest::mousePress(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x0, 32));
     QTest::mouseRelease(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, 32));
     if (!dlg->Search().CameraChecked(0) || dlg->Search().CameraChecked(1)) {
