@@ -275,9 +275,11 @@ std::string DragOverCameras(CHostSession& host, int& id, int rows) {
     pointer("release", 9, h - bar / 2);
   }
   // Rows of 20 below the 22-pixel ruler; the plot starts 6 past the
-  // 100-pixel names.
-  pointer("move", 107, 32);
-  pointer("press", 107, 32);
+  // 100-pixel names. The press is on its first pixel, the day's midnight:
+  // one pixel in lies a minute or more later, past the few seconds
+  // recorded by a run that started just after midnight.
+  pointer("move", 106, 32);
+  pointer("press", 106, 32);
   pointer("move", w / 2, 32 + 10 * (rows - 1));
   pointer("release", w - bar - 8, 32 + 20 * (rows - 1));
   std::string range;
