@@ -232,11 +232,14 @@ class CTurnClock {
   }
   // Ends the turn; its figures.
   Turn End() {
+    // The turn ends here: what follows is the clock's own work, whose file
+    // reading may free into a sanitizer's quarantine for tens of ms.
+    const auto end = std::chrono::steady_clock::now();
     const SchedTimes after = ReadOwnSchedTimes();
     Turn t;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      t.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+      t.wall = std::chrono::duration_cast<std::chrono::milliseconds>(end - m_start);
       m_inTurn = false;
       m_wake.notify_all();
       m_wake.wait(lock, [&] { return !m_looking; });
