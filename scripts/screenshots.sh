@@ -68,7 +68,8 @@ replon=${VIGIL_REPLON_HOST:-$top/build/release/Replon/replon-host}
 # a free number itself: a number guessed here could be another run's, whose
 # server then went away under these hosts.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=($xvfb)
 for ((i = 0; i < 300; i++)); do
   [ -s "$work/display" ] && break
   sleep 0.1
@@ -137,6 +138,13 @@ dialog_shot() {
 complain() {
   echo "screenshots: $2" >&2
   grep -A30 -m1 "ERROR" "$work/$1.err" >&2 || tail -n 20 "$work/$1.err" >&2 || true
+  # A host that could not reach the display: whether the server is still
+  # there and its socket with it.
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "screenshots: Xvfb $display has ended: $(cat "$work/xvfb.log")" >&2
+  else
+    echo "screenshots: Xvfb $display runs; $(ls -l "/tmp/.X11-unix/X${display#:}" 2>&1)" >&2
+  fi
 }
 
 # The live view: every camera connected, the 3x3 layout.
