@@ -19,8 +19,9 @@ void ConnectFramePath() {
 void ConnectEventEngine() {
   CEventActionManager* events = g_pEventManager;
   if (CQVSPServer* live = g_pQvspServer) live->SetEventRules(events);
-  if (CQvLogD* log = g_pSystemLogd) log->SetIOBoxNames(events);
-  if (CQvLogD* log = g_pEventLogd) log->SetIOBoxNames(events);
+  IIOBoxNames* names = events ? &events->Registry() : nullptr;
+  if (CQvLogD* log = g_pSystemLogd) log->SetIOBoxNames(names);
+  if (CQvLogD* log = g_pEventLogd) log->SetIOBoxNames(names);
 }
 
 void ConnectSubsystems() {

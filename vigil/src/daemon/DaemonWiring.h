@@ -16,7 +16,8 @@ void ConnectCameraMonitor();
 // (core/FrameSinks.h).
 void ConnectFramePath();
 // g_pEventManager as the live server's rule checks (when g_pQvspServer is
-// set) and the I/O-box names of the text logs that are set.
+// set) and its device registry as the I/O-box names of the text logs that
+// are set.
 void ConnectEventEngine();
 // All three.
 void ConnectSubsystems();

@@ -208,7 +208,7 @@ void CIPCamMonitor::OutputDurationTurn() {
   CEventActionManager* events = g_pEventManager;
   if (!events) return;
   std::vector<IODevInfo> devices;
-  events->GetIODevice(devices);
+  events->Registry().GetIODevice(devices);
   for (const IODevInfo& device : devices) {
     for (const IOPinInfo& pin : device.DOs) {
       if (pin.dwStartTime == 0 || pin.dwDuration == 0) continue;

@@ -32,7 +32,7 @@ void CDigitalOutputNotifyAction::Trigger(EventDesc& desc) {
   const bool on = desc.bEnable == 1;
   for (const auto& output : outputs) {
     IODevInfo device;
-    if (!engine->GetIODevice(output.first, device)) continue;
+    if (!engine->Registry().GetIODevice(output.first, device)) continue;
     const int pin = output.second;
     if (pin < 0 || pin >= 32 || device.cam_id < 0 || device.cam_id >= NUM_OF_IO_SLOTS) continue;
     if (((g_OutputPinEnable[device.cam_id].load() >> pin) & 1) == 0) continue;

@@ -43,7 +43,7 @@ BOOL CEventActionManager::Initialize() {
     m_pNotifyAction = new INotifyAction*[Notify_Total];
     for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i));
   }
-  LoadIODevice("camera.ini");
+  m_registry.LoadIODevice("camera.ini");
   LoadEventAction("eventaction.ini");
   LoadSmtpEmail("email.ini");
   InitPosParam();
@@ -122,11 +122,6 @@ BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
   return TRUE;
 }
 
-BOOL CEventActionManager::SetIODevice(const std::vector<IODevInfo>& /*devices*/) {
-  QV_ASSERT_FAILF("SetIODevice is not offered");
-  return FALSE;
-}
-
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {
   if (m_pNotifyAction == nullptr || index < 0 || index >= Notify_Total) return nullptr;
   return m_pNotifyAction[index];
@@ -169,13 +164,13 @@ DWORD CEventActionManager::ThreadProc() {
   for (;;) {
     if (TakeFlag(g_EventActionNotifyModifyIni, "event actions")) LoadEventAction("eventaction.ini");
     if (TakeFlag(g_EmailNotifyModifyIni, "mail settings")) LoadSmtpEmail("email.ini");
-    if (TakeFlag(g_CameraNotifyModifyIni, "camera devices")) LoadIODevice("camera.ini");
+    if (TakeFlag(g_CameraNotifyModifyIni, "camera devices")) m_registry.LoadIODevice("camera.ini");
     if (TakeFlag(g_IOBoxNotifyModifyIni, "I/O boxes")) {
-      LoadIODevice("camera.ini");
+      m_registry.LoadIODevice("camera.ini");
       if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
     }
     if (TakeFlag(g_IOPinNotifyModifyIni, "I/O pins")) {
-      LoadIODevice("camera.ini");
+      m_registry.LoadIODevice("camera.ini");
       LoadEventAction("eventaction.ini");
       if (g_pQvspServer) g_pQvspServer->SendIODeviceInfoToLiveViewer();
     }

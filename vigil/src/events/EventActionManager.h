@@ -24,8 +24,8 @@
 // engine waits on a device.
 //
 // The I/O device registry (CIODeviceRegistry) keeps the cameras with inputs
-// or outputs and the network I/O boxes; the engine owns it and forwards its
-// I/O methods to it.
+// or outputs and the network I/O boxes; the engine owns it and hands it out
+// (Registry).
 #pragma once
 
 #include <atomic>
@@ -65,7 +65,7 @@ extern const char* const DIEventNameFormat;    // "%s - Input:%d"
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 
-class CEventActionManager : public CQvThread, public ILiveEventRules, public IIOBoxNames {
+class CEventActionManager : public CQvThread, public ILiveEventRules {
  public:
   static const int kPosLists = 4;
 
@@ -169,31 +169,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   CEventHandler& GetEventHandler() { return m_EventHandler; }
 
   // ---- I/O device registry (CIODeviceRegistry, IODeviceRegistry.h) -------
-  // The engine's names for the registry's work; each is the registry's
-  // method of the same name.
-  BOOL LoadIODevice(const char* iniFilename) { return m_registry.LoadIODevice(iniFilename); }
-  BOOL LoadIOBOXDevice(const char* iniFilename) { return m_registry.LoadIOBOXDevice(iniFilename); }
-  void GetIODevice(std::vector<IODevInfo>& option) { m_registry.GetIODevice(option); }
-  BOOL GetIODevice(const QvString& szName, IODevInfo& device) { return m_registry.GetIODevice(szName, device); }
-  // Not offered: an assertion line and FALSE.
-  BOOL SetIODevice(const std::vector<IODevInfo>& devices);
-  DWORD GetIOPinID(int iChannelIndex, int iPin, int bInput) {
-    return m_registry.GetIOPinID(iChannelIndex, iPin, bInput);
-  }
-  BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName) {
-    return m_registry.GetIOPinName(iChannelIndex, bIsInput, iIOIndex, sPinName);
-  }
-  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override {
-    return m_registry.GetIOBOXName(dwIOBOXID, sIOBOXName);
-  }
-  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) { m_vIOBOXManager.SetOutput(dwIOBOXID, iPin, bOn); }
-  BOOL SetOutput(DWORD dwDeviceID, bool bStatus) { return m_registry.SetOutput(dwDeviceID, bStatus); }
-  BOOL SetOutput(int cam_id, int pin, bool on) { return m_registry.SetOutput(cam_id, pin, on); }
-  BOOL SetOutput(const QvString& szName, int pin, bool on) { return m_registry.SetOutput(szName, pin, on); }
-  BOOL SendOutput(const OutputOrder& order) { return m_registry.SendOutput(order); }
-  void ResetAllIODevice(bool /*outClear*/) {}
-  void ReadIOState(int* aState) { m_registry.ReadIOState(aState); }
-  void ReadDigitalInput() { m_registry.ReadDigitalInput(); }
+  // The engine's devices; callers ask the registry itself. It lives as long
+  // as the engine.
+  CIODeviceRegistry& Registry() { return m_registry; }
   // One pass of the digital-input rules over the current inputs
   // (EventEvaluation.cpp).
   void HandleDigitalInput();
@@ -204,9 +182,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IIO
   BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) override;
   CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
 
-  // Test seams: a record appended as is, and the switches made so far.
-  void AddIODevice(const IODevInfo& device) { m_registry.AddIODevice(device); }
-  std::vector<std::pair<DWORD, bool>> GetOutputLog() { return m_registry.GetOutputLog(); }
   // The exception events reported so far (running or not).
   std::vector<EVENT_TYPE> GetExceptionEvents();
 

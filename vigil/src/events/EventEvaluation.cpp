@@ -273,7 +273,7 @@ void CEventActionManager::PushEvent(EventItem& event, int channel_index) {
         g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
                                                    CameraDeviceId(channel_index));
       g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
-                                                 GetIOPinID(channel_index, event.param_di.iPin, 1));
+                                                 m_registry.GetIOPinID(channel_index, event.param_di.iPin, 1));
       return;
     default:
       if (event.type >= System_DiskExhausted && event.type <= System_Clean_z2orizez && event.type != System_Poweron)

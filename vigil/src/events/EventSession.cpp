@@ -69,7 +69,7 @@ int CEventSession::GetDeviceID(CENTRAL_EVENT_TYPE eType, int iChannelID, const Q
       return 60000 + 32 * (camera - 1) + input;
     if (sscanf(szEventDesc.c_str(), "IOBox %u - Input:%d", &box, &input) == 2) {
       CEventActionManager* engine = g_pEventManager;
-      return engine ? static_cast<int>(engine->GetIOPinID(iChannelID, input, 1)) : -1;
+      return engine ? static_cast<int>(engine->Registry().GetIOPinID(iChannelID, input, 1)) : -1;
     }
     QV_ASSERT_FAILF("central input event \"%s\" names no device", szEventDesc.c_str());
     return 60000;

@@ -301,6 +301,11 @@ BOOL CIODeviceRegistry::GetIOPinName(int iChannelIndex, int bIsInput, int iIOInd
   return FALSE;
 }
 
+BOOL CIODeviceRegistry::SetIODevice(const std::vector<IODevInfo>& /*devices*/) {
+  QV_ASSERT_FAILF("SetIODevice is not offered");
+  return FALSE;
+}
+
 BOOL CIODeviceRegistry::GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) {
   CQvAutoLock lock(&m_lock);
   for (const IODevInfo& d : m_devices) {

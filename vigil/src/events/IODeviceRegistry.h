@@ -2,7 +2,8 @@
 // (IODevInfo) for each camera with inputs or outputs ("camera.ini") and each
 // network I/O box ("iobox.ini"); their pin ids and names, the switching of
 // their outputs and the reading of their inputs. The event engine owns it
-// and answers for it: its methods of the same names forward here.
+// and hands it to its callers (CEventActionManager::Registry); the logs ask
+// it for box names.
 //
 // Thread-safe: each method takes the registry's lock while it reads or
 // changes records, and records never leave it (callers get copies), so a
@@ -20,9 +21,10 @@
 #include "base/QvString_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "core/QvLogD.h"
 #include "events/IODeviceInfo.h"
 
-class CIODeviceRegistry {
+class CIODeviceRegistry : public IIOBoxNames {
  public:
   // boxes: the box connections, which the registry opens at a load and
   // sends box outputs to; it outlives the registry.
@@ -48,8 +50,10 @@ class CIODeviceRegistry {
   // Display name of a pin, "Input %d"/"Output %d" when it has none; FALSE
   // (default text) for no record or a pin outside 0..15.
   BOOL GetIOPinName(int iChannelIndex, int bIsInput, int iIOIndex, QvString& sPinName);
+  // Not offered: an assertion line and FALSE.
+  BOOL SetIODevice(const std::vector<IODevInfo>& devices);
   // DeviceName of the box, else "IOBOX %u"; FALSE when no record has the id.
-  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName);
+  BOOL GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) override;
   // Every device of outputs has a record.
   BOOL HasDevices(const std::vector<std::pair<QvString, int>>& outputs);
 
@@ -72,6 +76,10 @@ class CIODeviceRegistry {
   // FALSE for an unknown or silent box, no camera monitor, a channel
   // without a driver or a camera not connected.
   BOOL SendOutput(const OutputOrder& order);
+  // Queues the level on the box's connection, no record asked.
+  void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) { m_boxes.SetOutput(dwIOBOXID, iPin, bOn); }
+  // Does nothing.
+  void ResetAllIODevice(bool /*outClear*/) {}
 
   // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
   void ReadIOState(int* aState);

@@ -63,12 +63,12 @@ std::vector<std::pair<int, int>> CQVENReporter::Compare() {
   ICameraControl* monitor = CameraControl();
   CQvAutoLock lock(&m_CritSec);
   if (engine != nullptr) {
-    engine->ReadIOState(levels);
+    engine->Registry().ReadIOState(levels);
     for (int k = 0; k < kPins; ++k) {
       if (levels[k] == m_DIOStatus[k]) continue;
       m_DIOStatus[k] = levels[k];
       const int r = k % 32;
-      const int id = static_cast<int>(engine->GetIOPinID(k / 32, r < 16 ? r : r - 16, r < 16 ? 1 : 0));
+      const int id = static_cast<int>(engine->Registry().GetIOPinID(k / 32, r < 16 ? r : r - 16, r < 16 ? 1 : 0));
       changes.emplace_back(id, levels[k]);
     }
   }

@@ -172,7 +172,7 @@ void CQVENResponder::QVENGetIODev() {
     return;
   }
   std::vector<IODevInfo> devices;
-  if (CEventActionManager* engine = g_pEventManager) engine->GetIODevice(devices);
+  if (CEventActionManager* engine = g_pEventManager) engine->Registry().GetIODevice(devices);
   QvString lines, line;
   for (size_t i = 0; i < devices.size(); ++i) {
     const IODevInfo& d = devices[i];

@@ -264,9 +264,9 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
   device.DOs[1].dwPinID = timedPin;
   device.DOs[1].dwDuration = 5000;
   device.DOs[2].dwPinID = steadyPin;
-  events.AddIODevice(device);
-  ASSERT_TRUE(events.SetOutput(timedPin, true));
-  ASSERT_TRUE(events.SetOutput(steadyPin, true));
+  events.Registry().AddIODevice(device);
+  ASSERT_TRUE(events.Registry().SetOutput(timedPin, true));
+  ASSERT_TRUE(events.Registry().SetOutput(steadyPin, true));
   EXPECT_EQ((Calls_t{"SetDOLevel 1 on", "SetDOLevel 2 on"}), Calls());
 
   // The switch-off goes out on the output's lane.
@@ -281,7 +281,7 @@ TEST_F(PTZTest, TimedOutputsSwitchOffOnTime) {
   EXPECT_EQ(Calls_t{"SetDOLevel 1 off"}, Calls());
   turn(600000);
   EXPECT_EQ(Calls_t{}, Calls());
-  const auto log = events.GetOutputLog();
+  const auto log = events.Registry().GetOutputLog();
   ASSERT_EQ(3u, log.size());
   EXPECT_EQ(timedPin, log[2].first);
   EXPECT_FALSE(log[2].second);

@@ -40,7 +40,7 @@ class ReporterTest : public MonitorTest {
     camera1.szName = "Camera 1";
     camera1.cam_id = 0;
     camera1.DIs[0].dwPinID = 60000;
-    m_engine.AddIODevice(camera1);
+    m_engine.Registry().AddIODevice(camera1);
     g_systemInfo->UpdateDINum(0, 1);
     m_server.reset(new CQVENServer);
     m_server->Reporter().SetPeriodMs(100);

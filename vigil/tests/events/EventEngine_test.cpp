@@ -235,14 +235,14 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   camera2.cam_id = 1;
   camera2.szName = "Camera 2";
   camera2.DIs[3].dwPinID = 60035;
-  m_engine.AddIODevice(camera2);
+  m_engine.Registry().AddIODevice(camera2);
   IODevInfo box;
   box.cam_id = 12;
   box.szName = "IOBox 51003";
   box.bIsIOBOX = TRUE;
   box.dwIOBOXID = 51003;
   box.DIs[2].dwPinID = 61234;
-  m_engine.AddIODevice(box);
+  m_engine.Registry().AddIODevice(box);
   auto motion = m_engine.GetChannelRules(1);
   auto inputs = m_engine.GetDigitalInputRules();
   auto systemRules = m_engine.GetSystemRules();

@@ -98,7 +98,7 @@ TEST_F(RegistryTest, RecordsPinIdsAndNames) {
   WriteDevices(kCameras, kBoxes);
   ASSERT_TRUE(m_engine.Initialize());
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   std::vector<std::string> names;
   for (const IODevInfo& d : devices) names.push_back(d.szName + "@" + std::to_string(d.cam_id));
   EXPECT_EQ(names, (std::vector<std::string>{"Camera 2@1", "Camera 4@3", "IOBox 51000@10", "IOBox 53000@12"}));
@@ -124,26 +124,26 @@ TEST_F(RegistryTest, RecordsPinIdsAndNames) {
              {3, -1, 1, 0xFFFFFFFF}, {10, 3, 1, 61028}, {5, 0, 1, 0xFFFFFFFF}};
   for (const Case& c : ids) {
     SCOPED_TRACE(std::to_string(c.slot) + "/" + std::to_string(c.pin));
-    EXPECT_EQ(m_engine.GetIOPinID(c.slot, c.pin, c.input), c.id);
+    EXPECT_EQ(m_engine.Registry().GetIOPinID(c.slot, c.pin, c.input), c.id);
   }
   QvString name;
-  EXPECT_TRUE(m_engine.GetIOPinName(1, 1, 3, name));
+  EXPECT_TRUE(m_engine.Registry().GetIOPinName(1, 1, 3, name));
   EXPECT_EQ(name, "Door");
-  EXPECT_TRUE(m_engine.GetIOPinName(1, 1, 2, name));
+  EXPECT_TRUE(m_engine.Registry().GetIOPinName(1, 1, 2, name));
   EXPECT_EQ(name, "Input#2");  // the loader's default
-  EXPECT_TRUE(m_engine.GetIOPinName(3, 0, 5, name));
+  EXPECT_TRUE(m_engine.Registry().GetIOPinName(3, 0, 5, name));
   EXPECT_EQ(name, "Output 5");  // beyond the count: never filled
-  EXPECT_FALSE(m_engine.GetIOPinName(3, 1, 16, name));
+  EXPECT_FALSE(m_engine.Registry().GetIOPinName(3, 1, 16, name));
   EXPECT_EQ(name, "Input 16");
-  EXPECT_FALSE(m_engine.GetIOPinName(7, 1, 0, name));
-  EXPECT_TRUE(m_engine.GetIOBOXName(51000, name));
+  EXPECT_FALSE(m_engine.Registry().GetIOPinName(7, 1, 0, name));
+  EXPECT_TRUE(m_engine.Registry().GetIOBOXName(51000, name));
   EXPECT_EQ(name, "Hall");
-  EXPECT_TRUE(m_engine.GetIOBOXName(53000, name));
+  EXPECT_TRUE(m_engine.Registry().GetIOBOXName(53000, name));
   EXPECT_EQ(name, "IOBOX 53000");
-  EXPECT_TRUE(m_engine.GetIOBOXName(0, name));  // the first camera record (box id 0)
+  EXPECT_TRUE(m_engine.Registry().GetIOBOXName(0, name));  // the first camera record (box id 0)
   EXPECT_EQ(name, "IOBOX 0");
-  EXPECT_FALSE(m_engine.GetIOBOXName(55555, name));
-  EXPECT_FALSE(m_engine.SetIODevice(devices));
+  EXPECT_FALSE(m_engine.Registry().GetIOBOXName(55555, name));
+  EXPECT_FALSE(m_engine.Registry().SetIODevice(devices));
 }
 
 TEST_F(RegistryTest, SixteenBoxesAtMost) {
@@ -154,13 +154,13 @@ TEST_F(RegistryTest, SixteenBoxesAtMost) {
   WriteDevices(kCameras, boxes);
   ASSERT_TRUE(m_engine.Initialize());
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices.size(), 2u + 16u);
   EXPECT_NE(ReadAssertLog().find("IOBOX17 past the 16th"), std::string::npos);
   // Missing files keep what there is.
   std::remove(m_root.Path("/etc/nvr/camera.ini").c_str());
-  EXPECT_FALSE(m_engine.LoadIODevice("camera.ini"));
-  m_engine.GetIODevice(devices);
+  EXPECT_FALSE(m_engine.Registry().LoadIODevice("camera.ini"));
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices.size(), 18u);
 }
 
@@ -173,7 +173,7 @@ TEST_F(RegistryTest, AFarNumberedBoxCostsWhatTheFileHolds) {
   ASSERT_TRUE(m_engine.Initialize());
   EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices.size(), 2u + 1u);
   EXPECT_NE(ReadAssertLog().find("IOBOX99999999 past the 16th"), std::string::npos);
 }
@@ -185,23 +185,23 @@ TEST_F(RegistryTest, OutputsBySlotAndPinId) {
   // only the first in list order switches. Camera 4 has no driver here:
   // the record changes, the camera takes nothing, and the answer says so.
   ASSERT_TRUE(UntilPolled(m_fake, 3));
-  EXPECT_FALSE(m_engine.SetOutput(static_cast<DWORD>(60114), true));
+  EXPECT_FALSE(m_engine.Registry().SetOutput(static_cast<DWORD>(60114), true));
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_NE(devices[1].DOs[2].dwStartTime, 0u);
   EXPECT_EQ(devices[2].DOs[1].dwStartTime, 0u);
-  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), true));
-  EXPECT_TRUE(m_engine.SetOutput(static_cast<DWORD>(61102), false));
-  EXPECT_FALSE(m_engine.SetOutput(static_cast<DWORD>(99999), true));
-  EXPECT_TRUE(m_engine.SetOutput(12, 0, true));
-  EXPECT_FALSE(m_engine.SetOutput(12, 16, true));
-  EXPECT_FALSE(m_engine.SetOutput(6, 0, true));
+  EXPECT_TRUE(m_engine.Registry().SetOutput(static_cast<DWORD>(61102), true));
+  EXPECT_TRUE(m_engine.Registry().SetOutput(static_cast<DWORD>(61102), false));
+  EXPECT_FALSE(m_engine.Registry().SetOutput(static_cast<DWORD>(99999), true));
+  EXPECT_TRUE(m_engine.Registry().SetOutput(12, 0, true));
+  EXPECT_FALSE(m_engine.Registry().SetOutput(12, 16, true));
+  EXPECT_FALSE(m_engine.Registry().SetOutput(6, 0, true));
   // Camera 4's pin went to the camera, not to the box.
   const std::vector<std::string> sent = {"#021201", "#021200", "#031001"};
   EXPECT_TRUE(m_fake.WaitFor([&] { return m_fake.OutputCommands().size() == sent.size(); }));
   EXPECT_EQ(m_fake.OutputCommands(), sent);
   // The output timer of the monitor switches timed outputs off by pin id.
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices[1].DOs[1].dwDuration, 5000u);
 }
 
@@ -233,7 +233,7 @@ TEST_F(RegistryTest, IoStateSnapshotClearsSlotsWithoutRecord) {
   g_statInfo.g_dwDIAlert[10] = 0x1;
   int state[800];
   for (int& v : state) v = 7;
-  m_engine.ReadIOState(state);
+  m_engine.Registry().ReadIOState(state);
   EXPECT_EQ(state[32 * 3 + 0], 1);
   EXPECT_EQ(state[32 * 3 + 1], 0);
   EXPECT_EQ(state[32 * 3 + 2], 1);
@@ -262,7 +262,7 @@ TEST_F(RegistryTest, DigitalInputPassAndPolarity) {
   EXPECT_EQ(g_statInfo.g_dwInputMask[3].load(), 0xCu);
   EXPECT_EQ(g_statInfo.g_IOIOSignalType[3][3].load(), NormalClose);
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices[1].DIs[2].eType, NormalClose);
   ASSERT_EQ(m_engine.GetDigitalInputRules().size(), 2u);  // disabled, and "Camera 9" has no enabled pin
 
@@ -566,7 +566,7 @@ class SlowOutputTest : public RegistryTest {
     camera.DOs[2].dwPinID = 60114;
     camera.DOs[1].dwDuration = duration;
     camera.DOs[2].dwDuration = duration;
-    m_engine.AddIODevice(camera);
+    m_engine.Registry().AddIODevice(camera);
     g_OutputPinEnable[3] = 0x6;
   }
   CSlowOutputMonitor m_slow;
@@ -597,7 +597,7 @@ TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
   camera.szName = "Camera 4";
   camera.cam_id = 3;
   camera.DOs[1].dwPinID = 60113;
-  m_engine.AddIODevice(camera);
+  m_engine.Registry().AddIODevice(camera);
   g_OutputPinEnable[3] = 0x2;
 
   m_slow.SetMotionValue(0, 1);
@@ -645,7 +645,7 @@ TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) 
   camera.szName = "Camera 4";
   camera.cam_id = 3;
   for (int pin = 1; pin <= 3; ++pin) camera.DOs[pin].dwPinID = 60110 + pin;
-  m_engine.AddIODevice(camera);
+  m_engine.Registry().AddIODevice(camera);
   g_OutputPinEnable[3] = 0xE;
 
   struct Step {
@@ -794,7 +794,7 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
   camera.szName = "Camera 4";
   camera.cam_id = 3;
   camera.DOs[1].dwPinID = 60113;
-  m_engine.AddIODevice(camera);
+  m_engine.Registry().AddIODevice(camera);
   g_OutputPinEnable[3] = 0x2;
 
   m_slow.SetMotionValue(0, 1);

@@ -57,7 +57,7 @@ class ActionTest : public EngineTest {
     box.dwIOBOXID = 51000;
     box.DOs[0].dwPinID = 61100;
     box.DOs[1].dwPinID = 61101;
-    m_engine.AddIODevice(box);
+    m_engine.Registry().AddIODevice(box);
   }
 };
 
@@ -102,7 +102,7 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   camera.szName = "Camera 4";
   camera.cam_id = 3;
   camera.DOs[1].dwPinID = 60113;
-  m_engine.AddIODevice(camera);
+  m_engine.Registry().AddIODevice(camera);
   g_OutputPinEnable[10] = 0x1;  // only the box's output 0 is in use
   g_OutputPinEnable[3] = 0x2;
 
@@ -125,12 +125,12 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   // go out on lanes of their own.
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   std::vector<std::pair<DWORD, bool>> boxLog, cameraLog;
-  for (const auto& entry : m_engine.GetOutputLog()) (entry.first == 61100 ? boxLog : cameraLog).push_back(entry);
+  for (const auto& entry : m_engine.Registry().GetOutputLog()) (entry.first == 61100 ? boxLog : cameraLog).push_back(entry);
   EXPECT_EQ(boxLog, (std::vector<std::pair<DWORD, bool>>{{61100, true}, {61100, false}}));
   EXPECT_EQ(cameraLog, (std::vector<std::pair<DWORD, bool>>{{60113, true}, {60113, false}}));
   EXPECT_NE(ReadAssertLog().find("without a pin"), std::string::npos);
   std::vector<IODevInfo> devices;
-  m_engine.GetIODevice(devices);
+  m_engine.Registry().GetIODevice(devices);
   EXPECT_EQ(devices[0].DOs[0].dwStartTime, 0u) << "switched off at the end";
 }
 

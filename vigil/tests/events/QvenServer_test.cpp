@@ -238,7 +238,7 @@ TEST_F(QvenTest, IODevicesAndForcedOutputs) {
   camera.DIs[3].szName4UI = "Input 3";
   camera.DOs[0].dwPinID = 60080;
   camera.DOs[0].szName4UI = "Siren";
-  engine.AddIODevice(camera);
+  engine.Registry().AddIODevice(camera);
   g_CameraName.Set(2, "Gate");
   g_InputPinEnable[2] = 0x9;
   g_OutputPinEnable[2] = 0x1;
@@ -253,7 +253,7 @@ TEST_F(QvenTest, IODevicesAndForcedOutputs) {
             "QVEN/1.0 200 OK\r\n\r\n");
   ASSERT_TRUE(engine.WaitActionsDone(10000));
   // No camera takes the level here, so the lane may ask again a second on.
-  std::vector<std::pair<DWORD, bool>> log = engine.GetOutputLog();
+  std::vector<std::pair<DWORD, bool>> log = engine.Registry().GetOutputLog();
   log.erase(std::unique(log.begin(), log.end()), log.end());
   EXPECT_EQ(log, (std::vector<std::pair<DWORD, bool>>{{60080, true}, {60080, false}}));
   g_CameraName.Clear();
@@ -440,7 +440,7 @@ TEST(QvenEvents, DeviceIdsAndCentralTypes) {
   box.bIsIOBOX = TRUE;
   box.dwIOBOXID = 51000;
   box.DIs[3].dwPinID = 61028;
-  engine.AddIODevice(box);
+  engine.Registry().AddIODevice(box);
   struct Case {
     int type;
     int channel;

@@ -332,7 +332,7 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   camera2.szName = "Camera 2";
   camera2.cam_id = 1;
   camera2.inputNum = 1;
-  engine.AddIODevice(camera2);
+  engine.Registry().AddIODevice(camera2);
   engine.HandleDigitalInput();  // no viewer yet: nobody sees this notice
   g_pEventManager = &engine;
   m_server->SetEventRules(&engine);
