@@ -5,8 +5,9 @@
 
 #include "base/Globals.h"
 #include "base/QvAssert.h"
-#include "events/EventActionManager.h"
+#include "events/ActionLanes.h"
 #include "events/MailSettings.h"
+#include "events/OutputLane.h"
 #include "events/QVENServer.h"
 #include "servers/QVSPServer.h"
 
@@ -19,26 +20,25 @@ const size_t kMaxOption = 255;
 
 // ---- Digital output -------------------------------------------------------------
 
-CDigitalOutputNotifyAction::CDigitalOutputNotifyAction() {
+CDigitalOutputNotifyAction::CDigitalOutputNotifyAction(const NotifyTools& tools) : m_tools(tools) {
   m_ActionName = "Digital Output";
   m_ActionDesc = m_ActionName;
 }
 
 void CDigitalOutputNotifyAction::Trigger(EventDesc& desc) {
-  CEventActionManager* engine = g_pEventManager;
-  if (engine == nullptr) return;
+  if (!m_tools.devices || m_tools.lanes == nullptr || m_tools.outputEnable == nullptr) return;
   std::vector<std::pair<QvString, int>> outputs;
   FormatDOOption(desc.szParam, outputs);
   const bool on = desc.bEnable == 1;
   for (const auto& output : outputs) {
     IODevInfo device;
-    if (!engine->Registry().GetIODevice(output.first, device)) continue;
+    if (!m_tools.devices->registry.GetIODevice(output.first, device)) continue;
     const int pin = output.second;
     if (pin < 0 || pin >= 32 || device.cam_id < 0 || device.cam_id >= NUM_OF_IO_SLOTS) continue;
-    if (((g_OutputPinEnable[device.cam_id].load() >> pin) & 1) == 0) continue;
+    if (((m_tools.outputEnable[device.cam_id].load() >> pin) & 1) == 0) continue;
     // A camera may take seconds to answer: the switch goes out on the
     // device's lane, its newest state in place of one not yet sent.
-    engine->PostOutput(output.first, pin, on);
+    PostOutput(*m_tools.lanes, m_tools.devices, output.first, pin, on);
   }
 }
 
@@ -89,7 +89,7 @@ void COnScreenNotifyAction::Trigger(EventDesc& desc) {
 
 // ---- Central management and e-map ------------------------------------------------
 
-CCMSNotifyAction::CCMSNotifyAction() {
+CCMSNotifyAction::CCMSNotifyAction(CActionLanes* lanes) : m_lanes(lanes) {
   m_ActionName = "Send to Central Server";
   m_ActionDesc = m_ActionName;
 }
@@ -100,9 +100,8 @@ void CCMSNotifyAction::Trigger(EventDesc& desc) {
     if (server != nullptr) server->SendEventToCMS(desc);
   };
   // The clients hear the events in the order they fired, off the event lock.
-  CEventActionManager* engine = g_pEventManager;
-  if (engine != nullptr)
-    engine->PostAction("central clients", send);
+  if (m_lanes != nullptr)
+    m_lanes->Post("central clients", send);
   else
     send();
 }

@@ -5,8 +5,9 @@
 // for the central clients), off the firing thread; the viewers' pushes go
 // out at once.
 //
-// Threads: any; no state of their own. They call the engine (its option
-// lock), the live server and the central server, never the event lock.
+// Threads: any; no state of their own. They call the device registry (its
+// lock), the lanes, the live server and the central server, never the event
+// lock.
 #pragma once
 
 #include <vector>
@@ -14,16 +15,19 @@
 #include "events/NotifyAction.h"
 
 // Option: "(<device>)DO<pin>" pieces. Each named device's output that is in
-// use (g_OutputPinEnable of its slot) goes on when the event starts
+// use (the output-enable mask of its slot) goes on when the event starts
 // (bEnable exactly 1) and off otherwise, on the device's lane; unknown
-// devices are skipped.
+// devices are skipped. Without devices, lanes or masks it does nothing.
 class CDigitalOutputNotifyAction : public INotifyAction {
  public:
-  CDigitalOutputNotifyAction();
+  explicit CDigitalOutputNotifyAction(const NotifyTools& tools);
   ACTION_TYPE getType() override { return Notify_DigitalOutput; }
   const char* getShortName() override { return m_ActionName.c_str(); }
   const char* getDescription() override { return m_ActionDesc.c_str(); }
   void Trigger(EventDesc& desc) override;
+
+ private:
+  const NotifyTools m_tools;
 };
 
 // Option: camera channels "0,3,...". For a digital-input rule pushes to the
@@ -45,14 +49,18 @@ class COnScreenNotifyAction : public INotifyAction {
   static QvString NoticeText(const QvString& ruleName);
 };
 
-// Forwards start and end to the central management server.
+// Forwards start and end to the central management server, on the lanes'
+// lane of the central clients (at once without lanes).
 class CCMSNotifyAction : public INotifyAction {
  public:
-  CCMSNotifyAction();
+  explicit CCMSNotifyAction(CActionLanes* lanes);
   ACTION_TYPE getType() override { return Notify_CMS; }
   const char* getShortName() override { return m_ActionName.c_str(); }
   const char* getDescription() override { return m_ActionDesc.c_str(); }
   void Trigger(EventDesc& desc) override;
+
+ private:
+  CActionLanes* const m_lanes;
 };
 
 // Asks every live viewer to show its e-map when an event starts.

@@ -2,7 +2,6 @@
 
 #include "base/Globals.h"
 #include "base/StoreFileIO_linux.h"
-#include "events/EventActionManager.h"
 #include "events/MailReports.h"
 #include "events/MailSettings.h"
 
@@ -26,12 +25,11 @@ bool Duplicate(const EventDesc& queued, const EventDesc& fresh) {
 
 }  // namespace
 
-QvString GetContactorInfo(const QvString& names, ContactType type) {
+QvString GetContactorInfo(IMailBook* book, const QvString& names, ContactType type) {
   QvString joined;
-  CEventActionManager* engine = g_pEventManager;
-  if (engine == nullptr) return joined;
+  if (book == nullptr) return joined;
   for (const QvString& name : SplitPieces(names, ";")) {
-    QvString address = engine->GetContactPersonInfo(name.c_str(), type);
+    QvString address = book->GetContactPersonInfo(name.c_str(), type);
     if (address.empty()) continue;
     if (!joined.empty()) joined += ";";
     joined += address;
@@ -39,7 +37,7 @@ QvString GetContactorInfo(const QvString& names, ContactType type) {
   return joined;
 }
 
-CEMailNotifyAction::CEMailNotifyAction() {
+CEMailNotifyAction::CEMailNotifyAction(IMailBook* book) : m_book(book) {
   m_ActionName = "Send E-Mail";
   m_ActionDesc = m_ActionName;
 }
@@ -48,7 +46,7 @@ CEMailNotifyAction::~CEMailNotifyAction() { StopWorker(); }
 
 void CEMailNotifyAction::Trigger(EventDesc& desc) {
   if (desc.bEnable == 0) return;
-  QvString addresses = GetContactorInfo(desc.szParam, ContactEmail);
+  QvString addresses = GetContactorInfo(m_book, desc.szParam, ContactEmail);
   if (addresses.empty()) return;
   desc.szParam = addresses;
   EnQueue(desc);
@@ -106,11 +104,10 @@ QvString CEMailNotifyAction::MailText(const QvString& lead, EventDesc& desc, QvS
 }
 
 BOOL CEMailNotifyAction::Execute() {
-  CEventActionManager* engine = g_pEventManager;
-  if (engine == nullptr) return FALSE;
+  if (m_book == nullptr) return FALSE;
   HotlineOption option;
-  engine->GetHotlineOption(option);
-  CEventHandler& sender = engine->GetEventHandler();
+  m_book->GetHotlineOption(option);
+  CEventHandler& sender = m_book->GetEventHandler();
   QvString recipients, text, attachment;
   {
     CQvAutoLock lock(&m_CritSec);

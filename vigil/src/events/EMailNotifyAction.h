@@ -12,12 +12,15 @@
 
 #include <atomic>
 
+#include "events/MailBook.h"
 #include "events/MailSettings.h"
 #include "events/NotifyAction.h"
 
 class CEMailNotifyAction : public CQueueNotifyAction {
  public:
-  CEMailNotifyAction();
+  // book: the settings, contacts and sender of every mail; it outlives the
+  // action. Without one no mail is queued or sent.
+  explicit CEMailNotifyAction(IMailBook* book);
   // Stops the worker (after the mail in progress gives up or ends).
   ~CEMailNotifyAction() override;
 
@@ -42,9 +45,11 @@ class CEMailNotifyAction : public CQueueNotifyAction {
   DWORD ThreadProc() override;
 
  private:
+  IMailBook* const m_book;
   std::atomic<DWORD> m_pauseMs{500};
 };
 
-// The addresses of the contact names in names (";"-separated) joined by
-// ";", in order; names without an address are left out.
-QvString GetContactorInfo(const QvString& names, ContactType type);
+// The addresses in book of the contact names in names (";"-separated)
+// joined by ";", in order; names without an address are left out, and all
+// without a book.
+QvString GetContactorInfo(IMailBook* book, const QvString& names, ContactType type);

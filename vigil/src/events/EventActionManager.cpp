@@ -9,6 +9,7 @@
 #include "core/CameraControl.h"
 #include "core/DaemonTrace.h"
 #include "events/NotifyAction.h"
+#include "events/OutputLane.h"
 #include "servers/QVSPServer.h"
 
 const char* const MotionEventName = "Motion";
@@ -41,7 +42,8 @@ BOOL CEventActionManager::Initialize() {
   m_lanes.Restart();
   if (m_pNotifyAction == nullptr) {
     m_pNotifyAction = new INotifyAction*[Notify_Total];
-    for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i));
+    const NotifyTools tools = ActionTools();
+    for (int i = 0; i < Notify_Total; ++i) m_pNotifyAction[i] = CreateNotifyAction(static_cast<ACTION_TYPE>(i), tools);
   }
   m_registry.LoadIODevice("camera.ini");
   LoadEventAction("eventaction.ini");
@@ -106,20 +108,18 @@ void CEventActionManager::PostAction(const std::string& target, std::function<vo
 }
 
 void CEventActionManager::PostOutput(const QvString& device, int pin, bool on) {
-  m_registry.NoteWanted(device, pin, on);
-  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [devices = m_devices, device, pin, on] { return devices->registry.SetOutput(device, pin, on); });
+  ::PostOutput(m_lanes, m_devices, device, pin, on);
 }
 
-BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) {
-  QvString device;
-  int pin = -1;
-  if (!m_registry.NoteWanted(pinId, on, device, pin)) return FALSE;
-  // Keyed as the rules' switches of the same output are; carried out by pin
-  // id, as asked.
-  m_lanes.PostState(device.c_str(), std::to_string(pin), on ? 1 : 0,
-                    [devices = m_devices, pinId, on] { return devices->registry.SetOutput(pinId, on); });
-  return TRUE;
+BOOL CEventActionManager::PostOutput(DWORD pinId, bool on) { return ::PostOutput(m_lanes, m_devices, pinId, on); }
+
+NotifyTools CEventActionManager::ActionTools() {
+  NotifyTools tools;
+  tools.devices = m_devices;
+  tools.lanes = &m_lanes;
+  tools.outputEnable = g_OutputPinEnable;
+  tools.mail = this;
+  return tools;
 }
 
 INotifyAction* CEventActionManager::GetNotifyAction(int index) {

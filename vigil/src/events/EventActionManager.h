@@ -48,10 +48,10 @@
 #include "events/EventRule.h"
 #include "events/IODeviceInfo.h"
 #include "events/IODeviceRegistry.h"
+#include "events/MailBook.h"
 #include "events/MailSettings.h"
+#include "events/NotifyAction.h"
 #include "servers/LiveEventRules.h"
-
-class INotifyAction;
 
 // Requests of the engine's thread handshake; only EC_STOP has an effect.
 enum EventActionCmd { EC_STOP = 0, EC_CANCELEVENT, EC_SYSTEMEVENT, EC_DIGITALINPUT, EC_SIGNALLOST, EC_IMAGEREADY };
@@ -65,7 +65,7 @@ extern const char* const DIEventNameFormat;    // "%s - Input:%d"
 BOOL FetchCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 BOOL WriteCommonSettings(CIniFile& iniEA, const char* eventSectionName, EventItem& eventItem);
 
-class CEventActionManager : public CQvThread, public ILiveEventRules {
+class CEventActionManager : public CQvThread, public ILiveEventRules, public IMailBook {
  public:
   static const int kPosLists = 4;
 
@@ -113,6 +113,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules {
   void TriggerActions(EventItem& event, CDateTime now, int channel_index = -1, int width = 0, int height = 0,
                       BYTE* pYV12Buf = nullptr);
   INotifyAction* GetNotifyAction(int index);
+  // What the engine's actions are made with: its devices, lanes, mail book
+  // and the slots' output-enable masks (g_OutputPinEnable).
+  NotifyTools ActionTools();
   // Carries out work for a device or a peer (target names it) off the event
   // lock, after the work posted for that target before. Dropped after
   // UnInitialize.
@@ -151,13 +154,13 @@ class CEventActionManager : public CQvThread, public ILiveEventRules {
   // Reads iniFilename (under the settings folder; must exist). FALSE when it
   // cannot be found or opened: settings and contacts then stay as they were.
   BOOL LoadSmtpEmail(const char* iniFilename);
-  void GetHotlineOption(HotlineOption& option);
+  void GetHotlineOption(HotlineOption& option) override;
   void SetHotlineOption(const HotlineOption& option);
   int GetContactPersonCount();
   // "" when index is outside the book.
   QvString GetContactPersonName(int index);
   // The address of the first contact named exactly Name; "" when none.
-  QvString GetContactPersonInfo(const char* Name, ContactType type);
+  QvString GetContactPersonInfo(const char* Name, ContactType type) override;
   void GetAddressBook(std::vector<ContactInfo>& book);
   // The non-empty pieces of NameList between ";" appended to Result. No lock.
   static void FormatContactor(const QvString& NameList, std::vector<QvString>& Result);
@@ -166,7 +169,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules {
   // Replaces the book (the file is not written), then checks every camera,
   // digital-input and system rule against it: TRUE when all pass.
   BOOL SetAddressBook(const std::vector<ContactInfo>& book);
-  CEventHandler& GetEventHandler() { return m_EventHandler; }
+  CEventHandler& GetEventHandler() override { return m_EventHandler; }
 
   // ---- I/O device registry (CIODeviceRegistry, IODeviceRegistry.h) -------
   // The engine's devices; callers ask the registry itself. It lives as long
@@ -268,13 +271,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules {
   CEventHandler m_EventHandler;  // no state shared between sends
   std::vector<EVENT_TYPE> m_exceptionEvents;
 
-  // What an output's work calls on, held by that work too: a stop may leave
-  // a lane in its device call, and the call must return into these.
-  struct Devices {
-    CIOBOXManager boxes;  // thread-safe on its own; one link thread per box address
-    CIODeviceRegistry registry{boxes};  // its own lock, after the event lock
-  };
-  const std::shared_ptr<Devices> m_devices = std::make_shared<Devices>();
+  // What an output's work calls on, held by that work too; the registry's
+  // lock comes after the event lock.
+  const std::shared_ptr<IODevices> m_devices = std::make_shared<IODevices>();
   CIOBOXManager& m_vIOBOXManager = m_devices->boxes;
   CIODeviceRegistry& m_registry = m_devices->registry;
 

@@ -107,3 +107,11 @@ class CIODeviceRegistry : public IIOBoxNames {
   std::vector<IODevInfo> m_devices;                  // guarded by m_lock
   std::vector<std::pair<DWORD, bool>> m_outputLog;  // guarded by m_lock
 };
+
+// The box connections and the registry over them, as the engine holds them
+// and as each piece of work that calls on them holds them too: a stop may
+// leave a lane in its device call, and the call must return into these.
+struct IODevices {
+  CIOBOXManager boxes;  // thread-safe on its own; one link thread per box address
+  CIODeviceRegistry registry{boxes};
+};

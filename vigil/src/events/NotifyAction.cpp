@@ -14,18 +14,18 @@ std::atomic<CNotifyActionFactoryOverride::Maker> g_maker{nullptr};
 CNotifyActionFactoryOverride::CNotifyActionFactoryOverride(Maker maker) { g_maker = maker; }
 CNotifyActionFactoryOverride::~CNotifyActionFactoryOverride() { g_maker = nullptr; }
 
-INotifyAction* CreateNotifyAction(ACTION_TYPE type) {
+INotifyAction* CreateNotifyAction(ACTION_TYPE type, const NotifyTools& tools) {
   if (type < Notify_EMail || type >= Notify_Total) return nullptr;
   if (CNotifyActionFactoryOverride::Maker maker = g_maker.load()) {
     if (INotifyAction* made = maker(type)) return made;
   }
   switch (type) {
     case Notify_EMail:
-      return new CEMailNotifyAction;
+      return new CEMailNotifyAction(tools.mail);
     case Notify_DigitalOutput:
-      return new CDigitalOutputNotifyAction;
+      return new CDigitalOutputNotifyAction(tools);
     case Notify_CMS:
-      return new CCMSNotifyAction;
+      return new CCMSNotifyAction(tools.lanes);
     case Notify_PopupEMap:
       return new CPopupEMapNotifyAction;
     case Notify_OnScreen:

@@ -6,17 +6,34 @@
 //
 // Threads: Trigger runs on the thread that fires the rule, with the engine's
 // event lock held; an action never takes that lock, and work that waits on a
-// device or a peer goes to the engine's lanes (PostAction). A queued
+// device or a peer goes to the engine's lanes (NotifyTools). A queued
 // action's queue is guarded by its m_CritSec.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "base/wxutil_linux.h"
 #include "formats/EventKinds.h"
 #include "events/EventRule.h"
+
+class CActionLanes;
+class IMailBook;
+struct IODevices;
+
+// What the actions work with, given to each when it is made: the engine's
+// devices, its lanes, the output-enable masks of the slots and its mail
+// book, each living as long as the engine's actions. An action missing one
+// does none of the work that needs it.
+struct NotifyTools {
+  std::shared_ptr<IODevices> devices;
+  CActionLanes* lanes = nullptr;
+  const std::atomic<DWORD>* outputEnable = nullptr;  // NUM_OF_IO_SLOTS masks, bit n for pin n
+  IMailBook* mail = nullptr;
+};
 
 class INotifyAction {
  public:
@@ -48,9 +65,9 @@ class CQueueNotifyAction : public INotifyAction, public CQvThread {
   std::deque<EventDesc> m_Queue;  // guarded by m_CritSec
 };
 
-// A new action object of the kind (0..4), or null for any other value. The
-// caller owns it.
-INotifyAction* CreateNotifyAction(ACTION_TYPE type);
+// A new action object of the kind (0..4), working with tools, or null for
+// any other value. The caller owns it.
+INotifyAction* CreateNotifyAction(ACTION_TYPE type, const NotifyTools& tools);
 
 // Tests: while one lives, CreateNotifyAction gives what maker gives (a null
 // answer falls back to the real action). One at a time; made and dropped

@@ -290,8 +290,8 @@ EventItem MotionRule(const char* section, INotifyAction* mail) {
 // before to its unchanged copy, though the changed one comes first; a
 // change of run-time state alone leaves the rule what it was.
 TEST(RuleIdentity, EveryFieldOfARuleTellsItFromAnother) {
-  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail));
-  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen));
+  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail, NotifyTools()));
+  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen, NotifyTools()));
   struct Case {
     const char* field;
     std::function<void(EventItem&)> change;
@@ -338,7 +338,7 @@ TEST(RuleIdentity, EveryFieldOfARuleTellsItFromAnother) {
 // rule anywhere, then a rule of the same event in its section, then
 // anywhere; a rule with nothing left to match is gone.
 TEST(RuleIdentity, AReloadMatchesTheClosestRuleFirst) {
-  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail));
+  std::unique_ptr<INotifyAction> mail(CreateNotifyAction(Notify_EMail, NotifyTools()));
   auto rule = [&](const char* section, const char* option = "Ann", int type = EVENT_ONEDGE_MOTION) {
     EventItem r = MotionRule(section, mail.get());
     r.action[0].option = option;

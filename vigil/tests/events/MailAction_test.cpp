@@ -148,7 +148,7 @@ TEST_F(MailActionTest, DuplicatesWhileWaiting) {
        {Desc(Digital_Input, 12, "a@x", "IOBox 1 - Input:2"), Desc(Digital_Input, 13, "a@x", "IOBox 1 - Input:2")}, 2},
   };
   for (const Case& c : cases) {
-    CEMailNotifyAction action;
+    CEMailNotifyAction action(&m_engine);
     for (const EventDesc& d : c.fired) action.EnQueue(d);
     EXPECT_EQ(action.QueueSize(), c.queued) << c.name;
   }
@@ -157,8 +157,8 @@ TEST_F(MailActionTest, DuplicatesWhileWaiting) {
 TEST_F(MailActionTest, RecipientsFromTheAddressBook) {
   m_port = vigiltest::FreeTcpPort();  // nobody listens: mails fail at once
   WriteMailSettings();
-  EXPECT_EQ(GetContactorInfo("Zed;Bob;;Ann;Cy", ContactEmail), "ann@example.test;cy@example.test");
-  CEMailNotifyAction action;
+  EXPECT_EQ(GetContactorInfo(&m_engine, "Zed;Bob;;Ann;Cy", ContactEmail), "ann@example.test;cy@example.test");
+  CEMailNotifyAction action(&m_engine);
   EventDesc end = Desc(Event_Motion, 0, "Ann");
   end.bEnable = FALSE;
   action.Trigger(end);
@@ -357,7 +357,7 @@ TEST_F(MailActionTest, AServerThatNeverAnswersHoldsUpNothing) {
   auto stalled = StartFake("[{\"hold\": 1}]");
   const int stalledPort = m_port;
   WriteMailSettings();
-  CEMailNotifyAction* action = new CEMailNotifyAction;
+  CEMailNotifyAction* action = new CEMailNotifyAction(&m_engine);
   action->SetPauseMs(10);
 
   // Ten firings return at once.

@@ -72,7 +72,7 @@ TEST(NotifyActionFactory, KindsAndTexts) {
                         {4, "On Screen Display"}, {5, nullptr}, {-1, nullptr}, {99, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    std::unique_ptr<INotifyAction> a(CreateNotifyAction(static_cast<ACTION_TYPE>(c.kind)));
+    std::unique_ptr<INotifyAction> a(CreateNotifyAction(static_cast<ACTION_TYPE>(c.kind), NotifyTools()));
     if (c.text == nullptr) {
       EXPECT_EQ(a, nullptr);
       continue;
@@ -83,8 +83,9 @@ TEST(NotifyActionFactory, KindsAndTexts) {
     EXPECT_STREQ(a->getDescription(), c.text);
   }
   // Equal options compare equal through different objects of one kind only.
-  std::unique_ptr<INotifyAction> mail1(CreateNotifyAction(Notify_EMail)), mail2(CreateNotifyAction(Notify_EMail));
-  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen));
+  std::unique_ptr<INotifyAction> mail1(CreateNotifyAction(Notify_EMail, NotifyTools()));
+  std::unique_ptr<INotifyAction> mail2(CreateNotifyAction(Notify_EMail, NotifyTools()));
+  std::unique_ptr<INotifyAction> screen(CreateNotifyAction(Notify_OnScreen, NotifyTools()));
   ActionParam a, b, c;
   a.option = b.option = c.option = "Ann";
   a.pAction = mail1.get();
@@ -106,7 +107,7 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   g_OutputPinEnable[10] = 0x1;  // only the box's output 0 is in use
   g_OutputPinEnable[3] = 0x2;
 
-  CDigitalOutputNotifyAction action;
+  CDigitalOutputNotifyAction action(m_engine.ActionTools());
   EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2",
                          "(IOBox 51000)DO0 (Output 0);(IOBox 51000)DO1\n(Nowhere 1)DO0;(Camera 4)DO1;(IOBox 51000)DOx;"
                          "(IOBox 51000)DO40",
@@ -142,13 +143,32 @@ TEST_F(ActionTest, ABoxOutputAskedWhileTheBoxIsSilentEndsOn) {
   ASSERT_FALSE(HasFatalFailure());
   g_OutputPinEnable[10] = 0x2;
   fake.SetFault(1, vigiltest::FakeIOBox::Fault::Silent);
-  CDigitalOutputNotifyAction action;
+  CDigitalOutputNotifyAction action(m_engine.ActionTools());
   EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "(IOBox 51000)DO1 (Output 1)", TRUE);
   action.Trigger(start);
   ASSERT_TRUE(fake.WaitFor([&] { return fake.OutputCommands().size() == 1; }));
   fake.SetFault(1, vigiltest::FakeIOBox::Fault::None);
   EXPECT_TRUE(fake.WaitFor([&] { return fake.Outputs(1) == 2u; }, 10000));
   EXPECT_EQ(fake.OutputCommands(), (std::vector<std::string>{"#011101", "#011101"}));
+}
+
+// An engine's output action switches that engine's devices, whichever
+// engine the daemon's global names (none here).
+TEST_F(ActionTest, AnEnginesOutputActionSwitchesItsOwnDevices) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  ASSERT_TRUE(m_engine.Initialize());
+  IODevInfo camera;
+  camera.szName = "Camera 4";
+  camera.cam_id = 3;
+  camera.DOs[1].dwPinID = 60113;
+  m_engine.Registry().AddIODevice(camera);
+  g_OutputPinEnable[3] = 0x2;
+  INotifyAction* action = m_engine.GetNotifyAction(Notify_DigitalOutput);
+  ASSERT_NE(action, nullptr);
+  EventDesc start = Desc(Digital_Input, "Camera 4 - Input:1", "(Camera 4)DO1", TRUE);
+  action->Trigger(start);
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  EXPECT_EQ(m_engine.Registry().GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{{60113, true}}));
 }
 
 TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
@@ -183,7 +203,7 @@ TEST_F(ActionTest, CentralServerGetsStartAndEnd) {
   g_pQvenServer = &qven;
   CEventSession* session = qven.CreateSession(1);
   ASSERT_NE(session, nullptr);
-  CCMSNotifyAction action;
+  CCMSNotifyAction action(nullptr);
   EventDesc start = Desc(System_DiskExhausted, "Disk Space Exhausted", "", TRUE);
   action.Trigger(start);
   start.bEnable = FALSE;
