@@ -201,6 +201,15 @@ DWORD CEventActionManager::ThreadProc() {
   }
 }
 
+BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
+  {
+    CQvAutoLock lock(&m_OptionCritSec);
+    m_exceptionEvents.push_back(type);
+  }
+  DaemonTrace("event engine: exception event %d", static_cast<int>(type));
+  return m_eval.HandleExceptionEvent(type);
+}
+
 std::vector<EVENT_TYPE> CEventActionManager::GetExceptionEvents() {
   CQvAutoLock lock(&m_OptionCritSec);
   return m_exceptionEvents;

@@ -9,6 +9,11 @@
 // rule's notify actions in order. It also keeps the mail settings and
 // address book (EventActionMail.cpp).
 //
+// The engine coordinates: the passes over the rules and the firing of a
+// rule are CEventEvaluation's (EventEvaluation.h), the devices the
+// registry's, the work for devices and peers the lanes'; it holds the rules
+// and runs the passes from its thread.
+//
 // Threads: Initialize, Start, Stop and UnInitialize on the daemon's main
 // thread; IsEventEnabled on the live server's threads; HandleExceptionEvent
 // on any thread; the loaders, HandleSystemEvent (every ~0.8 s),
@@ -44,6 +49,7 @@
 #include "events/ActionLanes.h"
 #include "formats/EventKinds.h"
 #include "core/QvLogD.h"
+#include "events/EventEvaluation.h"
 #include "events/EventHandler.h"
 #include "events/EventRule.h"
 #include "events/IODeviceInfo.h"
@@ -86,32 +92,54 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   // taken at once rather than at the next system check.
   void WakeForReload() { m_wake.Set(); }
 
+  // ---- Rule evaluation (CEventEvaluation, EventEvaluation.h) -------------
+  // Each is the evaluation's method of the same name.
+
   // Whether a rule for this event is active now. category 1..9: the
   // camera's first rule of the type decides; Category_Digital_Input: any
   // enabled, active rule whose module text (extraInfo, NUL within
   // extraInfoLen bytes) equals it; Category_System: the first system rule of
   // the type.
-  BOOL IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo, int extraInfoLen) override;
-  // Fires the first exception-mode system rule of the type, window or not;
-  // TRUE when one fired. FALSE while stopped.
+  BOOL IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo, int extraInfoLen) override {
+    return m_eval.IsEventEnabled(category, type, extraInfo, extraInfoLen);
+  }
+  // Notes the event (GetExceptionEvents), then fires the first
+  // exception-mode system rule of the type, window or not; TRUE when one
+  // fired. FALSE while stopped.
   BOOL HandleExceptionEvent(EVENT_TYPE type);
   // One pass over the system rules (the thread's turn).
-  void HandleSystemEvent();
+  void HandleSystemEvent() { m_eval.HandleSystemEvent(); }
   // One pass over the camera rules for connection loss and motion.
-  void HandleSignalLost();
+  void HandleSignalLost() { m_eval.HandleSignalLost(); }
   void HandleChannelEvent(int /*ch*/) {}
   // The current state of a system rule's condition.
-  BOOL DetectSystemEvent(EventItem& event, QvString& desc);
-  BOOL IsNeedExecute(const EventItem& event);
+  BOOL DetectSystemEvent(EventItem& event, QvString& desc) { return m_eval.DetectSystemEvent(event, desc); }
+  BOOL IsNeedExecute(const EventItem& event) { return m_eval.IsNeedExecute(event); }
   // Time-of-day window, minute resolution, both ends inclusive; a start
   // after the end spans midnight.
-  static BOOL TimeInRange(const CDateTime& time, const CDateTime& start, const CDateTime& end);
+  static BOOL TimeInRange(const CDateTime& time, const CDateTime& start, const CDateTime& end) {
+    return CEventEvaluation::TimeInRange(time, start, end);
+  }
   // The daily run window: the target minute and the one after it.
-  static BOOL TimeIsExecutedTime(const CDateTime& time, const CDateTime& targettime);
+  static BOOL TimeIsExecutedTime(const CDateTime& time, const CDateTime& targettime) {
+    return CEventEvaluation::TimeIsExecutedTime(time, targettime);
+  }
   // Event log line, viewer push, statistics bits and the rule's actions.
   // REQUIRES: m_EventCritSec held.
   void TriggerActions(EventItem& event, CDateTime now, int channel_index = -1, int width = 0, int height = 0,
-                      BYTE* pYV12Buf = nullptr);
+                      BYTE* pYV12Buf = nullptr) {
+    m_eval.TriggerActions(event, now, channel_index, width, height, pYV12Buf);
+  }
+  // One pass of the digital-input rules over the current inputs.
+  void HandleDigitalInput() { m_eval.HandleDigitalInput(); }
+  // Every digital-output action of the rule names a registered device.
+  BOOL CheckActionDevice(EventItem& event) { return m_eval.CheckActionDevice(event); }
+  // Re-sends the on-screen actions of the input rules of type that are on;
+  // FALSE for a category other than Category_Digital_Input.
+  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) override {
+    return m_eval.TriggerIOBOXOnScreenNotify(category, type);
+  }
+
   INotifyAction* GetNotifyAction(int index);
   // What the engine's actions are made with: its devices, lanes, mail book
   // and the slots' output-enable masks (g_OutputPinEnable).
@@ -175,14 +203,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   // The engine's devices; callers ask the registry itself. It lives as long
   // as the engine.
   CIODeviceRegistry& Registry() { return m_registry; }
-  // One pass of the digital-input rules over the current inputs
-  // (EventEvaluation.cpp).
-  void HandleDigitalInput();
-  // Every digital-output action of the rule names a registered device.
-  BOOL CheckActionDevice(EventItem& event);
-  // Re-sends the on-screen actions of the input rules of type that are on;
-  // FALSE for a category other than Category_Digital_Input.
-  BOOL TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) override;
   CIOBOXManager& GetIOBOXManager() { return m_vIOBOXManager; }
 
   // The exception events reported so far (running or not).
@@ -222,22 +242,12 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   void SwitchChangedOutputs(const EventItem& before, const EventItem& after,
                             const std::vector<std::pair<QvString, int>>& ended,
                             const std::vector<std::pair<QvString, int>>& othersOn, const CDateTime& now);
-  // What the actions of a rule's event are given (all but the option).
-  static EventDesc DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index);
-  // The statistics flags of a rule's event (motion, input bits).
-  void MarkHappened(const EventItem& event, int channel_index);
-  // The channel a rule fires with: the camera of a camera rule, the slot of
-  // an input rule, -1 for a system rule.
-  int ChannelOf(const EventItem& rule);
   // The rules of the file into lists of their own, without the event lock.
   void LoadCameraRules(CIniFile& ini, RuleLists& into);
   void LoadDigitalInputRules(CIniFile& ini, RuleLists& into);
   void LoadSystemRules(CIniFile& ini, RuleLists& into);
   void ReadActions(CIniFile& ini, const char* section, EventItem& rule);
   void WriteActions(CIniFile& ini, const char* section, EventItem& rule);
-  void PushEvent(EventItem& event, int channel_index);
-  // The event log's line of a rule's change (none for some kinds and ends).
-  void LogEvent(const EventItem& event, int channel_index);
   // A gone rule's end at a reload (CarryState): its own actions, less the
   // outputs and on-screen channels a kept rule that is on still names; the
   // event's own words (statistics flags, log line, viewers' push, central
@@ -246,7 +256,6 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   void EndGoneRule(EventItem& gone, bool held, const std::vector<std::pair<QvString, int>>& keptOutputs,
                    const std::vector<int>& keptChannels, const CDateTime& now,
                    std::vector<std::pair<QvString, int>>& ended);
-  BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now) const;
 
   // Guarded by m_EventCritSec.
   CQvCritSec m_EventCritSec;
@@ -276,6 +285,11 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   const std::shared_ptr<IODevices> m_devices = std::make_shared<IODevices>();
   CIOBOXManager& m_vIOBOXManager = m_devices->boxes;
   CIODeviceRegistry& m_registry = m_devices->registry;
+
+  // The passes over the rules above; after them, which it names.
+  CEventEvaluation m_eval{{m_EventCritSec, m_ChannelEvent, m_SystemEvent, m_DInputEvent, m_bRunning, m_dwEvent,
+                           m_ChannelCount},
+                          m_registry};
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 

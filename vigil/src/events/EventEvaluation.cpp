@@ -1,6 +1,5 @@
-// Rule evaluation of CEventActionManager: system rules on the engine's
-// thread, exception rules from other threads, camera rules, digital-input
-// rules, the live server's question, and the firing of one rule.
+#include "events/EventEvaluation.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +12,8 @@
 #include "base/utils_files.h"
 #include "base/utils_text.h"
 #include "core/CameraControl.h"
-#include "core/DaemonTrace.h"
 #include "core/IPCamStatus.h"
 #include "core/QvLogD.h"
-#include "events/EventActionManager.h"
 #include "events/NotifyAction.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
@@ -78,7 +75,7 @@ void SetPinBit(std::atomic<DWORD>& bits, int pin, BOOL on) {
 
 }  // namespace
 
-BOOL CEventActionManager::TimeInRange(const CDateTime& time, const CDateTime& start, const CDateTime& end) {
+BOOL CEventEvaluation::TimeInRange(const CDateTime& time, const CDateTime& start, const CDateTime& end) {
   CDateTime t = TimeOfDay(time);
   CDateTime s = TimeOfDay(start);
   CDateTime e = TimeOfDay(end);
@@ -86,7 +83,7 @@ BOOL CEventActionManager::TimeInRange(const CDateTime& time, const CDateTime& st
   return t <= e || t >= s;
 }
 
-BOOL CEventActionManager::TimeIsExecutedTime(const CDateTime& time, const CDateTime& targettime) {
+BOOL CEventEvaluation::TimeIsExecutedTime(const CDateTime& time, const CDateTime& targettime) {
   CDateTime start;
   start.SetTime(targettime.GetHour(), targettime.GetMinute(), 0);
   // The minute after the target; for hh:59 that is the next hour's 00, and
@@ -97,11 +94,11 @@ BOOL CEventActionManager::TimeIsExecutedTime(const CDateTime& time, const CDateT
   return TimeInRange(time, start, end);
 }
 
-BOOL CEventActionManager::RuleActiveNow(const EventItem& rule, const CDateTime& now) const {
+BOOL CEventEvaluation::RuleActiveNow(const EventItem& rule, const CDateTime& now) {
   return rule.enable && (rule.always || TimeInRange(now, rule.startTime, rule.endTime));
 }
 
-BOOL CEventActionManager::IsNeedExecute(const EventItem& event) {
+BOOL CEventEvaluation::IsNeedExecute(const EventItem& event) {
   if ((event.type == System_DiskAbnormal || event.type == System_DiskAbnormal_z2orizez) && event.execInterval != 0) {
     if (event.lastExecMs < 0) return TRUE;
     const int64_t since = static_cast<int64_t>(QvClock().MonotonicMs()) - event.lastExecMs;
@@ -110,7 +107,7 @@ BOOL CEventActionManager::IsNeedExecute(const EventItem& event) {
   return TRUE;
 }
 
-BOOL CEventActionManager::DetectSystemEvent(EventItem& event, QvString& /*desc*/) {
+BOOL CEventEvaluation::DetectSystemEvent(EventItem& event, QvString& /*desc*/) {
   switch (event.type) {
     case System_DiskExhausted: {
       CRecordFileManager* record = g_pRecordFileManager;
@@ -139,12 +136,12 @@ BOOL CEventActionManager::DetectSystemEvent(EventItem& event, QvString& /*desc*/
   }
 }
 
-void CEventActionManager::HandleSystemEvent() {
-  if (!m_bRunning.load()) return;
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bRunning.load()) return;
+void CEventEvaluation::HandleSystemEvent() {
+  if (!m_rules.running.load()) return;
+  CQvAutoLock lock(&m_rules.lock);
+  if (!m_rules.running.load()) return;
   CDateTime now = CDateTime::GetPresentTime();
-  for (EventItem& rule : m_SystemEvent) {
+  for (EventItem& rule : m_rules.system) {
     if (!rule.always && !TimeInRange(now, rule.startTime, rule.endTime)) continue;
     switch (rule.eventMode) {
       case EVENT_MODE_DAILY:
@@ -167,7 +164,7 @@ void CEventActionManager::HandleSystemEvent() {
         if (state != rule.bValue && (state || !rule.manual)) {
           rule.bValue = state;
           TriggerActions(rule, now, -1);
-          rule.dwEvent = state ? m_dwEvent++ : 0;
+          rule.dwEvent = state ? m_rules.serial++ : 0;
         }
         break;
       }
@@ -180,16 +177,11 @@ void CEventActionManager::HandleSystemEvent() {
   }
 }
 
-BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
-  {
-    CQvAutoLock lock(&m_OptionCritSec);
-    m_exceptionEvents.push_back(type);
-  }
-  DaemonTrace("event engine: exception event %d", static_cast<int>(type));
-  if (!m_bRunning.load()) return FALSE;
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bRunning.load()) return FALSE;
-  for (EventItem& rule : m_SystemEvent) {
+BOOL CEventEvaluation::HandleExceptionEvent(EVENT_TYPE type) {
+  if (!m_rules.running.load()) return FALSE;
+  CQvAutoLock lock(&m_rules.lock);
+  if (!m_rules.running.load()) return FALSE;
+  for (EventItem& rule : m_rules.system) {
     if (rule.eventMode != EVENT_MODE_EXCEPTION || rule.type != type) continue;
     rule.bValue = TRUE;
     TriggerActions(rule, CDateTime::GetPresentTime(), -1);
@@ -198,13 +190,13 @@ BOOL CEventActionManager::HandleExceptionEvent(EVENT_TYPE type) {
   return FALSE;
 }
 
-void CEventActionManager::HandleSignalLost() {
-  if (!m_bRunning.load()) return;
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bRunning.load() || m_ChannelEvent == nullptr) return;
+void CEventEvaluation::HandleSignalLost() {
+  if (!m_rules.running.load()) return;
+  CQvAutoLock lock(&m_rules.lock);
+  if (!m_rules.running.load() || m_rules.channel == nullptr) return;
   CDateTime now = CDateTime::GetPresentTime();
-  for (int ch = 0; ch < m_ChannelCount && ch < MAX_NUM_OF_IPCAM; ++ch) {
-    for (EventItem& rule : m_ChannelEvent[ch]) {
+  for (int ch = 0; ch < m_rules.channelCount && ch < MAX_NUM_OF_IPCAM; ++ch) {
+    for (EventItem& rule : m_rules.channel[ch]) {
       if (!rule.enable || (rule.type != Event_SignalLost && rule.type != EVENT_ONEDGE_MOTION)) continue;
       BOOL state = FALSE;
       if (ICameraControl* cams = CameraControl()) {
@@ -217,20 +209,20 @@ void CEventActionManager::HandleSignalLost() {
       if (!counts || (!state && rule.manual)) continue;
       rule.bValue = state;
       TriggerActions(rule, now, ch);
-      rule.dwEvent = state ? m_dwEvent++ : 0;
+      rule.dwEvent = state ? m_rules.serial++ : 0;
     }
   }
 }
 
-BOOL CEventActionManager::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo,
+BOOL CEventEvaluation::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo,
                                          int extraInfoLen) {
   CDateTime now = CDateTime::GetPresentTime();
   if (category >= Category_Camera_First && category <= Category_Camera_Last) {
     int channel = category - 1;
-    if (channel >= m_ChannelCount) return FALSE;
-    CQvAutoLock lock(&m_EventCritSec);
-    if (m_ChannelEvent == nullptr) return FALSE;
-    for (const EventItem& rule : m_ChannelEvent[channel]) {
+    if (channel >= m_rules.channelCount) return FALSE;
+    CQvAutoLock lock(&m_rules.lock);
+    if (m_rules.channel == nullptr) return FALSE;
+    for (const EventItem& rule : m_rules.channel[channel]) {
       if (rule.type == type) return RuleActiveNow(rule, now);
     }
     return FALSE;
@@ -243,15 +235,15 @@ BOOL CEventActionManager::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE typ
       return FALSE;
     }
     const char* module = static_cast<const char*>(extraInfo);
-    CQvAutoLock lock(&m_EventCritSec);
-    for (const EventItem& rule : m_DInputEvent) {
+    CQvAutoLock lock(&m_rules.lock);
+    for (const EventItem& rule : m_rules.input) {
       if (rule.type == type && rule.param_di.szName == module && RuleActiveNow(rule, now)) return TRUE;
     }
     return FALSE;
   }
   if (category == Category_System) {
-    CQvAutoLock lock(&m_EventCritSec);
-    for (const EventItem& rule : m_SystemEvent) {
+    CQvAutoLock lock(&m_rules.lock);
+    for (const EventItem& rule : m_rules.system) {
       if (rule.type == type) return RuleActiveNow(rule, now);
     }
     return FALSE;
@@ -259,7 +251,7 @@ BOOL CEventActionManager::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE typ
   return FALSE;
 }
 
-void CEventActionManager::PushEvent(EventItem& event, int channel_index) {
+void CEventEvaluation::PushEvent(EventItem& event, int channel_index) {
   if (g_pQvspServer == nullptr) return;
   const bool cameraChannel = channel_index >= 0 && channel_index < MAX_NUM_OF_IPCAM;
   switch (event.type) {
@@ -282,7 +274,7 @@ void CEventActionManager::PushEvent(EventItem& event, int channel_index) {
   }
 }
 
-void CEventActionManager::MarkHappened(const EventItem& event, int channel_index) {
+void CEventEvaluation::MarkHappened(const EventItem& event, int channel_index) {
   if (event.type == EVENT_ONEDGE_MOTION && channel_index >= 0 && channel_index < NUM_OF_IPCAM) {
     g_statInfo.g_bMotionOnEdgeHappened[channel_index] = event.bValue;
   } else if (event.type == Digital_Input) {
@@ -297,7 +289,7 @@ void CEventActionManager::MarkHappened(const EventItem& event, int channel_index
   }
 }
 
-EventDesc CEventActionManager::DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index) {
+EventDesc CEventEvaluation::DescribeEvent(const EventItem& event, const CDateTime& now, int channel_index) {
   EventDesc desc;
   desc.eType = event.type;
   desc.bEnable = event.bValue;
@@ -307,7 +299,7 @@ EventDesc CEventActionManager::DescribeEvent(const EventItem& event, const CDate
   return desc;
 }
 
-void CEventActionManager::LogEvent(const EventItem& event, int channel_index) {
+void CEventEvaluation::LogEvent(const EventItem& event, int channel_index) {
   if (g_pEventLogd == nullptr) return;
   // Channels outside 0..8 (system events, boxes) have no camera identifier.
   char ident[128];
@@ -338,7 +330,7 @@ void CEventActionManager::LogEvent(const EventItem& event, int channel_index) {
   }
 }
 
-void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
+void CEventEvaluation::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
                                          int /*height*/, BYTE* /*pYV12Buf*/) {
   EventDesc desc = DescribeEvent(event, now, channel_index);
   MarkHappened(event, channel_index);
@@ -350,13 +342,13 @@ void CEventActionManager::TriggerActions(EventItem& event, CDateTime now, int ch
   }
 }
 
-void CEventActionManager::HandleDigitalInput() {
-  if (!m_bRunning.load()) return;
-  CQvAutoLock lock(&m_EventCritSec);
-  if (!m_bRunning.load()) return;
+void CEventEvaluation::HandleDigitalInput() {
+  if (!m_rules.running.load()) return;
+  CQvAutoLock lock(&m_rules.lock);
+  if (!m_rules.running.load()) return;
   CDateTime now = CDateTime::GetPresentTime();
-  if (!m_DInputEvent.empty()) m_registry.ReadDigitalInput();
-  for (EventItem& rule : m_DInputEvent) {
+  if (!m_rules.input.empty()) m_registry.ReadDigitalInput();
+  for (EventItem& rule : m_rules.input) {
     DWORD status = 0;
     const bool found = m_registry.InputStatus(rule.param_di.szName, status);
     const int pin = rule.param_di.iPin;
@@ -368,21 +360,21 @@ void CEventActionManager::HandleDigitalInput() {
     if (!on && rule.manual) continue;
     rule.bValue = on;
     TriggerActions(rule, now, FiringChannel(rule.param_di.szName), 0, 0, nullptr);
-    rule.dwEvent = on ? m_dwEvent++ : 0;
+    rule.dwEvent = on ? m_rules.serial++ : 0;
   }
 }
 
-int CEventActionManager::ChannelOf(const EventItem& rule) {
+int CEventEvaluation::ChannelOf(const EventItem& rule) {
   if (rule.category >= Category_Camera_First && rule.category <= Category_Camera_Last) return rule.category - 1;
   if (rule.type == Digital_Input) return FiringChannel(rule.param_di.szName);
   return -1;
 }
 
-BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {
+BOOL CEventEvaluation::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EVENT_TYPE type) {
   if (category != Category_Digital_Input) return FALSE;
-  CQvAutoLock lock(&m_EventCritSec);
+  CQvAutoLock lock(&m_rules.lock);
   CDateTime now = CDateTime::GetPresentTime();
-  for (EventItem& rule : m_DInputEvent) {
+  for (EventItem& rule : m_rules.input) {
     if (rule.type != type) continue;
     for (ActionParam& entry : rule.action) {
       EventDesc desc;
@@ -398,7 +390,7 @@ BOOL CEventActionManager::TriggerIOBOXOnScreenNotify(EVENT_CATEGORY category, EV
   return TRUE;
 }
 
-BOOL CEventActionManager::CheckActionDevice(EventItem& event) {
+BOOL CEventEvaluation::CheckActionDevice(EventItem& event) {
   for (ActionParam& entry : event.action) {
     if (entry.pAction == nullptr || entry.pAction->getType() != Notify_DigitalOutput) continue;
     std::vector<std::pair<QvString, int>> pairs;

@@ -199,7 +199,7 @@ void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const Ev
   const std::vector<Output> was = OutputsOf(before, action);
   const std::vector<Output> is = OutputsOf(after, action);
   if (action == nullptr) return;
-  EventDesc desc = DescribeEvent(after, now, ChannelOf(after));
+  EventDesc desc = CEventEvaluation::DescribeEvent(after, now, CEventEvaluation::ChannelOf(after));
   // Off first: an output moved to another pin of the same device is never
   // on twice at once. One another rule still on names stays as it is.
   desc.szParam = OptionOfMissing(Missing(was, is), othersOn);
@@ -219,16 +219,16 @@ void CEventActionManager::SwitchChangedOutputs(const EventItem& before, const Ev
 void CEventActionManager::EndGoneRule(EventItem& gone, bool held, const std::vector<Output>& keptOutputs,
                                       const std::vector<int>& keptChannels, const CDateTime& now,
                                       std::vector<Output>& ended) {
-  const int channel = ChannelOf(gone);
+  const int channel = CEventEvaluation::ChannelOf(gone);
   gone.bValue = FALSE;
   // The event goes on under a kept rule: no viewer, log or central client
   // hears of an end that did not happen (nor, later, of a second one).
   if (!held) {
-    MarkHappened(gone, channel);
-    LogEvent(gone, channel);
-    PushEvent(gone, channel);
+    m_eval.MarkHappened(gone, channel);
+    m_eval.LogEvent(gone, channel);
+    m_eval.PushEvent(gone, channel);
   }
-  EventDesc desc = DescribeEvent(gone, now, channel);
+  EventDesc desc = CEventEvaluation::DescribeEvent(gone, now, channel);
   for (const ActionParam& entry : gone.action) {
     if (entry.pAction == nullptr) continue;
     desc.szParam = entry.option;
@@ -335,5 +335,5 @@ void CEventActionManager::CarryState(RuleLists& old) {
     SwitchChangedOutputs(*k.before, *k.after, ended, othersOn, now);
   }
   // After the ends: another rule's end must not clear a flag one still on holds.
-  for (const KeptOn& k : on) MarkHappened(*k.after, ChannelOf(*k.after));
+  for (const KeptOn& k : on) m_eval.MarkHappened(*k.after, CEventEvaluation::ChannelOf(*k.after));
 }
