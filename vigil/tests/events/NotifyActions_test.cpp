@@ -59,6 +59,15 @@ class ActionTest : public EngineTest {
     box.DOs[1].dwPinID = 61101;
     m_engine.Registry().AddIODevice(box);
   }
+  // Camera 4 (slot 3) with output 1 (pin 60113) in use.
+  void AddCameraFour() {
+    IODevInfo camera;
+    camera.szName = "Camera 4";
+    camera.cam_id = 3;
+    camera.DOs[1].dwPinID = 60113;
+    m_engine.Registry().AddIODevice(camera);
+    g_OutputPinEnable[3] = 0x2;
+  }
 };
 
 }  // namespace
@@ -99,13 +108,8 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   vigiltest::FakeIOBox fake;
   StartWithBox(fake);
   ASSERT_FALSE(HasFatalFailure());
-  IODevInfo camera;
-  camera.szName = "Camera 4";
-  camera.cam_id = 3;
-  camera.DOs[1].dwPinID = 60113;
-  m_engine.Registry().AddIODevice(camera);
+  AddCameraFour();
   g_OutputPinEnable[10] = 0x1;  // only the box's output 0 is in use
-  g_OutputPinEnable[3] = 0x2;
 
   CDigitalOutputNotifyAction action(m_engine.ActionTools());
   EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2",
@@ -157,12 +161,7 @@ TEST_F(ActionTest, ABoxOutputAskedWhileTheBoxIsSilentEndsOn) {
 TEST_F(ActionTest, AnEnginesOutputActionSwitchesItsOwnDevices) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   ASSERT_TRUE(m_engine.Initialize());
-  IODevInfo camera;
-  camera.szName = "Camera 4";
-  camera.cam_id = 3;
-  camera.DOs[1].dwPinID = 60113;
-  m_engine.Registry().AddIODevice(camera);
-  g_OutputPinEnable[3] = 0x2;
+  AddCameraFour();
   INotifyAction* action = m_engine.GetNotifyAction(Notify_DigitalOutput);
   ASSERT_NE(action, nullptr);
   EventDesc start = Desc(Digital_Input, "Camera 4 - Input:1", "(Camera 4)DO1", TRUE);
