@@ -7,7 +7,7 @@
 // server whether a rule is active now, and when a rule's event begins or
 // ends writes the event log, pushes the event to live viewers and runs the
 // rule's notify actions in order. It also keeps the mail settings and
-// address book (EventActionMail.cpp).
+// address book (EventActionMail.cpp), the mail action's book (IMailBook).
 //
 // The engine coordinates: the passes over the rules and the firing of a
 // rule are CEventEvaluation's (EventEvaluation.h), the devices the
@@ -25,8 +25,8 @@
 // never held together. TriggerActions runs under m_EventCritSec and the
 // actions it calls take their own locks (never m_EventCritSec); an action
 // that talks to a device or a peer posts that work to the engine's lanes
-// (PostAction), which carry it out off the lock, so no question to the
-// engine waits on a device.
+// (given to it when the engine made it, NotifyTools), which carry it out
+// off the lock, so no question to the engine waits on a device.
 //
 // The I/O device registry (CIODeviceRegistry) keeps the cameras with inputs
 // or outputs and the network I/O boxes; the engine owns it and hands it out

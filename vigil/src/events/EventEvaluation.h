@@ -21,7 +21,7 @@
 // The methods marked REQUIRES are called with it held. Under it the device
 // registry's lock, the live server's session lock and the actions' own
 // locks may be taken, never the reverse: an action never takes the event
-// lock. The statics and CheckActionDevice take no lock of this object.
+// lock. The statics and CheckActionDevice never take the event lock.
 //
 // Lifetime: the rules, the registry and everything Rules names belong to
 // the engine, which outlives this object.
