@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/Globals.h"
-#include "base/QvAssert.h"
 #include "base/ThreadName_linux.h"
 #include "base/utils_text.h"
 #include "core/CameraControl.h"
