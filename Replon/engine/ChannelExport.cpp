@@ -6,14 +6,17 @@
 #include <deque>
 #include <memory>
 
-#include "Replon/net/NameText.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/NameText.h"
 #include "formats/PacketType.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
+using clientkit::Lower;
 
 namespace {
 
