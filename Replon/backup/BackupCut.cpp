@@ -10,8 +10,8 @@
 #include <set>
 #include <system_error>
 
-#include "Replon/net/NameText.h"
 #include "base/QvMD5.h"
+#include "clientkit/res/NameText.h"
 #include "formats/PacketType.h"
 #include "formats/QvDayLog.h"
 #include "formats/QvFileTail.h"
@@ -20,6 +20,9 @@
 #include "formats/RecordNames.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
+using clientkit::Lower;
 
 namespace fs = std::filesystem;
 

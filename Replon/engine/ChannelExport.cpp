@@ -6,14 +6,17 @@
 #include <deque>
 #include <memory>
 
-#include "Replon/net/NameText.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/UiServices.h"
+#include "clientkit/res/NameText.h"
 #include "formats/PacketType.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
+using clientkit::Lower;
 
 namespace {
 
@@ -22,12 +25,24 @@ constexpr uint32_t kGapMs = 3000;
 // A source with nothing for now (the recorder's, over the network) is
 // asked again this many times, 10 ms apart, before the export gives up.
 constexpr int kExportMisses = 100;
+// Frames a decoded export reads ahead before it looks at its pictures again.
+constexpr int kReadAhead = 3;
+// Intervals the decoded export measures the frame rate over before it opens
+// a file: the recorder's arrival stamps jitter.
+constexpr size_t kRateSample = 20;
+// The frame rate of a file whose rate is not known.
+constexpr float kDefaultFps = 30.0f;
+// Set on an AVI encoder of a decoded export, as it always was; the encoder
+// keeps it and writes nothing differently.
+constexpr int kAviExportOption = 2;
+// Audio blocks a quick export keeps waiting between two pulls.
+constexpr size_t kQuickAudioBlocks = 10;
 
 bool IsKeyPacket(DWORD type) { return type == 1 || type == 16385; }
 
 // "Fail to initialize AVI file", with "ASF" for an ASF file's name.
 std::string InitFailText(const std::string& name) {
-  std::string text = PlayerText(6);
+  std::string text = PlayerText(kTextFailInitFile);
   const size_t at = text.find("AVI");
   if (EndsWith(Lower(name), ".asf") && at != std::string::npos) text.replace(at, 3, "ASF");
   return text;
@@ -61,6 +76,8 @@ float MeasureFrameRate(const std::deque<FrameRecord>& list) {
 // out), and the running offset a of the audio blocks behind the picture
 // they came with (v its time).
 struct CChannelExport::File {
+  bool opened = false;
+  int width = 0, height = 0;  // of its pictures, once opened
   uint64_t written = 0;
   int frames = 0;
   bool firstPicture = true;
@@ -174,137 +191,150 @@ void CChannelExport::WriteAudio(IVideoEnc& enc, File& s, int32_t u) {
   }
 }
 
+CChannelExport::Step CChannelExport::NextDecoded(File& file, FrameRecord& pic) {
+  clientkit::CCritSecLock lock(m_channel.decoded.lock);
+  std::deque<FrameRecord>& list = m_channel.decoded.frames;
+  if (list.empty()) return Step::kWait;
+  FrameRecord& f = list.front();
+  if (!file.opened) {
+    file.width = f.width;
+    file.height = f.height;
+    return Step::kOpen;
+  }
+  const int32_t u = f.time;
+  if (u < m_resume) {
+    list.pop_front();
+    clientkit::CCritSecLock audioLock(m_audio.lock);
+    while (!m_audio.frames.empty() && m_audio.frames.front().time < m_resume) m_audio.frames.pop_front();
+    return Step::kDropped;
+  }
+  if (u >= m_settings.cueOut) return Step::kRangeDone;
+  if (f.width != file.width || f.height != file.height || file.written > m_settings.sizeLimit) {
+    m_resume = u;
+    return f.width == file.width && f.height == file.height ? Step::kSizeLimit : Step::kNewSize;
+  }
+  pic = std::move(f);
+  list.pop_front();
+  // A picture without data is dropped, as if none had waited.
+  return pic.Empty() ? Step::kWait : Step::kWrite;
+}
+
+bool CChannelExport::OpenDecoded(IVideoEnc& enc, File& file, const std::string& name, float fps, bool first,
+                                 CShellProgressDialog& progress) {
+  bool fromBlock = false;
+  if (m_settings.audio) {
+    clientkit::CCritSecLock audioLock(m_audio.lock);
+    if (!m_audio.frames.empty()) {
+      const FrameRecord& a = m_audio.frames.front();
+      m_sound.SetFormat(a.width, a.rate, a.height);
+      fromBlock = true;
+    }
+  }
+  file.formatTaken = fromBlock;
+  if (!Open(enc, file, name, file.width, file.height, fps > 0 ? fps : kDefaultFps, first, 0)) return false;
+  file.opened = true;
+  progress.StartModeless();
+  return true;
+}
+
+bool CChannelExport::WriteDecodedPicture(IVideoEnc& enc, File& file, FrameRecord& pic, std::vector<BYTE>& pixels,
+                                         CShellProgressDialog& progress) {
+  const int32_t u = pic.time;
+  // Without a stamp drawn on it the picture may go to the encoder as it is
+  // (after filters and de-warping).
+  const bool drawn = static_cast<bool>(m_settings.stamp);
+  const bool planar = !drawn && enc.TakesPlanarFrames() && pic.width > 1 && pic.height > 1;
+  if (planar) {
+    m_filters.Prepare(m_settings.channel, m_settings.selected, pic);
+  } else {
+    m_filters.ToPixels(m_settings.channel, m_settings.selected, pic, pixels, true);
+  }
+  if (drawn) {
+    clientkit::CDateTime t;
+    t = m_settings.begin + CDateTimeSpan(0, 0, 0, 0, u);
+    m_settings.stamp(pixels.data(), pic.width, pic.height, t);
+  }
+  const uint32_t ts = TimeLine(file, u);
+  int32_t bytes = 0;
+  const bool added = planar ? enc.AddPlanarFrame(pic.data.data(), pic.width, pic.height, ts, bytes)
+                            : enc.AddVideoFrame(pixels.data(), pic.width, pic.height, ts, bytes,
+                                                static_cast<int>(pixels.size()));
+  if (!added) {
+    EncodeFailed();
+    return false;
+  }
+  return Written(enc, file, u, bytes, progress);
+}
+
+void CChannelExport::EncodeFailed() {
+  clientkit::Ui().MessageBox(m_settings.notifyWnd, PlayerText(kTextFailEncode), PlayerText(kTextError),
+                             clientkit::MB_ICONERROR);
+}
+
+bool CChannelExport::ReadAhead() {
+  for (int i = 0; i < kReadAhead; ++i) {
+    if (Pull() != 1) return false;
+    m_channel.WaitDecoder();
+    if (m_channel.lastPullTime >= m_settings.cueOut) return false;
+  }
+  return true;
+}
+
 int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& progress, bool first,
                                  bool& sizeSplit) {
   sizeSplit = false;
-  const bool audio = m_settings.audio;
   const std::string lower = Lower(name);
   const bool asf = EndsWith(lower, ".asf");
   if (!asf && !EndsWith(lower, ".avi")) return kExportFailed;
   std::unique_ptr<IVideoEnc> enc =
       m_settings.encoders ? m_settings.encoders(asf ? VideoEncKind::kAsf : VideoEncKind::kAvi) : nullptr;
   if (!enc) return kExportFailed;
-  if (!asf) enc->SetOption(2);
+  if (!asf) enc->SetOption(kAviExportOption);
 
   float fps = 0.0f;
-  bool rateKnown = false, opened = false, done = false, fatal = false, more = false, ended = false;
-  int fileW = 0, fileH = 0;
+  bool rateKnown = false, fatal = false, more = false, ended = false;
   File file;
   std::vector<BYTE> pixels;
-  const int32_t cueOut = m_settings.cueOut;
-
-  while (!done && !fatal) {
-    bool worked = false;
+  for (;;) {
     if (rateKnown) {
       FrameRecord pic;
-      bool have = false;
-      {
-        clientkit::CCritSecLock lock(m_channel.decoded.lock);
-        std::deque<FrameRecord>& list = m_channel.decoded.frames;
-        if (!list.empty()) {
-          FrameRecord& f = list.front();
-          have = true;
-          if (!opened) {
-            bool fromBlock = false;
-            if (audio) {
-              clientkit::CCritSecLock audioLock(m_audio.lock);
-              if (!m_audio.frames.empty()) {
-                const FrameRecord& a = m_audio.frames.front();
-                m_sound.SetFormat(a.width, a.rate, a.height);
-                fromBlock = true;
-              }
-            }
-            file.formatTaken = fromBlock;
-            if (!Open(*enc, file, name, f.width, f.height, fps > 0 ? fps : 30.0f, first, 0)) {
-              fatal = true;
-              break;
-            }
-            opened = true;
-            fileW = f.width;
-            fileH = f.height;
-            progress.StartModeless();
-          }
-          const int32_t u = f.time;
-          if (u < m_resume) {
-            list.pop_front();
-            clientkit::CCritSecLock audioLock(m_audio.lock);
-            while (!m_audio.frames.empty() && m_audio.frames.front().time < m_resume) m_audio.frames.pop_front();
-            continue;
-          }
-          if (u >= cueOut) {
-            done = true;
-            break;
-          }
-          if (f.width != fileW || f.height != fileH || file.written > m_settings.sizeLimit) {
-            sizeSplit = f.width == fileW && f.height == fileH;
-            m_resume = u;
-            more = true;
-            done = true;
-            break;
-          }
-          pic = std::move(f);
-          list.pop_front();
-        }
-      }
-      if (have && !done && !fatal && !pic.Empty()) {
-        worked = true;
-        const int32_t u = pic.time;
-        // Without a stamp drawn on it the picture may go to the encoder as
-        // it is (after filters and de-warping).
-        const bool drawn = static_cast<bool>(m_settings.stamp);
-        const bool planar = !drawn && enc->TakesPlanarFrames() && pic.width > 1 && pic.height > 1;
-        if (planar) {
-          m_filters.Prepare(m_settings.channel, m_settings.selected, pic);
-        } else {
-          m_filters.ToPixels(m_settings.channel, m_settings.selected, pic, pixels, true);
-        }
-        if (drawn) {
-          clientkit::CDateTime t;
-          t = m_settings.begin + CDateTimeSpan(0, 0, 0, 0, u);
-          m_settings.stamp(pixels.data(), pic.width, pic.height, t);
-        }
-        const uint32_t ts = TimeLine(file, u);
-        int32_t bytes = 0;
-        const bool added = planar ? enc->AddPlanarFrame(pic.data.data(), pic.width, pic.height, ts, bytes)
-                                  : enc->AddVideoFrame(pixels.data(), pic.width, pic.height, ts, bytes,
-                                                       static_cast<int>(pixels.size()));
-        if (!added) {
-          clientkit::Ui().MessageBox(m_settings.notifyWnd, PlayerText(7), PlayerText(kTextError),
-                                     clientkit::MB_ICONERROR);
+      const Step step = NextDecoded(file, pic);
+      if (step == Step::kOpen) {
+        if (!OpenDecoded(*enc, file, name, fps, first, progress)) {
           fatal = true;
           break;
         }
-        if (!Written(*enc, file, u, bytes, progress)) fatal = true;
-      }
-    }
-    if (done || fatal || worked) continue;
-    if (ended) {
-      // Nothing more comes: a file still to open takes the rate of what
-      // there is, or 30 frames a second.
-      if (!rateKnown) {
-        clientkit::CCritSecLock lock(m_channel.decoded.lock);
-        fps = MeasureFrameRate(m_channel.decoded.frames);
-        rateKnown = true;
         continue;
       }
-      done = true;
-      break;
-    }
-    for (int i = 0; i < 3; ++i) {
-      if (Pull() != 1) {
-        ended = true;
+      if (step == Step::kDropped) continue;
+      if (step == Step::kRangeDone) break;
+      if (step == Step::kSizeLimit || step == Step::kNewSize) {
+        sizeSplit = step == Step::kSizeLimit;
+        more = true;
         break;
       }
-      m_channel.WaitDecoder();
-      if (m_channel.lastPullTime >= cueOut) {
-        ended = true;
-        break;
+      if (step == Step::kWrite) {
+        if (!WriteDecodedPicture(*enc, file, pic, pixels, progress)) {
+          fatal = true;
+          break;
+        }
+        continue;
       }
     }
+    // No picture to write: read on, or end.
+    if (ended) {
+      // Nothing more comes: a file still to open takes the rate of what
+      // there is, or the default.
+      if (rateKnown) break;
+      clientkit::CCritSecLock lock(m_channel.decoded.lock);
+      fps = MeasureFrameRate(m_channel.decoded.frames);
+      rateKnown = true;
+      continue;
+    }
+    if (!ReadAhead()) ended = true;
     m_channel.WaitDecoder();
     clientkit::CCritSecLock lock(m_channel.decoded.lock);
-    // The rate over twenty intervals: the recorder's arrival stamps jitter.
-    if (!rateKnown && m_channel.decoded.frames.size() > 20) {
+    if (!rateKnown && m_channel.decoded.frames.size() > kRateSample) {
       fps = MeasureFrameRate(m_channel.decoded.frames);
       rateKnown = true;
     }
@@ -384,11 +414,93 @@ void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int 
   }
 }
 
+CChannelExport::Step CChannelExport::NextPacket(const File& file, Quick& quick, FrameRecord& frame) {
+  clientkit::CCritSecLock lock(m_channel.packets.lock);
+  std::deque<FrameRecord>& list = m_channel.packets.frames;
+  // The newest frame may still take the later slices of its picture.
+  if (list.size() <= 1 && (!quick.ended || list.empty())) return Step::kWait;
+  FrameRecord& front = list.front();
+  const int32_t u = front.time;
+  if (u < m_resume) {
+    list.pop_front();
+    clientkit::CCritSecLock audioLock(m_audio.lock);
+    m_audio.frames.clear();
+    return Step::kDropped;
+  }
+  if (!quick.keySeen && !IsKeyPacket(front.packetType)) {
+    list.pop_front();
+    return Step::kDropped;
+  }
+  // The recording stopped inside its last picture when that has fewer
+  // slices than the one before: no clip ends on a broken one.
+  if (u >= m_settings.cueOut || (quick.dataEnded && list.size() == 1 && front.slices < quick.prevSlices))
+    return Step::kRangeDone;
+  // A file that is full ends before a key frame, so the next one starts
+  // with a picture that decodes.
+  const bool full = file.written > m_settings.sizeLimit && IsKeyPacket(front.packetType);
+  if (file.opened && (front.width != file.width || front.height != file.height || full)) {
+    m_resume = u;
+    return front.width == file.width && front.height == file.height ? Step::kSizeLimit : Step::kNewSize;
+  }
+  quick.keySeen = true;
+  frame = std::move(front);
+  list.pop_front();
+  return Step::kWrite;
+}
+
+bool CChannelExport::WriteQuickFrame(IVideoEnc& enc, File& file, const FrameRecord& f, const std::string& name,
+                                     bool first, uint32_t fourcc, CShellProgressDialog& progress) {
+  const int32_t u = f.time;
+  if (!file.opened) {
+    if (!Open(enc, file, name, f.width, f.height, kDefaultFps, first, fourcc)) return false;
+    file.opened = true;
+    file.width = f.width;
+    file.height = f.height;
+    progress.Start(m_settings.videoWnd, FALSE);
+  }
+  const uint32_t ts = TimeLine(file, u);
+  int32_t bytes = 0;
+  if (!enc.AddVideoFrame(f.data.data(), f.width, f.height, ts, bytes, static_cast<int>(f.data.size()))) {
+    EncodeFailed();
+    return false;
+  }
+  return Written(enc, file, u, bytes, progress);
+}
+
+CChannelExport::Step CChannelExport::PullPackets(const File& file, Quick& quick) {
+  m_channel.newStreamHeader = false;
+  const int pulled = Pull();
+  // The end of the recording ends the range; a failed source the export.
+  if (pulled == 0) {
+    quick.ended = true;
+    quick.dataEnded = true;
+    return Step::kWait;
+  }
+  if (pulled < 0) return Step::kFailed;
+  if (m_channel.newStreamHeader && file.opened) {
+    m_channel.packets.Clear();
+    m_resume = m_channel.lastPullTime;
+    return Step::kNewSize;
+  }
+  // The range ends with a picture begun at or after its end: a later
+  // slice stamped past it still belongs to the picture before.
+  {
+    clientkit::CCritSecLock lock(m_channel.packets.lock);
+    if (!m_channel.packets.frames.empty() && m_channel.packets.frames.back().time >= m_settings.cueOut)
+      quick.ended = true;
+  }
+  {
+    clientkit::CCritSecLock lock(m_audio.lock);
+    if (m_audio.frames.size() > kQuickAudioBlocks) m_audio.frames.resize(kQuickAudioBlocks);
+  }
+  m_channel.decoded.Clear();
+  return Step::kWait;
+}
+
 int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first,
                                bool& sizeSplit) {
   sizeSplit = false;
-  CPlayChannel& slot = m_channel;
-  const std::string tag = slot.source ? slot.source->Tag() : std::string();
+  const std::string tag = m_channel.source ? m_channel.source->Tag() : std::string();
   if (tag == "MXPG" || tag == "4HKH" || tag == "ZYLO" || tag == "VIVO") {
     m_refused();
     return kExportAborted;
@@ -397,113 +509,34 @@ int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& pr
   std::unique_ptr<IVideoEnc> enc = m_settings.encoders ? m_settings.encoders(VideoEncKind::kQuickAvi) : nullptr;
   if (!enc) return kExportFailed;
   const uint32_t fourcc = tag.size() == 4 ? FourCC(tag.c_str()) : 0;
-  bool opened = false, done = false, fatal = false, more = false, keySeen = false, ended = false, dataEnded = false;
-  int fileW = 0, fileH = 0;
+  bool fatal = false, more = false;
   File file;
-  int prevSlices = 0;
-  const int32_t cueOut = m_settings.cueOut;
+  Quick quick;
   m_channel.newStreamHeader = false;
-
-  while (!done && !fatal) {
+  for (;;) {
     FrameRecord f;
-    bool have = false;
-    {
-      clientkit::CCritSecLock lock(m_channel.packets.lock);
-      std::deque<FrameRecord>& list = m_channel.packets.frames;
-      // The newest frame may still take the later slices of its picture.
-      if (list.size() > 1 || (ended && !list.empty())) {
-        have = true;
-        FrameRecord& front = list.front();
-        const int32_t u = front.time;
-        if (u < m_resume) {
-          list.pop_front();
-          clientkit::CCritSecLock audioLock(m_audio.lock);
-          m_audio.frames.clear();
-          continue;
-        }
-        if (!keySeen && !IsKeyPacket(front.packetType)) {
-          list.pop_front();
-          continue;
-        }
-        // The recording stopped inside its last picture when that has
-        // fewer slices than the one before: no clip ends on a broken one.
-        if (u >= cueOut || (dataEnded && list.size() == 1 && front.slices < prevSlices)) {
-          done = true;
-          break;
-        }
-        // A file that is full ends before a key frame, so the next one
-        // starts with a picture that decodes.
-        const bool full = file.written > m_settings.sizeLimit && IsKeyPacket(front.packetType);
-        if (opened && (front.width != fileW || front.height != fileH || full)) {
-          sizeSplit = front.width == fileW && front.height == fileH;
-          m_resume = u;
-          more = true;
-          done = true;
-          break;
-        }
-        keySeen = true;
-        f = std::move(front);
-        list.pop_front();
-      }
-    }
-    if (have) {
-      const int32_t u = f.time;
-      if (!opened) {
-        if (!Open(*enc, file, name, f.width, f.height, 30.0f, first, fourcc)) {
-          fatal = true;
-          break;
-        }
-        opened = true;
-        fileW = f.width;
-        fileH = f.height;
-        progress.Start(m_settings.videoWnd, FALSE);
-      }
-      const uint32_t ts = TimeLine(file, u);
-      int32_t bytes = 0;
-      if (!enc->AddVideoFrame(f.data.data(), f.width, f.height, ts, bytes, static_cast<int>(f.data.size()))) {
-        clientkit::Ui().MessageBox(m_settings.notifyWnd, PlayerText(7), PlayerText(kTextError),
-                                   clientkit::MB_ICONERROR);
+    Step step = NextPacket(file, quick, f);
+    if (step == Step::kDropped) continue;
+    if (step == Step::kWrite) {
+      if (!WriteQuickFrame(*enc, file, f, name, first, fourcc, progress)) {
         fatal = true;
         break;
       }
-      prevSlices = f.slices;
-      if (!Written(*enc, file, u, bytes, progress)) fatal = true;
+      quick.prevSlices = f.slices;
       continue;
     }
-    if (ended) {
-      done = true;
-      break;
+    if (step == Step::kWait) {
+      if (quick.ended) break;
+      step = PullPackets(file, quick);
+      if (step == Step::kWait) continue;
     }
-    m_channel.newStreamHeader = false;
-    const int pulled = Pull();
-    // The end of the recording ends the range; a failed source the export.
-    if (pulled == 0) {
-      ended = true;
-      dataEnded = true;
-      continue;
-    }
-    if (pulled < 0) {
-      fatal = true;
-      break;
-    }
-    if (m_channel.newStreamHeader && opened) {
-      m_channel.packets.Clear();
-      m_resume = m_channel.lastPullTime;
+    // A new stream header after the file opened ends it as a new size does.
+    if (step == Step::kFailed) fatal = true;
+    if (step == Step::kSizeLimit || step == Step::kNewSize) {
+      sizeSplit = step == Step::kSizeLimit;
       more = true;
-      done = true;
-      break;
     }
-    // The range ends with a picture begun at or after its end: a later
-    // slice stamped past it still belongs to the picture before.
-    {
-      clientkit::CCritSecLock lock(m_channel.packets.lock);
-      if (!m_channel.packets.frames.empty() && m_channel.packets.frames.back().time >= cueOut) ended = true;
-    }
-    {
-      clientkit::CCritSecLock lock(m_audio.lock);
-      if (m_audio.frames.size() > 10) m_audio.frames.resize(10);
-    }
-    m_channel.decoded.Clear();
+    break;
   }
   enc->Close();
   enc.reset();

@@ -73,8 +73,47 @@ class CChannelExport {
 
  private:
   struct File;
+  // What one look at the channel's waiting pictures (decoded) or frames
+  // (quick) found, under the list's lock; the writing is done outside it.
+  enum class Step {
+    kWait,       // nothing to write yet: read on, or end
+    kOpen,       // (decoded) the file is to be opened for the first picture's size
+    kDropped,    // one dropped (before the resume time, or before the first key frame)
+    kWrite,      // one taken to be written
+    kRangeDone,  // the range is done
+    kSizeLimit,  // the file ends at the size limit; the next goes on from here
+    kNewSize,    // the file ends at a new picture size; the next goes on from here
+    kFailed,     // (quick) the source failed
+  };
+  // How far a quick export has come through the recording.
+  struct Quick {
+    bool keySeen = false;    // the first key frame
+    int prevSlices = 0;      // of the frame written last
+    bool ended = false;      // nothing more to pull for the range
+    bool dataEnded = false;  // the recording itself ended
+  };
   int WriteDecoded(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit);
+  Step NextDecoded(File& file, FrameRecord& pic);
+  // The file opened for the first picture, the sound's format from the first
+  // audio block; false (told to the user) when it does not open.
+  bool OpenDecoded(IVideoEnc& enc, File& file, const std::string& name, float fps, bool first,
+                   CShellProgressDialog& progress);
+  // Filters, stamp and encoder; false when the export cannot go on.
+  bool WriteDecodedPicture(IVideoEnc& enc, File& file, FrameRecord& pic, std::vector<BYTE>& pixels,
+                           CShellProgressDialog& progress);
+  // Pulls and decodes a few frames more; false when the recording or the
+  // range ended.
+  bool ReadAhead();
   int WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit);
+  Step NextPacket(const File& file, Quick& quick, FrameRecord& frame);
+  // The file opened on the first frame; false when the export cannot go on.
+  bool WriteQuickFrame(IVideoEnc& enc, File& file, const FrameRecord& frame, const std::string& name, bool first,
+                       uint32_t fourcc, CShellProgressDialog& progress);
+  // One frame more into the channel's packets: kWait, or kNewSize (a new
+  // stream header after the file opened) or kFailed.
+  Step PullPackets(const File& file, Quick& quick);
+  // "Fail to encode video frame" told to the user.
+  void EncodeFailed();
   // The encoder's file opened for pictures of this size, with the sound
   // device's format; false (told to the user) when it does not open.
   bool Open(IVideoEnc& enc, File& file, const std::string& name, int width, int height, float fps, bool first,

@@ -78,7 +78,15 @@ constexpr int kExportAborted = static_cast<int>(0x80004004);  // E_ABORT
 constexpr uint64_t kExportSizeLimit = 1932735283ull;
 
 // The engine's message texts (process-wide; Start translates them).
-enum PlayerTextId : int { kTextError = 0, kTextWarning = 1, kTextConfirmation = 2, kTextFailOpenStream = 3, kPlayerTextCount = 15 };
+enum PlayerTextId : int {
+  kTextError = 0,
+  kTextWarning = 1,
+  kTextConfirmation = 2,
+  kTextFailOpenStream = 3,
+  kTextFailInitFile = 6,  // "Fail to initialize AVI file"
+  kTextFailEncode = 7,    // "Fail to encode video frame"
+  kPlayerTextCount = 15
+};
 std::string PlayerText(int id);
 
 }  // namespace replon

@@ -12,16 +12,18 @@
 #include <cstring>
 
 #include "Replon/engine/H264Player.h"
-#include "Replon/net/NameText.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
 #include "clientkit/platform/MessageBus.h"
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/res/ImageEnc.h"
+#include "clientkit/res/NameText.h"
 #include "formats/PacketType.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
 
 namespace {
 

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "Replon/net/NameText.h"
 #include "base/AtomicFile.h"
 #include "clientkit/res/ImageStamp.h"
+#include "clientkit/res/NameText.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
 
 const char kDefaultStampLabel[] = "Vigil player export: stamped by the recorder kit";
 static_assert(sizeof kDefaultStampLabel == clientkit::kStampLabelSize + 1, "the default label is 48 characters");

@@ -8,11 +8,13 @@
 #include <algorithm>
 
 #include "formats/PosSetting.h"
-#include "Replon/net/NameText.h"
 #include "Replon/net/QVPPClient.h"
 #include "clientkit/net/HeaderOptions.h"
+#include "clientkit/res/NameText.h"
 
 namespace replon {
+
+using clientkit::EndsWith;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Replon/net/NameText.h"
+#include "clientkit/res/NameText.h"
 
 namespace replon {
+
+using clientkit::Lower;
 
 namespace fs = std::filesystem;
 

@@ -125,7 +125,7 @@ CInteSearchDlg::~CInteSearchDlg() {
   if (m_pEngine) m_pEngine->SetResultList(nullptr);
   // A hit already on its way must not reach a dialog that is gone.
   std::lock_guard<std::mutex> lock(m_hitTarget->mu);
-  m_hitTarget->dlg = nullptr;
+  m_hitTarget->post = nullptr;
 }
 
 BOOL CInteSearchDlg::OnInitDialog() {
@@ -146,14 +146,16 @@ BOOL CInteSearchDlg::OnInitDialog() {
   m_pResults->setRootIsDecorated(false);
   m_pResults->setFont(ck::QvTrans().LanguageFont());
   if (m_pEngine) {
-    // Hits come on the engine thread; the list is the GUI thread's.
-    m_hitTarget->dlg = this;
+    // Hits come on the engine thread, which the dialog does not wait for
+    // as it goes; the list is the GUI thread's.
+    {
+      std::lock_guard<std::mutex> lock(m_hitTarget->mu);
+      m_hitTarget->post = ck::ObjectPoster(this);
+    }
     std::shared_ptr<HitTarget> target = m_hitTarget;
-    m_pEngine->SetResultList([target](const std::string& text, int32_t ms) {
+    m_pEngine->SetResultList([target, this](const std::string& text, int32_t ms) {
       std::lock_guard<std::mutex> lock(target->mu);
-      CInteSearchDlg* dlg = target->dlg;
-      if (dlg == nullptr) return;
-      QMetaObject::invokeMethod(dlg, [dlg, text, ms] { dlg->AddResult(text, ms); }, Qt::QueuedConnection);
+      if (target->post) target->post([this, text, ms] { AddResult(text, ms); });
     });
   }
   adjustSize();

@@ -25,6 +25,7 @@
 
 #include "Replon/engine/EventDetector.h"
 #include "clientkit/ui/ToolTipDialog.h"
+#include "clientkit/ui/UiPoster.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -143,7 +144,7 @@ class CInteSearchDlg : public clientkit::CToolTipDialog {
   // What a hit from the engine thread reaches: the dialog while it lives.
   struct HitTarget {
     std::mutex mu;
-    CInteSearchDlg* dlg = nullptr;
+    clientkit::UiPoster post;  // to this dialog; empty once it goes
   };
   std::shared_ptr<HitTarget> m_hitTarget = std::make_shared<HitTarget>();
   CH264Player* m_pEngine = nullptr;

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Replon/net/NameText.h"
+#include "clientkit/res/NameText.h"
 
 namespace replon {
+
+using clientkit::Lower;
 
 namespace {
 

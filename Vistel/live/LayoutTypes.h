@@ -27,6 +27,10 @@ inline int GetPaneCountOfViewType(int type) { return GetLayoutPaneCount(type); }
 // force is FALSE.
 int GetLargePaneIndex(int type, BOOL force);
 
+// Whether a layout index has a pane enlarged over its grid (12+1, 16+1),
+// whatever the card type.
+inline bool HasLargePane(int layout) { return GetLargePaneIndex(ViewTypeOfIndex(layout), TRUE) >= 0; }
+
 inline bool IsNxNViewType(int type) { return type == 64 || type == 128 || type == 256 || type == 512; }
 
 }  // namespace vistel

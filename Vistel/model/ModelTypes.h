@@ -6,6 +6,13 @@
 
 namespace vistel {
 
+// What a tree item's camera does (its nKind).
+enum class TreeItemKind : int32_t {
+  kPlaying = 0,
+  kStopped = 1,
+  kDropped = 2,  // disconnected: nothing to show
+};
+
 // One item of the viewer's page tree: nine 32-bit words. The tree item
 // table reads server id, camera id, item id and stream; the others are the
 // viewer's display values, copied whole.
@@ -14,7 +21,7 @@ struct TreeItemInfo {
   int32_t nCameraId = -1;
   int32_t nItemId = -1;  // the tree's handle of the item
   int32_t nDisplay1 = 0;
-  int32_t nKind = 2;
+  int32_t nKind = 2;  // a TreeItemKind
   int32_t nDisplay2 = 0;
   int32_t nDisplay3 = -1;
   int32_t nDisplay4 = 0;

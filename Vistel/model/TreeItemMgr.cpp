@@ -67,6 +67,14 @@ bool CTreeItemMgr::GetAllItems(std::vector<TreeItemInfo*>& out) {
   return true;
 }
 
+std::vector<TreeItemInfo> CTreeItemMgr::AllItems() {
+  ck::CCritSecLock lock(m_Lock);
+  std::vector<TreeItemInfo> out;
+  out.reserve(m_Items.size());
+  for (const TreeItemInfo* p : m_Items) out.push_back(*p);
+  return out;
+}
+
 bool CTreeItemMgr::SetAllItems(const std::vector<TreeItemInfo*>& items) {
   ck::CCritSecLock lock(m_Lock);
   Clear();

@@ -35,6 +35,8 @@ class CTreeItemMgr {
   // Empties out (without deleting what it held) and appends new copies;
   // the caller owns them.
   bool GetAllItems(std::vector<TreeItemInfo*>& out);
+  // Copies of every record, in table order.
+  std::vector<TreeItemInfo> AllItems();
   bool SetAllItems(const std::vector<TreeItemInfo*>& items);
   // Deletes the records of serverId whose camera the refresh marked stale.
   bool RemoveMarkedItems(int serverId);

@@ -480,12 +480,6 @@ void CLiveViewerDlg::Logout() {
   Session().Logout();
 }
 
-void CLiveViewerDlg::SetButtonState(const std::string& name, int state) {
-  ReportButtonState(
-      m_model, [this](const std::string& n, clientkit::ButtonStatus status) { NotifyButtonStatus(n.c_str(), status); },
-      name, state);
-}
-
 void CLiveViewerDlg::RefreshButtonStates() {
   CLiveView* engine = InstanceEngine(m_nInstance);
   CViewMgr* vm = engine != nullptr ? engine->GetViewMgr(0) : nullptr;
@@ -493,9 +487,8 @@ void CLiveViewerDlg::RefreshButtonStates() {
   const int selected = pane != nullptr ? pane->Model().GetSelectedPane() : -1;
   const ButtonInputs in = GatherButtonInputs(InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance), vm,
                                              selected, m_pOwner->IsPtzAreaZoomAllowed());
-  RefreshButtons(
-      m_model, [this](const std::string& n, clientkit::ButtonStatus status) { NotifyButtonStatus(n.c_str(), status); },
-      in, [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
+  RefreshButtons(m_model, in,
+                 [this](bool enabled, bool home, int capability) { UpdatePTZControlState(enabled, home, capability); });
 }
 
 void CLiveViewerDlg::StopWorkers() {

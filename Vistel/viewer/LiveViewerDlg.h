@@ -226,7 +226,7 @@ class CLiveViewerDlg {
   QWidget* GetWindow() { return m_pDialog.get(); }
   virtual int AllocChannel() { return CLiveViewerModel::AllocChannel(); }
   virtual void FreeChannel(int channel) { CLiveViewerModel::FreeChannel(channel); }
-  void SetButtonStatus(const char* name, bool pressed) { m_model.SetButtonStatus(name, pressed); }
+  void SetButtonStatus(const char* name, bool pressed) { m_model.PressButton(name, pressed); }
   void UpdateLayoutButtons(int layout) { m_model.UpdateLayoutButtons(layout); }
   void FireCameraSelected(int itemId);
   bool IsFullScreen() const { return m_model.m_bFullScreen.load() != 0; }
@@ -261,8 +261,9 @@ class CLiveViewerDlg {
   CViewerEMap& EMapParts();
   // Timer 1's skin buttons of the selected pane.
   void RefreshButtonStates();
-  // Raises a skin button's state (0/1) when it changes.
-  void SetButtonState(const std::string& name, int state);
+  // Enables the skin button for 1, else disables it, raised when it
+  // changes.
+  void SetButtonState(const std::string& name, int state) { m_model.EnableButton(name, state == 1); }
 
   // --- PTZ (the joystick drives the same operations) ---
   CViewerPtz& Ptz();

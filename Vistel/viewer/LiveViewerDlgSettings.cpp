@@ -15,7 +15,7 @@ namespace vistel {
 
 void CLiveViewerDlg::ApplyLoadedSettings() {
   const int layout = m_model.m_nLayoutIndex;
-  if (const char* name = CLiveViewerModel::PreviewWindowButtonName(layout)) m_model.SetButtonStatus(name, true);
+  if (const char* name = CLiveViewerModel::PreviewWindowButtonName(layout)) m_model.PressButton(name, true);
   SetButtonState("BUTTON_LOGIN", 1);
   SetButtonState("BUTTON_LOGOUT", 0);
   SetButtonState("BUTTON_PLAY", 0);

@@ -61,8 +61,8 @@ IViewerSettingsStore* MakeViewerSettingsStore(int instance) {
 CLiveViewerModel::CLiveViewerModel() {
   for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
                            "BUTTON_SNAPSHOT", "BUTTON_LOGOUT"})
-    m_buttons[name] = 0;
-  m_buttons["BUTTON_LOGIN"] = 1;
+    m_buttons[name] = clientkit::ButtonStatus::kDisabled;
+  m_buttons["BUTTON_LOGIN"] = clientkit::ButtonStatus::kEnabled;
 }
 
 std::recursive_mutex& CLiveViewerModel::ChannelLock() { return g_slotLock; }
@@ -89,9 +89,18 @@ void CLiveViewerModel::FreeChannel(int channel) {
   g_ChannelSlots[static_cast<size_t>(channel)] = -1;
 }
 
-void CLiveViewerModel::SetButtonStatus(const std::string& name, bool pressed) {
+void CLiveViewerModel::PressButton(const std::string& name, bool pressed) {
   if (m_buttonSink)
     m_buttonSink(name, pressed ? clientkit::ButtonStatus::kPressed : clientkit::ButtonStatus::kReleased);
+}
+
+bool CLiveViewerModel::EnableButton(const std::string& name, bool enabled) {
+  using clientkit::ButtonStatus;
+  const ButtonStatus status = enabled ? ButtonStatus::kEnabled : ButtonStatus::kDisabled;
+  if (ButtonState(name) == status || !m_buttonSink) return false;
+  m_buttonSink(name, status);
+  m_buttons[name] = status;
+  return true;
 }
 
 const std::array<LayoutButton, kLayoutButtonCount>& LayoutButtons() {
@@ -115,8 +124,8 @@ void CLiveViewerModel::UpdateLayoutButtons(int layout) {
   // page has always heard them in.
   for (const bool even : {true, false})
     for (const LayoutButton& b : LayoutButtons())
-      if (b.evenGrid == even) SetButtonStatus(b.name, false);
-  if (const char* name = LayoutButtonName(layout)) SetButtonStatus(name, true);
+      if (b.evenGrid == even) PressButton(b.name, false);
+  if (const char* name = LayoutButtonName(layout)) PressButton(name, true);
 }
 
 const LayoutButton* CLiveViewerModel::LayoutButtonOf(int layout) {
@@ -135,9 +144,9 @@ const char* CLiveViewerModel::PreviewWindowButtonName(int layout) {
   return b != nullptr ? b->previewName : nullptr;
 }
 
-int CLiveViewerModel::ButtonState(const std::string& name) const {
+clientkit::ButtonStatus CLiveViewerModel::ButtonState(const std::string& name) const {
   auto it = m_buttons.find(name);
-  return it != m_buttons.end() ? it->second : 0;
+  return it != m_buttons.end() ? it->second : clientkit::ButtonStatus::kDisabled;
 }
 
 std::vector<std::pair<int, int>> CLiveViewerModel::StartupTimers(bool startupConnect) {

@@ -184,9 +184,16 @@ class CLiveViewerModel {
   static void ResetChannelSlots();
 
   // --- Skin buttons ---
+  // The page hears the buttons through sink; without one nothing is
+  // raised, and EnableButton stores nothing.
   void SetButtonSink(ButtonSink sink) { m_buttonSink = std::move(sink); }
-  // Raises the button's state: pressed or released.
-  void SetButtonStatus(const std::string& name, bool pressed);
+  // Raises the button pressed or released (layout and auto-scan buttons),
+  // each time: these keep no state.
+  void PressButton(const std::string& name, bool pressed);
+  // Stores the button enabled or disabled and raises that when it differs
+  // from the stored state (a name not seen yet is disabled). True when it
+  // was raised.
+  bool EnableButton(const std::string& name, bool enabled);
   // Releases every layout button, the even grids first, then presses the
   // one of the layout (none for an index outside 0..12).
   void UpdateLayoutButtons(int layout);
@@ -194,8 +201,8 @@ class CLiveViewerModel {
   static const LayoutButton* LayoutButtonOf(int layout);
   static const char* LayoutButtonName(int layout);
   static const char* PreviewWindowButtonName(int layout);
-  int ButtonState(const std::string& name) const;
-  void SetButtonState(const std::string& name, int state) { m_buttons[name] = state; }
+  // kEnabled or kDisabled, as last stored.
+  clientkit::ButtonStatus ButtonState(const std::string& name) const;
 
   // --- Start-up ---
   // (timer id, interval ms) in the order started; timer 0 only when the
@@ -243,7 +250,7 @@ class CLiveViewerModel {
   void ImportFromRegistry();
 
   ButtonSink m_buttonSink;
-  std::map<std::string, int> m_buttons;
+  std::map<std::string, clientkit::ButtonStatus> m_buttons;
   bool m_bImported = false;
   bool m_bLoaded = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Vistel/live/LayoutTypes.h"
 #include "Vistel/live/LiveView.h"
 #include "Vistel/model/RemoteServerMgr.h"
 #include "Vistel/model/TreeItemMgr.h"
@@ -88,6 +89,25 @@ int Find(const std::vector<PaneMenuItem>& m, const std::string& text) {
 void Remove(std::vector<PaneMenuItem>& m, const std::string& text) {
   const int i = Find(m, text);
   if (i >= 0) m.erase(m.begin() + i);
+}
+
+// The present time in the recorder's own time zone; null when it has none
+// or the time is not valid.
+const tm* ServerLocalTime(CRemoteServerMgr& servers, int server, tm& when) {
+  ck::TIME_ZONE_INFORMATION tz{};
+  if (!servers.GetServerTimeZone(server, tz)) return nullptr;
+  ck::CDateTime t = ck::CDateTime::GetPresentTime();
+  t.ConvertToUniversalTime(nullptr);
+  t.ConvertToLocalTime(&tz);
+  if (t.GetStatus() != ::CDateTime::valid) return nullptr;
+  when.tm_year = t.GetYear() - 1900;
+  when.tm_mon = t.GetMonth() - 1;
+  when.tm_mday = t.GetDay();
+  when.tm_hour = t.GetHour();
+  when.tm_min = t.GetMinute();
+  when.tm_sec = t.GetSecond();
+  when.tm_wday = t.GetDayOfWeek() - 1;
+  return &when;
 }
 
 }  // namespace
@@ -179,7 +199,7 @@ bool CQvScreenModel::IsLargePane(int pane) {
   CViewMgr* vm = ViewMgr();
   if (vm == nullptr || pane < 0) return false;
   const int layout = vm->GetLayoutIndex();
-  return (layout == 11 || layout == 12) && pane == vm->GetLargePane();
+  return HasLargePane(layout) && pane == vm->GetLargePane();
 }
 
 int CQvScreenModel::HitPane(int x, int y, bool largeIsNone) {
@@ -270,7 +290,7 @@ void CQvScreenModel::LButtonDown(int x, int y) {
   const int layout = vm->GetLayoutIndex();
   // The large pane shows the clicked pane's camera; copying marks the layout
   // changed, so the preview draws it from the next frame on.
-  const int large = (layout == 11 || layout == 12) ? vm->GetLargePane() : -1;
+  const int large = HasLargePane(layout) ? vm->GetLargePane() : -1;
   const bool imv = m_pServers != nullptr && m_pServers->IsCameraIMV(pc.record.ServerKey, pc.record.CameraKey);
   if (m_bMoveMode) {
     if (m_pOwner->IsMoveAllowed() && pane == m_nSelected) {
@@ -533,167 +553,163 @@ OverlayScene CQvScreenModel::BuildScene(uint64_t ms) {
   scene.posLook = m_posLook;
 
   // Frames.
-  const int count = PaneCountOfIndex(layout) - ((layout == 11 || layout == 12) ? 1 : 0);
-  const int sel = layout == 0 ? 0 : m_nSelected.load();
+  ScenePanes panes;
+  panes.layout = layout;
+  panes.selected = layout == 0 ? 0 : m_nSelected.load();
+  panes.gridCells = GridCellsOfLayout(layout);
+  const int count = PaneCountOfIndex(layout) - (HasLargePane(layout) ? 1 : 0);
   const int drop = m_nDropTarget.load();
   scene.selectedColour = m_bMoveMode ? ck::RGB(128, 50, 50) : ck::RGB(50, 128, 50);
   RECT r;
-  if (sel < count) {
-    if (sel >= 0 && vm->GetLayoutPaneRect(layout, sel, &r)) scene.selectedFrames.push_back(r);
+  if (panes.selected < count) {
+    if (panes.selected >= 0 && vm->GetLayoutPaneRect(layout, panes.selected, &r)) scene.selectedFrames.push_back(r);
     if (drop >= 0 && vm->GetLayoutPaneRect(layout, drop, &r)) scene.dropFrames.push_back(r);
   }
 
   if (m_pItems == nullptr || m_pServers == nullptr) return scene;
-  std::vector<TreeItemInfo*> items;
-  m_pItems->GetAllItems(items);
-  const int n = GridCellsOfLayout(layout);
-  bool anyEvent = false;
-  int largePane = -1, largeList = -1;
-  if (layout == 11 || layout == 12) {
-    largePane = vm->GetLargePane();
+  if (HasLargePane(layout)) {
+    panes.large = vm->GetLargePane();
     vm->LockPanes();
-    const GridInfo* g = largePane >= 0 ? vm->GetPaneObject(layout, largePane) : nullptr;
-    largeList = g != nullptr ? g->ListIndex : -1;
+    const GridInfo* g = panes.large >= 0 ? vm->GetPaneObject(layout, panes.large) : nullptr;
+    panes.largeList = g != nullptr ? g->ListIndex : -1;
     vm->UnlockPanes();
   }
-  for (TreeItemInfo* item : items) {
-    const TreeItemInfo it = *item;
-    delete item;
-    const int s = it.nServerId, c = it.nCameraId;
-    if (!m_pServers->IsCameraExist(s, c)) continue;
-    const int first = vm->FindPaneOfCamera(it.nDisplay1);
-    RECT firstRect;
-    if (first < 0 || !vm->GetLayoutPaneRect(layout, first, &firstRect)) continue;
-    // The large pane shows its camera as the small one does: words, OSD.
-    std::vector<std::pair<int, RECT>> shownIn{{first, firstRect}};
-    RECT largeRect;
-    if (largePane >= 0 && largePane != first && it.nDisplay1 == largeList &&
-        vm->GetLayoutPaneRect(layout, largePane, &largeRect))
-      shownIn.push_back({largePane, largeRect});
-    const int state = m_pServers->GetCameraState(s, c);
-    const int channel = m_pServers->GetCameraChannel(s, c);
-    const bool shown = it.nDisplay2 != 0;
+  bool anyEvent = false;
+  for (const TreeItemInfo& item : m_pItems->AllItems())
+    anyEvent = AddCameraOverlays(scene, *vm, panes, item, ms) || anyEvent;
+  if (m_display.showCameraEvent) m_pOwner->SetAlarmText(anyEvent);
+  return scene;
+}
 
-    const bool waiting = channel >= 0 && m_pEngine != nullptr && !m_pEngine->CheckVideoArrived(channel);
-    // A camera of a recorder that stopped answering says so over its last
-    // picture.
-    const bool lost = it.nKind == 0 && m_pOwner->IsCameraLost(s, c);
-    for (const auto& [pane, pr] : shownIn) {
-      if ((lost || StatusTextShown(state, waiting, it.nKind)) && (layout == 0 || pane < n * n)) {
-        std::string text = StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c), lost, it.nKind == 1);
-        ck::QvTrans().TranslateText(text);
-        scene.status.push_back({pr, text});
-      }
-      if (state == 1 && shown) {
-        if (m_display.showRecordingStatus) {
-          if (const char* icon = RecordingIconName(m_pEngine->GetCameraState(s, c))) scene.icons.push_back({pr, icon});
-        }
-        if (m_display.showCameraEvent) {
-          QvString text;
-          if (m_pEngine->GetCameraEventText(s, c, text) && !text.empty()) {
-            scene.events.push_back({pr, Cut(text, kMaxEventText)});
-            anyEvent = true;
-          }
-        }
-        if (m_display.showCountingResult) {
-          const QvString text = m_pEngine->GetCameraEvent60Text(s, c);
-          if (!text.empty()) scene.counting.push_back({pr, Cut(text, kMaxCountingText)});
-        }
-      }
-      if (it.nKind != 0) continue;
+bool CQvScreenModel::AddCameraOverlays(OverlayScene& scene, CViewMgr& vm, const ScenePanes& panes,
+                                       const TreeItemInfo& it, uint64_t ms) {
+  const int s = it.nServerId, c = it.nCameraId;
+  if (!m_pServers->IsCameraExist(s, c)) return false;
+  const int layout = panes.layout;
+  const int first = vm.FindPaneOfCamera(it.nDisplay1);
+  RECT firstRect;
+  if (first < 0 || !vm.GetLayoutPaneRect(layout, first, &firstRect)) return false;
+  // The large pane shows its camera as the small one does: words, OSD.
+  std::vector<std::pair<int, RECT>> shownIn{{first, firstRect}};
+  RECT largeRect;
+  if (panes.large >= 0 && panes.large != first && it.nDisplay1 == panes.largeList &&
+      vm.GetLayoutPaneRect(layout, panes.large, &largeRect))
+    shownIn.push_back({panes.large, largeRect});
+  const int state = m_pServers->GetCameraState(s, c);
+  const int channel = m_pServers->GetCameraChannel(s, c);
+  const bool shown = it.nDisplay2 != 0;
 
-      OverlayScene::TextLines lines;
-      lines.area = RECT{pr.left + 1, pr.top + 1, pr.right - 2, pr.bottom - 2};
-      if (m_osdLook.autoSize) lines.osdSize = AutoOsdSize(pr.right - pr.left - 3);
-      if (m_osdEnable) {
-        ck::OsdLineInfo info;
-        std::memset(&info, 0, sizeof info);
-        info.bEnabled = m_osdEnable;
-        info.bShowDate = m_osdDate;
-        info.bShowTime = m_osdTime;
-        info.bShowCamName = m_osdName;
-        info.bShowBitRate = m_osdBitrate;
-        info.nDateFormat = m_osdDateFormat;
-        info.nTimeFormat = m_osdTimeFormat;
-        std::string name;
-        m_pServers->GetCameraName(s, c, name);
-        std::strncpy(info.szCamName, Cut(name, sizeof info.szCamName - 1).c_str(), sizeof info.szCamName - 1);
-        info.dBitRate = channel >= 0 ? m_pEngine->GetBitrate(channel) : 0.0;
-        info.nWidth = info.nHeight = -1;
-        tm when{};
-        const tm* at = nullptr;
-        ck::TIME_ZONE_INFORMATION tz{};
-        if (m_pServers->GetServerTimeZone(s, tz)) {
-          ck::CDateTime t = ck::CDateTime::GetPresentTime();
-          t.ConvertToUniversalTime(nullptr);
-          t.ConvertToLocalTime(&tz);
-          if (t.GetStatus() == ::CDateTime::valid) {
-            when.tm_year = t.GetYear() - 1900;
-            when.tm_mon = t.GetMonth() - 1;
-            when.tm_mday = t.GetDay();
-            when.tm_hour = t.GetHour();
-            when.tm_min = t.GetMinute();
-            when.tm_sec = t.GetSecond();
-            when.tm_wday = t.GetDayOfWeek() - 1;
-            at = &when;
-          }
-        }
-        for (int line = 0; line < ck::CQvOsdFormat::kLineCount; ++line) {
-          char16_t buf[256];
-          int len = 0;
-          if (ck::CQvOsdFormat::FormatOsdLine(channel + 1, line, at, &info, buf, 256, &len) && len > 1) {
-            ck::ReverseRtlRuns(buf, len, m_nLanguage);
-            lines.osd.emplace_back(buf, static_cast<size_t>(len - 1));
-          }
+  const bool waiting = channel >= 0 && m_pEngine != nullptr && !m_pEngine->CheckVideoArrived(channel);
+  // A camera of a recorder that stopped answering says so over its last
+  // picture.
+  const bool lost = it.nKind == 0 && m_pOwner->IsCameraLost(s, c);
+  bool anyEvent = false;
+  for (const auto& [pane, pr] : shownIn) {
+    const bool inGrid = layout == 0 || pane < panes.gridCells * panes.gridCells;
+    if ((lost || StatusTextShown(state, waiting, it.nKind)) && inGrid) {
+      std::string text = StatusTextOf(state, m_pServers->IsCameraReconnecting(s, c), lost, it.nKind == 1);
+      ck::QvTrans().TranslateText(text);
+      scene.status.push_back({pr, text});
+    }
+    if (state == 1 && shown) {
+      if (m_display.showRecordingStatus) {
+        if (const char* icon = RecordingIconName(m_pEngine->GetCameraState(s, c))) scene.icons.push_back({pr, icon});
+      }
+      if (m_display.showCameraEvent) {
+        QvString text;
+        if (m_pEngine->GetCameraEventText(s, c, text) && !text.empty()) {
+          scene.events.push_back({pr, Cut(text, kMaxEventText)});
+          anyEvent = true;
         }
       }
-      if (m_display.enablePosOverlay && m_pServers->IsServerLogin(s)) {
-        std::string text;
-        DWORD codePage = 0;
-        if (m_pServers->GetPosText(s, c, text) && !text.empty()) {
-          m_pServers->GetPosCodePage(s, c, codePage);
-          int scroll = 0, fixed = 0;
-          RECT area = lines.area;
-          ck::POINT origin{area.left, area.top};
-          if (m_pServers->GetPosOverlayRect(s, c, 0, m_nPosLineHeight, scroll, fixed, area, origin)) {
-            lines.pos = BuildPosLines(text, codePage, fixed, scroll, m_nLanguage);
-          }
-        }
+      if (m_display.showCountingResult) {
+        const QvString text = m_pEngine->GetCameraEvent60Text(s, c);
+        if (!text.empty()) scene.counting.push_back({pr, Cut(text, kMaxCountingText)});
       }
-      if (!lines.osd.empty() || !lines.pos.empty()) scene.lines.push_back(std::move(lines));
+    }
+    if (it.nKind != 0) continue;
+    OverlayScene::TextLines lines = PaneTextLines(pr, s, c, channel);
+    if (!lines.osd.empty() || !lines.pos.empty()) scene.lines.push_back(std::move(lines));
+    AddPaneZoom(scene, vm, panes, pane, pr, s, c, ms);
+  }
+  return anyEvent;
+}
 
-      // Zoom indicator.
-      float z[3] = {0, 0, 1};
-      vm->GetPaneZoom(pane, z);
-      vm->LockPanes();
-      const GridInfo* g = vm->GetPaneObject(layout, pane);
-      const int dptz = g != nullptr ? g->DigitalPTZLock : 0;
-      const int showOsd = g != nullptr ? g->ShowDPTZOSD : 0;
-      vm->UnlockPanes();
-      const bool imv = m_pServers->IsCameraIMV(s, c);
-      if (!imv && ZoomRatioValid(z[2]) && (dptz || z[2] != 1.0f)) {
-        OverlayScene::Zoom zoom;
-        vm->GetPaneIconRect(pane, &zoom.indicator);
-        zoom.miniMap = dptz || showOsd;
-        zoom.map = MiniMapRect(zoom.indicator, z[0], z[1], z[2]);
-        zoom.mapFrame = MiniMapFrameShown(ms, dptz != 0);
-        zoom.label = ZoomLabel(z[2]);
-        scene.zooms.push_back(zoom);
-      }
-      if (pane == sel) {
-        int a[4];
-        vm->GetAreaZoomStart(a);
-        const RECT band{std::min(a[0], a[2]), std::min(a[1], a[3]), std::max(a[0], a[2]), std::max(a[1], a[3])};
-        if (band.right > band.left && band.bottom > band.top && band.left >= pr.left && band.top >= pr.top &&
-            band.right <= pr.right && band.bottom <= pr.bottom) {
-          scene.hasAreaZoom = true;
-          scene.areaZoom = band;
-        }
+OverlayScene::TextLines CQvScreenModel::PaneTextLines(const RECT& pr, int s, int c, int channel) {
+  OverlayScene::TextLines lines;
+  lines.area = RECT{pr.left + 1, pr.top + 1, pr.right - 2, pr.bottom - 2};
+  if (m_osdLook.autoSize) lines.osdSize = AutoOsdSize(pr.right - pr.left - 3);
+  if (m_osdEnable) {
+    ck::OsdLineInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.bEnabled = m_osdEnable;
+    info.bShowDate = m_osdDate;
+    info.bShowTime = m_osdTime;
+    info.bShowCamName = m_osdName;
+    info.bShowBitRate = m_osdBitrate;
+    info.nDateFormat = m_osdDateFormat;
+    info.nTimeFormat = m_osdTimeFormat;
+    std::string name;
+    m_pServers->GetCameraName(s, c, name);
+    std::strncpy(info.szCamName, Cut(name, sizeof info.szCamName - 1).c_str(), sizeof info.szCamName - 1);
+    info.dBitRate = channel >= 0 ? m_pEngine->GetBitrate(channel) : 0.0;
+    info.nWidth = info.nHeight = -1;
+    tm when{};
+    const tm* at = ServerLocalTime(*m_pServers, s, when);
+    for (int line = 0; line < ck::CQvOsdFormat::kLineCount; ++line) {
+      char16_t buf[256];
+      int len = 0;
+      if (ck::CQvOsdFormat::FormatOsdLine(channel + 1, line, at, &info, buf, 256, &len) && len > 1) {
+        ck::ReverseRtlRuns(buf, len, m_nLanguage);
+        lines.osd.emplace_back(buf, static_cast<size_t>(len - 1));
       }
     }
   }
-  if (m_display.showCameraEvent) m_pOwner->SetAlarmText(anyEvent);
-  return scene;
+  if (m_display.enablePosOverlay && m_pServers->IsServerLogin(s)) {
+    std::string text;
+    DWORD codePage = 0;
+    if (m_pServers->GetPosText(s, c, text) && !text.empty()) {
+      m_pServers->GetPosCodePage(s, c, codePage);
+      int scroll = 0, fixed = 0;
+      RECT area = lines.area;
+      ck::POINT origin{area.left, area.top};
+      if (m_pServers->GetPosOverlayRect(s, c, 0, m_nPosLineHeight, scroll, fixed, area, origin)) {
+        lines.pos = BuildPosLines(text, codePage, fixed, scroll, m_nLanguage);
+      }
+    }
+  }
+  return lines;
+}
+
+void CQvScreenModel::AddPaneZoom(OverlayScene& scene, CViewMgr& vm, const ScenePanes& panes, int pane, const RECT& pr,
+                                 int s, int c, uint64_t ms) {
+  float z[3] = {0, 0, 1};
+  vm.GetPaneZoom(pane, z);
+  vm.LockPanes();
+  const GridInfo* g = vm.GetPaneObject(panes.layout, pane);
+  const int dptz = g != nullptr ? g->DigitalPTZLock : 0;
+  const int showOsd = g != nullptr ? g->ShowDPTZOSD : 0;
+  vm.UnlockPanes();
+  const bool imv = m_pServers->IsCameraIMV(s, c);
+  if (!imv && ZoomRatioValid(z[2]) && (dptz || z[2] != 1.0f)) {
+    OverlayScene::Zoom zoom;
+    vm.GetPaneIconRect(pane, &zoom.indicator);
+    zoom.miniMap = dptz || showOsd;
+    zoom.map = MiniMapRect(zoom.indicator, z[0], z[1], z[2]);
+    zoom.mapFrame = MiniMapFrameShown(ms, dptz != 0);
+    zoom.label = ZoomLabel(z[2]);
+    scene.zooms.push_back(zoom);
+  }
+  if (pane == panes.selected) {
+    int a[4];
+    vm.GetAreaZoomStart(a);
+    const RECT band{std::min(a[0], a[2]), std::min(a[1], a[3]), std::max(a[0], a[2]), std::max(a[1], a[3])};
+    if (band.right > band.left && band.bottom > band.top && band.left >= pr.left && band.top >= pr.top &&
+        band.right <= pr.right && band.bottom <= pr.bottom) {
+      scene.hasAreaZoom = true;
+      scene.areaZoom = band;
+    }
+  }
 }
 
 int AutoOsdSize(int width) {

@@ -167,6 +167,23 @@ class CQvScreenModel {
     int state = 0;
     int channel = -1;
   };
+  // What the overlay of one frame reads of its layout once.
+  struct ScenePanes {
+    int layout = 0;
+    int selected = -1;
+    int gridCells = 0;   // a side of the layout's grid
+    int large = -1;      // the enlarged pane, -1 without one
+    int largeList = -1;  // the camera it shows
+  };
+  // The overlays of one tree item's camera in its panes; true when it drew
+  // an event text.
+  bool AddCameraOverlays(OverlayScene& scene, CViewMgr& vm, const ScenePanes& panes, const TreeItemInfo& item,
+                         uint64_t ms);
+  // A playing camera's OSD and POS lines in pane rectangle pr.
+  OverlayScene::TextLines PaneTextLines(const RECT& pr, int server, int camera, int channel);
+  // Its zoom indicator, and the area-zoom band of the selected pane.
+  void AddPaneZoom(OverlayScene& scene, CViewMgr& vm, const ScenePanes& panes, int pane, const RECT& pr, int server,
+                   int camera, uint64_t ms);
   bool ReadPane(int pane, PaneCamera& out);
   int HitPane(int x, int y, bool largeIsNone);
   bool IsLargePane(int pane);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Vistel/live/LayoutTypes.h"
+
 namespace vistel {
 
 namespace {
@@ -36,7 +38,7 @@ std::vector<SeparatorLine> SeparatorLines(int layout, int W, int H) {
     } else if (layout == 4 && i == 3) {
       horizontal(y, 0, W - 1);
       vertical(x, H / 2, H - 1);
-    } else if ((layout == 11 || layout == 12) && i != 1 && i != n - 1) {
+    } else if (HasLargePane(layout) && i != 1 && i != n - 1) {
       horizontal(y, 0, W / n);
       horizontal(y, (n - 1) * W / n, W - 1);
       vertical(x, 0, H / n);

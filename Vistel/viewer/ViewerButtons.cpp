@@ -16,24 +16,17 @@ constexpr int kDigitalPtzCapability = 0x1C;
 constexpr int kDigitalPtzAreaZoomCapability = 0x21C;
 }  // namespace
 
-bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state) {
-  if (model.ButtonState(name) == state || !event) return false;
-  event(name, state == 1 ? clientkit::ButtonStatus::kEnabled : clientkit::ButtonStatus::kDisabled);
-  model.SetButtonState(name, state);
-  return true;
-}
-
 ButtonOutputs ComputeButtons(const ButtonInputs& in) {
   ButtonOutputs out;
-  out.states.push_back({"BUTTON_LOGIN", in.firstServerLoggedIn ? 0 : 1});
-  out.states.push_back({"BUTTON_LOGOUT", in.firstServerLoggedIn ? 1 : 0});
+  out.states.push_back({"BUTTON_LOGIN", !in.firstServerLoggedIn});
+  out.states.push_back({"BUTTON_LOGOUT", in.firstServerLoggedIn});
   out.ptzReported = true;
   // An empty pane (or none selected, as after Drop) has nothing to play,
   // stop, drop, zoom or photograph.
   if (!in.hasPaneRecord || !in.cameraKnown) {
     for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
                              "BUTTON_SNAPSHOT"})
-      out.states.push_back({name, 0});
+      out.states.push_back({name, false});
     return out;
   }
   const bool flag = in.digitalPtz || in.fisheyePtz;
@@ -45,13 +38,13 @@ ButtonOutputs ComputeButtons(const ButtonInputs& in) {
     out.capability = in.cameraCapability;
   out.home = in.itemShown && !flag && in.homeSupported && in.isPtz;
   out.ptzEnabled = in.itemShown && (flag || in.isPtz);
-  const bool playing = in.itemKind == 0;
-  out.states.push_back({"BUTTON_PLAY", in.itemKind == 1 ? 1 : 0});
-  out.states.push_back({"BUTTON_STOP", playing ? 1 : 0});
-  out.states.push_back({"BUTTON_ZOOMIN", playing ? 1 : 0});
-  out.states.push_back({"BUTTON_ZOOMOUT", playing ? 1 : 0});
-  out.states.push_back({"BUTTON_DROP", in.itemKind != 2 ? 1 : 0});
-  out.states.push_back({"BUTTON_SNAPSHOT", in.itemShown ? 1 : 0});
+  const bool playing = in.itemKind == TreeItemKind::kPlaying;
+  out.states.push_back({"BUTTON_PLAY", in.itemKind == TreeItemKind::kStopped});
+  out.states.push_back({"BUTTON_STOP", playing});
+  out.states.push_back({"BUTTON_ZOOMIN", playing});
+  out.states.push_back({"BUTTON_ZOOMOUT", playing});
+  out.states.push_back({"BUTTON_DROP", in.itemKind != TreeItemKind::kDropped});
+  out.states.push_back({"BUTTON_SNAPSHOT", in.itemShown});
   return out;
 }
 
@@ -73,7 +66,7 @@ ButtonInputs GatherButtonInputs(CRemoteServerMgr* servers, CTreeItemMgr* items, 
   const int itemId = items != nullptr ? items->FindItem(server, camera, grid->DuplicateViewIndex) : -1;
   if (itemId >= 0 && items->GetItem(itemId, item)) {
     in.itemShown = item.nDisplay2 != 0;
-    in.itemKind = item.nKind;
+    in.itemKind = static_cast<TreeItemKind>(item.nKind);
   }
   in.digitalPtz = vm->GetDigitalPTZLock(selectedPane) != 0;
   in.fisheyePtz = vm->GetShowDPTZOSD(selectedPane) != 0;
@@ -84,13 +77,13 @@ ButtonInputs GatherButtonInputs(CRemoteServerMgr* servers, CTreeItemMgr* items, 
   return in;
 }
 
-void RefreshButtons(CLiveViewerModel& model, const ButtonEventFn& event, const ButtonInputs& in,
+void RefreshButtons(CLiveViewerModel& model, const ButtonInputs& in,
                     const std::function<void(bool enabled, bool home, int capability)>& ptz) {
   const ButtonOutputs out = ComputeButtons(in);
   // Login and logout come first, then the PTZ controls, then the rest.
   for (size_t i = 0; i < out.states.size(); ++i) {
     if (i == 2 && out.ptzReported && ptz) ptz(out.ptzEnabled, out.home, out.capability);
-    ReportButtonState(model, event, out.states[i].first, out.states[i].second);
+    model.EnableButton(out.states[i].first, out.states[i].second);
   }
 }
 

@@ -1,6 +1,6 @@
-// The page's skin buttons as the viewer reports them: a stored state per
-// button, raised only when it changes, and the per-tick refresh of the
-// login, camera and PTZ buttons from the selected pane.
+// The per-tick refresh of the page's login, camera and PTZ skin buttons
+// from the selected pane, each enabled or disabled through the model
+// (CLiveViewerModel::EnableButton), so raised only when it changes.
 //
 // UI thread.
 #pragma once
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "clientkit/script/ButtonStatus.h"
+#include "Vistel/model/ModelTypes.h"
 
 namespace vistel {
 
@@ -19,29 +19,22 @@ class CRemoteServerMgr;
 class CTreeItemMgr;
 class CViewMgr;
 
-using ButtonEventFn = std::function<void(const std::string& name, clientkit::ButtonStatus status)>;
-
-// Stores a skin button's state and raises ButtonStatusChanged (enabled
-// for 1, else disabled) when it differs from the stored one; without an event sink
-// nothing is stored. True when it was raised.
-bool ReportButtonState(CLiveViewerModel& model, const ButtonEventFn& event, const std::string& name, int state);
-
 // What the refresh reads.
 struct ButtonInputs {
   bool firstServerLoggedIn = false;
   bool hasPaneRecord = false;
   bool cameraKnown = false;  // the pane's server and camera
   bool itemShown = false;
-  int itemKind = 2;  // 0 playing, 1 stopped, 2 not shown
+  TreeItemKind itemKind = TreeItemKind::kDropped;
   bool digitalPtz = false, fisheyePtz = false, areaZoom = false;
   int cameraCapability = 0;
   bool homeSupported = false, isPtz = false;
 };
 
-// What it reports: button states in order, and the PTZ controls' state
-// (off without a camera in the selected pane).
+// What it reports: each button enabled or not, in order, and the PTZ
+// controls' state (off without a camera in the selected pane).
 struct ButtonOutputs {
-  std::vector<std::pair<std::string, int>> states;
+  std::vector<std::pair<std::string, bool>> states;
   bool ptzReported = false;
   bool ptzEnabled = false, home = false;
   int capability = 0;
@@ -55,8 +48,9 @@ ButtonOutputs ComputeButtons(const ButtonInputs& in);
 ButtonInputs GatherButtonInputs(CRemoteServerMgr* servers, CTreeItemMgr* items, CViewMgr* vm, int selectedPane,
                                 bool areaZoom);
 
-// Timer 1: reports the computed states, and the PTZ controls through ptz.
-void RefreshButtons(CLiveViewerModel& model, const ButtonEventFn& event, const ButtonInputs& in,
+// Timer 1: reports the computed states through the model's button sink,
+// and the PTZ controls through ptz.
+void RefreshButtons(CLiveViewerModel& model, const ButtonInputs& in,
                     const std::function<void(bool enabled, bool home, int capability)>& ptz);
 
 }  // namespace vistel

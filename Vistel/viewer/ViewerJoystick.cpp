@@ -231,9 +231,9 @@ void CViewerJoystick::SwitchLayout() {
     m_cams.ViewNxN();
   else
     m_cams.View(next.layout);
-  m_viewer.SetButtonStatus(next.button, true);
+  m_viewer.PressButton(next.button, true);
   for (const LayoutButton& b : LayoutButtons())
-    if (b.previewName != next.button) m_viewer.SetButtonStatus(b.previewName, false);
+    if (b.previewName != next.button) m_viewer.PressButton(b.previewName, false);
 }
 
 void CViewerJoystick::ToggleSingleView() {

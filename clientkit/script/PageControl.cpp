@@ -6,6 +6,7 @@
 #include "clientkit/platform/UiServices.h"
 #include "clientkit/ui/QtUiServices.h"
 #include "clientkit/ui/ScreenPlacement.h"
+#include "clientkit/ui/UiPoster.h"
 
 namespace clientkit {
 
@@ -79,8 +80,7 @@ void CPageControl::OnEvent(int dispid, const char* name, const std::vector<CtlVa
   // queued for it only while it exists.
   QWidget* page = self->m_page.get();
   if (page == nullptr) return;
-  QMetaObject::invokeMethod(
-      page, [self, n = std::string(name), a = args] { self->Tell(n, a); }, Qt::QueuedConnection);
+  ObjectPoster(page)([self, n = std::string(name), a = args] { self->Tell(n, a); });
 }
 
 void CPageControl::Tell(const std::string& name, const std::vector<CtlValue>& args) {

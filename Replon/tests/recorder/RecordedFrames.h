@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "clientkit/codec/lav/SliceStart.h"
+#include "clientkit/tests/codec/PictureCompare.h"
 #include "formats/QvFileTail.h"
 #include "formats/RecordFileReader.h"
 #include "recorder/RecorderRig.h"
@@ -71,20 +72,18 @@ inline void ExpectFramesAsRecorded(const std::vector<std::string>& bytes, const 
   for (size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], want[i]) << "frame " << i;
 }
 
-// Writes the pictures as an H.264 elementary stream, has FFmpeg decode it
-// to yuv420p, and returns its pictures.
+// Writes the pictures as an H.264 elementary stream and returns FFmpeg's
+// decode of it as yuv420p pictures.
 inline std::vector<std::string> FfmpegPictures(const std::string& dir, const rectest::Clip& clip,
                                                const std::vector<std::string>& pictures, int width, int height) {
   const std::string sc("\0\0\0\1", 4);
   std::string annexB = sc + clip.sps + sc + clip.pps;
   for (const std::string& p : pictures) annexB += sc + p;
-  const std::string in = dir + "/pictures.h264", out = dir + "/pictures.yuv";
+  const std::string in = dir + "/pictures.h264";
   EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -f rawvideo -pix_fmt yuv420p " + out), 0);
-  const std::string yuv = vigiltest::ReadFile(out);
-  const size_t size = static_cast<size_t>(width) * height * 3 / 2;
   std::vector<std::string> frames;
-  for (size_t at = 0; at + size <= yuv.size(); at += size) frames.push_back(yuv.substr(at, size));
+  for (const codectest::Bytes& p : codectest::FfmpegPictures(in, width, height)) frames.emplace_back(p.begin(), p.end());
+  EXPECT_FALSE(frames.empty()) << "FFmpeg decoded nothing of " << in;
   return frames;
 }
 

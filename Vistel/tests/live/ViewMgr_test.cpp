@@ -36,7 +36,10 @@ TEST(LayoutTypes, CountsAndEnlargedPanes) {
     EXPECT_EQ(IndexOfViewType(r.type), r.index);
     EXPECT_EQ(ViewTypeOfIndex(r.index), r.type);
     EXPECT_EQ(GetLargePaneIndex(r.type, FALSE), r.large);
+    EXPECT_EQ(HasLargePane(r.index), r.large >= 0);
   }
+  EXPECT_FALSE(HasLargePane(-1));
+  EXPECT_FALSE(HasLargePane(kLayoutCount));
   EXPECT_EQ(GetLayoutPaneCount(3), 0);
   EXPECT_EQ(IndexOfViewType(3), 0);
   EXPECT_EQ(GetLargePaneIndex(3, TRUE), -1);

@@ -14,7 +14,7 @@ using namespace vistel;
 namespace {
 
 struct Events {
-  ButtonEventFn Sink() {
+  CLiveViewerModel::ButtonSink Sink() {
     return [this](const std::string& name, clientkit::ButtonStatus status) {
       seen.push_back(name + "=" + std::to_string(static_cast<int>(status)));
     };
@@ -61,29 +61,29 @@ TEST(Buttons, RefreshOfItemKindsAndPaneStates) {
        "LOGIN=1 LOGOUT=0 PLAY=0 STOP=0 DROP=0 ZOOMIN=0 ZOOMOUT=0 SNAPSHOT=0 ", true, false, false, 0},
       {"pane of an unknown camera", with([](ButtonInputs& i) { i.cameraKnown = false; }),
        loggedIn + "PLAY=0 STOP=0 DROP=0 ZOOMIN=0 ZOOMOUT=0 SNAPSHOT=0 ", true, false, false, 0},
-      {"playing PTZ camera", with([](ButtonInputs& i) { i.itemKind = 0; }),
+      {"playing PTZ camera", with([](ButtonInputs& i) { i.itemKind = TreeItemKind::kPlaying; }),
        loggedIn + "PLAY=0 STOP=1 ZOOMIN=1 ZOOMOUT=1 DROP=1 SNAPSHOT=1 ", true, true, true, 0x7},
-      {"stopped camera", with([](ButtonInputs& i) { i.itemKind = 1; }),
+      {"stopped camera", with([](ButtonInputs& i) { i.itemKind = TreeItemKind::kStopped; }),
        loggedIn + "PLAY=1 STOP=0 ZOOMIN=0 ZOOMOUT=0 DROP=1 SNAPSHOT=1 ", true, true, true, 0x7},
       {"dropped camera", with([](ButtonInputs& i) {
-         i.itemKind = 2;
+         i.itemKind = TreeItemKind::kDropped;
          i.itemShown = false;
        }),
        loggedIn + "PLAY=0 STOP=0 ZOOMIN=0 ZOOMOUT=0 DROP=0 SNAPSHOT=0 ", true, false, false, 0},
       {"digital PTZ on a fixed camera", with([](ButtonInputs& i) {
-         i.itemKind = 0;
+         i.itemKind = TreeItemKind::kPlaying;
          i.isPtz = false;
          i.digitalPtz = true;
        }),
        loggedIn + "PLAY=0 STOP=1 ZOOMIN=1 ZOOMOUT=1 DROP=1 SNAPSHOT=1 ", true, true, false, 0x1C},
       {"fisheye PTZ with area zoom", with([](ButtonInputs& i) {
-         i.itemKind = 0;
+         i.itemKind = TreeItemKind::kPlaying;
          i.fisheyePtz = true;
          i.areaZoom = true;
        }),
        loggedIn + "PLAY=0 STOP=1 ZOOMIN=1 ZOOMOUT=1 DROP=1 SNAPSHOT=1 ", true, true, false, 0x21C},
       {"fixed camera without flags", with([](ButtonInputs& i) {
-         i.itemKind = 0;
+         i.itemKind = TreeItemKind::kPlaying;
          i.isPtz = false;
        }),
        loggedIn + "PLAY=0 STOP=1 ZOOMIN=1 ZOOMOUT=1 DROP=1 SNAPSHOT=1 ", true, false, false, 0x7},
@@ -102,16 +102,19 @@ TEST(Buttons, RefreshOfItemKindsAndPaneStates) {
 TEST(Buttons, OneEventPerChangeAndNoneWithoutASink) {
   CLiveViewerModel model;
   Events events;
-  EXPECT_FALSE(ReportButtonState(model, events.Sink(), "BUTTON_LOGIN", 1)) << "1 from the start";
-  EXPECT_TRUE(ReportButtonState(model, events.Sink(), "BUTTON_MANUALRECORD", 1)) << "new names start at 0";
-  EXPECT_FALSE(ReportButtonState(model, events.Sink(), "BUTTON_MANUALRECORD", 1));
-  EXPECT_TRUE(ReportButtonState(model, events.Sink(), "BUTTON_MANUALRECORD", 0));
+  model.SetButtonSink(events.Sink());
+  EXPECT_FALSE(model.EnableButton("BUTTON_LOGIN", true)) << "enabled from the start";
+  EXPECT_TRUE(model.EnableButton("BUTTON_MANUALRECORD", true)) << "new names start disabled";
+  EXPECT_FALSE(model.EnableButton("BUTTON_MANUALRECORD", true));
+  EXPECT_TRUE(model.EnableButton("BUTTON_MANUALRECORD", false));
   EXPECT_EQ(events.seen, (std::vector<std::string>{"BUTTON_MANUALRECORD=1", "BUTTON_MANUALRECORD=0"}));
 
   // Without the page's callback the state is not taken: the first event
   // once it is set still comes.
-  EXPECT_FALSE(ReportButtonState(model, nullptr, "BUTTON_LOGOUT", 1));
-  EXPECT_TRUE(ReportButtonState(model, events.Sink(), "BUTTON_LOGOUT", 1));
+  model.SetButtonSink(nullptr);
+  EXPECT_FALSE(model.EnableButton("BUTTON_LOGOUT", true));
+  model.SetButtonSink(events.Sink());
+  EXPECT_TRUE(model.EnableButton("BUTTON_LOGOUT", true));
 
   // The tick refresh twice in a row: events only the first time, the PTZ
   // controls each time, between the login buttons and the others.
@@ -124,8 +127,9 @@ TEST(Buttons, OneEventPerChangeAndNoneWithoutASink) {
     order.push_back(name);
     events.Sink()(name, status);
   };
-  RefreshButtons(model, sink, in, ptz);
-  RefreshButtons(model, sink, in, ptz);
+  model.SetButtonSink(sink);
+  RefreshButtons(model, in, ptz);
+  RefreshButtons(model, in, ptz);
   EXPECT_EQ(events.seen, std::vector<std::string>{"BUTTON_LOGOUT=0"});
   EXPECT_EQ(order, (std::vector<std::string>{"BUTTON_LOGOUT", "ptz", "ptz"}));
 }

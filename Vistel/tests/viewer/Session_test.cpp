@@ -103,12 +103,9 @@ class Session : public testing::Test {
     s.postItemStatus = [this](int id) { Log("item status " + std::to_string(id)); };
     s.updateLayoutButtons = [this](int l) { Log("layout buttons " + std::to_string(l)); };
     s.buttonStatus = [this](const std::string& n, clientkit::ButtonStatus st) { Log(n + " " + std::to_string(static_cast<int>(st))); };
-    s.setButtonState = [this](const std::string& n, int st) {
-      ReportButtonState(
-          model,
-          [this](const std::string& name, clientkit::ButtonStatus v) { Log(name + "=" + std::to_string(static_cast<int>(v))); }, n,
-          st);
-    };
+    model.SetButtonSink(
+        [this](const std::string& name, clientkit::ButtonStatus v) { Log(name + "=" + std::to_string(static_cast<int>(v))); });
+    s.setButtonState = [this](const std::string& n, int st) { model.EnableButton(n, st == 1); };
     s.cameraInfoChanged = [this](int n, const std::string& info) {
       Log("CameraInfoChanged " + std::to_string(n) + " \"" + info + "\"");
     };

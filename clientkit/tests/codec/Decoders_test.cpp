@@ -32,18 +32,6 @@ std::vector<Bytes> Frames(const std::vector<ClipPacket>& pkts) {
   return out;
 }
 
-// ffmpeg's decode of a clip: whole 4:2:0 frames in limited range, JPEG's
-// full range converted, as our decoders hand every picture on.
-std::vector<Bytes> ReferenceFrames(const std::string& clip, int w, int h) {
-  const std::string out = clip + ".yuv";
-  std::vector<Bytes> frames;
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "yuv420p", out})) return frames;
-  const Bytes all = ReadFile(out);
-  const size_t n = static_cast<size_t>(w) * h * 3 / 2;
-  for (size_t off = 0; off + n <= all.size(); off += n) frames.emplace_back(all.begin() + off, all.begin() + off + n);
-  return frames;
-}
-
 std::unique_ptr<CAVDecoder> MakeDecoder(const char* tag, void* owner) {
   if (std::string(tag) == "QVMJ") return std::make_unique<CQvMJPGDecoder>(owner);
   return std::make_unique<CQvDecoder>(owner);
@@ -114,7 +102,7 @@ TEST_F(DecoderTest, ClipsDecodeToYv12LikeFfmpeg) {
     ASSERT_FALSE(clip.empty());
     const std::vector<ClipPacket> pkts = Packets(clip);
     ASSERT_EQ(pkts.size(), static_cast<size_t>(n));
-    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
     ASSERT_EQ(ref.size(), static_cast<size_t>(n));
 
     Collector col;
@@ -191,7 +179,7 @@ TEST_F(DecoderTest, SlicedPicturesComeOutWholeLikeFfmpeg) {
     ASSERT_FALSE(clip.empty());
     const std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
     ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
-    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
     ASSERT_EQ(ref.size(), static_cast<size_t>(n));
 
     LavConcealWatch watch;
@@ -221,7 +209,7 @@ TEST_F(DecoderTest, APictureBegunBehindAnothersSliceHasTheTimeOfItsFrame) {
   const int w = 320, h = 240, n = 12, slices = 4, joinedAt = 6;
   const std::string clip = MakeClip("h264", w, h, n, slices);
   ASSERT_FALSE(clip.empty());
-  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
   ASSERT_EQ(ref.size(), static_cast<size_t>(n));
   std::vector<Slice> all = Slices(ReadFile(clip));
   ASSERT_EQ(all.size(), static_cast<size_t>(n * slices));
@@ -301,7 +289,7 @@ TEST_F(DecoderTest, PicturesHandedOverAreFfmpegsAndStayWhileHeld) {
     ASSERT_FALSE(clip.empty());
     const std::vector<Bytes> frames =
         std::string(c.tag) == "H264" ? SliceFrames(ReadFile(clip)) : Frames(Packets(clip));
-    const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+    const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
     ASSERT_EQ(ref.size(), static_cast<size_t>(n));
 
     Collector bytes;
@@ -410,7 +398,7 @@ TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture
   ASSERT_FALSE(clip.empty());
   std::vector<Bytes> frames = SliceFrames(ReadFile(clip));
   ASSERT_EQ(frames.size(), static_cast<size_t>(n * slices));
-  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
   ASSERT_EQ(ref.size(), static_cast<size_t>(n));
   const struct {
     int picture, slice, count;  // the slices lost: count from this one on
@@ -624,7 +612,7 @@ TEST_F(DecoderTest, ParameterSetsSentOnceStillServeAfterALoss) {
   ASSERT_FALSE(clip.empty());
   std::vector<Slice> fed = Slices(ReadFile(clip));
   ASSERT_EQ(fed.size(), static_cast<size_t>(n * slices));
-  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
   ASSERT_EQ(ref.size(), static_cast<size_t>(n));
   for (size_t i = 1; i < fed.size(); ++i) {
     Bytes slice;
@@ -872,7 +860,7 @@ TEST_F(DecoderTest, FlippedIFrameTurnsPicturesUntilTheNextIFrame) {
   const int w = 320, h = 240;
   const std::string clip = MakeClip("h264", w, h, 12);
   const std::vector<ClipPacket> pkts = Packets(clip);
-  const std::vector<Bytes> ref = ReferenceFrames(clip, w, h);
+  const std::vector<Bytes> ref = FfmpegPictures(clip, w, h);
   ASSERT_EQ(pkts.size(), 12u);
   ASSERT_TRUE(pkts[0].key && pkts[5].key);
   std::vector<Bytes> frames = Frames(pkts);

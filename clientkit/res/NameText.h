@@ -1,5 +1,5 @@
 // Two small tests on names (file names, extensions, POS words) that the
-// playback client's folders share: ASCII case and a name's end.
+// clients' folders share: ASCII case and a name's end.
 //
 // No state: any thread may call these.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-namespace replon {
+namespace clientkit {
 
 // s with its ASCII letters in lower case; other bytes as they are.
 inline std::string Lower(std::string s) {
@@ -21,4 +21,4 @@ inline bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-}  // namespace replon
+}  // namespace clientkit
