@@ -1070,3 +1070,33 @@ TEST(ReplonEndToEnd, ASearchAfterALocalFileLogsInAgainByItself) {
   EXPECT_EQ(0u, Count(host.Stderr(), "Login -")) << host.Stderr();
   LeaveAndWait(host, id);
 }
+
+// The recorder gone while its range plays, back with the account's
+// password changed: the control's quiet login again is refused, and at
+// once the host asks the user to log in (a box says so, and the strip),
+// where it had said it logs in again by itself.
+TEST(ReplonEndToEnd, ARefusedLoginAgainAsksTheUserAtOnce) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-refused-again");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(PlayingFromTheRecorder(host, id, rec));
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  const char againByItself[] = "Logging in again as soon as the recorder answers.";
+  const char logInYourself[] = "Please login again or change the server";
+  ASSERT_TRUE(host.WaitStderr(againByItself, 60000)) << host.Stderr();
+  std::string hash;
+  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt changed", &hash));
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  vigiltest::WriteFile(rec.rig.root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\n");
+  host.Forget();
+  rec.rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
+  // One pause and one refused login past the recorder's start.
+  EXPECT_TRUE(host.WaitStderr(logInYourself, 15000)) << host.Stderr();
+  EXPECT_NE("", host.WaitFor(logInYourself, 5000)) << "the strip";
+  LeaveAndWait(host, id);
+}
