@@ -832,6 +832,21 @@ std::string Shoot(const std::string& display, const std::string& folder, const s
   return path;
 }
 
+// The host on the display's X server, logging in at the playback port.
+bool StartOnDisplay(CHostSession& host, const clienttest::CVirtualDisplay& display, const std::string& port) {
+  ::setenv("DISPLAY", display.Display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
+  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param",
+                                   "UserName=viewer", "--param", "Password=secret"});
+  ::unsetenv("DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  return started;
+}
+
 // The pane of a 1x1 grid showing no picture: the box of the rows' longest
 // black runs (the screen beyond the window, black too, left out).
 QRect BlackBox(const QImage& shot) {
@@ -924,18 +939,8 @@ TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
   ASSERT_EQ(1u, cut.size());
   ASSERT_LT(cut.front().packets.size(), rec.files[0].front().packets.size()) << "a cut inside the file";
 
-  ::setenv("DISPLAY", display.Display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  const char* asan = getenv("ASAN_OPTIONS");
-  const std::string asanBefore = asan != nullptr ? asan : "";
-  ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param",
-                                   "UserName=viewer", "--param", "Password=secret"});
-  ::unsetenv("DISPLAY");
-  ::unsetenv("QT_QPA_PLATFORM");
-  ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
   int id = 1;
   ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
@@ -1185,18 +1190,8 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     }
     clienttest::CTempFolder work(managed ? "e2e-stall-managed" : "e2e-stall-bare");
     const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
-    ::setenv("DISPLAY", display.Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const char* asan = getenv("ASAN_OPTIONS");
-    const std::string asanBefore = asan != nullptr ? asan : "";
-    ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
     CHostSession host(REPLON_HOST, work.Path() + "/host");
-    const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param",
-                                     "UserName=viewer", "--param", "Password=secret"});
-    ::unsetenv("DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
     ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
     int id = 1;
     // The one pane, black while nothing is open: where the picture shows,

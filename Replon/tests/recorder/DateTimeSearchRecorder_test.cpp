@@ -100,6 +100,20 @@ replon::DateTimeSearchServices AppServices(replon::CReplonApp& app, replon::CH26
   return s;
 }
 
+// The application made afresh in module, the rig's recorder an entry of
+// its server list ("Store"); the entry.
+replon::ServerEntry* RecorderEntry(CRecorderRig& rig, const clienttest::CTempFolder& module, int& index) {
+  clienttest::EnsureQtApp();
+  replon::CReplonApp& app = replon::ReplonApp();
+  app.InitInstance(module.Path());
+  auto* entry = new replon::ServerEntry;
+  entry->name = "Store";
+  entry->address = "127.0.0.1";
+  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
+  index = app.AddServer(entry);
+  return entry;
+}
+
 }  // namespace
 
 TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
@@ -119,15 +133,10 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
-  clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-rec");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
   replon::CReplonApp& app = replon::ReplonApp();
-  app.InitInstance(module.Path());
-  auto* entry = new replon::ServerEntry;
-  entry->name = "Store";
-  entry->address = "127.0.0.1";
-  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
-  const int index = app.AddServer(entry);
   // The application is one a test program: an earlier test's login, one
   // that failed too, may have left its server current.
   app.SetCurrentServerIndex(0);
@@ -367,15 +376,10 @@ TEST(DateTimeSearchTyped, BarsFollowAFileClosedWhileTheDialogIsOpen) {
   ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
 
-  clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-follow");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
   replon::CReplonApp& app = replon::ReplonApp();
-  app.InitInstance(module.Path());
-  auto* entry = new replon::ServerEntry;
-  entry->name = "Store";
-  entry->address = "127.0.0.1";
-  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
-  const int index = app.AddServer(entry);
   clienttest::CRecordingUiServices ui;
   replon::CH264Player viewer;
   auto dlg = std::make_unique<CDateTimeSearchDlg>(AppServices(app, viewer));
@@ -444,15 +448,10 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   ASSERT_TRUE(rectest::ChannelFiles(rig.Store(), 1).empty());
   ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
-  clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-typed");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
   replon::CReplonApp& app = replon::ReplonApp();
-  app.InitInstance(module.Path());
-  auto* entry = new replon::ServerEntry;
-  entry->name = "Store";
-  entry->address = "127.0.0.1";
-  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
-  const int index = app.AddServer(entry);
   clienttest::CRecordingUiServices ui;
   replon::CH264Player viewer;
   replon::DateTimeSearchServices s = AppServices(app, viewer);
