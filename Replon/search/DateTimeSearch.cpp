@@ -60,6 +60,23 @@ struct FlagScope {
   bool& flag;
 };
 
+bool SameOperations(const std::vector<SystemLogItem>& a, const std::vector<SystemLogItem>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SystemLogItem& x, const SystemLogItem& y) {
+    return x.logTime == y.logTime && x.type == y.type;
+  });
+}
+
+bool SamePeriods(const std::vector<RecordLogItem>& a, const std::vector<RecordLogItem>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RecordLogItem& x, const RecordLogItem& y) {
+    return x.startTime == y.startTime && x.endTime == y.endTime;
+  });
+}
+
+bool SameDates(const std::vector<DayLogEntry>& a, const std::vector<DayLogEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const DayLogEntry& x, const DayLogEntry& y) { return x.m_Date == y.m_Date; });
+}
+
 void Logout(const ServerEntry& e) {
   CQVPPClient client;
   client.SetPort(static_cast<int>(e.port));
@@ -188,6 +205,7 @@ int CDateTimeSearch::SelectServer(int index, bool quiet) {
     present |= uint64_t{1} << slot;
     m_diagram.SetCameraLogFlag(i, true);
   }
+  m_present = present;
   if (fetched && logs) m_dayList = CopyDayList(logs->m_vDayLog, present);
   m_caption = SearchText(kSearchTextCaption) + " [" + e->name + "]";
   m_nCameraRows = logs && fetched ? logs->CameraCount() : 0;
@@ -499,9 +517,66 @@ std::string CDateTimeSearch::OnTimer(const CDateTime& now) {
     // machine would repeat its failure every five seconds.
     // Quietly: a login box of its own would take the keys typed into the
     // fields under it.
-    if (e && e->remotePlayback && !e->loggedIn && !m_bRefreshing) SelectServer(1, true);
+    if (e && e->remotePlayback && !m_bRefreshing) {
+      if (!e->loggedIn) {
+        if (SelectServer(1, true)) m_timerChange = TimerChange::kDays;
+      } else if (m_timerChange != TimerChange::kDays) {
+        // The recorder lists a file once it has closed it: a recording
+        // going on while the dialog is open shows without Refresh.
+        const TimerChange followed = FollowRecordings();
+        if (followed != TimerChange::kNone) m_timerChange = followed;
+      }
+    }
   }
   return text;
+}
+
+CDateTimeSearch::TimerChange CDateTimeSearch::TakeTimerChange() {
+  const TimerChange change = m_timerChange;
+  m_timerChange = TimerChange::kNone;
+  return change;
+}
+
+CDateTimeSearch::TimerChange CDateTimeSearch::FollowRecordings() {
+  ServerEntry* e = Server();
+  CQvRemoteDayLogs* logs = e && e->remotePlayback && e->loggedIn ? e->GetRemoteDayLogs() : nullptr;
+  if (!logs || !logs->m_bStructInit || m_nServerIndex != m_svc.currentIndex()) return TimerChange::kNone;
+  CQvRemoteDayLogs fresh(e);
+  // Not read (the recorder held up or gone): the preview's loss or the
+  // next check tells it.
+  if (!fresh.QueryDBStructure()) return TimerChange::kNone;
+  if (!SameDates(fresh.m_vDayLog, logs->m_vDayLog) || fresh.CameraCount() != logs->CameraCount()) {
+    OnRefresh();
+    return TimerChange::kDays;
+  }
+  bool changed = false;
+  for (size_t i = 0; i < logs->m_vDayLog.size(); ++i) {
+    DayLogEntry& day = logs->m_vDayLog[i];
+    for (int slot = 0; slot < kDayLogSlots; ++slot) {
+      if (SameOperations(day.m_SysLog[slot], fresh.m_vDayLog[i].m_SysLog[slot])) continue;
+      day.m_SysLog[slot] = fresh.m_vDayLog[i].m_SysLog[slot];
+      changed = true;
+    }
+  }
+  if (changed) {
+    const std::vector<DayLogEntry> copy = CopyDayList(logs->m_vDayLog, m_present);
+    for (size_t i = 0; i < copy.size() && i < m_dayList.size(); ++i)
+      std::copy(std::begin(copy[i].m_SysLog), std::end(copy[i].m_SysLog), std::begin(m_dayList[i].m_SysLog));
+  }
+  if (m_nDayIndex >= 0 && m_nDayIndex < static_cast<int>(logs->m_vDayLog.size())) {
+    DayLogEntry& day = logs->m_vDayLog[static_cast<size_t>(m_nDayIndex)];
+    const std::vector<std::vector<RecordLogItem>> was(day.m_RecLog, day.m_RecLog + kDayLogSlots);
+    const BOOL wasRead = day.m_bRecInit;
+    day.m_bRecInit = FALSE;
+    if (logs->QueryRecordLog(m_nDayIndex)) {
+      for (int slot = 0; slot < kDayLogSlots && !changed; ++slot) changed = !SamePeriods(was[slot], day.m_RecLog[slot]);
+    } else {
+      // Kept as they were read: unread periods would give every camera bars.
+      std::copy(was.begin(), was.end(), day.m_RecLog);
+      day.m_bRecInit = wasRead;
+    }
+  }
+  return changed ? TimerChange::kBars : TimerChange::kNone;
 }
 
 int CDateTimeSearch::OnOK() {

@@ -137,8 +137,13 @@ class CDateTimeSearch {
   void ClosePreview();
   // 1128 from the preview engine.
   void OnConnectionLost();
-  // Timer 0: the preview time text ("" without one); reconnection.
+  // Timer 0: the preview time text ("" without one); reconnection, and
+  // the recorder's files followed while logged in.
   std::string OnTimer(const clientkit::CDateTime& now);
+  // What the timer's checks changed since the last call: the source
+  // selected again (its days), or the shown days' bars only.
+  enum class TimerChange { kNone, kBars, kDays };
+  TimerChange TakeTimerChange();
 
   // IDOK when the choice is valid (the viewer's engine then has the
   // source), 0 when the dialog stays open.
@@ -157,6 +162,11 @@ class CDateTimeSearch {
   // list holds it; false otherwise.
   bool ChooseAgain(const clientkit::CDateTime& start, const clientkit::CDateTime& end,
                    const std::array<int, 64>& cameras);
+  // The recorder's day list read again: the same days take their new
+  // operations and the shown day its periods in place (the view, the
+  // choice and the preview stay); days come or gone select the source
+  // again, the choice kept where its day stays.
+  TimerChange FollowRecordings();
   void CheckRange(bool timeoutOnly);
   void ShowDay(int index);
   void FillDayList();
@@ -180,6 +190,8 @@ class CDateTimeSearch {
   bool m_bEventLogShown = true;
   clientkit::CDateTime m_lastCheck;
   bool m_bChecked = false;
+  TimerChange m_timerChange = TimerChange::kNone;
+  uint64_t m_present = 0;  // the camera slots of the selected source
   std::string m_caption;
   std::function<void()> m_rangeListener;
   CRecordTimeline m_diagram{&m_nCameraRows};

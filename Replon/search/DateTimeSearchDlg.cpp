@@ -410,6 +410,11 @@ void CDateTimeSearchDlg::OnRangeEdited() {
 
 void CDateTimeSearchDlg::OnTimer() {
   m_pPreviewTime->setText(QString::fromStdString(m_search.OnTimer(CDateTime::GetPresentTime())));
+  switch (m_search.TakeTimerChange()) {
+    case CDateTimeSearch::TimerChange::kDays: ShowDays(); break;
+    case CDateTimeSearch::TimerChange::kBars: m_pDiagram->update(); break;
+    case CDateTimeSearch::TimerChange::kNone: break;
+  }
   const bool day = m_search.DayIndex() >= 0;
   m_pShowRecords->setEnabled(day);
   m_pShowEvents->setEnabled(day);

@@ -22,7 +22,7 @@ CSessionRegain::~CSessionRegain() {
   m_workers.JoinAll();
 }
 
-void CSessionRegain::Start(const Account& account, Granted granted) {
+void CSessionRegain::Start(const Account& account, Granted granted, Refused refused) {
   Stop();
   auto shared = std::make_shared<Shared>();
   m_shared = shared;
@@ -31,19 +31,26 @@ void CSessionRegain::Start(const Account& account, Granted granted) {
   // Made here, on the window's thread, and only moved by the worker: what
   // it reads of the worker's login it takes under the lock. The toolkit's
   // queue between the two orders nothing that ThreadSanitizer can see.
-  std::function<void()> deliver = [shared, granted = std::move(granted)] {
+  const bool tellRefusal = static_cast<bool>(refused);
+  std::function<void()> deliver = [shared, granted = std::move(granted), refused = std::move(refused)] {
     QvppLoginInfo info;
     int kind = 0;
+    bool wasRefused = false;
     {
       std::lock_guard<std::mutex> lock(shared->mu);
       if (shared->stop) return;
       info = shared->info;
       kind = shared->kind;
+      wasRefused = shared->refused;
+    }
+    if (wasRefused) {
+      refused();
+      return;
     }
     granted(info, kind);
   };
-  m_workers.Start([shared, account, post, deliver = std::move(deliver), pauseMs]() mutable {
-    Run(shared, account, post, deliver, pauseMs);
+  m_workers.Start([shared, account, post, deliver = std::move(deliver), tellRefusal, pauseMs]() mutable {
+    Run(shared, account, post, deliver, tellRefusal, pauseMs);
     std::lock_guard<std::mutex> lock(shared->mu);
     shared->ended = true;
   });
@@ -77,7 +84,7 @@ bool CSessionRegain::Running() const {
 }
 
 void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
-                         std::function<void()>& deliver, int pauseMs) {
+                         std::function<void()>& deliver, bool tellRefusal, int pauseMs) {
   const std::string url = "qvpp://" + account.address + "/";
   CQVPPClient client;
   client.SetPort(account.port);
@@ -116,12 +123,15 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
     // The account refused (no such user, a wrong password, login denied)
     // is the recorder's word: the user logs in. Anything else (no answer
     // yet, 600; the recorder full) is tried again.
-    if (result == kReplyInvalidUser || result == kReplyPasswordIncorrect || result == kReplyNoPrivilege) return;
-    if (result != 0) continue;
+    const bool refused =
+        result == kReplyInvalidUser || result == kReplyPasswordIncorrect || result == kReplyNoPrivilege;
+    if (refused && !tellRefusal) return;
+    if (!refused && result != 0) continue;
     const int kind = client.ServerKind();
     // Posted under the lock: once Stop has set the flag nothing is posted.
     std::lock_guard<std::mutex> lock(shared->mu);
     if (shared->stop) return;
+    shared->refused = refused;
     shared->info = info;
     shared->kind = kind;
     post(std::move(deliver));

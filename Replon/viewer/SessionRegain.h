@@ -1,6 +1,6 @@
 // CSessionRegain: after a lost recorder closed the playback session, logs
 // the account it had in again on a worker until the recorder answers or
-// refuses the account. The lost session is logged out first, and its
+// refuses the account (then told, when the caller asks). The lost session is logged out first, and its
 // answer waited for, so it never counts against the recorder's limit when
 // the new login comes; then one login at a time, each waiting as long as
 // the recorder is held up (QvppClientTimings::replyMs) rather than giving
@@ -47,14 +47,18 @@ class CSessionRegain {
   // The login granted (its reply and the client's server kind); on the
   // user-interface thread.
   using Granted = std::function<void(const QvppLoginInfo& info, int serverKind)>;
+  // The recorder refused the account: nothing tries any more; on the
+  // user-interface thread.
+  using Refused = std::function<void()>;
 
   explicit CSessionRegain(Poster post, int pauseMs = 2000) : m_post(std::move(post)), m_nPauseMs(pauseMs) {}
   ~CSessionRegain();
   CSessionRegain(const CSessionRegain&) = delete;
   CSessionRegain& operator=(const CSessionRegain&) = delete;
 
-  // Starts the attempts (a running regain is stopped first).
-  void Start(const Account& account, Granted granted);
+  // Starts the attempts (a running regain is stopped first). refused
+  // unset: a refusal ends the attempts untold.
+  void Start(const Account& account, Granted granted, Refused refused = Refused());
   // Ends the attempts (the request under way is ended; its worker
   // finishes alone).
   void Stop();
@@ -63,19 +67,21 @@ class CSessionRegain {
 
  private:
   struct Shared {
-    std::mutex mu;  // guards stop, closing, loggingOut, ended, client, info and kind
+    std::mutex mu;  // guards stop, closing, loggingOut, ended, refused, client, info and kind
     std::condition_variable wake;
     bool stop = false;
     bool closing = false;     // the regain goes: every request ends
     bool loggingOut = false;  // the lost session's logout is under way
     bool ended = false;
+    bool refused = false;  // the recorder refused the account
     CQVPPClient* client = nullptr;  // the attempt's, while it runs
     QvppLoginInfo info;             // the granted login, for the posted function
     int kind = 0;
   };
-  // deliver: the function posted once a login is granted.
+  // deliver: the function posted once a login is granted or, when
+  // tellRefusal, refused.
   static void Run(const std::shared_ptr<Shared>& shared, const Account& account, const Poster& post,
-                  std::function<void()>& deliver, int pauseMs);
+                  std::function<void()>& deliver, bool tellRefusal, int pauseMs);
 
   Poster m_post;
   int m_nPauseMs;

@@ -644,9 +644,11 @@ void CViewerDlg::OnConnectionLost() {
     const std::string text = ViewerText(!remote     ? kViewerTextRecordDb
                                         : regaining ? kViewerTextLoggingInAgain
                                                     : kViewerTextConnectionEnded);
-    if (remote && text != m_lostText) EndLostNotice();
-    if (remote) m_lostText = text;
-    if (!LostBoxShown(text)) ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
+    if (remote) {
+      SayLost(text);
+    } else if (!LostBoxShown(text)) {
+      ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
+    }
     FireStatusWndChanged();
   }
   UpdateButtons(false);

@@ -265,6 +265,8 @@ class CViewerDlg {
   bool StartRegain(const LostRange& lost, DWORD lostSession);
   void OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user, const std::string& password,
                   const LostRange& lost);
+  // The recorder refused the regain's account: the user is to log in.
+  void OnRegainRefused();
   // A range reopened after the session came back: at its picture, playing
   // as it was.
   void ResumeLostRange();
@@ -311,6 +313,9 @@ class CViewerDlg {
   static bool LostBoxShown(const std::string& text);
   // The box that told of the loss goes.
   void EndLostNotice();
+  // The loss told as text: in one box (another text's box goes), the
+  // strip and the pane.
+  void SayLost(const std::string& text);
   int m_nRegainServer = -1;  // the entry the regain logs in again
   // The regain was ended before its login: the next ask for the recorder
   // logs in (LogInOwedSession).

@@ -14,6 +14,7 @@
 #include "Replon/viewer/ViewerDlg.h"
 #include "Replon/viewer/ViewerEngine.h"
 #include "Replon/viewer/ViewerText.h"
+#include "clientkit/platform/UiServices.h"
 #include "clientkit/ui/UiPoster.h"
 
 namespace replon {
@@ -44,6 +45,12 @@ bool CViewerDlg::LostBoxShown(const std::string& text) { return BoxSaying(text) 
 
 void CViewerDlg::EndLostNotice() {
   if (!m_lostText.empty()) CloseBoxSaying(m_lostText);
+}
+
+void CViewerDlg::SayLost(const std::string& text) {
+  if (text != m_lostText) EndLostNotice();
+  m_lostText = text;
+  if (!LostBoxShown(text)) ck::Ui().MessageBox(m_hwnd, text, std::string(), ck::MB_OK | ck::MB_MODELESS);
 }
 
 CViewerDlg::LostRange CViewerDlg::PlayedRange() {
@@ -84,10 +91,20 @@ bool CViewerDlg::StartRegain(const LostRange& lost, DWORD lostSession) {
     m_pRegain = std::make_unique<CSessionRegain>(clientkit::ObjectPoster(window));
   }
   const std::string user = account.user, password = account.password;
-  m_pRegain->Start(account, [this, user, password, lost](const QvppLoginInfo& info, int kind) {
-    OnRegained(info, kind, user, password, lost);
-  });
+  m_pRegain->Start(
+      account,
+      [this, user, password, lost](const QvppLoginInfo& info, int kind) { OnRegained(info, kind, user, password, lost); },
+      [this] { OnRegainRefused(); });
   return true;
+}
+
+void CViewerDlg::OnRegainRefused() {
+  const ServerEntry* entry = ReplonApp().GetServer(m_nRegainServer);
+  // Logged in by hand meanwhile, or the loss no longer told (a local file
+  // opened): nothing to correct.
+  if (!m_bConnectionLost || entry == nullptr || entry->loggedIn) return;
+  SayLost(ViewerText(kViewerTextConnectionEnded));
+  FireStatusWndChanged();
 }
 
 void CViewerDlg::OnRegained(const QvppLoginInfo& info, int serverKind, const std::string& user,

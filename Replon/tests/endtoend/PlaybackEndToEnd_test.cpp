@@ -37,6 +37,7 @@
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "formats/PacketType.h"
 #include "recorder/RecorderRig.h"
+#include "servers/QvppTestSupport.h"
 #include "support/TempFolder.h"
 #include "support/VirtualDisplay.h"
 
@@ -831,6 +832,21 @@ std::string Shoot(const std::string& display, const std::string& folder, const s
   return path;
 }
 
+// The host on the display's X server, logging in at the playback port.
+bool StartOnDisplay(CHostSession& host, const clienttest::CVirtualDisplay& display, const std::string& port) {
+  ::setenv("DISPLAY", display.Display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
+  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param",
+                                   "UserName=viewer", "--param", "Password=secret"});
+  ::unsetenv("DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  return started;
+}
+
 // The pane of a 1x1 grid showing no picture: the box of the rows' longest
 // black runs (the screen beyond the window, black too, left out).
 QRect BlackBox(const QImage& shot) {
@@ -923,18 +939,8 @@ TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
   ASSERT_EQ(1u, cut.size());
   ASSERT_LT(cut.front().packets.size(), rec.files[0].front().packets.size()) << "a cut inside the file";
 
-  ::setenv("DISPLAY", display.Display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  const char* asan = getenv("ASAN_OPTIONS");
-  const std::string asanBefore = asan != nullptr ? asan : "";
-  ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
   CHostSession host(REPLON_HOST, work.Path() + "/host");
-  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + rec.Port(), "--param",
-                                   "UserName=viewer", "--param", "Password=secret"});
-  ::unsetenv("DISPLAY");
-  ::unsetenv("QT_QPA_PLATFORM");
-  ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
   ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
   int id = 1;
   ASSERT_NO_FATAL_FAILURE(OpenRecordedRange(host, id, rec));
@@ -1069,4 +1075,172 @@ TEST(ReplonEndToEnd, ASearchAfterALocalFileLogsInAgainByItself) {
   EXPECT_NE("", host.WaitFor(kOneByOne, 60000)) << host.Stderr();
   EXPECT_EQ(0u, Count(host.Stderr(), "Login -")) << host.Stderr();
   LeaveAndWait(host, id);
+}
+
+// The recorder gone while its range plays, back with the account's
+// password changed: the control's quiet login again is refused, and at
+// once the host asks the user to log in (a box says so, and the strip),
+// where it had said it logs in again by itself.
+TEST(ReplonEndToEnd, ARefusedLoginAgainAsksTheUserAtOnce) {
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder work("e2e-refused-again");
+  CHostSession host(REPLON_HOST, work.Path() + "/host");
+  int id = 1;
+  ASSERT_NO_FATAL_FAILURE(PlayingFromTheRecorder(host, id, rec));
+  rec.rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
+  const char againByItself[] = "Logging in again as soon as the recorder answers.";
+  const char logInYourself[] = "Please login again or change the server";
+  ASSERT_TRUE(host.WaitStderr(againByItself, 60000)) << host.Stderr();
+  std::string hash;
+  ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt changed", &hash));
+  while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+  vigiltest::WriteFile(rec.rig.root.Path("/etc/shadow"), "viewer:" + hash + ":19000:0:99999:7:::\n");
+  host.Forget();
+  rec.rig.daemon.SetOutputAside();
+  ASSERT_TRUE(rec.rig.daemon.StartServing()) << rec.rig.daemon.Output();
+  // One pause and one refused login past the recorder's start.
+  EXPECT_TRUE(host.WaitStderr(logInYourself, 15000)) << host.Stderr();
+  EXPECT_NE("", host.WaitFor(logInYourself, 5000)) << "the strip";
+  LeaveAndWait(host, id);
+}
+
+namespace {
+
+// The strip's last report so far (last when none came since): its texts.
+std::vector<std::string> LastStrip(CHostSession& host, std::vector<std::string> last) {
+  for (;;) {
+    const std::string line = host.WaitFor(R"({"event":"StatusWndChanged")", 1);
+    if (line.empty()) return last;
+    last.clear();
+    size_t at = line.find("\"args\":[");
+    if (at == std::string::npos) continue;
+    at += 8;
+    while (at < line.size() && line[at] == '"') {
+      const size_t end = line.find('"', at + 1);
+      if (end == std::string::npos) break;
+      last.push_back(line.substr(at + 1, end - at - 1));
+      at = end + 2;
+    }
+  }
+}
+
+// A record file of the camera's pictures as a stall leaves them: two
+// seconds as they came, a gap of 15 s (which the clock jumps), the
+// backlog of burst pictures stamped all at once (0-1 ms apart), then eight
+// seconds as they came; the camera's key-picture groups repeated as long
+// as needed.
+bool WriteStallFile(const std::vector<RecordedFile>& files, int burst, const std::string& path) {
+  std::vector<std::pair<WORD, qvpptest::Bytes>> pictures;
+  size_t lastKey = 0;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.packets.size(); ++i) {
+      const WORD type = f.scan.packets[i].type;
+      if (!IsVideoPacketType(type) || (pictures.empty() && !IsIFramePacketType(type))) continue;
+      if (IsIFramePacketType(type)) lastKey = pictures.size();
+      const std::string payload = f.packets[i].substr(f.scan.packets[i].headerSize);
+      pictures.emplace_back(type, qvpptest::Bytes(payload.begin(), payload.end()));
+    }
+  }
+  // Whole groups only, so that each repeat begins on a key picture.
+  pictures.resize(lastKey);
+  if (pictures.empty()) return false;
+  qvpptest::FixtureFile file;
+  const int before = 20, after = 80;
+  for (int n = 0; n < before + burst + after; ++n) {
+    const bool inBurst = n > before && n < before + burst;
+    const DWORD delta = n == 0 ? 0 : n == before ? 15000 : inBurst ? (n % 4 == 0 ? 1 : 0) : 100;
+    const auto& p = pictures[static_cast<size_t>(n) % pictures.size()];
+    file.packets.push_back({p.first, delta, p.second});
+  }
+  return file.Write(path);
+}
+
+}  // namespace
+
+// As a user sees it, on a display of its own, bare and under a window
+// manager: a record as a stall leaves it (a gap, then the camera's backlog
+// stamped all at once) opened and played from its start to its end,
+// photographed all along (PNGs in "stall-shots"): while the strip says
+// PLAY and its clock goes on, no two photographs of the pane's picture
+// are alike.
+TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread and file dialog under ThreadSanitizer";
+#endif
+  if (vigiltest::RunCommand("command -v import") != 0) GTEST_SKIP() << "no ImageMagick here";
+  Recorded rec;
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder files("e2e-stall-file");
+  const std::string stall = files.Path() + "/stall.264";
+  ASSERT_TRUE(WriteStallFile(rec.files[0], 600, stall));
+  const std::string shots = (std::filesystem::current_path() / "stall-shots").string();
+  std::filesystem::remove_all(shots);
+  std::filesystem::create_directories(shots);
+  for (const auto manager : {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
+    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
+    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
+    clienttest::CVirtualDisplay display(manager);
+    if (!display.Ready()) {
+      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
+      continue;
+    }
+    clienttest::CTempFolder work(managed ? "e2e-stall-managed" : "e2e-stall-bare");
+    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
+    CHostSession host(REPLON_HOST, work.Path() + "/host");
+    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
+    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+    int id = 1;
+    // The one pane, black while nothing is open: where the picture shows,
+    // the OSD's lines left out.
+    const int one = id++;
+    EXPECT_EQ(Ok(one), host.Call(one, R"("verb":"BUTTON_VIEW1x1")", 10000));
+    QRect pane;
+    for (int waited = 0; waited < 10000 && pane.width() <= 600; waited += 250) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      pane = BlackBox(QImage(QString::fromStdString(Shoot(display.Display(), work.Path(), "empty"))));
+    }
+    ASSERT_GT(pane.width(), 600) << "the pane was never found";
+    const QRect picture = pane.adjusted(0, 40, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {stall}));
+    EXPECT_EQ(Ok(id), host.Command(id, "play"));
+    ++id;
+    std::vector<std::string> strip;
+    QImage before;
+    auto stillSince = std::chrono::steady_clock::now();
+    double longest = 0;
+    int n = 0, playing = 0;
+    std::string at, stillClock;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string path = Shoot(display.Display(), work.Path(), "now");
+      const auto taken = std::chrono::steady_clock::now();
+      strip = LastStrip(host, strip);
+      const bool play = strip.size() == 7 && strip[6] == "PLAY";
+      if (!play && playing > 0) break;
+      const QImage now = QImage(QString::fromStdString(path)).copy(picture);
+      if (!play || before.isNull() || now != before) {
+        stillSince = taken;
+        stillClock = play ? strip[1] : std::string();
+      } else if (strip[1] != stillClock && std::chrono::duration<double>(taken - stillSince).count() > longest) {
+        // Still while the clock went on (it stands while a backlog is read).
+        longest = std::chrono::duration<double>(taken - stillSince).count();
+        at = stillClock + " to " + strip[1];
+      }
+      if (play) ++playing;
+      before = now;
+      char name[16];
+      snprintf(name, sizeof name, "%03d", n++);
+      std::filesystem::copy_file(path, prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_GT(playing, 10) << "photographs while the strip said PLAY";
+    // Photographed every half second or so: no two alike while the clock ran.
+    EXPECT_EQ(longest, 0.0) << "the picture stood still " << longest << " s under the clock, from " << at;
+    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", managed ? "managed" : "bare", n,
+           playing, longest);
+    LeaveAndWait(host, id, 30000);
+  }
 }

@@ -100,6 +100,20 @@ replon::DateTimeSearchServices AppServices(replon::CReplonApp& app, replon::CH26
   return s;
 }
 
+// The application made afresh in module, the rig's recorder an entry of
+// its server list ("Store"); the entry.
+replon::ServerEntry* RecorderEntry(CRecorderRig& rig, const clienttest::CTempFolder& module, int& index) {
+  clienttest::EnsureQtApp();
+  replon::CReplonApp& app = replon::ReplonApp();
+  app.InitInstance(module.Path());
+  auto* entry = new replon::ServerEntry;
+  entry->name = "Store";
+  entry->address = "127.0.0.1";
+  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
+  index = app.AddServer(entry);
+  return entry;
+}
+
 }  // namespace
 
 TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
@@ -119,15 +133,10 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
-  clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-rec");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
   replon::CReplonApp& app = replon::ReplonApp();
-  app.InitInstance(module.Path());
-  auto* entry = new replon::ServerEntry;
-  entry->name = "Store";
-  entry->address = "127.0.0.1";
-  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
-  const int index = app.AddServer(entry);
   // The application is one a test program: an earlier test's login, one
   // that failed too, may have left its server current.
   app.SetCurrentServerIndex(0);
@@ -353,6 +362,71 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
 
 namespace {
 
+// A camera's first recording goes on while the dialog is open: a camera
+// without a file has no bars, and once the recorder has closed the file
+// the shown day's bars and periods take it on the dialog's own timer,
+// without Refresh; the choice and the view stay.
+TEST(DateTimeSearchTyped, BarsFollowAFileClosedWhileTheDialogIsOpen) {
+  CRecorderRig rig(40);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  rig.AddCamera(1, rectest::Transport::kTcp, server);
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  clienttest::CTempFolder module("replon-datesearch-follow");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
+  replon::CReplonApp& app = replon::ReplonApp();
+  clienttest::CRecordingUiServices ui;
+  replon::CH264Player viewer;
+  auto dlg = std::make_unique<CDateTimeSearchDlg>(AppServices(app, viewer));
+  dlg->OnInitDialog();
+  dlg->resize(1000, 600);
+  dlg->show();
+  QCoreApplication::processEvents();
+  dlg->OnCommand(CDateTimeSearchDlg::kCmdServerFirst + index);
+  ASSERT_EQ(entry->loggedIn, 1) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::ChannelFiles(rig.Store(), 0, false).empty()) << "the first file closed early";
+  replon::CRecordTimeline& tl = dlg->Search().Timeline();
+  EXPECT_TRUE(tl.RecordBars(0).empty()) << Bars(tl.RecordBars(0));
+  const bool day = !dlg->Search().DayList().empty();
+  if (day) {
+    // Camera 1 chosen by its name, its periods shown.
+    QTest::mouseClick(dlg->Diagram(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 32));
+    dlg->Search().SetShowRecords(true);
+  }
+  const int firstHour = tl.FirstHourShown();
+
+  // The camera's stream ends: the recorder closes the file.
+  rig.StopServer(server);
+  std::vector<RecordedFile> files;
+  for (int waited = 0; waited < 60000 && files.empty(); waited += 100) {
+    files = rectest::ChannelFiles(rig.Store(), 0, false);
+    Pump(100);
+  }
+  ASSERT_FALSE(files.empty()) << rig.daemon.Output();
+  const CDateTime from = storedays::TimeOf(files.back().entry.start), to = storedays::TimeOf(files.back().entry.end);
+  const auto covers = [&](const std::vector<replon::CRecordTimeline::Bar>& bars) {
+    for (const replon::CRecordTimeline::Bar& b : bars) {
+      if (!(from < b.start) && !(b.end < to)) return true;
+    }
+    return false;
+  };
+  // Within the timer's check of five seconds, and a read.
+  EXPECT_TRUE(PumpUntil([&] { return covers(tl.RecordBars(0)); }, 8000))
+      << Text(from) << "-" << Text(to) << " against " << Bars(tl.RecordBars(0));
+  if (day) {
+    EXPECT_TRUE(covers(tl.RecordPeriods(0))) << Bars(tl.RecordPeriods(0));
+    EXPECT_TRUE(dlg->Search().CameraChecked(0));
+    EXPECT_EQ(tl.FirstHourShown(), firstHour);
+  }
+  EXPECT_TRUE(dlg->isVisible());
+  dlg.reset();
+}
+
 TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   CRecorderRig rig(20);
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
@@ -374,15 +448,10 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   ASSERT_TRUE(rectest::ChannelFiles(rig.Store(), 1).empty());
   ASSERT_NO_FATAL_FAILURE(recorderrun::ServeAgain(rig));
 
-  clienttest::EnsureQtApp();
   clienttest::CTempFolder module("replon-datesearch-typed");
+  int index = 0;
+  replon::ServerEntry* entry = RecorderEntry(rig, module, index);
   replon::CReplonApp& app = replon::ReplonApp();
-  app.InitInstance(module.Path());
-  auto* entry = new replon::ServerEntry;
-  entry->name = "Store";
-  entry->address = "127.0.0.1";
-  entry->port = static_cast<DWORD>(rig.daemon.playbackPort);
-  const int index = app.AddServer(entry);
   clienttest::CRecordingUiServices ui;
   replon::CH264Player viewer;
   replon::DateTimeSearchServices s = AppServices(app, viewer);

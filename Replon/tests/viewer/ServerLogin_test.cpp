@@ -374,6 +374,29 @@ TEST(SessionRegain, ARefusalOrAStopEndsTheAttempts) {
   }
 }
 
+// Asked to, the regain tells a refusal on the poster, once, and nothing
+// tries any more; after a stop nothing is told.
+TEST(SessionRegain, ARefusalIsToldWhenAsked) {
+  for (const bool stopFirst : {false, true}) {
+    SCOPED_TRACE(stopFirst ? "stopped before the poster ran" : "told");
+    ScriptedLogins server({QvspReplyHead("QVPP/1.0 602 Forbidden", {"CSeq: 0"})});
+    PostedLogins posted;
+    CSessionRegain regain(posted.Poster(), 10);
+    int refused = 0;
+    regain.Start(
+        AccountAt(server.peer.Port()), [](const QvppLoginInfo&, int) { ADD_FAILURE() << "granted"; },
+        [&] { ++refused; });
+    for (int i = 0; i < 3000 && posted.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(posted.Count(), 1u);
+    EXPECT_EQ(refused, 0) << "told on the poster's thread only";
+    if (stopFirst) regain.Stop();
+    posted.RunAll();
+    EXPECT_EQ(refused, stopFirst ? 0 : 1);
+    EXPECT_EQ(server.peer.Count("USERLOGIN"), 1u);
+    regain.Stop();
+  }
+}
+
 namespace {
 
 // A recorder held up: every request waits at the gate until the test opens

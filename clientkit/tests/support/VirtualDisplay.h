@@ -1,6 +1,11 @@
 // A virtual X server of the test's own: Xvfb on a display number it picks
 // itself (-displayfd), so runs beside other people's never share one. Gone
 // with the object. Ready() is false where no Xvfb is installed.
+//
+// With kWindowManager a window manager (openbox) runs on it as on a desktop:
+// it frames, stacks and focuses the windows, and keeps a dialog above the
+// window it is transient for. Ready() then waits until it manages the
+// screen, and is false where no openbox is installed.
 #pragma once
 
 #include <fcntl.h>
@@ -9,14 +14,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace clienttest {
 
 class CVirtualDisplay {
  public:
-  CVirtualDisplay() {
+  enum Manager { kNoWindowManager, kWindowManager };
+
+  explicit CVirtualDisplay(Manager manager = kNoWindowManager) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     m_pid = ::fork();
@@ -46,12 +58,16 @@ class CVirtualDisplay {
     }
     ::close(fds[0]);
     if (!number.empty()) m_display = ":" + number;
+    if (manager == kWindowManager && !m_display.empty() && !StartManager()) m_display.clear();
   }
   ~CVirtualDisplay() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    // The manager first: it would only complain of its lost display.
+    for (pid_t pid : {m_manager, m_pid}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
   }
   CVirtualDisplay(const CVirtualDisplay&) = delete;
   CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
@@ -60,8 +76,75 @@ class CVirtualDisplay {
   // ":N", for DISPLAY.
   const std::string& Display() const { return m_display; }
 
+  // The window manager's client windows, bottom first as it stacks them
+  // (_NET_CLIENT_LIST_STACKING); empty without a manager.
+  std::vector<unsigned long> StackingOrder() const { return RootWindows("_NET_CLIENT_LIST_STACKING"); }
+  // The window the manager gave the keyboard (0 for none).
+  unsigned long ActiveWindow() const {
+    const std::vector<unsigned long> active = RootWindows("_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+  }
+
  private:
+  // Starts openbox on the display and waits (at most 20 s) until it has
+  // set the root's _NET_SUPPORTING_WM_CHECK, which it does once it manages.
+  bool StartManager() {
+    // Its environment made before the fork: the child of a threaded
+    // program may not allocate.
+    const std::string display = "DISPLAY=" + m_display;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>(display.c_str()));
+    env.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
+    m_manager = ::fork();
+    if (m_manager == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
+      ::execvpe("openbox", argv, env.data());
+      ::_exit(127);
+    }
+    if (m_manager < 0) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(m_manager, &status, WNOHANG) == m_manager) {
+        m_manager = -1;  // not installed, or it gave up
+        return false;
+      }
+      if (!RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // The window ids a root property holds, as xprop reads them.
+  std::vector<unsigned long> RootWindows(const char* property) const {
+    std::vector<unsigned long> ids;
+    if (m_display.empty()) return ids;
+    const std::string command = "xprop -display " + m_display + " -root " + property + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    const size_t hash = out.find('#');
+    if (hash == std::string::npos) return ids;
+    for (size_t at = out.find("0x", hash); at != std::string::npos; at = out.find("0x", at + 2)) {
+      const unsigned long id = std::strtoul(out.c_str() + at, nullptr, 16);
+      if (id != 0) ids.push_back(id);
+    }
+    return ids;
+  }
+
   pid_t m_pid = -1;
+  pid_t m_manager = -1;
   std::string m_display;
 };
 
