@@ -324,4 +324,24 @@ TEST_F(RecordSlowDiskTest, AStopWritesEverythingQueuedFirst) {
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 
+// A switch to recording on events while the disk holds the writer: what
+// was handed over before it is written as continuous recording, and the
+// file ends at the first key picture handed over after it.
+TEST_F(RecordSlowDiskTest, ASwitchOfOperationTakesItsPlaceBehindWhatWasHandedOver) {
+  // Key pictures only: a switch taken early ends the file at the next one.
+  EXPECT_TRUE(HandWhileOpenHeld(100, [this](int pic) { Picture(pic, true); }));
+  std::vector<uint32_t> before = HandedSeqs();
+  SchedSlice events;
+  events.Reset();
+  events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;  // no items: no event comes
+  std::thread change([&] { EXPECT_TRUE(m_m.SwitchOperation(0, &events)); });
+  m_gate.Open();
+  change.join();
+  EXPECT_EQ(kSCHEDULE_OPERATION_RECORD_ON_EVENT, m_m.GetCurrOperation(0));
+  Picture(100, true);
+  m_m.Stop(0);
+  EXPECT_EQ(before, Recorded());
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
 }  // namespace
