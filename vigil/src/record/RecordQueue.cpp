@@ -1,5 +1,6 @@
 #include "record/RecordQueue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -37,8 +38,13 @@ CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
 
 CRecordQueue::~CRecordQueue() { Close(); }
 
+size_t CRecordQueue::ItemCost(size_t length) {
+  auto block = [](size_t n) { return std::max<size_t>(32, (n + sizeof(size_t) + 15) & ~size_t{15}); };
+  return (length > 0 ? block(length) : 0) + block(sizeof(Item));
+}
+
 void CRecordQueue::Push(Lane& lane, Item&& item) {
-  lane.bytes += item.bytes.size();
+  lane.bytes += ItemCost(item.bytes.size());
   lane.items.push_back(std::move(item));
   ++lane.taken;
   lane.wake.notify_one();
@@ -97,7 +103,8 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
     std::lock_guard<std::mutex> lock(lane.mutex);
     if (lane.closing) return TRUE;
     const size_t bound = Bound();
-    const bool fits = lane.bytes + size <= bound;
+    const size_t cost = ItemCost(size);
+    const bool fits = lane.bytes + cost <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
       if (behind && keyStart && fits) {
@@ -120,7 +127,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
       // be: a picture is stored whole or not at all. Only a picture of more
       // than a whole queue (no camera sends one) is cut, so that memory
       // stays bounded whatever arrives.
-      if (lane.keepPicture && lane.bytes + size > 2 * bound) {
+      if (lane.keepPicture && lane.bytes + cost > 2 * bound) {
         began = !behind;
         lane.behind.store(true);
         lane.keepPicture = false;
@@ -166,7 +173,7 @@ void CRecordQueue::Run(int channel) {
     if (lane.items.empty()) return;
     Item item = std::move(lane.items.front());
     lane.items.pop_front();
-    lane.bytes -= item.bytes.size();
+    lane.bytes -= ItemCost(item.bytes.size());
     lock.unlock();
     if (item.headerLen < 0) {
       m_writer->WriteHeader(static_cast<DWORD>(channel), item.bytes.data(), static_cast<int>(item.bytes.size()));

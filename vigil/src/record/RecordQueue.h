@@ -5,7 +5,8 @@
 // only that writer, never the receiver, which feeds the live pool at arrival.
 //
 // A queue holds at most Bound() bytes (kDefaultBound: seconds of a camera's
-// stream). When the disk falls behind and a picture does not fit, the queue
+// stream), each item counted at what it costs the heap (ItemCost), so that
+// the bound holds for the process's memory. When the disk falls behind and a picture does not fit, the queue
 // drops whole pictures (the decision is taken at a picture's first slice;
 // the later slices follow it) up to the next key picture that fits, and
 // audio with them; stream headers are never dropped. The channel then
@@ -82,11 +83,16 @@ class CRecordQueue : public IRecordPacketSink {
   // The byte bound of every channel's queue (tests set a small one).
   void SetBound(size_t bytes);
   size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
+  // What an item of length bytes (packet header and payload, or a stream
+  // header) costs while queued: its copy as the allocator hands it out (a
+  // size word before it, in steps of 16, 32 at least) and its record in
+  // the queue, counted as a block of its own.
+  static size_t ItemCost(size_t length);
   // TRUE while channel drops pictures because its queue is full.
   BOOL DiskBehind(DWORD channel) const;
   // Pictures the channel dropped since the queue was made.
   uint64_t DroppedPictures(DWORD channel) const;
-  // Bytes the channel's queue holds now.
+  // What the channel's queue holds now, in ItemCost terms.
   size_t QueuedBytes(DWORD channel);
   void SetTap(HandOverTap tap, void* context);
   // TRUE while a receiver is inside SetFileHeader or HandlePacket of
@@ -107,7 +113,7 @@ class CRecordQueue : public IRecordPacketSink {
     std::condition_variable wake;     // items queued, or the end
     std::condition_variable written;  // the writer finished an item
     std::deque<Item> items;           // guarded by mutex
-    size_t bytes = 0;                 // guarded by mutex
+    size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
     uint64_t taken = 0;               // items queued so far; guarded by mutex
     uint64_t done = 0;                // items written so far; guarded by mutex
     bool closing = false;             // guarded by mutex

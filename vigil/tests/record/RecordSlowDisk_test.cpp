@@ -27,37 +27,6 @@ namespace {
 
 using namespace recordtest;
 
-// Where the store's I/O waits: a matching call blocks until Open.
-class CGate {
- public:
-  void Pass() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    ++m_held;
-    m_cv.notify_all();
-    m_cv.wait(lock, [this] { return m_open; });
-  }
-  // TRUE once a call is held (or was), within ms.
-  bool Held(int ms) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held > 0; });
-  }
-  bool IsOpen() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open;
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-    m_cv.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  int m_held = 0;
-  bool m_open = false;
-};
-
 bool IsRecordFile(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0; }
 
 // A packet as handed over: its place in the stream.
@@ -222,7 +191,7 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   const std::string logDir = m_root.Path("/logs");
   vigiltest::MakeDirs(logDir);
   ASSERT_TRUE(log.Start(logDir.c_str()));
-  const size_t packet = 12 + 200;
+  const size_t packet = CRecordQueue::ItemCost(12 + 200);
   m_m.HandOver().SetBound(15 * packet);
   size_t most = 0;
   auto picture = [&](int pic) {
