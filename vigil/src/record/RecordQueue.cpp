@@ -43,11 +43,18 @@ size_t CRecordQueue::ItemCost(size_t length) {
   return (length > 0 ? block(length) : 0) + block(sizeof(Item));
 }
 
-void CRecordQueue::Push(Lane& lane, Item&& item) {
+void CRecordQueue::Push(Lane& lane, Item&& item, bool wake) {
   lane.bytes += ItemCost(item.bytes.size());
   lane.items.push_back(std::move(item));
   ++lane.taken;
-  lane.wake.notify_one();
+  // A writer asleep is woken once a picture, not once a packet: a thread
+  // wake-up costs more than the copy. Audio without pictures wakes it
+  // every kWakeBytes.
+  lane.unsignalled += ItemCost(lane.items.back().bytes.size());
+  if (wake || lane.unsignalled > kWakeBytes) {
+    lane.unsignalled = 0;
+    lane.wake.notify_one();
+  }
 }
 
 void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
@@ -64,7 +71,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
   if (lane.closing) return;
   if (length >= 4) memcpy(lane.tag, header, 4);
   // Never dropped: every packet after it is stored under it.
-  Push(lane, std::move(item));
+  Push(lane, std::move(item), true);
 }
 
 BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
@@ -148,7 +155,8 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
         RecordPutDword(item.bytes.data() + 4, RecordReadDword(header + 4) + lane.lostMs);
         lane.lostMs = 0;
       }
-      Push(lane, std::move(item));
+      // A picture's start wakes the writer for the picture before it.
+      Push(lane, std::move(item), pictureStart);
     } else if (video) {
       lane.lostMs += RecordReadDword(header + 4);
     }
@@ -195,6 +203,7 @@ void CRecordQueue::Drain(DWORD channel) {
   std::unique_lock<std::mutex> lock(lane.mutex);
   if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
+  lane.wake.notify_one();  // the last picture waits for no next one
   lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
 }
 

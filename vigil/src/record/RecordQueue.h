@@ -58,6 +58,8 @@ class CRecordQueue : public IRecordPacketSink {
   // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
   // the close of every channel's file at the same moment.
   static constexpr size_t kDefaultBound = 8u * 1024 * 1024;
+  // Queued without a picture's start, this much wakes the writer all the same.
+  static constexpr size_t kWakeBytes = 256u * 1024;
 
   // writer is not owned and outlives the queue.
   explicit CRecordQueue(IWriter* writer);
@@ -110,10 +112,11 @@ class CRecordQueue : public IRecordPacketSink {
   };
   struct Lane {
     std::mutex mutex;
-    std::condition_variable wake;     // items queued, or the end
+    std::condition_variable wake;     // a picture begun, a stream header, a drain, or the end
     std::condition_variable written;  // the writer finished an item
     std::deque<Item> items;           // guarded by mutex
     size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
+    size_t unsignalled = 0;           // ItemCost queued since the last wake; guarded by mutex
     uint64_t taken = 0;               // items queued so far; guarded by mutex
     uint64_t done = 0;                // items written so far; guarded by mutex
     bool closing = false;             // guarded by mutex
@@ -138,8 +141,9 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on the lane. REQUIRES: lane.mutex.
-  void Push(Lane& lane, Item&& item);
+  // Queues item on the lane, waking its writer when wake. REQUIRES:
+  // lane.mutex.
+  void Push(Lane& lane, Item&& item, bool wake);
   void Run(int channel);
 
   IWriter* const m_writer;
