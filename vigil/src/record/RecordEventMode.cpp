@@ -116,6 +116,9 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
       (current == kSCHEDULE_OPERATION_NONE && next == kSCHEDULE_OPERATION_NONE)) {
     return TRUE;
   }
+  // What the receiver handed over before the switch is stored under the
+  // operation of then.
+  m_handOver.Drain(channel_index);
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   rec.preAlarmTime = pre;
   rec.postAlarmTime = post;

@@ -14,8 +14,9 @@
 // under it, read without), the start time and the audio flag. Order: one
 // channel lock, then at most one of the storage lock and the record-log
 // lock, each released before the next. A receiver (the camera's data lock
-// held) takes only its channel's queue lock, alone; Stop, ConnectLost and
-// the header queries wait for the writer before they take the channel lock.
+// held) takes only its channel's queue lock, alone; Stop, ConnectLost, a
+// switch of operation and the header queries wait for the writer before
+// they take the channel lock.
 // m_cs guards the disk-full state; recycling holds it while it takes each
 // channel lock in turn, and nothing takes it while holding a channel lock.
 // m_csRepair serialises the store's repairs (start-up, and on the disk tick
@@ -123,7 +124,9 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   BOOL ConnectLost(DWORD channel_index);
 
   // ---- Recording on events -------------------------------------------------
-  // Applies a schedule slice: alarm times, audio, event items, operation.
+  // Applies a schedule slice: alarm times, audio, event items, operation,
+  // once what the channel's receiver handed over before the call has been
+  // written (a change at all).
   BOOL SwitchOperation(DWORD channel_index, SchedSlice* pSlice);
   BOOL IsRecordEventItemEqual(DWORD channel_index, SchedSlice* pSlice);
   // Whether one of the channel's event items is active now.

@@ -1,5 +1,6 @@
 #include "record/RecordQueue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -37,11 +38,23 @@ CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
 
 CRecordQueue::~CRecordQueue() { Close(); }
 
-void CRecordQueue::Push(Lane& lane, Item&& item) {
-  lane.bytes += item.bytes.size();
+size_t CRecordQueue::ItemCost(size_t length) {
+  auto block = [](size_t n) { return std::max<size_t>(32, (n + sizeof(size_t) + 15) & ~size_t{15}); };
+  return (length > 0 ? block(length) : 0) + block(sizeof(Item));
+}
+
+void CRecordQueue::Push(Lane& lane, Item&& item, bool wake) {
+  lane.bytes += ItemCost(item.bytes.size());
   lane.items.push_back(std::move(item));
   ++lane.taken;
-  lane.wake.notify_one();
+  // A writer asleep is woken once a picture, not once a packet: a thread
+  // wake-up costs more than the copy. Audio without pictures wakes it
+  // every kWakeBytes.
+  lane.unsignalled += ItemCost(lane.items.back().bytes.size());
+  if (wake || lane.unsignalled > kWakeBytes) {
+    lane.unsignalled = 0;
+    lane.wake.notify_one();
+  }
 }
 
 void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
@@ -58,7 +71,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
   if (lane.closing) return;
   if (length >= 4) memcpy(lane.tag, header, 4);
   // Never dropped: every packet after it is stored under it.
-  Push(lane, std::move(item));
+  Push(lane, std::move(item), true);
 }
 
 BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
@@ -97,7 +110,8 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
     std::lock_guard<std::mutex> lock(lane.mutex);
     if (lane.closing) return TRUE;
     const size_t bound = Bound();
-    const bool fits = lane.bytes + size <= bound;
+    const size_t cost = ItemCost(size);
+    const bool fits = lane.bytes + cost <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
       if (behind && keyStart && fits) {
@@ -120,7 +134,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
       // be: a picture is stored whole or not at all. Only a picture of more
       // than a whole queue (no camera sends one) is cut, so that memory
       // stays bounded whatever arrives.
-      if (lane.keepPicture && lane.bytes + size > 2 * bound) {
+      if (lane.keepPicture && lane.bytes + cost > 2 * bound) {
         began = !behind;
         lane.behind.store(true);
         lane.keepPicture = false;
@@ -141,7 +155,8 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
         RecordPutDword(item.bytes.data() + 4, RecordReadDword(header + 4) + lane.lostMs);
         lane.lostMs = 0;
       }
-      Push(lane, std::move(item));
+      // A picture's start wakes the writer for the picture before it.
+      Push(lane, std::move(item), pictureStart);
     } else if (video) {
       lane.lostMs += RecordReadDword(header + 4);
     }
@@ -166,7 +181,7 @@ void CRecordQueue::Run(int channel) {
     if (lane.items.empty()) return;
     Item item = std::move(lane.items.front());
     lane.items.pop_front();
-    lane.bytes -= item.bytes.size();
+    lane.bytes -= ItemCost(item.bytes.size());
     lock.unlock();
     if (item.headerLen < 0) {
       m_writer->WriteHeader(static_cast<DWORD>(channel), item.bytes.data(), static_cast<int>(item.bytes.size()));
@@ -188,6 +203,7 @@ void CRecordQueue::Drain(DWORD channel) {
   std::unique_lock<std::mutex> lock(lane.mutex);
   if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
+  lane.wake.notify_one();  // the last picture waits for no next one
   lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
 }
 

@@ -5,7 +5,8 @@
 // only that writer, never the receiver, which feeds the live pool at arrival.
 //
 // A queue holds at most Bound() bytes (kDefaultBound: seconds of a camera's
-// stream). When the disk falls behind and a picture does not fit, the queue
+// stream), each item counted at what it costs the heap (ItemCost), so that
+// the bound holds for the process's memory. When the disk falls behind and a picture does not fit, the queue
 // drops whole pictures (the decision is taken at a picture's first slice;
 // the later slices follow it) up to the next key picture that fits, and
 // audio with them; stream headers are never dropped. The channel then
@@ -57,6 +58,8 @@ class CRecordQueue : public IRecordPacketSink {
   // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
   // the close of every channel's file at the same moment.
   static constexpr size_t kDefaultBound = 8u * 1024 * 1024;
+  // Queued without a picture's start, this much wakes the writer all the same.
+  static constexpr size_t kWakeBytes = 256u * 1024;
 
   // writer is not owned and outlives the queue.
   explicit CRecordQueue(IWriter* writer);
@@ -82,11 +85,16 @@ class CRecordQueue : public IRecordPacketSink {
   // The byte bound of every channel's queue (tests set a small one).
   void SetBound(size_t bytes);
   size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
+  // What an item of length bytes (packet header and payload, or a stream
+  // header) costs while queued: its copy as the allocator hands it out (a
+  // size word before it, in steps of 16, 32 at least) and its record in
+  // the queue, counted as a block of its own.
+  static size_t ItemCost(size_t length);
   // TRUE while channel drops pictures because its queue is full.
   BOOL DiskBehind(DWORD channel) const;
   // Pictures the channel dropped since the queue was made.
   uint64_t DroppedPictures(DWORD channel) const;
-  // Bytes the channel's queue holds now.
+  // What the channel's queue holds now, in ItemCost terms.
   size_t QueuedBytes(DWORD channel);
   void SetTap(HandOverTap tap, void* context);
   // TRUE while a receiver is inside SetFileHeader or HandlePacket of
@@ -104,10 +112,11 @@ class CRecordQueue : public IRecordPacketSink {
   };
   struct Lane {
     std::mutex mutex;
-    std::condition_variable wake;     // items queued, or the end
+    std::condition_variable wake;     // a picture begun, a stream header, a drain, or the end
     std::condition_variable written;  // the writer finished an item
     std::deque<Item> items;           // guarded by mutex
-    size_t bytes = 0;                 // guarded by mutex
+    size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
+    size_t unsignalled = 0;           // ItemCost queued since the last wake; guarded by mutex
     uint64_t taken = 0;               // items queued so far; guarded by mutex
     uint64_t done = 0;                // items written so far; guarded by mutex
     bool closing = false;             // guarded by mutex
@@ -132,8 +141,9 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on the lane. REQUIRES: lane.mutex.
-  void Push(Lane& lane, Item&& item);
+  // Queues item on the lane, waking its writer when wake. REQUIRES:
+  // lane.mutex.
+  void Push(Lane& lane, Item&& item, bool wake);
   void Run(int channel);
 
   IWriter* const m_writer;

@@ -27,37 +27,6 @@ namespace {
 
 using namespace recordtest;
 
-// Where the store's I/O waits: a matching call blocks until Open.
-class CGate {
- public:
-  void Pass() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    ++m_held;
-    m_cv.notify_all();
-    m_cv.wait(lock, [this] { return m_open; });
-  }
-  // TRUE once a call is held (or was), within ms.
-  bool Held(int ms) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held > 0; });
-  }
-  bool IsOpen() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open;
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = true;
-    m_cv.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  int m_held = 0;
-  bool m_open = false;
-};
-
 bool IsRecordFile(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0; }
 
 // A packet as handed over: its place in the stream.
@@ -222,7 +191,7 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   const std::string logDir = m_root.Path("/logs");
   vigiltest::MakeDirs(logDir);
   ASSERT_TRUE(log.Start(logDir.c_str()));
-  const size_t packet = 12 + 200;
+  const size_t packet = CRecordQueue::ItemCost(12 + 200);
   m_m.HandOver().SetBound(15 * packet);
   size_t most = 0;
   auto picture = [&](int pic) {
@@ -321,6 +290,26 @@ TEST_F(RecordSlowDiskTest, AStopWritesEverythingQueuedFirst) {
   EXPECT_EQ(HandedSeqs(), Recorded(&files));
   EXPECT_EQ(1u, files);
   EXPECT_EQ(1u, ListChannelRecordFiles(Store().c_str(), 0, false).size());  // indexed
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
+// A switch to recording on events while the disk holds the writer: what
+// was handed over before it is written as continuous recording, and the
+// file ends at the first key picture handed over after it.
+TEST_F(RecordSlowDiskTest, ASwitchOfOperationTakesItsPlaceBehindWhatWasHandedOver) {
+  // Key pictures only: a switch taken early ends the file at the next one.
+  EXPECT_TRUE(HandWhileOpenHeld(100, [this](int pic) { Picture(pic, true); }));
+  std::vector<uint32_t> before = HandedSeqs();
+  SchedSlice events;
+  events.Reset();
+  events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;  // no items: no event comes
+  std::thread change([&] { EXPECT_TRUE(m_m.SwitchOperation(0, &events)); });
+  m_gate.Open();
+  change.join();
+  EXPECT_EQ(kSCHEDULE_OPERATION_RECORD_ON_EVENT, m_m.GetCurrOperation(0));
+  Picture(100, true);
+  m_m.Stop(0);
+  EXPECT_EQ(before, Recorded());
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 

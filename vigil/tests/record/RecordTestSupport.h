@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -335,6 +337,37 @@ class Feeder {
   bool m_waiting[MAX_NUM_OF_IPCAM] = {false};
   std::vector<uint32_t> m_expected[MAX_NUM_OF_IPCAM];
   int m_ticks = 0;
+};
+
+// Where a held disk waits: each Pass blocks until Open.
+class CGate {
+ public:
+  void Pass() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_held;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_open; });
+  }
+  // TRUE once a call is held (or was), within ms.
+  bool Held(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held > 0; });
+  }
+  bool IsOpen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  int m_held = 0;
+  bool m_open = false;
 };
 
 }  // namespace recordtest

@@ -4,14 +4,7 @@
 // stops reading.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/socket.h>
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#include <sanitizer/allocator_interface.h>
-#define TEXT_SESSION_TEST_SANITIZER_HEAP 1
-#endif
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +27,7 @@
 #include "record/RecordFileManager.h"
 #include "servers/LiveServerFixture.h"
 #include "support/FakeSerialBox.h"
+#include "support/HeapBytes.h"
 
 namespace livetest {
 namespace {
@@ -573,16 +567,6 @@ TEST_F(TextSessionTest, ADeadBoxHoldsUpNoOtherAnswer) {
   EXPECT_TRUE(m_server->CheckUserSession(admin.session));
 }
 
-// Bytes the process holds allocated (freed blocks a sanitizer keeps aside
-// do not count).
-size_t LiveHeapBytes() {
-#ifdef TEXT_SESSION_TEST_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
 // A viewer that asks for box after box while one connect waits out its
 // box: each is refused at once, the recorder keeps nothing of them, and the
 // session answers its keep-alive and the connect under way as before.
@@ -644,7 +628,7 @@ TEST_F(TextSessionTest, BoxRequestsWhileOneIsUnderWayAreRefusedAtOnce) {
       window.erase(0, std::max(done, window.size() > refusedTest.size() ? window.size() - refusedTest.size() : 0));
     }
   });
-  const size_t heapBefore = LiveHeapBytes();
+  const size_t heapBefore = vigiltest::LiveHeapBytes();
   const auto begin = std::chrono::steady_clock::now();
   std::string batch;
   bool sent = true;
@@ -659,7 +643,7 @@ TEST_F(TextSessionTest, BoxRequestsWhileOneIsUnderWayAreRefusedAtOnce) {
   ASSERT_TRUE(c.Send(keepAlive));
   reader.join();
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  const long long grew = static_cast<long long>(LiveHeapBytes()) - static_cast<long long>(heapBefore);
+  const long long grew = static_cast<long long>(vigiltest::LiveHeapBytes()) - static_cast<long long>(heapBefore);
   printf("%d box requests sent and answered in %.1f s; the heap grew by %lld bytes\n", kRequests, took, grew);
   EXPECT_TRUE(keptAlive);
   EXPECT_EQ(kRequests / 2, refusedConnects.load());
