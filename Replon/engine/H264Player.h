@@ -42,9 +42,11 @@
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
+#include "Replon/engine/PlayerOutput.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/QvMsgQueue.h"
+#include "Replon/engine/RendererOutput.h"
 #include "Replon/engine/ShellProgressDialog.h"
 #include "Replon/engine/VideoEnc.h"
 #include "Replon/net/DataSource.h"
@@ -284,6 +286,10 @@ class CH264Player : public clientkit::CQvThread {
   int GetVideoWidth(int ch) const;
   int GetVideoHeight(int ch) const;
   CD3DSystem2& Renderer() { return m_renderer; }
+  // What the tick draws into and the display turn shows (null: the
+  // renderer again). Set while the engine's thread is not running; output
+  // outlives its use.
+  void SetOutput(IPlayerOutput* output) { m_output = output ? output : &m_rendererOutput; }
   // Sound-device resets so far (start, seek, selection, the 20 s rule).
   int SoundResets() const { return m_nSoundResets.load(); }
   // Channel seeks so far (each data-source Seek asked).
@@ -564,6 +570,8 @@ class CH264Player : public clientkit::CQvThread {
 
   // renderer and windows
   CD3DSystem2 m_renderer;
+  CRendererOutput m_rendererOutput{m_renderer};
+  IPlayerOutput* m_output = &m_rendererOutput;  // engine thread's (SetOutput)
   std::atomic<int> m_nMaxSurfaceWidth{2048};
   std::atomic<int> m_nMonitor{0};
   std::atomic<clientkit::HWND> m_hVideoWnd{0};

@@ -168,7 +168,7 @@ void CH264Player::ShowPausedPreview() {
     m_pChannel[ch]->MarkShown();
     drawn = true;
   }
-  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  if (drawn && m_output->IsInitialised()) m_output->Render(m_nVSync);
 }
 
 void CH264Player::PlayDueAudio(int32_t clock) {
@@ -258,7 +258,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   }
   m_nStepShows = -1;
   m_bBurstHold = burst;
-  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  if (drawn && m_output->IsInitialised()) m_output->Render(m_nVSync);
   if (anyShown && allEnded && m_nEngineState.load() == kStatePlaying) {
     if (m_bFastSearch) {
       m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
@@ -302,7 +302,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     clientkit::CCritSecLock hook(m_showHookLock);
     if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   }
-  m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  m_output->QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
 void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
@@ -333,9 +333,9 @@ void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
     }
   }
   if (changed) {
-    m_renderer.QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+    m_output->QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
   } else {
-    m_renderer.QueueFrame(slot.displaySlot, picture);
+    m_output->QueueFrame(slot.displaySlot, picture);
   }
 }
 
