@@ -303,7 +303,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdStartExport: OnCmdExport(ch, static_cast<int>(m.param2)); break;
     case kCmdFastSearch: OnCmdFastSearch(m.param1 != 0); break;
     case kCmdRepaint:
-      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      DisplayChanged();
       break;
     case kCmdSetPostProcess: {
       int* values = reinterpret_cast<int*>(m.param1);
@@ -635,7 +635,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
     if (Channel(ch).Close(m_renderer, m_audio)) closed = true;
   }
   if (closed) {
-    if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+    DisplayChanged();
     m_sound.Close();
   }
 }

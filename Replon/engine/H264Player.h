@@ -10,7 +10,8 @@
 // decoded picture of a shown channel (NextPictureInMs); otherwise on steps
 // of kTickMs while there is work (TickWanted), and none at all while
 // stopped or paused with nothing coming in for kBusyMs: the thread sleeps
-// until a command, a picture or a redraw wakes it.
+// until a command, a picture or a redraw wakes it. A tick ends in at most
+// one display turn of its output (PlayerOutput.h), however much it showed.
 //
 // Time: the clock reads timeGetTime (the clock seam, base/QvClock.h), so a
 // test moves time; a test may also leave the thread unstarted and call
@@ -42,9 +43,11 @@
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
 #include "Replon/engine/PlayerCommands.h"
+#include "Replon/engine/PlayerOutput.h"
 #include "Replon/engine/PlayerRecords.h"
 #include "Replon/engine/PlaySound.h"
 #include "Replon/engine/QvMsgQueue.h"
+#include "Replon/engine/RendererOutput.h"
 #include "Replon/engine/ShellProgressDialog.h"
 #include "Replon/engine/VideoEnc.h"
 #include "Replon/net/DataSource.h"
@@ -284,6 +287,10 @@ class CH264Player : public clientkit::CQvThread {
   int GetVideoWidth(int ch) const;
   int GetVideoHeight(int ch) const;
   CD3DSystem2& Renderer() { return m_renderer; }
+  // What the tick draws into and the display turn shows (null: the
+  // renderer again). Set while the engine's thread is not running; output
+  // outlives its use.
+  void SetOutput(IPlayerOutput* output) { m_output = output ? output : &m_rendererOutput; }
   // Sound-device resets so far (start, seek, selection, the 20 s rule).
   int SoundResets() const { return m_nSoundResets.load(); }
   // Channel seeks so far (each data-source Seek asked).
@@ -377,7 +384,12 @@ class CH264Player : public clientkit::CQvThread {
   // What a channel is told of the engine's state now (clock, range end,
   // showFrom, drop mode, fast search, the notification window).
   CPlayChannel::TickView View() const;
+  // The display turn, taken once at the end of each tick. DisplayChanged
+  // asks it: for the tick's end when a tick runs, at once otherwise.
+  void DisplayChanged();
+  void DisplayTurn();
   // The steps of OnTick, in its order.
+  void TickSteps();
   // Paused: the picture a seek or a step reached, once.
   void ShowPausedPreview();
   // Paused with nothing on screen yet: each shown channel fed on
@@ -564,6 +576,10 @@ class CH264Player : public clientkit::CQvThread {
 
   // renderer and windows
   CD3DSystem2 m_renderer;
+  CRendererOutput m_rendererOutput{m_renderer};
+  IPlayerOutput* m_output = &m_rendererOutput;  // engine thread's (SetOutput)
+  bool m_bTicking = false;     // engine thread: inside OnTick
+  bool m_bDisplayDue = false;  // engine thread: a turn asked and not taken
   std::atomic<int> m_nMaxSurfaceWidth{2048};
   std::atomic<int> m_nMonitor{0};
   std::atomic<clientkit::HWND> m_hVideoWnd{0};

@@ -124,6 +124,28 @@ void CH264Player::ResetSound() {
 }
 
 void CH264Player::OnTick() {
+  m_bTicking = true;
+  TickSteps();
+  m_bTicking = false;
+  // The tick's last step: whatever its steps showed, of however many
+  // channels, in one turn.
+  DisplayTurn();
+}
+
+void CH264Player::DisplayChanged() {
+  m_bDisplayDue = true;
+  // Outside a tick none may follow soon (paused or stopped, the thread
+  // sleeps until woken): the change is drawn now.
+  if (!m_bTicking) DisplayTurn();
+}
+
+void CH264Player::DisplayTurn() {
+  if (!m_bDisplayDue) return;
+  m_bDisplayDue = false;
+  if (m_output->IsInitialised()) m_output->Render(m_nVSync);
+}
+
+void CH264Player::TickSteps() {
   RelistWhileHeld();
   UpdateClock();
   const PlayState state = m_nEngineState.load();
@@ -168,7 +190,7 @@ void CH264Player::ShowPausedPreview() {
     m_pChannel[ch]->MarkShown();
     drawn = true;
   }
-  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  if (drawn) DisplayChanged();
 }
 
 void CH264Player::PlayDueAudio(int32_t clock) {
@@ -258,7 +280,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   }
   m_nStepShows = -1;
   m_bBurstHold = burst;
-  if (drawn && m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+  if (drawn) DisplayChanged();
   if (anyShown && allEnded && m_nEngineState.load() == kStatePlaying) {
     if (m_bFastSearch) {
       m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
@@ -302,7 +324,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     clientkit::CCritSecLock hook(m_showHookLock);
     if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   }
-  m_renderer.QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  m_output->QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
 void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
@@ -333,9 +355,9 @@ void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
     }
   }
   if (changed) {
-    m_renderer.QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+    m_output->QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
   } else {
-    m_renderer.QueueFrame(slot.displaySlot, picture);
+    m_output->QueueFrame(slot.displaySlot, picture);
   }
 }
 

@@ -252,7 +252,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
     }
     case kOptLayout:
       m_renderer.SetLayout(static_cast<int>(value));
-      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      DisplayChanged();
       break;
     case kOptSelChannel: {
       const int ch = static_cast<int>(value);
@@ -261,7 +261,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
       m_nSelChannel = ch;
       m_audio.Clear();
       if (m_filters.PostProcessApplies(true)) m_bRedraw = true;
-      if (m_renderer.IsInitialised()) m_renderer.Render(m_nVSync);
+      DisplayChanged();
       break;
     }
     case kOptAutoSkip:
