@@ -71,7 +71,7 @@ class CIODeviceRegistry {
   // that answers its polls has it queued, or the camera's driver took it;
   // FALSE for an unknown or silent box, no camera monitor, a channel
   // without a driver or a camera not connected.
-  BOOL SendOutput(const OutputOrder& order);
+  BOOL SendOutput(const OutputOrder& order) EXCLUDES(m_lock);
 
   // aState: 25 slots x 32 (inputs 0-15, outputs 16-31); all zeroed first.
   void ReadIOState(int* aState);
@@ -91,11 +91,11 @@ class CIODeviceRegistry {
  private:
   // Switches output pin of the first record match accepts, then sends the
   // level.
-  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on);
+  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on) EXCLUDES(m_lock);
 
   CIOBOXManager& m_boxes;  // set once at construction; thread-safe on its own
 
   CQvCritSec m_lock;
-  std::vector<IODevInfo> m_devices;                  // guarded by m_lock
-  std::vector<std::pair<DWORD, bool>> m_outputLog;  // guarded by m_lock
+  std::vector<IODevInfo> m_devices GUARDED_BY(m_lock);
+  std::vector<std::pair<DWORD, bool>> m_outputLog GUARDED_BY(m_lock);
 };
