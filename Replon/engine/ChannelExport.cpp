@@ -350,7 +350,11 @@ void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int 
                                   const std::vector<int32_t>& times) {
   if (!frame || length <= 0) return;
   bool audioSent = false;
-  int32_t previous = channel.packets.frames.empty() ? -1 : channel.packets.frames.back().time;
+  int32_t previous = -1;
+  {
+    clientkit::CCritSecLock lock(channel.packets.lock);
+    if (!channel.packets.frames.empty()) previous = channel.packets.frames.back().time;
+  }
   CPlayChannel& slot = channel;
   const std::string tag = slot.source ? slot.source->Tag() : std::string();
   size_t at = 0;

@@ -13,9 +13,11 @@
 // server values) before it posts the command, and reads the atomics; the
 // decoder's thread runs OnFrame, which puts pictures into `decoded` (and
 // audio into the engine's list) and uses `scaler`.
-// Locks: decoded.lock guards decoded.frames and lastFrame (GetFrameBitmap
-// reads lastFrame from the caller's thread); packets.lock guards the
-// export's queue; the engine's audio lock is taken after decoded.lock.
+// Locks: decoded.lock guards decoded.frames and packets.lock the export's
+// queue (both checked: FrameList). lastFrame is written by the engine
+// thread alone, under decoded.lock, and read there without it; any other
+// thread (GetFrameBitmap's) reads it under decoded.lock. The engine's audio
+// lock is taken after decoded.lock.
 // Everything else is the engine thread's alone.
 #pragma once
 
@@ -261,7 +263,7 @@ class CPlayChannel {
 
   // ---- under their own locks (above)
   FrameList decoded;
-  FrameRecord lastFrame;
+  FrameRecord lastFrame;  // the engine thread's to write: see Locks above
   FrameList packets;
   std::unique_ptr<clientkit::Cswscale> scaler;  // decoder thread: pictures wider than the surface limit
 

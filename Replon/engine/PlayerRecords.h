@@ -83,8 +83,8 @@ bool CopyPicturePlanes(const clientkit::CDecodedPicture& picture, int width, int
 // decoder thread puts pictures in, the engine thread takes them out).
 struct FrameList {
   clientkit::CCriticalSection lock;
-  std::deque<FrameRecord> frames;
-  uint32_t arrivals = 0;  // the order of the last picture put in
+  std::deque<FrameRecord> frames GUARDED_BY(lock);
+  uint32_t arrivals GUARDED_BY(lock) = 0;  // the order of the last picture put in
   void Clear() {
     clientkit::CCritSecLock l(lock);
     frames.clear();

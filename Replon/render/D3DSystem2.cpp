@@ -41,7 +41,7 @@ CD3DSystem2::~CD3DSystem2() {
 
 void CD3DSystem2::ComputeCells(IRenderWindow* window) {
   const QSize client = window->ClientSize();
-  std::lock_guard<std::mutex> lock(m_zoomLock);  // Pan reads them
+  CMutexLock lock(m_zoomLock);  // Pan reads them
   for (int i = 0; i < kLayouts; ++i) {
     m_fCellWidth[i] = static_cast<float>(client.width()) / s_layouts[i].columns;
     m_fCellHeight[i] = static_cast<float>(client.height()) / s_layouts[i].rows;
@@ -129,7 +129,7 @@ bool CD3DSystem2::CreateChannelSurface(int ch, int width, int height) {
   }
   if (!made) made = !m_failRgb && s.Create(width, height, SurfaceFormat::XRGB32);
   if (!made) return false;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_nWidth[ch] = width;
   m_nHeight[ch] = height;
   return true;
@@ -148,7 +148,7 @@ int CD3DSystem2::DestroyChannelSurface(int ch) {
   m_queued[ch].Release();
   m_bQueued[ch] = false;
   DropPictures(ch);
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_nWidth[ch] = m_nHeight[ch] = 0;
   m_nZoomLevel[ch] = 0;
   m_ptPan[ch] = POINT{0, 0};
@@ -170,7 +170,7 @@ bool CD3DSystem2::ReadyToUpload(int ch) {
   if (m_surface[ch].Exists()) return true;
   int w, h;
   {
-    std::lock_guard<std::mutex> lock(m_zoomLock);
+    CMutexLock lock(m_zoomLock);
     w = m_nWidth[ch];
     h = m_nHeight[ch];
   }
@@ -290,12 +290,12 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
   auto t = [](float v) { return static_cast<LONG>(v + 0.5f); };
   int sw = 0, sh = 0;
   if (m_nLayout == 0) {
-    std::lock_guard<std::mutex> lock(m_zoomLock);
+    CMutexLock lock(m_zoomLock);
     sw = m_sizeSearchView.cx;
     sh = m_sizeSearchView.cy;
   } else if (m_nLayout == 1 && ValidChannel(ch)) {
     {
-      std::lock_guard<std::mutex> lock(m_zoomLock);
+      CMutexLock lock(m_zoomLock);
       sw = m_nWidth[ch];
       sh = m_nHeight[ch];
     }
@@ -344,7 +344,7 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
       }
       RECT src;
       {
-        std::lock_guard<std::mutex> lock(m_zoomLock);
+        CMutexLock lock(m_zoomLock);
         const int w = m_nWidth[ch], h = m_nHeight[ch];
         if (m_nLayout == 0 || m_bNoZoom[ch]) {
           src = RECT{0, 0, w, h};
@@ -393,12 +393,12 @@ void CD3DSystem2::Render(BOOL waitVerticalBlank) {
 
 void CD3DSystem2::SetLayout(int layout) {
   if (layout < 0 || layout >= kLayouts) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);  // Pan reads it
+  CMutexLock lock(m_zoomLock);  // Pan reads it
   m_nLayout = layout;
 }
 
 int CD3DSystem2::Layout() {
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   return m_nLayout;
 }
 
@@ -408,12 +408,12 @@ void CD3DSystem2::SetSelectedChannel(int ch) {
 
 void CD3DSystem2::SetNoZoom(int ch, BOOL on) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_bNoZoom[ch] = on;
 }
 
 void CD3DSystem2::SetSearchViewSize(int width, int height) {
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_sizeSearchView = SIZE{width, height};
 }
 
@@ -438,19 +438,19 @@ void CD3DSystem2::ZoomStepLocked(int ch, int newLevel) {
 
 void CD3DSystem2::ZoomIn(int ch) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   if (m_nZoomLevel[ch] < kMaxZoomLevel) ZoomStepLocked(ch, m_nZoomLevel[ch] + 1);
 }
 
 void CD3DSystem2::ZoomOut(int ch) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   if (m_nZoomLevel[ch] > 0) ZoomStepLocked(ch, m_nZoomLevel[ch] - 1);
 }
 
 void CD3DSystem2::ResetZoom(int ch) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_nZoomLevel[ch] = 0;
   m_ptPan[ch] = POINT{0, 0};
   ClampLocked(ch);
@@ -458,20 +458,20 @@ void CD3DSystem2::ResetZoom(int ch) {
 
 void CD3DSystem2::ClearZoom(int ch) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_nZoomLevel[ch] = 0;
   m_ptPan[ch] = POINT{0, 0};
 }
 
 void CD3DSystem2::BeginPan(int ch) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   m_ptAnchor[ch] = m_ptPan[ch];
 }
 
 void CD3DSystem2::Pan(int ch, int dx, int dy) {
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   const int w = m_nWidth[ch], h = m_nHeight[ch];
   if (w <= 0 || h <= 0) return;
   const float f = s_zoomFactors[m_nZoomLevel[ch]];
@@ -484,7 +484,7 @@ void CD3DSystem2::Pan(int ch, int dx, int dy) {
 
 bool CD3DSystem2::IsZoomed(int ch) {
   if (!ValidChannel(ch)) return false;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   return !m_bNoZoom[ch] && m_nZoomLevel[ch] != 0;
 }
 
@@ -493,7 +493,7 @@ void CD3DSystem2::GetZoomState(int ch, float state[3]) {
   state[1] = 0;
   state[2] = 1;
   if (!ValidChannel(ch)) return;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   const int w = m_nWidth[ch], h = m_nHeight[ch];
   if (m_bNoZoom[ch] || w <= 0 || h <= 0) return;
   const float f = s_zoomFactors[m_nZoomLevel[ch]];
@@ -504,13 +504,13 @@ void CD3DSystem2::GetZoomState(int ch, float state[3]) {
 
 int CD3DSystem2::ZoomLevel(int ch) {
   if (!ValidChannel(ch)) return 0;
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   return m_nZoomLevel[ch];
 }
 
 POINT CD3DSystem2::PanOf(int ch) {
   if (!ValidChannel(ch)) return POINT{0, 0};
-  std::lock_guard<std::mutex> lock(m_zoomLock);
+  CMutexLock lock(m_zoomLock);
   return m_ptPan[ch];
 }
 

@@ -29,9 +29,9 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "clientkit/net/DecodedPicture.h"
 #include "clientkit/render/D3DDevice.h"
 #include "clientkit/render/D3DRenderTarget.h"
@@ -139,8 +139,8 @@ class CD3DSystem2 {
   void DropPictures(int ch);
   void ReleaseSurfaces();
   void DeviceLost();
-  void ClampLocked(int ch);
-  void ZoomStepLocked(int ch, int newLevel);
+  void ClampLocked(int ch) REQUIRES(m_zoomLock);
+  void ZoomStepLocked(int ch, int newLevel) REQUIRES(m_zoomLock);
 
   // ---- Playback thread only.
   std::unique_ptr<clientkit::CD3DRenderTarget> m_pDisplay;
@@ -168,19 +168,20 @@ class CD3DSystem2 {
   clientkit::CDecodedPicture m_shownPicture[kChannels];
   std::vector<BYTE> m_rgbFrom;  // a frame's planes for the 32-bit surfaces
 
-  // ---- Shared with the caller's thread, under m_zoomLock (the layout and
-  // cell sizes are only written on the playback thread).
-  std::mutex m_zoomLock;
+  // ---- Shared with the caller's thread, under m_zoomLock.
+  CMutex m_zoomLock;
+  // Written on the playback thread alone, under m_zoomLock, and read there
+  // without it; other threads read them under it.
   int m_nLayout = 3;
   float m_fCellWidth[kLayouts] = {};
   float m_fCellHeight[kLayouts] = {};
-  int m_nWidth[kChannels] = {};
-  int m_nHeight[kChannels] = {};
-  int m_nZoomLevel[kChannels] = {};
-  POINT m_ptPan[kChannels] = {};
-  POINT m_ptAnchor[kChannels] = {};
-  BOOL m_bNoZoom[kChannels] = {};
-  SIZE m_sizeSearchView = {0, 0};
+  int m_nWidth[kChannels] GUARDED_BY(m_zoomLock) = {};
+  int m_nHeight[kChannels] GUARDED_BY(m_zoomLock) = {};
+  int m_nZoomLevel[kChannels] GUARDED_BY(m_zoomLock) = {};
+  POINT m_ptPan[kChannels] GUARDED_BY(m_zoomLock) = {};
+  POINT m_ptAnchor[kChannels] GUARDED_BY(m_zoomLock) = {};
+  BOOL m_bNoZoom[kChannels] GUARDED_BY(m_zoomLock) = {};
+  SIZE m_sizeSearchView GUARDED_BY(m_zoomLock) = {0, 0};
 };
 
 }  // namespace replon

@@ -164,10 +164,10 @@ class CViewMgr {
   void GetAreaZoomEnd(int v[4]) const;
 
   // --- Locks ---
-  void LockPanes() { m_paneLock.Lock(); }
-  void UnlockPanes() { m_paneLock.Unlock(); }
-  void Lock() { m_autoScanLock.Lock(); }
-  void Unlock() { m_autoScanLock.Unlock(); }
+  void LockPanes() ACQUIRE(m_paneLock) { m_paneLock.Lock(); }
+  void UnlockPanes() RELEASE(m_paneLock) { m_paneLock.Unlock(); }
+  void Lock() ACQUIRE(m_autoScanLock) { m_autoScanLock.Lock(); }
+  void Unlock() RELEASE(m_autoScanLock) { m_autoScanLock.Unlock(); }
 
   void SetPreview(CQvPreview* preview) { m_pPreview = preview; }
   void EnableLargePane();

@@ -35,6 +35,16 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 std::string TokenAt(const std::vector<std::string>& v, size_t k) { return k < v.size() ? v[k] : std::string(); }
 
+// Whether the lock is held after these (and LockOrStop) depends on the
+// pointer given, which the analysis does not follow.
+void LockGiven(ck::CCriticalSection* lock) NO_THREAD_SAFETY_ANALYSIS {
+  if (lock) lock->Lock();
+}
+
+void UnlockGiven(ck::CCriticalSection* lock) NO_THREAD_SAFETY_ANALYSIS {
+  if (lock) lock->Unlock();
+}
+
 }  // namespace
 
 CRemoteServer::CRemoteServer(const char* address) : m_strAddress(address ? address : "") {
@@ -55,7 +65,7 @@ CRemoteServer::~CRemoteServer() {
   }
 }
 
-bool CRemoteServer::LockOrStop(ck::CCriticalSection* lock) {
+bool CRemoteServer::LockOrStop(ck::CCriticalSection* lock) NO_THREAD_SAFETY_ANALYSIS {
   if (lock == nullptr) return true;
   for (;;) {
     if (lock->TryLock()) return true;
@@ -107,7 +117,7 @@ DWORD CRemoteServer::ThreadProc() {
           ck::ProfileList profiles;
           if (ck::CQVSPClient::ParseProfileInfo(r.text.c_str(), profiles) && LockOrStop(r.lock)) {
             ApplyProfiles(profiles);
-            if (r.lock) r.lock->Unlock();
+            UnlockGiven(r.lock);
           }
         }
         if (r.done) r.done->Set();
@@ -184,7 +194,7 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   // exchange, which its holder may be waiting to end.
   const auto takeLock = [&] {
     if (m_bOnWorker) return LockOrStop(lock);
-    if (lock) lock->Lock();
+    LockGiven(lock);
     return true;
   };
   // What the record says before the exchange is read under the lock too.
@@ -192,7 +202,7 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   const bool loggedIn = m_bLoggedIn;
   const int serverId = m_nServerId, instance = m_nInstance;
   ck::CServerInfo type = m_ServerInfo;
-  if (lock) lock->Unlock();
+  UnlockGiven(lock);
   if (loggedIn) return 0;
   auto* session = new CTextSessionClient;
   session->SetServerKey(serverId);
@@ -223,14 +233,14 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
   SLoginAnswers answers;
   if (m_nLoginResult == 0) {
     if (!takeLock()) return giveUp();
-    if (lock) lock->Unlock();
+    UnlockGiven(lock);
     type.SetServerInfo(info.szServerType.c_str(), info.szVersion.c_str());
     answers = AskAfterLogin(client, url, info.dwUserSession, type);
   }
   if (!takeLock()) return giveUp();
   m_Client = client;
   if (m_nLoginResult != 0) {
-    if (lock) lock->Unlock();
+    UnlockGiven(lock);
     delete session;
     return m_nLoginResult;
   }

@@ -42,11 +42,11 @@ class CTreeItemMgr {
   bool RemoveMarkedItems(int serverId);
 
  private:
-  TreeItemInfo* Find(int itemId);
-  void Clear();
+  TreeItemInfo* Find(int itemId) REQUIRES(m_Lock);
+  void Clear() REQUIRES(m_Lock);
 
   clientkit::CCriticalSection m_Lock;
-  std::vector<TreeItemInfo*> m_Items;  // guarded by m_Lock, owned
+  std::vector<TreeItemInfo*> m_Items GUARDED_BY(m_Lock);  // owned
   int m_nInstance = 0;
 };
 

@@ -36,7 +36,7 @@ void CLiveViewerDlg::StoreFisheyePositions() {
   std::vector<CRemoteServer*> copies;
   servers->GetServers(copies);
   {
-    std::lock_guard<std::recursive_mutex> lock(CLiveViewerModel::ChannelLock());
+    clientkit::CCritSecLock lock(CLiveViewerModel::ChannelLock());
     for (const CRemoteServer* s : copies) {
       for (const CRemoteCamera* c : s->m_Cameras) {
         const int channel = servers->GetCameraChannel(s->m_nServerId, c->m_nCameraId);

@@ -17,7 +17,7 @@ namespace {
 
 // The slot table is reached from the UI thread and the connect and login
 // workers at once, so unlike the old table it is taken under a lock.
-std::recursive_mutex g_slotLock;
+clientkit::CCriticalSection g_slotLock;
 
 constexpr std::array<int, kChannelSlotCount> AllFree() {
   std::array<int, kChannelSlotCount> table{};
@@ -44,7 +44,7 @@ long long Overlap(const RECT& a, const RECT& b) {
 }  // namespace
 
 // Free before any code runs, so a viewer used without the module finds it so.
-std::array<int, kChannelSlotCount> g_ChannelSlots = AllFree();
+std::array<int, kChannelSlotCount> g_ChannelSlots GUARDED_BY(g_slotLock) = AllFree();
 
 std::atomic<int> CLiveViewerModel::s_enableAudio{0};
 
@@ -65,15 +65,15 @@ CLiveViewerModel::CLiveViewerModel() {
   m_buttons["BUTTON_LOGIN"] = clientkit::ButtonStatus::kEnabled;
 }
 
-std::recursive_mutex& CLiveViewerModel::ChannelLock() { return g_slotLock; }
+clientkit::CCriticalSection& CLiveViewerModel::ChannelLock() { return g_slotLock; }
 
 void CLiveViewerModel::ResetChannelSlots() {
-  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
+  clientkit::CCritSecLock lock(g_slotLock);
   g_ChannelSlots = AllFree();
 }
 
 int CLiveViewerModel::AllocChannel() {
-  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
+  clientkit::CCritSecLock lock(g_slotLock);
   for (int i = 0; i < kChannelSlotCount; ++i) {
     if (g_ChannelSlots[static_cast<size_t>(i)] == -1) {
       g_ChannelSlots[static_cast<size_t>(i)] = i;
@@ -85,7 +85,7 @@ int CLiveViewerModel::AllocChannel() {
 
 void CLiveViewerModel::FreeChannel(int channel) {
   if (channel < 0 || channel >= kChannelSlotCount) return;
-  std::lock_guard<std::recursive_mutex> lock(g_slotLock);
+  clientkit::CCritSecLock lock(g_slotLock);
   g_ChannelSlots[static_cast<size_t>(channel)] = -1;
 }
 

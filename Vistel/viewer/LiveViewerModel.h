@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "clientkit/platform/CriticalSection.h"
 #include "clientkit/render/RenderTypes.h"
 #include "clientkit/script/ButtonStatus.h"
 
@@ -178,7 +179,7 @@ class CLiveViewerModel {
   static void FreeChannel(int channel);
   // The slot table's lock; a connect holds it from the camera's state to
   // its channel, so two threads never open one camera twice.
-  static std::recursive_mutex& ChannelLock();
+  static clientkit::CCriticalSection& ChannelLock();
   // Every slot free again: the module's start-up only, never a control's
   // construction (another instance may hold channels).
   static void ResetChannelSlots();

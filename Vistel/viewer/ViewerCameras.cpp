@@ -148,7 +148,7 @@ int CViewerCameras::ConnectTreeItem(TreeItemInfo& item) {
   CViewMgr* vm0 = ViewMgr0();
   bool leaveMove = false;
   {
-    std::lock_guard<std::recursive_mutex> lock(CLiveViewerModel::ChannelLock());
+    clientkit::CCritSecLock lock(CLiveViewerModel::ChannelLock());
     TreeItemInfo stored;
     if (vm == nullptr || vm0 == nullptr || !m_pServers->IsCameraExist(s, c) || !m_pItems->GetItem(item.nItemId, stored))
       return kConnectRefused;
@@ -166,7 +166,7 @@ int CViewerCameras::ConnectTreeItem(TreeItemInfo& item) {
       m_pServers->SetCameraState(s, c, 1);
       vm->ClearVirtualCameraSlot(item.nDisplay1);
     }
-    m_pItems->SetItem(item.nItemId, item);
+    StoreConnection(item);
     if (state == 0) {
       m_pServers->SetCameraChannel(s, c, channel);
       std::string type;
@@ -222,7 +222,7 @@ void CViewerCameras::DisconnectTreeItem(TreeItemInfo& item, bool clearView) {
   const int selected = SelectedPane();
   const bool selectedEmpty = selected >= 0 && vm != nullptr && vm->GetPaneCamera(selected) < 0;
   {
-    std::lock_guard<std::recursive_mutex> lock(CLiveViewerModel::ChannelLock());
+    clientkit::CCritSecLock lock(CLiveViewerModel::ChannelLock());
     const int channel = m_pServers->GetCameraChannel(s, c);
     if (shown == 1 && channel >= 0) {
       int values[15];
@@ -240,24 +240,26 @@ void CViewerCameras::DisconnectTreeItem(TreeItemInfo& item, bool clearView) {
       for (const TreeItemInfo& it : all)
         if (it.nServerId == s && it.nCameraId == c) m_host.PostToViewer(kItemStatusMessage, it.nItemId);
     }
+    if (clearView) {
+      item.nDisplay3 = -1;
+      item.nDisplay4 = 0;
+    } else {
+      CViewMgr* vm0 = ViewMgr0();
+      if (vm0 == nullptr || vm0->FindPaneOfCamera(item.nDisplay1) < 0) return;
+      vm0->MarkVirtualCameraChanged(item.nDisplay1);
+    }
+    item.nDisplay2 = 0;
+    StoreConnection(item);
   }
-  if (clearView) {
-    item.nDisplay3 = -1;
-    item.nDisplay4 = 0;
-  } else {
-    CViewMgr* vm0 = ViewMgr0();
-    if (vm0 == nullptr || vm0->FindPaneOfCamera(item.nDisplay1) < 0) return;
-    vm0->MarkVirtualCameraChanged(item.nDisplay1);
-  }
-  item.nDisplay2 = 0;
   if (m_viewer.m_bMoveEnabled.load() != 0 && selectedEmpty) OnEnableMove();
-  m_pItems->SetItem(item.nItemId, item);
   m_host.PostToViewer(kItemStatusMessage, item.nItemId);
   // A loss rebuilds the list once the item is lost again: a list without
   // it in between would restart the scan.
   if (!m_bStatusHeld) UpdateScanList();
   UpdateStatusWindow();
 }
+
+void CViewerCameras::StoreConnection(const TreeItemInfo& item) { m_pItems->SetItem(item.nItemId, item); }
 
 void CViewerCameras::OnConnect() {
   if (m_pItems == nullptr) return;
@@ -631,7 +633,7 @@ void CViewerCameras::OnFirstVideo(int channel) {
 }
 
 void CViewerCameras::ReleaseChannel(const TreeItemInfo& item) {
-  std::lock_guard<std::recursive_mutex> lock(CLiveViewerModel::ChannelLock());
+  clientkit::CCritSecLock lock(CLiveViewerModel::ChannelLock());
   const int s = item.nServerId, c = item.nCameraId;
   const int channel = m_pServers->GetCameraChannel(s, c);
   m_pServers->SetCameraState(s, c, 0);

@@ -9,8 +9,9 @@
 // and the pending-server list, which the connect and login workers use too.
 // ConnectTreeItem runs under the channel slot table's lock
 // (CLiveViewerModel::ChannelLock), so two threads never hand one camera two
-// channels; what it raises from a worker (status texts, scan list, move
-// mode) is posted to the UI thread (kAfterConnectMessage).
+// channels, and DisconnectTreeItem stores its item under it too; what a
+// connect raises from a worker (status texts, scan list, move mode) is
+// posted to the UI thread (kAfterConnectMessage).
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "Vistel/model/ModelTypes.h"
+#include "Vistel/viewer/LiveViewerModel.h"
 #include "base/Types.h"
 #include "clientkit/script/ButtonStatus.h"
 
@@ -35,7 +37,6 @@ class CViewMgr;
 class CRemoteServerMgr;
 class CTreeItemMgr;
 class CQvScreenModel;
-class CLiveViewerModel;
 struct GridInfo;
 
 // Messages the viewer's window passes on (OnMessage).
@@ -287,6 +288,12 @@ class CViewerCameras {
   IViewerHost& m_host;
   CLiveView* m_pEngine = nullptr;
   CRemoteServerMgr* m_pServers = nullptr;
+  // The item's record in the table as a connect or a disconnect left it:
+  // its shown flag changes with its camera's channel, under the channel
+  // lock, so a connect on a worker and a disconnect on the UI thread never
+  // leave the record of the one and the channel of the other.
+  void StoreConnection(const TreeItemInfo& item) REQUIRES(CLiveViewerModel::ChannelLock());
+
   CTreeItemMgr* m_pItems = nullptr;
   int m_nMaxChannels = 64;
   int m_nViewIndex = 0;

@@ -155,7 +155,7 @@ void CViewerCameras::ApplyLayoutProfiles(int newLayout, int oldLayout) {
     if (!PaneCamera(vm, oldLayout, p, s, c) || !AutoProfile(m_pServers, s, c) ||
         m_pServers->GetCameraState(s, c) != 1 || shown.count({s, c}) != 0)
       continue;
-    std::lock_guard<std::recursive_mutex> lock(CLiveViewerModel::ChannelLock());
+    clientkit::CCritSecLock lock(CLiveViewerModel::ChannelLock());
     m_pEngine->QueueClose(m_pServers->GetCameraChannel(s, c));
     m_pEngine->RemoveCameraState(s, c);
     m_pServers->SetCameraState(s, c, 0);

@@ -20,6 +20,11 @@ using clienttest::ScriptedReply;
 
 namespace {
 
+// The record's lock taken on one path and not another, which the analysis
+// does not follow.
+void LockUnchecked(clientkit::CCriticalSection& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Lock(); }
+void UnlockUnchecked(clientkit::CCriticalSection& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Unlock(); }
+
 std::string Profiles(const std::string& body) {
   return QvspReplyHead("QVSP/2.0 200 OK\r\nCSeq: 1", {"Content-Length: " + std::to_string(body.size())}) + body;
 }
@@ -300,12 +305,12 @@ TEST(RemoteServerLogin, AQueuedLoginGivesWayToTheServersEnd) {
     auto s = std::make_unique<CRemoteServer>("127.0.0.1");
     s->m_nPort = peer.Port();
     s->m_Client.SetSettings(settings);
-    if (!takenDuringExchange) held.Lock();
+    if (!takenDuringExchange) LockUnchecked(held);
     s->QueueLogin("admin", "pw", &done, &held);
     if (takenDuringExchange) {
       const bool reached = asked.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
       EXPECT_TRUE(reached) << "the login never reached the peer";
-      held.Lock();
+      LockUnchecked(held);
       go.set_value();
       goSet = true;
       if (reached) {
@@ -315,7 +320,7 @@ TEST(RemoteServerLogin, AQueuedLoginGivesWayToTheServersEnd) {
       EXPECT_TRUE(peer.Wait(1, 300).empty()) << "nothing is read or sent while the record's lock is held";
     }
     s.reset();  // with the lock held, as RemoveAllServers does
-    held.Unlock();
+    UnlockUnchecked(held);
     if (!goSet) go.set_value();
     EXPECT_TRUE(done.Check());
     const auto requests = peer.Wait(takenDuringExchange ? 2 : 1, takenDuringExchange ? 10000 : 300);

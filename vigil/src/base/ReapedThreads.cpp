@@ -5,7 +5,7 @@ CReapedThreads::~CReapedThreads() { JoinAll(); }
 void CReapedThreads::Start(std::function<void()> job) {
   ReapEnded();
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   m_threads.push_back({std::thread([job = std::move(job), ended] {
                          job();
                          *ended = true;
@@ -15,7 +15,7 @@ void CReapedThreads::Start(std::function<void()> job) {
 
 std::vector<CReapedThreads::Thread> CReapedThreads::Take(bool all) {
   std::vector<Thread> taken;
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   for (auto it = m_threads.begin(); it != m_threads.end();) {
     if (all || it->ended->load()) {
       taken.push_back(std::move(*it));
@@ -38,6 +38,6 @@ void CReapedThreads::JoinAll() {
 }
 
 size_t CReapedThreads::Count() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   return m_threads.size();
 }

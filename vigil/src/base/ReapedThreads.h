@@ -11,9 +11,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 class CReapedThreads {
  public:
@@ -23,13 +24,13 @@ class CReapedThreads {
   CReapedThreads& operator=(const CReapedThreads&) = delete;
 
   // Joins those that have ended, then runs job on a thread of its own.
-  void Start(std::function<void()> job);
+  void Start(std::function<void()> job) EXCLUDES(m_lock);
   // Joins the threads whose job has returned; those still running stay.
-  void ReapEnded();
+  void ReapEnded() EXCLUDES(m_lock);
   // Joins every thread, waiting for those still running.
-  void JoinAll();
+  void JoinAll() EXCLUDES(m_lock);
   // Threads not yet joined, ended or not.
-  size_t Count();
+  size_t Count() EXCLUDES(m_lock);
 
  private:
   struct Thread {
@@ -38,8 +39,8 @@ class CReapedThreads {
     std::shared_ptr<std::atomic<bool>> ended;
   };
   // Takes the threads to join (all, or those ended) out of the list.
-  std::vector<Thread> Take(bool all);
+  std::vector<Thread> Take(bool all) EXCLUDES(m_lock);
 
-  std::mutex m_lock;
-  std::vector<Thread> m_threads;  // guarded by m_lock
+  CMutex m_lock;
+  std::vector<Thread> m_threads GUARDED_BY(m_lock);
 };

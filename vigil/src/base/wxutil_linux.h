@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "base/ThreadAnnotations.h"
 #include "base/Types.h"
 
 // Adds dwMillisecond to the absolute time *ts, carrying into the seconds.
@@ -29,7 +30,7 @@ int clock_add_ms(timespec* ts, DWORD dwMillisecond);
 // Not re-entrant: a thread that locks a lock it already holds waits forever.
 // Unlock does not check the caller, so another thread may release the lock.
 // Thread-safe; not copyable.
-class CQvCritSec {
+class CAPABILITY("mutex") CQvCritSec {
  public:
   CQvCritSec();
   ~CQvCritSec();
@@ -37,9 +38,9 @@ class CQvCritSec {
   CQvCritSec& operator=(const CQvCritSec&) = delete;
 
   // Waits until the lock is free and takes it.
-  void Lock();
+  void Lock() ACQUIRE();
   // REQUIRES: called exactly once per Lock.
-  void Unlock();
+  void Unlock() RELEASE();
   // TRUE when the lock is free at the moment of the call.
   BOOL Lockable();
 
@@ -51,11 +52,11 @@ class CQvCritSec {
 };
 
 // CQvAutoLock holds a CQvCritSec for its own lifetime.
-class CQvAutoLock {
+class SCOPED_CAPABILITY CQvAutoLock {
  public:
   // REQUIRES: plock is not null and outlives this object.
-  explicit CQvAutoLock(CQvCritSec* plock) : m_pLock(plock) { m_pLock->Lock(); }
-  ~CQvAutoLock() { m_pLock->Unlock(); }
+  explicit CQvAutoLock(CQvCritSec* plock) ACQUIRE(plock) : m_pLock(plock) { m_pLock->Lock(); }
+  ~CQvAutoLock() RELEASE() { m_pLock->Unlock(); }
   CQvAutoLock(const CQvAutoLock&) = delete;
   CQvAutoLock& operator=(const CQvAutoLock&) = delete;
 

@@ -100,17 +100,17 @@ class CActionLanes {
     };
     // The first job due now, out of the queue, a state the device holds
     // dropped on the way; FALSE (with the wait until the next due one in
-    // waitMs) when none. REQUIRES: m_lock held.
-    BOOL TakeDue(Job& job, DWORD& waitMs);
+    // waitMs) when none.
+    BOOL TakeDue(Job& job, DWORD& waitMs) REQUIRES(m_lock);
     // A state the device did not take, queued to be tried again unless a
-    // newer one came meanwhile. REQUIRES: m_lock held.
-    void TryAgainLater(Job job);
+    // newer one came meanwhile.
+    void TryAgainLater(Job job) REQUIRES(m_lock);
     CQvCritSec m_lock;
-    std::deque<Job> m_queue;             // guarded by m_lock
-    std::map<std::string, int> m_given;  // guarded by m_lock: each output's state its device took last
-    BOOL m_busy = FALSE;                 // guarded by m_lock
-    BOOL m_draining = FALSE;             // guarded by m_lock
-    BOOL m_quitting = FALSE;             // guarded by m_lock
+    std::deque<Job> m_queue GUARDED_BY(m_lock);
+    std::map<std::string, int> m_given GUARDED_BY(m_lock);  // each output's state its device took last
+    BOOL m_busy GUARDED_BY(m_lock) = FALSE;
+    BOOL m_draining GUARDED_BY(m_lock) = FALSE;
+    BOOL m_quitting GUARDED_BY(m_lock) = FALSE;
     CQvEvent m_wake;                     // automatic reset: work or an end
     std::atomic<bool> m_finished{false};  // the thread is past its last step on the lane
   };
@@ -120,7 +120,7 @@ class CActionLanes {
 
   const DWORD m_finishMs;
   const DWORD m_underWayMs;
-  CQvCritSec m_lock;  // guards the two below; never held while work runs
-  std::map<std::string, std::shared_ptr<CLane>> m_lanes;
-  BOOL m_stopped = FALSE;
+  CQvCritSec m_lock;  // never held while work runs
+  std::map<std::string, std::shared_ptr<CLane>> m_lanes GUARDED_BY(m_lock);
+  BOOL m_stopped GUARDED_BY(m_lock) = FALSE;
 };

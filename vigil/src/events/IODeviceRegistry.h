@@ -75,7 +75,7 @@ class CIODeviceRegistry : public IIOBoxNames {
   // that answers its polls has it queued, or the camera's driver took it;
   // FALSE for an unknown or silent box, no camera monitor, a channel
   // without a driver or a camera not connected.
-  BOOL SendOutput(const OutputOrder& order);
+  BOOL SendOutput(const OutputOrder& order) EXCLUDES(m_lock);
   // Queues the level on the box's connection, no record asked.
   void SetIOBOXOutput(DWORD dwIOBOXID, int iPin, int bOn) { m_boxes.SetOutput(dwIOBOXID, iPin, bOn); }
   // Does nothing.
@@ -99,13 +99,13 @@ class CIODeviceRegistry : public IIOBoxNames {
  private:
   // Switches output pin of the first record match accepts, then sends the
   // level.
-  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on);
+  BOOL SwitchFirst(const std::function<bool(const IODevInfo&)>& match, int pin, bool on) EXCLUDES(m_lock);
 
   CIOBOXManager& m_boxes;  // set once at construction; thread-safe on its own
 
   CQvCritSec m_lock;
-  std::vector<IODevInfo> m_devices;                  // guarded by m_lock
-  std::vector<std::pair<DWORD, bool>> m_outputLog;  // guarded by m_lock
+  std::vector<IODevInfo> m_devices GUARDED_BY(m_lock);
+  std::vector<std::pair<DWORD, bool>> m_outputLog GUARDED_BY(m_lock);
 };
 
 // The box connections and the registry over them, as the engine holds them

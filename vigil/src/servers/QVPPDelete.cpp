@@ -122,34 +122,38 @@ void CQVPPResponder::DeleteFileBetweenPeriod(const QvString& dayFolder, int came
   const std::string cameraFolder = std::string(dayFolder) + "/" + name;
   const std::string index = DayIndexPath(dayFolder, camera);
   CRecordFileManager* store = g_pRecordFileManager;
-  CQvCritSec* lock = store ? store->ChannelLock(static_cast<DWORD>(camera)) : nullptr;
-  if (lock) lock->Lock();
   // Pre-alarm copies, the repair and lines kept from a failed append add
   // lines under the index's append lock, not the channel's.
-  CQvCritSec& appends = StoreLineLock(index.c_str());
-  appends.Lock();
-  std::string text;
-  if (ReadStoreFileText(index.c_str(), text)) {
-    std::string kept;
-    RcdScanLine line;
-    for (size_t at = 0; ScanRcdLine(text, at, line);) {
-      if (line.camera == camera) {
-        const bool startsIn = line.start >= start && line.start <= end;
-        const bool endsIn = line.end >= start && line.end <= end;
-        // A token that could name anything else keeps its line and its file.
-        if (startsIn && endsIn && IsSafeRcdToken(line.token)) {
-          remove((cameraFolder + "/" + line.token).c_str());
-          continue;
+  const auto cut = [&] {
+    CQvAutoLock appends(&StoreLineLock(index.c_str()));
+    std::string text;
+    if (ReadStoreFileText(index.c_str(), text)) {
+      std::string kept;
+      RcdScanLine line;
+      for (size_t at = 0; ScanRcdLine(text, at, line);) {
+        if (line.camera == camera) {
+          const bool startsIn = line.start >= start && line.start <= end;
+          const bool endsIn = line.end >= start && line.end <= end;
+          // A token that could name anything else keeps its line and its file.
+          if (startsIn && endsIn && IsSafeRcdToken(line.token)) {
+            remove((cameraFolder + "/" + line.token).c_str());
+            continue;
+          }
+          if (startsIn && !endsIn) cutEnd = line.start;
+          if (!startsIn && endsIn) cutStart = line.end;
         }
-        if (startsIn && !endsIn) cutEnd = line.start;
-        if (!startsIn && endsIn) cutStart = line.end;
+        kept += FormatRcdLine(line.camera, ToRecordTime(line.start), ToRecordTime(line.end), line.token).c_str();
       }
-      kept += FormatRcdLine(line.camera, ToRecordTime(line.start), ToRecordTime(line.end), line.token).c_str();
+      ReplaceFile(index, kept);
     }
-    ReplaceFile(index, kept);
+  };
+  // The channel's lock first, when there is a store to have one.
+  if (CQvCritSec* lock = store ? store->ChannelLock(static_cast<DWORD>(camera)) : nullptr) {
+    CQvAutoLock held(lock);
+    cut();
+  } else {
+    cut();
   }
-  appends.Unlock();
-  if (lock) lock->Unlock();
   RemoveEmptyCameraFolder(cameraFolder);
 }
 

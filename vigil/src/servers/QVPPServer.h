@@ -86,8 +86,7 @@ class CQVPPServer : public CTCPService {
   // limit together.
   DWORD CreateUserSession(const QvString& user, const QvString& clientIP, float clientVersion,
                           int maxSessions = INT_MAX);
-  // REQUIRES: m_csClient held.
-  BOOL CheckUserSession(DWORD number);
+  BOOL CheckUserSession(DWORD number) REQUIRES(m_csClient);
   int GetUserCount();
   // Copies the session with that number into out (touched first when
   // touch); false when there is none.
@@ -104,9 +103,9 @@ class CQVPPServer : public CTCPService {
 
   // REQUIRES: m_csClient held. An open record of the kind is written (the
   // previous one at a repeated start, the given or kept text at an end).
-  BOOL StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text);
-  BOOL EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text);
-  CQvCritSec& ClientLock() { return m_csClient; }
+  BOOL StartRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) REQUIRES(m_csClient);
+  BOOL EndRecordSystemLog(QVPP_SYSTEMLOG_TYPE type, DWORD number, const QvString& text) REQUIRES(m_csClient);
+  CQvCritSec& ClientLock() RETURN_CAPABILITY(m_csClient) { return m_csClient; }
 
   // ---- Backups --------------------------------------------------------------
   // The session's backup workspace "<recording root>/BkTmp<number>" (it
@@ -149,14 +148,14 @@ class CQVPPServer : public CTCPService {
   CTCPResponder* OnAcceptClient(CTCPResponder* r) override;
 
  private:
-  // The listed session with that number, or null (REQUIRES m_csClient).
-  UserSession* FindSession(DWORD number);
-  // Unlists the session's streams (REQUIRES m_csClient) into out.
-  void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out);
-  // Ends one listed session at position i (REQUIRES m_csClient): its
+  // The listed session with that number, or null.
+  UserSession* FindSession(DWORD number) REQUIRES(m_csClient);
+  // Unlists the session's streams into out.
+  void TakeStreamsOf(DWORD number, std::vector<CQVPPStrmSender*>& out) REQUIRES(m_csClient);
+  // Ends one listed session at position i: its
   // streams go to out, its records are written, it is deleted; its number
   // goes to ended (workspaces are removed after the lock is released).
-  void EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std::vector<DWORD>& ended);
+  void EndSessionAt(size_t i, std::vector<CQVPPStrmSender*>& out, std::vector<DWORD>& ended) REQUIRES(m_csClient);
   // Stops and deletes senders; REQUIRES m_csClient not held.
   static void DeleteSenders(std::vector<CQVPPStrmSender*>& senders);
 
@@ -165,20 +164,18 @@ class CQVPPServer : public CTCPService {
   std::atomic<BOOL> m_bLogAccess;
 
   CQvCritSec m_csClient;
-  // Guarded by m_csClient.
-  std::vector<CQVPPStrmSender*> m_sessions;
+  std::vector<CQVPPStrmSender*> m_sessions GUARDED_BY(m_csClient);
   // Session numbers of streams whose flag is on its way: they count
   // against the caps before they are listed.
-  std::vector<DWORD> m_startingStreams;
-  std::vector<UserSession*> m_userSessions;
-  std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL;
-  std::map<DWORD, std::vector<QvString>> m_backupLists;
-  std::map<QvString, QvppHiddenMethod> m_hiddenRoutes;
-  QvppTimings m_timings;
-  int m_nStreamsPerSession = kDefaultStreamsPerSession;
-  int m_nStreams = kDefaultStreams;
-  // REQUIRES: m_csClient held.
-  bool StreamRoomLocked(DWORD number) const;
-  // Lets go of one starting stream's place (REQUIRES m_csClient).
-  void EndStartingLocked(DWORD number);
+  std::vector<DWORD> m_startingStreams GUARDED_BY(m_csClient);
+  std::vector<UserSession*> m_userSessions GUARDED_BY(m_csClient);
+  std::map<DWORD, std::shared_ptr<CQvDayLogs>> m_mapQvDL GUARDED_BY(m_csClient);
+  std::map<DWORD, std::vector<QvString>> m_backupLists GUARDED_BY(m_csClient);
+  std::map<QvString, QvppHiddenMethod> m_hiddenRoutes GUARDED_BY(m_csClient);
+  QvppTimings m_timings GUARDED_BY(m_csClient);
+  int m_nStreamsPerSession GUARDED_BY(m_csClient) = kDefaultStreamsPerSession;
+  int m_nStreams GUARDED_BY(m_csClient) = kDefaultStreams;
+  bool StreamRoomLocked(DWORD number) const REQUIRES(m_csClient);
+  // Lets go of one starting stream's place.
+  void EndStartingLocked(DWORD number) REQUIRES(m_csClient);
 };

@@ -162,21 +162,19 @@ class CQVSPServer : public CRTSPServer, public ILivePacketSink {
   std::atomic<ILiveEventRules*> m_eventRules{nullptr};
 
   CQvCritSec m_csUserSessions;
-  std::vector<UserSession> m_userSessions;  // guarded by m_csUserSessions
+  std::vector<UserSession> m_userSessions GUARDED_BY(m_csUserSessions);
 
   CQvCritSec m_cameraRecordingStatusCS;
-  std::map<DWORD, EVENT_TYPE> m_cameraRecordingStatus;  // guarded by m_cameraRecordingStatusCS
-  DWORD m_dwLastTimeForUpdateRecordingStatus;           // the accept thread's
+  std::map<DWORD, EVENT_TYPE> m_cameraRecordingStatus GUARDED_BY(m_cameraRecordingStatusCS);
+  DWORD m_dwLastTimeForUpdateRecordingStatus;  // the accept thread's
   std::atomic<DWORD> m_dwStatePeriodMs;
 
   CQvCritSec m_csTextSession;
-  // Guarded by m_csTextSession.
-  std::vector<CTextSession*> m_vTextSessions;
-  TextSessionTimings m_textTimings;
-  int m_nTextSessionsPerUser = kDefaultTextSessionsPerUser;
-  int m_nTextSessions = kDefaultTextSessions;
-  // REQUIRES: m_csTextSession held.
-  bool TextSessionRoomLocked(const QvString& user) const;
+  std::vector<CTextSession*> m_vTextSessions GUARDED_BY(m_csTextSession);
+  TextSessionTimings m_textTimings GUARDED_BY(m_csTextSession);
+  int m_nTextSessionsPerUser GUARDED_BY(m_csTextSession) = kDefaultTextSessionsPerUser;
+  int m_nTextSessions GUARDED_BY(m_csTextSession) = kDefaultTextSessions;
+  bool TextSessionRoomLocked(const QvString& user) const REQUIRES(m_csTextSession);
 };
 
 // One request connection of the live server.

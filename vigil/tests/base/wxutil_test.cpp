@@ -25,6 +25,11 @@ int AssertLines() {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// A lock taken on one thread and let go on another: the analysis follows a
+// lock within one thread only.
+void LockUnchecked(CQvCritSec& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Lock(); }
+void UnlockUnchecked(CQvCritSec& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Unlock(); }
+
 // Scheduling slack for upper bounds: the suite runs in parallel under sanitizers.
 constexpr long kSlackMs = 700;
 
@@ -82,8 +87,8 @@ TEST(CritSec, ExcludesAndMayBeReleasedByAnotherThread) {
   EXPECT_EQ(counter, 80000);
 
   // A binary semaphore, not an owned mutex.
-  cs.Lock();
-  std::thread([&] { cs.Unlock(); }).join();
+  LockUnchecked(cs);
+  std::thread([&] { UnlockUnchecked(cs); }).join();
   EXPECT_TRUE(cs.Lockable());
 }
 
