@@ -909,6 +909,103 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
   LeaveAndWait(again, 2);
 }
 
+// Where the window manager stacks a window (0 the bottom; -1 when it does
+// not manage it).
+int StackedAt(const clienttest::CVirtualDisplay& display, const std::string& id) {
+  const std::vector<unsigned long> order = display.StackingOrder();
+  const auto at = std::find(order.begin(), order.end(), std::strtoul(id.c_str(), nullptr, 16));
+  return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+
+// Under a window manager two boxes are open over the live window: the
+// refused sound's and the stopped recorder's. A click on the live window
+// (its pane) raises it and gives it the keyboard, and both boxes stay
+// above it in the manager's stacking, seen after each of three clicks
+// (photographed).
+TEST(LiveViewDesktop, OpenBoxesStayAboveTheLiveWindowWhenItIsClicked) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display(clienttest::CVirtualDisplay::kWindowManager);
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb or openbox here";
+  if (system("command -v import >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1 && "
+             "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
+    GTEST_SKIP() << "no ImageMagick, X utilities or XTest here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/boxes-above";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+  int id = 10;
+  auto ask = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+  // Sound on in Setup: the recorder refuses it, and its box opens.
+  const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
+  ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
+  std::string shown;
+  for (int i = 0; i < 200 && shown.find(R"("ok":true)") == std::string::npos; ++i) {
+    shown = ask(R"("dialog":"show")");
+    if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
+  EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+  auto waitWindow = [&](const std::string& title) {
+    std::string window;
+    for (int i = 0; i < 200 && (window.empty() || StackedAt(display, window) < 0); ++i) {
+      window = WindowTitled(display.Display(), title);
+      if (window.empty() || StackedAt(display, window) < 0) WaitStrip(host, "never", seen, 50);
+    }
+    return window;
+  };
+  const std::string sound = waitWindow("Enable Audio");
+  ASSERT_FALSE(sound.empty()) << Joined(Windows(display.Display())) << Joined(seen);
+  // The recorder goes: its box comes too.
+  rig.daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  ASSERT_FALSE(host.ReadUntil("can not be connected", &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  const std::string recorder = waitWindow("Error");
+  ASSERT_FALSE(recorder.empty()) << Joined(Windows(display.Display())) << Joined(seen);
+  const std::string live = WindowTitled(display.Display(), "Vistel live view");
+  ASSERT_FALSE(live.empty()) << Joined(Windows(display.Display()));
+  ASSERT_GE(StackedAt(display, live), 0) << Joined(Windows(display.Display()));
+  // The live window's pane, clear of the boxes in its middle.
+  const e2etest::Photo first = e2etest::Photograph(display.Display(), photos + "/0-boxes.png");
+  int pane[4];
+  ASSERT_TRUE(e2etest::SelectedPane(first, pane)) << photos << "/0-boxes.png";
+  const std::string click = "click " + std::to_string(pane[0] + 12) + " " + std::to_string(pane[1] + 12) + " 1";
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), click));
+    // The manager raises and activates the clicked window.
+    for (int i = 0; i < 40 && display.ActiveWindow() != std::strtoul(live.c_str(), nullptr, 16); ++i)
+      WaitStrip(host, "never", seen, 50);
+    WaitStrip(host, "never", seen, 300);
+    e2etest::Photograph(display.Display(), photos + "/" + std::to_string(round) + "-clicked.png");
+    const int liveAt = StackedAt(display, live), soundAt = StackedAt(display, sound),
+              recorderAt = StackedAt(display, recorder);
+    std::printf("boxes: click %d, stacked bottom up: live window %d, sound box %d, recorder's box %d\n", round,
+                liveAt, soundAt, recorderAt);
+    EXPECT_GT(soundAt, liveAt) << "the sound box went under the live window";
+    EXPECT_GT(recorderAt, liveAt) << "the recorder's box went under the live window";
+  }
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
+}
+
 // Whether the window titled title is on the screen (mapped and viewable).
 bool Viewable(const std::string& display, const std::string& title) {
   const std::string id = WindowTitled(display, title);
