@@ -776,16 +776,18 @@ bool FakeInput(const std::string& dir, const std::string& display, const std::st
   return status == 0;
 }
 
-// A pane's right-click menu stays open over camera 1 for some seconds: the
-// picture and its clock go on under it, photograph by photograph (before,
-// the bus that carries the pictures to the window stood still until the
-// menu closed).
-TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
+class MenuOnDisplay : public ::testing::TestWithParam<clienttest::CVirtualDisplay::Manager> {};
+
+// A pane's right-click menu stays open over camera 1 for some seconds, on
+// a bare display and under a window manager: the picture and its clock go
+// on under it, photograph by photograph (before, the bus that carries the
+// pictures to the window stood still until the menu closed).
+TEST_P(MenuOnDisplay, ThePicturePlaysOnUnderAnOpenPaneMenu) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  clienttest::CVirtualDisplay display(GetParam());
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb or window manager here";
   if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
              "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
     GTEST_SKIP() << "no ImageMagick or XTest here";
@@ -798,7 +800,7 @@ TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
 
   clienttest::CClientTestRoot folders;
   ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/under-menu";
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/under-menu-" + std::to_string(GetParam());
   ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
   std::vector<std::string> seen;
@@ -819,13 +821,26 @@ TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
     shots.push_back(e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shot) + "-menu.png"));
   }
   int moved = 0;
-  for (size_t i = 1; i < shots.size(); ++i)
+  for (size_t i = 1; i < shots.size(); ++i) {
     moved += Differing(shots[i - 1], shots[i], box[0], box[1], cx - 8, cy - 8) > 0 ? 1 : 0;
+    // The menu stands, unchanged, over the picture right of and below the click.
+    EXPECT_EQ(Differing(shots[i - 1], shots[i], cx + 6, cy + 6, cx + 60, cy + 40), 0)
+        << "no menu open on photograph " << i + 1 << " (" << photos << ")";
+  }
   std::printf("under the menu: %d of %zu photographs differ from the one before\n", moved, shots.size() - 1);
   EXPECT_GE(moved, 3) << "the picture stood still under the menu (" << photos << ")";
   ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "key ff1b"));  // Escape closes the menu
   LeaveAndWait(host, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(LiveViewDesktop, MenuOnDisplay,
+                         ::testing::Values(clienttest::CVirtualDisplay::kNoWindowManager,
+                                           clienttest::CVirtualDisplay::kWindowManager),
+                         [](const ::testing::TestParamInfo<clienttest::CVirtualDisplay::Manager>& info) {
+                           return std::string(info.param == clienttest::CVirtualDisplay::kWindowManager
+                                                  ? "WindowManager"
+                                                  : "BareDisplay");
+                         });
 
 // The window a window is transient for, as its WM_TRANSIENT_FOR gives it
 // ("" for none).
