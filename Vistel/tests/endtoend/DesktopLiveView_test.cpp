@@ -1172,4 +1172,131 @@ TEST(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
   LeaveAndWait(host, 2);
 }
 
+// The camera name a pane's OSD writes under its clock, as the white pixels
+// of its place: the pane's top left corner at x, y, the name's line from
+// top to bottom pixels below it (the OSD's letters grow with the pane).
+std::vector<bool> NameAt(const e2etest::Photo& photo, int x, int y, int top, int bottom) {
+  std::vector<bool> mask;
+  for (int row = y + top; row < y + bottom; ++row)
+    for (int col = x; col < x + 90; ++col) mask.push_back(photo.WhiteIn(col, row, col + 1, row + 1) > 0);
+  return mask;
+}
+
+// Whether two names are the same: their digits make two differ by 9 or
+// more pixels even in 2x2's small letters; one name photographed again
+// differs by none.
+bool SameName(const std::vector<bool>& a, const std::vector<bool>& b) {
+  long differ = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+  return a.size() == b.size() && differ < 5;
+}
+
+// Nine cameras connected and playing (the user's 3x3, Connect All), Auto
+// scan on at its 2 s interval: 1x1 shows them one after another, nine
+// names before the first comes round again, and 2x2 pages them four at a
+// time, 1-4, 5-8 and 9 alone on its page: three pages (three names in its
+// top left pane) before the first comes again, one with its other three
+// panes empty. Photographed every half second.
+TEST(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display(clienttest::CVirtualDisplay::kWindowManager);
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb or openbox here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  const int server = rig.AddServer();
+  std::vector<int> channels;
+  for (int channel = 1; channel <= 9; ++channel) {
+    rig.AddCamera(channel, Transport::kTcp, server);
+    channels.push_back(channel - 1);
+  }
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, channels)) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-nine";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  {
+    // The user's layout of nine, kept for the next start: Connect All there
+    // fills its nine panes.
+    CLoggedHost first(VISTEL_HOST, folders.Dir() + "/vistel-root");
+    std::vector<std::string> seen;
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(first, rig.daemon.livePort, display.Display(), seen));
+    ASSERT_TRUE(first.Send(R"({"id":3,"member":"SendWebCmd","args":["view3x3"]})"));
+    EXPECT_EQ(first.ReadUntil(R"({"id":3,)", &seen, 10000), R"({"id":3,"ok":true,"result":null})");
+    LeaveAndWait(first, 4);
+  }
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+  for (int channel = 2; channel <= 9; ++channel) {
+    const std::string playing =
+        R"("TreeItemStatusChanged","dispid":5,"args":[)" + std::to_string(channel) + R"(,"CameraPlay"])";
+    if (Joined(seen).find(playing) == std::string::npos)
+      ASSERT_FALSE(host.ReadUntil(playing, &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  }
+  int id = 10;
+  auto word = [&](const char* w) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + w + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << w;
+  };
+  word("view1x1");
+  WaitStrip(host, "never", seen, 500);
+  int pane[4];
+  const e2etest::Photo one = e2etest::Photograph(display.Display(), photos + "/1x1.png");
+  ASSERT_TRUE(e2etest::SelectedPane(one, pane)) << photos << "/1x1.png";
+  word("autoscan");
+  // The names one after another, each once however long it stays.
+  std::vector<std::vector<bool>> names;
+  int shot = 0;
+  auto step = [&](const std::string& layout, int top, int bottom, std::vector<std::vector<bool>>& into,
+                  e2etest::Photo* photo) {
+    WaitStrip(host, "never", seen, 500);
+    *photo = e2etest::Photograph(display.Display(), photos + "/" + layout + "-" + std::to_string(shot++) + ".png");
+    const std::vector<bool> name = NameAt(*photo, pane[0], pane[1], top, bottom);
+    if (into.empty() || !SameName(into.back(), name)) into.push_back(name);
+  };
+  e2etest::Photo photo;
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && names.size() < 10;)
+    step("1x1", 40, 76, names, &photo);
+  ASSERT_EQ(names.size(), 10u) << "1x1 did not step through nine cameras and back (" << photos << ")";
+  EXPECT_TRUE(SameName(names[9], names[0])) << "not back at the first camera after nine (" << photos << ")";
+  names.pop_back();
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      EXPECT_FALSE(SameName(names[i], names[j])) << "1x1 showed a camera twice in a round, steps " << i << ", " << j;
+
+  word("view2x2");
+  const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
+  std::vector<std::vector<bool>> pages;
+  std::vector<long> others;  // the picture in the other three panes of each page, the least seen
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(16); Clock::now() < end && pages.size() < 5;) {
+    const size_t before = pages.size();
+    step("2x2", 14, 46, pages, &photo);
+    const long colour = ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
+                        ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8);
+    if (pages.size() != before) others.push_back(colour);
+    others.back() = std::min(others.back(), colour);
+  }
+  std::string colours;
+  for (long c : others) colours += " " + std::to_string(c);
+  std::printf("scan nine: 1x1 showed %zu names a round; 2x2 %zu pages, picture beside the first pane:%s\n",
+              names.size(), pages.size(), colours.c_str());
+  // The first page seen is cut short by the switch: from the second on.
+  ASSERT_EQ(pages.size(), 5u) << "2x2 did not page (" << photos << ")";
+  EXPECT_TRUE(SameName(pages[4], pages[1])) << "not three pages (" << photos << ")";
+  EXPECT_FALSE(SameName(pages[1], pages[2]) || SameName(pages[2], pages[3]) || SameName(pages[1], pages[3]))
+      << "a page twice in a round (" << photos << ")";
+  int partly = 0;
+  for (size_t i = 1; i <= 3; ++i) partly += others[i] < 1000 ? 1 : 0;
+  EXPECT_EQ(partly, 1) << "one page of the three holds the ninth camera alone (" << photos << ")";
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk
