@@ -1299,4 +1299,63 @@ TEST(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
   LeaveAndWait(host, 2);
 }
 
+// The recorder hangs (SIGSTOP) for 5 s under a playing view on a desktop
+// with a window manager, long enough for the view to say "Lost" and for
+// the recorder to know it was stopped: once it goes on, the strip says
+// "Playing" within 2 s and never "Lost" again, and the pane shows the
+// camera's picture (not words on black) photograph after photograph.
+TEST(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display(clienttest::CVirtualDisplay::kWindowManager);
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb or openbox here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  CRecorderRig rig(180);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/recorder-stall";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+  WaitStrip(host, "never", seen, 2000);
+  const e2etest::Photo playing = e2etest::Photograph(display.Display(), photos + "/0-playing.png");
+  int pane[4];
+  ASSERT_TRUE(e2etest::SelectedPane(playing, pane)) << photos << "/0-playing.png";
+  const long picture = ColourfulIn(playing, pane[0], pane[1], pane[2], pane[3]);
+
+  ASSERT_EQ(kill(rig.daemon.Pid(), SIGSTOP), 0);
+  const Clock::time_point stopped = Clock::now();
+  const bool lost = WaitStrip(host, "Lost", seen, 5000) != Clock::time_point{};
+  WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, 5000 - MsBetween(stopped, Clock::now()))));
+  ASSERT_EQ(kill(rig.daemon.Pid(), SIGCONT), 0);
+  const Clock::time_point going = Clock::now();
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, 10000);
+  ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
+  EXPECT_TRUE(lost) << "not lost while the recorder was stopped\n" << Joined(seen);
+  std::printf("recorder stall: playing %lld ms after the recorder went on\n", MsBetween(going, back));
+  EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
+  std::vector<std::string> states;
+  long least = picture;
+  for (int shot = 1; shot <= 8; ++shot) {
+    WaitStrip(host, "never", seen, 300, &states);
+    const std::string path = photos + "/" + std::to_string(shot) + "-after.png";
+    const e2etest::Photo photo = e2etest::Photograph(display.Display(), path);
+    const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
+    least = std::min(least, colour);
+    EXPECT_GT(colour, picture / 2) << "no picture in the pane on " << path;
+  }
+  std::printf("recorder stall: the pane's picture %ld before, at least %ld after\n", picture, least);
+  for (const std::string& s : states) EXPECT_EQ(s, "Playing") << "the strip after the stall\n" << Joined(seen);
+  LeaveAndWait(host, 2);
+}
+
 }  // namespace livedesk
