@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EndToEndSupport.h"
@@ -112,12 +115,70 @@ long PaneWhite(const e2etest::Photo& photo) {
   return photo.WhiteIn(box[0], box[1] + (box[3] - box[1]) / 10, box[2], box[3]);
 }
 
+// The stage of a desktop test: a display of its own (with a window
+// manager when asked), the daemon recording cameras 1 to `cameras` from one
+// server, every one connected, the client folders and a folder for the
+// photographs. Open() skips the test where a tool it needs is missing.
+class LiveViewDesktop : public ::testing::Test {
+ protected:
+  enum Tools { kNoTools = 0, kImageMagick = 1, kXUtilities = 2, kXTest = 4 };
+  struct Stage {
+    explicit Stage(std::string photosName, int toolsNeeded = kImageMagick,
+                   clienttest::CVirtualDisplay::Manager managed = clienttest::CVirtualDisplay::kNoWindowManager,
+                   int count = 1)
+        : photos(std::move(photosName)), tools(toolsNeeded), manager(managed), cameras(count) {}
+    std::string photos;  // the photographs' folder's name ("": none)
+    int tools;
+    clienttest::CVirtualDisplay::Manager manager;
+    int cameras;
+    // Runs once the rig's settings are written, before the daemon starts;
+    // may add to its environment.
+    std::function<void(CRecorderRig&, std::vector<std::string>&)> configure;
+  };
+
+  void Open(const Stage& stage) {
+    display = std::make_unique<clienttest::CVirtualDisplay>(stage.manager);
+    if (!display->Ready())
+      GTEST_SKIP() << (stage.manager == clienttest::CVirtualDisplay::kWindowManager ? "no Xvfb or openbox here"
+                                                                                     : "no Xvfb here");
+    std::string probe = "true";
+    if (stage.tools & kImageMagick) probe += " && command -v import >/dev/null && command -v convert >/dev/null";
+    if (stage.tools & kXUtilities) probe += " && command -v xwininfo >/dev/null && command -v xprop >/dev/null";
+    if (stage.tools & kXTest) probe += " && python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null";
+    if (system(probe.c_str()) != 0) GTEST_SKIP() << "no ImageMagick, X utilities or XTest here";
+    rig = std::make_unique<CRecorderRig>(180);
+    if (!rig->Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+    server = rig->AddServer();
+    std::vector<int> channels;
+    for (int channel = 1; channel <= stage.cameras; ++channel) {
+      rig->AddCamera(channel, Transport::kTcp, server);
+      channels.push_back(channel - 1);
+    }
+    rig->WriteConfig();
+    std::vector<std::string> daemonEnv;
+    if (stage.configure) stage.configure(*rig, daemonEnv);
+    ASSERT_TRUE(rig->daemon.StartServing(daemonEnv)) << rig->daemon.Output();
+    ASSERT_TRUE(rectest::WaitConnected(rig->daemon, channels)) << rig->daemon.Output();
+    ASSERT_TRUE(folders.Ok());
+    if (!stage.photos.empty()) {
+      photos = e2etest::PhotoFolder(folders.Dir()) + "/" + stage.photos;
+      ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+    }
+  }
+
+  std::unique_ptr<clienttest::CVirtualDisplay> display;
+  std::unique_ptr<CRecorderRig> rig;
+  int server = -1;  // the cameras' server
+  clienttest::CClientTestRoot folders;
+  std::string photos;
+};
+
 struct StallCase {
   const char* name;
   bool signalLostRule;  // a "Connection Lost" rule: the recorder finds the camera lost itself
 };
 
-class StalledCamera : public ::testing::TestWithParam<StallCase> {};
+class StalledCamera : public LiveViewDesktop, public ::testing::WithParamInterface<StallCase> {};
 
 void LeaveAndWait(CLoggedHost& host, int id) {
   const std::string idText = std::to_string(id);
@@ -155,43 +216,32 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
   const StallCase& param = GetParam();
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  std::vector<std::string> daemonEnv;
-  if (param.signalLostRule) {
-    // As the event page's "Connection Lost" rule without actions writes it.
-    vigiltest::WriteFile(rig.root.Path("/etc/nvr/eventaction.ini"),
-                         "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
-                         "ActionCount=0\n");
-    daemonEnv.push_back("VIGIL_TEST_SUPERVISION_DIVISOR=10");
-  }
-  ASSERT_TRUE(rig.daemon.StartServing(daemonEnv)) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/stall-" + param.name;
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    Stage stage(std::string("stall-") + param.name);
+    if (param.signalLostRule)
+      stage.configure = [](CRecorderRig& r, std::vector<std::string>& env) {
+        // As the event page's "Connection Lost" rule without actions writes it.
+        vigiltest::WriteFile(r.root.Path("/etc/nvr/eventaction.ini"),
+                             "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+                             "ActionCount=0\n");
+        env.push_back("VIGIL_TEST_SUPERVISION_DIVISOR=10");
+      };
+    return stage;
+  }()));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
   ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
   // Some seconds of pictures: the view knows the camera's pace.
   WaitStrip(host, "never", seen, 3000);
-  const e2etest::Photo playing = e2etest::Photograph(display.Display(), photos + "/1-playing.png");
+  const e2etest::Photo playing = e2etest::Photograph(display->Display(), photos + "/1-playing.png");
   ASSERT_GT(PaneWhite(playing), -1) << "no selected pane on " << photos << "/1-playing.png";
 
-  const pid_t camera = rig.Server(server).Pid();
+  const pid_t camera = rig->Server(server).Pid();
   ASSERT_GT(camera, 0);
   ASSERT_EQ(kill(camera, SIGSTOP), 0);
   const Clock::time_point stopped = Clock::now();
@@ -209,7 +259,7 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
   EXPECT_LT(MsBetween(stopped, lost), 5000);
   // The pane says it over the last picture: its words stand in the pane.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const e2etest::Photo lostPhoto = e2etest::Photograph(display.Display(), photos + "/2-lost.png");
+  const e2etest::Photo lostPhoto = e2etest::Photograph(display->Display(), photos + "/2-lost.png");
   const long before = PaneWhite(playing), during = PaneWhite(lostPhoto);
   std::printf("%s: white in the pane playing %ld, lost %ld\n", param.name, before, during);
   EXPECT_GT(during, before + 500) << "no \"Lost\" over the pane on " << photos << "/2-lost.png";
@@ -223,7 +273,7 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
   const Clock::time_point going = Clock::now();
   Clock::time_point from = going;
   if (param.signalLostRule) {
-    ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+    ASSERT_TRUE(rectest::WaitConnected(rig->daemon, {0}, 120000)) << rig->daemon.Output();
     from = Clock::now();
   }
   const Clock::time_point back = WaitStrip(host, "Playing", seen, 60000);
@@ -232,11 +282,11 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
               param.name, MsBetween(going, back), MsBetween(from, back));
   EXPECT_LT(MsBetween(from, back), param.signalLostRule ? 5000 : 2000);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const e2etest::Photo again = e2etest::Photograph(display.Display(), photos + "/3-playing-again.png");
+  const e2etest::Photo again = e2etest::Photograph(display->Display(), photos + "/3-playing-again.png");
   EXPECT_LT(PaneWhite(again), (before + during) / 2) << "still \"Lost\" on " << photos << "/3-playing-again.png";
   if (param.signalLostRule) {
     // The recorder's system log tells the loss it found and the return.
-    const std::string days = rig.root.Path("/mnt/HD/HD_a2/VIDEODATA");
+    const std::string days = rig->root.Path("/mnt/HD/HD_a2/VIDEODATA");
     std::string log;
     for (int i = 0; i < 300 && log.find("Connection restored: Camera 1") == std::string::npos; ++i) {
       int status = 0;
@@ -262,36 +312,22 @@ INSTANTIATE_TEST_SUITE_P(LiveView, StalledCamera,
 // tries again every 2 s. Meanwhile the strip says "Lost" alone (never
 // " / / Not Connected" between two tries) and the tree hears "CameraLost"
 // once; photographed while lost and after it is back.
-TEST(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
+TEST_F(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  const int server = rig.AddServer();
-  rig.AddCamera(1, Transport::kTcp, server);
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/camera-lost";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("camera-lost")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   const std::string lostWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,"CameraLost"]})";
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
   ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
 
-  rig.StopServer(server);
+  rig->StopServer(server);
   seen.clear();
   // Its pictures stop first (the view's own wait), then the recorder ends
   // the stream.
@@ -305,13 +341,13 @@ TEST(LiveViewDesktop, ALostCameraIsOneWordInTheStripAndOneInTheTree) {
   const std::string itemWord = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[1,)";
   for (const std::string& line : seen)
     if (line.rfind(itemWord, 0) == 0) EXPECT_EQ(line, lostWord) << "the tree while the camera was lost";
-  e2etest::Photograph(display.Display(), photos + "/1-lost.png");
+  e2etest::Photograph(display->Display(), photos + "/1-lost.png");
 
-  ASSERT_TRUE(rig.RestartServer(server));
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0}, 120000)) << rig.daemon.Output();
+  ASSERT_TRUE(rig->RestartServer(server));
+  ASSERT_TRUE(rectest::WaitConnected(rig->daemon, {0}, 120000)) << rig->daemon.Output();
   EXPECT_NE(WaitStrip(host, "Playing", seen, 60000), Clock::time_point{}) << Joined(seen);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  e2etest::Photograph(display.Display(), photos + "/2-back.png");
+  e2etest::Photograph(display->Display(), photos + "/2-back.png");
   LeaveAndWait(host, 2);
 }
 
@@ -327,28 +363,15 @@ int ButtonState(const std::vector<std::string>& seen, const std::string& name) {
 // Camera 1 plays selected in 1x1; the user switches to 2x2, back to 1x1
 // and starts Auto scan: after each the camera is still the selected one
 // and Stop, Zoom in and Zoom out stay live over it (photographed).
-TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
+TEST_F(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/selection";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("selection")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -365,7 +388,7 @@ TEST(LiveViewDesktop, TheSelectedCameraStaysSelectedAcrossLayoutsAndAutoScan) {
     EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})");
     // What the page shows a moment on.
     WaitStrip(host, "never", seen, 1500);
-    const e2etest::Photo photo = e2etest::Photograph(display.Display(), photos + "/" + step.photo + ".png");
+    const e2etest::Photo photo = e2etest::Photograph(display->Display(), photos + "/" + step.photo + ".png");
     int box[4];
     EXPECT_TRUE(e2etest::SelectedPane(photo, box)) << "no selected pane on " << photos << "/" << step.photo << ".png";
     for (const char* button : {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT"})
@@ -432,34 +455,25 @@ float SavedZoomRatio(const std::string& root) {
 // opens titled by its button, "Recorder map" (not "E-Map", the e-map
 // window's); Tele held one second on a digitally zoomed pane zooms it at
 // most 2x (the pane's label, the square of its ratio). Photographed.
-TEST(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
+TEST_F(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
-             "command -v xwininfo >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick or X utilities here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  // The recorder's own map picture, the one the system ships.
-  ASSERT_EQ(system(("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + rig.root.Path("/etc/emap.jpg") + "'")
-                       .c_str()),
-            0);
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/small-screen";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open([] {
+    Stage stage("small-screen", kImageMagick | kXUtilities);
+    // The recorder's own map picture, the one the system ships.
+    stage.configure = [](CRecorderRig& r, std::vector<std::string>&) {
+      ASSERT_EQ(system(("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + r.root.Path("/etc/emap.jpg") + "'")
+                           .c_str()),
+                0);
+    };
+    return stage;
+  }()));
+  if (IsSkipped()) return;
   const std::string root = folders.Dir() + "/vistel-root";
   CLoggedHost host(VISTEL_HOST, root);
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -471,31 +485,31 @@ TEST(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
     return host.ReadUntil(head, &seen, 10000);
   };
 
-  const std::string page = WindowTitled(display.Display(), "Vistel live view");
-  ASSERT_FALSE(page.empty()) << Joined(Windows(display.Display()));
+  const std::string page = WindowTitled(display->Display(), "Vistel live view");
+  ASSERT_FALSE(page.empty()) << Joined(Windows(display->Display()));
   int leastW = 0, leastH = 0;
-  LeastSize(display.Display(), page, &leastW, &leastH);
+  LeastSize(display->Display(), page, &leastW, &leastH);
   std::printf("small screen: the window can be made as small as %d x %d\n", leastW, leastH);
   EXPECT_LE(leastW, 1000);
   EXPECT_LE(leastH, 700) << "a 768-line screen keeps room for a panel and the title bar";
-  e2etest::Photograph(display.Display(), photos + "/1-page.png");
+  e2etest::Photograph(display->Display(), photos + "/1-page.png");
 
   EXPECT_NE(send(R"("member":"SendWebCmd","args":["emap"])").find(R"("ok":true)"), std::string::npos);
   std::string map;
   for (int i = 0; i < 200 && map.empty(); ++i) {
-    map = WindowTitled(display.Display(), "Recorder map");
+    map = WindowTitled(display->Display(), "Recorder map");
     if (map.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_FALSE(map.empty()) << Joined(Windows(display.Display()));
-  EXPECT_EQ(WindowTitled(display.Display(), "E-Map"), "") << Joined(Windows(display.Display()));
-  e2etest::Photograph(display.Display(), photos + "/2-recorder-map.png");
+  EXPECT_FALSE(map.empty()) << Joined(Windows(display->Display()));
+  EXPECT_EQ(WindowTitled(display->Display(), "E-Map"), "") << Joined(Windows(display->Display()));
+  e2etest::Photograph(display->Display(), photos + "/2-recorder-map.png");
 
   EXPECT_NE(send(R"("member":"SendWebCmd","args":["digitalptz"])").find(R"("ok":true)"), std::string::npos);
   EXPECT_NE(send(R"("member":"PTZZoomTele","args":[1])").find(R"("ok":true)"), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_NE(send(R"("member":"PTZZoomTele","args":[0])").find(R"("ok":true)"), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  e2etest::Photograph(display.Display(), photos + "/3-tele-held-1s.png");
+  e2etest::Photograph(display->Display(), photos + "/3-tele-held-1s.png");
   LeaveAndWait(host, 2);
   const float ratio = SavedZoomRatio(folders.Dir());
   std::printf("small screen: Tele held 1 s, the pane's label %.2fx (ratio %.3f)\n", ratio * ratio, ratio);
@@ -507,34 +521,21 @@ TEST(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) {
 // connected") comes up and the window keeps its input while it is up,
 // every click answered within 0.2 s (layouts switched back and forth under
 // the box, photographed), and the box is still there to be answered.
-TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
+TEST_F(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/recorder-stopped";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("recorder-stopped")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
 
-  rig.daemon.Signal(SIGINT);
-  ASSERT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
+  rig->daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig->daemon.WaitExit()) << rig->daemon.Output();
   ASSERT_FALSE(host.ReadUntil("can not be connected", &seen, 60000).empty()) << Joined(seen) << host.Errors();
   int id = 10;
   auto ask = [&](const std::string& body, long long* ms) {
@@ -553,7 +554,7 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
     if (shown.find("QMessageBox|Error") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(shown.find("QMessageBox|Error"), std::string::npos) << shown;
-  e2etest::Photograph(display.Display(), photos + "/1-box.png");
+  e2etest::Photograph(display->Display(), photos + "/1-box.png");
 
   long long slowest = 0;
   for (int click = 0; click < 6; ++click) {
@@ -564,7 +565,7 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
     slowest = std::max(slowest, ms);
     if (click == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      e2etest::Photograph(display.Display(), photos + "/2-2x2-under-the-box.png");
+      e2etest::Photograph(display->Display(), photos + "/2-2x2-under-the-box.png");
     }
   }
   std::printf("recorder stopped: the slowest of 6 layout clicks under the box took %lld ms\n", slowest);
@@ -572,11 +573,11 @@ TEST(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
   // Login while the recorder stays away: the pane and the strip keep
   // saying the camera is lost, and the view waits to have it back.
   WaitStrip(host, "never", seen, 1000);
-  const e2etest::Photo lost = e2etest::Photograph(display.Display(), photos + "/3-lost.png");
+  const e2etest::Photo lost = e2etest::Photograph(display->Display(), photos + "/3-lost.png");
   EXPECT_NE(ask(R"("member":"SendWebCmd","args":["login"])", nullptr).find(R"("ok":true)"), std::string::npos);
   std::vector<std::string> states;
   WaitStrip(host, "never", seen, 1500, &states);
-  const e2etest::Photo afterLogin = e2etest::Photograph(display.Display(), photos + "/4-login-while-lost.png");
+  const e2etest::Photo afterLogin = e2etest::Photograph(display->Display(), photos + "/4-login-while-lost.png");
   // The word stands where it stood: the middle of the pane is unchanged.
   int box[4];
   ASSERT_TRUE(e2etest::SelectedPane(lost, box)) << photos << "/3-lost.png";
@@ -610,28 +611,15 @@ long ColourfulIn(const e2etest::Photo& photo, int x0, int y0, int x1, int y1) {
 // channel without a camera says "Stopped" as its small pane does (before,
 // the one had no OSD and the other was black without a word). Every step
 // is photographed until both were seen.
-TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
+TEST_F(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-large-pane";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("scan-large-pane")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -647,7 +635,7 @@ TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
   for (int shot = 0; Clock::now() < end && !(camera && empty); ++shot) {
     WaitStrip(host, "never", seen, 1000);
     const std::string path = photos + "/" + std::to_string(shot) + ".png";
-    const e2etest::Photo photo = e2etest::Photograph(display.Display(), path);
+    const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
     // The selected frame is the top-left cell; the large pane is the
     // two-by-two cells under and right of it.
     int cell[4];
@@ -678,28 +666,15 @@ TEST(LiveViewDesktop, AutoScansLargePaneSaysWhatItsSmallPaneSays) {
 // The user turns sound on (the setup dialog's "Enable audio on active
 // channel") over camera 1, which sends none: a box says so within
 // seconds, and leaves the window its input (photographed).
-TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
+TEST_F(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/no-sound";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("no-sound")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -722,7 +697,7 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   }
   ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
   EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
-  e2etest::Photograph(display.Display(), photos + "/1-setup.png");
+  e2etest::Photograph(display->Display(), photos + "/1-setup.png");
   EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
   // Its answer may have come among the dialog's.
   if (!e2etest::Seen(seen, setupHead + R"("ok":true,"result":null})"))
@@ -740,7 +715,7 @@ TEST(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   EXPECT_NE(ask(R"("dialog":"show","control":"qt_msgbox_label")").find("This camera sends no sound."),
             std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  e2etest::Photograph(display.Display(), photos + "/2-told.png");
+  e2etest::Photograph(display->Display(), photos + "/2-told.png");
   // The window answers under the box.
   EXPECT_NE(ask(R"("member":"SendWebCmd","args":["view2x2"])").find(R"("ok":true)"), std::string::npos);
   EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
@@ -776,56 +751,58 @@ bool FakeInput(const std::string& dir, const std::string& display, const std::st
   return status == 0;
 }
 
-// A pane's right-click menu stays open over camera 1 for some seconds: the
-// picture and its clock go on under it, photograph by photograph (before,
-// the bus that carries the pictures to the window stood still until the
-// menu closed).
-TEST(LiveViewDesktop, ThePicturePlaysOnUnderAnOpenPaneMenu) {
+class MenuOnDisplay : public LiveViewDesktop,
+                      public ::testing::WithParamInterface<clienttest::CVirtualDisplay::Manager> {};
+
+// A pane's right-click menu stays open over camera 1 for some seconds, on
+// a bare display and under a window manager: the picture and its clock go
+// on under it, photograph by photograph (before, the bus that carries the
+// pictures to the window stood still until the menu closed).
+TEST_P(MenuOnDisplay, ThePicturePlaysOnUnderAnOpenPaneMenu) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1 && "
-             "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
-    GTEST_SKIP() << "no ImageMagick or XTest here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/under-menu";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("under-menu-" + std::to_string(GetParam()), kImageMagick | kXTest, GetParam())));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
   std::vector<std::string> seen;
-  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
   WaitStrip(host, "never", seen, 1000);
-  const e2etest::Photo before = e2etest::Photograph(display.Display(), photos + "/0-playing.png");
+  const e2etest::Photo before = e2etest::Photograph(display->Display(), photos + "/0-playing.png");
   int box[4];
   ASSERT_TRUE(e2etest::SelectedPane(before, box)) << "no selected pane on " << photos << "/0-playing.png";
   const int cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
   const std::string click = "click " + std::to_string(cx) + " " + std::to_string(cy) + " 3";
-  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), click));
+  ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), click));
   WaitStrip(host, "never", seen, 500);
   // The menu opens right of and below the click: the pane's upper left
   // quarter, with the clock, stays in sight.
   std::vector<e2etest::Photo> shots;
   for (int shot = 1; shot <= 6; ++shot) {
     WaitStrip(host, "never", seen, 400);
-    shots.push_back(e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shot) + "-menu.png"));
+    shots.push_back(e2etest::Photograph(display->Display(), photos + "/" + std::to_string(shot) + "-menu.png"));
   }
   int moved = 0;
-  for (size_t i = 1; i < shots.size(); ++i)
+  for (size_t i = 1; i < shots.size(); ++i) {
     moved += Differing(shots[i - 1], shots[i], box[0], box[1], cx - 8, cy - 8) > 0 ? 1 : 0;
+    // The menu stands, unchanged, over the picture right of and below the click.
+    EXPECT_EQ(Differing(shots[i - 1], shots[i], cx + 6, cy + 6, cx + 60, cy + 40), 0)
+        << "no menu open on photograph " << i + 1 << " (" << photos << ")";
+  }
   std::printf("under the menu: %d of %zu photographs differ from the one before\n", moved, shots.size() - 1);
   EXPECT_GE(moved, 3) << "the picture stood still under the menu (" << photos << ")";
-  ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "key ff1b"));  // Escape closes the menu
+  ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), "key ff1b"));  // Escape closes the menu
   LeaveAndWait(host, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(LiveViewDesktop, MenuOnDisplay,
+                         ::testing::Values(clienttest::CVirtualDisplay::kNoWindowManager,
+                                           clienttest::CVirtualDisplay::kWindowManager),
+                         [](const ::testing::TestParamInfo<clienttest::CVirtualDisplay::Manager>& info) {
+                           return std::string(info.param == clienttest::CVirtualDisplay::kWindowManager
+                                                  ? "WindowManager"
+                                                  : "BareDisplay");
+                         });
 
 // The window a window is transient for, as its WM_TRANSIENT_FOR gives it
 // ("" for none).
@@ -836,47 +813,45 @@ std::string TransientFor(const std::string& display, const std::string& id) {
   return at == std::string::npos ? std::string() : prop.substr(at + 2, prop.find_first_of(" \n", at + 2) - at - 2);
 }
 
+// Sound switched on in Setup ("Enable audio on active channel") and the
+// dialog accepted; ask sends a line with the next id and reads its answer.
+template <typename Ask>
+void SoundOnInSetup(CLoggedHost& host, int& id, Ask& ask) {
+  const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
+  ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
+  std::string shown;
+  for (int i = 0; i < 200 && shown.find(R"("ok":true)") == std::string::npos; ++i) {
+    shown = ask(R"("dialog":"show")");
+    if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
+  EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+}
+
 // The recorder refuses sound for camera 1: the box says so within a second
 // of the user's switch, once only, and is transient for the live window
 // (so a window manager keeps it above; before, for an unmapped helper
 // window). The choice is kept, and the next start of the page plays the
 // camera without the box coming back.
-TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow) {
+TEST_F(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("", kNoTools)));
+  if (IsSkipped()) return;
   const std::string told = R"({"event":"MessageBox","dispid":0,"args":["Enable Audio","This camera sends no sound.")";
   {
     CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
     std::vector<std::string> seen;
-    ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
     int id = 10;
     auto ask = [&](const std::string& body) {
       const std::string head = R"({"id":)" + std::to_string(id++) + ",";
       if (!host.Send(head + body + "}")) return std::string();
       return host.ReadUntil(head, &seen, 10000);
     };
-    const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
-    ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
-    std::string shown;
-    for (int i = 0; i < 200 && shown.find(R"("ok":true)") == std::string::npos; ++i) {
-      shown = ask(R"("dialog":"show")");
-      if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(shown.find(R"("ok":true)"), std::string::npos) << shown;
-    EXPECT_NE(ask(R"("dialog":"set","control":"1114","value":"1")").find(R"("ok":true)"), std::string::npos);
-    EXPECT_NE(ask(R"("dialog":"accept")").find(R"("ok":true)"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(SoundOnInSetup(host, id, ask));
     const Clock::time_point on = Clock::now();
     const bool already =
         std::any_of(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(told, 0) == 0; });
@@ -885,15 +860,15 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
     EXPECT_LT(MsBetween(on, Clock::now()), 1000);
     std::string box;
     for (int i = 0; i < 100 && box.empty(); ++i) {
-      box = WindowTitled(display.Display(), "Enable Audio");
+      box = WindowTitled(display->Display(), "Enable Audio");
       if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_FALSE(box.empty()) << Joined(Windows(display.Display()));
-    const std::string live = WindowTitled(display.Display(), "Vistel live view");
-    ASSERT_FALSE(live.empty()) << Joined(Windows(display.Display()));
-    EXPECT_EQ(std::strtoul(TransientFor(display.Display(), box).c_str(), nullptr, 16),
+    ASSERT_FALSE(box.empty()) << Joined(Windows(display->Display()));
+    const std::string live = WindowTitled(display->Display(), "Vistel live view");
+    ASSERT_FALSE(live.empty()) << Joined(Windows(display->Display()));
+    EXPECT_EQ(std::strtoul(TransientFor(display->Display(), box).c_str(), nullptr, 16),
               std::strtoul(live.c_str(), nullptr, 16))
-        << "the box is transient for another window\n" << Joined(Windows(display.Display()));
+        << "the box is transient for another window\n" << Joined(Windows(display->Display()));
     EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
     // Once: not again while the camera plays on.
     WaitStrip(host, "never", seen, 5000);
@@ -903,10 +878,85 @@ TEST(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindow)
   }
   CLoggedHost again(VISTEL_HOST, folders.Dir() + "/vistel-root");
   std::vector<std::string> seen;
-  ASSERT_NO_FATAL_FAILURE(StartPlaying(again, rig.daemon.livePort, display.Display(), seen));
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(again, rig->daemon.livePort, display->Display(), seen));
   WaitStrip(again, "never", seen, 6000);
   for (const std::string& line : seen) EXPECT_NE(line.rfind(told, 0), 0u) << "told again by itself at the next start";
   LeaveAndWait(again, 2);
+}
+
+// Where the window manager stacks a window (0 the bottom; -1 when it does
+// not manage it).
+int StackedAt(const clienttest::CVirtualDisplay& display, const std::string& id) {
+  const std::vector<unsigned long> order = display.StackingOrder();
+  const auto at = std::find(order.begin(), order.end(), std::strtoul(id.c_str(), nullptr, 16));
+  return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+
+// Under a window manager two boxes are open over the live window: the
+// refused sound's and the stopped recorder's. A click on the live window
+// (its pane) raises it and gives it the keyboard, and both boxes stay
+// above it in the manager's stacking, seen after each of three clicks
+// (photographed).
+TEST_F(LiveViewDesktop, OpenBoxesStayAboveTheLiveWindowWhenItIsClicked) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  ASSERT_NO_FATAL_FAILURE(
+      Open(Stage("boxes-above", kImageMagick | kXUtilities | kXTest, clienttest::CVirtualDisplay::kWindowManager)));
+  if (IsSkipped()) return;
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
+  int id = 10;
+  auto ask = [&](const std::string& body) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    if (!host.Send(head + body + "}")) return std::string();
+    return host.ReadUntil(head, &seen, 10000);
+  };
+  // Sound on in Setup: the recorder refuses it, and its box opens.
+  ASSERT_NO_FATAL_FAILURE(SoundOnInSetup(host, id, ask));
+  auto waitWindow = [&](const std::string& title) {
+    std::string window;
+    for (int i = 0; i < 200 && (window.empty() || StackedAt(*display, window) < 0); ++i) {
+      window = WindowTitled(display->Display(), title);
+      if (window.empty() || StackedAt(*display, window) < 0) WaitStrip(host, "never", seen, 50);
+    }
+    return window;
+  };
+  const std::string sound = waitWindow("Enable Audio");
+  ASSERT_FALSE(sound.empty()) << Joined(Windows(display->Display())) << Joined(seen);
+  // The recorder goes: its box comes too.
+  rig->daemon.Signal(SIGINT);
+  ASSERT_EQ(0, rig->daemon.WaitExit()) << rig->daemon.Output();
+  ASSERT_FALSE(host.ReadUntil("can not be connected", &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  const std::string recorder = waitWindow("Error");
+  ASSERT_FALSE(recorder.empty()) << Joined(Windows(display->Display())) << Joined(seen);
+  const std::string live = WindowTitled(display->Display(), "Vistel live view");
+  ASSERT_FALSE(live.empty()) << Joined(Windows(display->Display()));
+  ASSERT_GE(StackedAt(*display, live), 0) << Joined(Windows(display->Display()));
+  // The live window's pane, clear of the boxes in its middle.
+  const e2etest::Photo first = e2etest::Photograph(display->Display(), photos + "/0-boxes.png");
+  int pane[4];
+  ASSERT_TRUE(e2etest::SelectedPane(first, pane)) << photos << "/0-boxes.png";
+  const std::string click = "click " + std::to_string(pane[0] + 12) + " " + std::to_string(pane[1] + 12) + " 1";
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), click));
+    // The manager raises and activates the clicked window.
+    for (int i = 0; i < 40 && display->ActiveWindow() != std::strtoul(live.c_str(), nullptr, 16); ++i)
+      WaitStrip(host, "never", seen, 50);
+    WaitStrip(host, "never", seen, 300);
+    e2etest::Photograph(display->Display(), photos + "/" + std::to_string(round) + "-clicked.png");
+    const int liveAt = StackedAt(*display, live), soundAt = StackedAt(*display, sound),
+              recorderAt = StackedAt(*display, recorder);
+    std::printf("boxes: click %d, stacked bottom up: live window %d, sound box %d, recorder's box %d\n", round,
+                liveAt, soundAt, recorderAt);
+    EXPECT_GT(soundAt, liveAt) << "the sound box went under the live window";
+    EXPECT_GT(recorderAt, liveAt) << "the recorder's box went under the live window";
+  }
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
+  LeaveAndWait(host, 2);
 }
 
 // Whether the window titled title is on the screen (mapped and viewable).
@@ -935,31 +985,17 @@ bool WaitFullScreen(CLoggedHost& host, const std::string& display, bool on, std:
 // beside the picture (the 1280 x 1024 screen keeps a band above the 4:3
 // picture). Before, the full-screen window never took the keyboard and
 // Escape went to the live window under it.
-TEST(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
+TEST_F(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1 && "
-             "python3 -c \"import ctypes; ctypes.CDLL('libXtst.so.6')\" 2>/dev/null") != 0)
-    GTEST_SKIP() << "no ImageMagick, X utilities or XTest here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/full-screen";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("full-screen", kImageMagick | kXUtilities | kXTest)));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
   std::vector<std::string> seen;
-  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig.daemon.livePort, display.Display(), seen));
-  const std::string live = WindowTitled(display.Display(), "Vistel live view");
-  ASSERT_FALSE(live.empty()) << Joined(Windows(display.Display()));
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
+  const std::string live = WindowTitled(display->Display(), "Vistel live view");
+  ASSERT_FALSE(live.empty()) << Joined(Windows(display->Display()));
   int id = 10;
   const struct {
     const char* name;
@@ -967,23 +1003,23 @@ TEST(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
   } ways[] = {{"escape", "key ff1b"}, {"double-click", "double 640 10 1"}};
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
-    ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), "focus " + live));
+    ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), "focus " + live));
     const std::string head = R"({"id":)" + std::to_string(id++) + ",";
     ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":["fullscreen"]})"));
     EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})");
-    ASSERT_TRUE(WaitFullScreen(host, display.Display(), true, seen, 10000)) << Joined(Windows(display.Display()));
+    ASSERT_TRUE(WaitFullScreen(host, display->Display(), true, seen, 10000)) << Joined(Windows(display->Display()));
     WaitStrip(host, "never", seen, 500);
-    e2etest::Photograph(display.Display(), photos + "/" + way.name + "-1-full.png");
-    ASSERT_TRUE(FakeInput(folders.Dir(), display.Display(), way.input));
-    EXPECT_TRUE(WaitFullScreen(host, display.Display(), false, seen, 5000))
-        << "still full screen after " << way.name << "\n" << Joined(Windows(display.Display()));
-    e2etest::Photograph(display.Display(), photos + "/" + way.name + "-2-back.png");
-    if (Viewable(display.Display(), "LiveViewer")) {
+    e2etest::Photograph(display->Display(), photos + "/" + way.name + "-1-full.png");
+    ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), way.input));
+    EXPECT_TRUE(WaitFullScreen(host, display->Display(), false, seen, 5000))
+        << "still full screen after " << way.name << "\n" << Joined(Windows(display->Display()));
+    e2etest::Photograph(display->Display(), photos + "/" + way.name + "-2-back.png");
+    if (Viewable(display->Display(), "LiveViewer")) {
       // Out by the page's word, for the next way.
       const std::string again = R"({"id":)" + std::to_string(id++) + ",";
       ASSERT_TRUE(host.Send(again + R"("member":"SendWebCmd","args":["fullscreen"]})"));
       host.ReadUntil(again, &seen, 10000);
-      ASSERT_TRUE(WaitFullScreen(host, display.Display(), false, seen, 10000));
+      ASSERT_TRUE(WaitFullScreen(host, display->Display(), false, seen, 10000));
     }
   }
   LeaveAndWait(host, 2);
@@ -995,28 +1031,15 @@ TEST(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
 // again, and 2x2 reaches a page without camera 1 (channels 5-8). Before,
 // the lost channels left the rotation and both layouts stood on camera 1.
 // Photographed each half second.
-TEST(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
+TEST_F(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif
-  clienttest::CVirtualDisplay display;
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
-  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no ImageMagick here";
-  CRecorderRig rig(180);
-  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
-  rig.AddCamera(1, Transport::kTcp, rig.AddServer());
-  rig.WriteConfig();
-  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
-  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
-
-  clienttest::CClientTestRoot folders;
-  ASSERT_TRUE(folders.Ok());
-  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/scan-pages";
-  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("scan-pages")));
+  if (IsSkipped()) return;
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged(PageArgs(rig.daemon.livePort),
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(host.StartLogged(PageArgs(rig->daemon.livePort),
+                               {"DISPLAY=" + display->Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -1034,7 +1057,7 @@ TEST(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
   // channel is words on black.
   auto cameraShown = [&](const std::string& name) {
     WaitStrip(host, "never", seen, 500);
-    const e2etest::Photo photo = e2etest::Photograph(display.Display(), photos + "/" + name + ".png");
+    const e2etest::Photo photo = e2etest::Photograph(display->Display(), photos + "/" + name + ".png");
     return ColourfulIn(photo, 0, 0, photo.width, photo.height) > 20000;
   };
   word("view1x1");
@@ -1057,6 +1080,161 @@ TEST(LiveViewDesktop, AutoScanPagesEveryChannelIn1x1And2x2) {
   const Clock::time_point end2 = Clock::now() + std::chrono::seconds(15);
   for (int shot = 0; Clock::now() < end2 && !moved; ++shot) moved = !cameraShown("2x2-" + std::to_string(shot));
   EXPECT_TRUE(moved) << "2x2 stayed on channels 1-4 (" << photos << ")";
+  LeaveAndWait(host, 2);
+}
+
+// The camera name a pane's OSD writes under its clock, as the white pixels
+// of its place: the pane's top left corner at x, y, the name's line from
+// top to bottom pixels below it (the OSD's letters grow with the pane).
+std::vector<bool> NameAt(const e2etest::Photo& photo, int x, int y, int top, int bottom) {
+  std::vector<bool> mask;
+  for (int row = y + top; row < y + bottom; ++row)
+    for (int col = x; col < x + 90; ++col) mask.push_back(photo.WhiteIn(col, row, col + 1, row + 1) > 0);
+  return mask;
+}
+
+// Whether two names are the same: their digits make two differ by 9 or
+// more pixels even in 2x2's small letters; one name photographed again
+// differs by none.
+bool SameName(const std::vector<bool>& a, const std::vector<bool>& b) {
+  long differ = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+  return a.size() == b.size() && differ < 5;
+}
+
+// Nine cameras connected and playing (the user's 3x3, Connect All), Auto
+// scan on at its 2 s interval: 1x1 shows them one after another, nine
+// names before the first comes round again, and 2x2 pages them four at a
+// time, 1-4, 5-8 and 9 alone on its page: three pages (three names in its
+// top left pane) before the first comes again, one with its other three
+// panes empty. Photographed every half second.
+TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("scan-nine", kImageMagick, clienttest::CVirtualDisplay::kWindowManager, 9)));
+  if (IsSkipped()) return;
+  {
+    // The user's layout of nine, kept for the next start: Connect All there
+    // fills its nine panes.
+    CLoggedHost first(VISTEL_HOST, folders.Dir() + "/vistel-root");
+    std::vector<std::string> seen;
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(first, rig->daemon.livePort, display->Display(), seen));
+    ASSERT_TRUE(first.Send(R"({"id":3,"member":"SendWebCmd","args":["view3x3"]})"));
+    EXPECT_EQ(first.ReadUntil(R"({"id":3,)", &seen, 10000), R"({"id":3,"ok":true,"result":null})");
+    LeaveAndWait(first, 4);
+  }
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
+  for (int channel = 2; channel <= 9; ++channel) {
+    const std::string playing =
+        R"("TreeItemStatusChanged","dispid":5,"args":[)" + std::to_string(channel) + R"(,"CameraPlay"])";
+    if (Joined(seen).find(playing) == std::string::npos)
+      ASSERT_FALSE(host.ReadUntil(playing, &seen, 60000).empty()) << Joined(seen) << host.Errors();
+  }
+  int id = 10;
+  auto word = [&](const char* w) {
+    const std::string head = R"({"id":)" + std::to_string(id++) + ",";
+    ASSERT_TRUE(host.Send(head + R"("member":"SendWebCmd","args":[")" + w + "\"]}"));
+    EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << w;
+  };
+  word("view1x1");
+  WaitStrip(host, "never", seen, 500);
+  int pane[4];
+  const e2etest::Photo one = e2etest::Photograph(display->Display(), photos + "/1x1.png");
+  ASSERT_TRUE(e2etest::SelectedPane(one, pane)) << photos << "/1x1.png";
+  word("autoscan");
+  // The names one after another, each once however long it stays.
+  std::vector<std::vector<bool>> names;
+  int shot = 0;
+  auto step = [&](const std::string& layout, int top, int bottom, std::vector<std::vector<bool>>& into,
+                  e2etest::Photo* photo) {
+    WaitStrip(host, "never", seen, 500);
+    *photo = e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++) + ".png");
+    const std::vector<bool> name = NameAt(*photo, pane[0], pane[1], top, bottom);
+    if (into.empty() || !SameName(into.back(), name)) into.push_back(name);
+  };
+  e2etest::Photo photo;
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && names.size() < 10;)
+    step("1x1", 40, 76, names, &photo);
+  ASSERT_EQ(names.size(), 10u) << "1x1 did not step through nine cameras and back (" << photos << ")";
+  EXPECT_TRUE(SameName(names[9], names[0])) << "not back at the first camera after nine (" << photos << ")";
+  names.pop_back();
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      EXPECT_FALSE(SameName(names[i], names[j])) << "1x1 showed a camera twice in a round, steps " << i << ", " << j;
+
+  word("view2x2");
+  const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
+  std::vector<std::vector<bool>> pages;
+  std::vector<long> others;  // the picture in the other three panes of each page, the least seen
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(16); Clock::now() < end && pages.size() < 5;) {
+    const size_t before = pages.size();
+    step("2x2", 14, 46, pages, &photo);
+    const long colour = ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
+                        ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8);
+    if (pages.size() != before) others.push_back(colour);
+    others.back() = std::min(others.back(), colour);
+  }
+  std::string colours;
+  for (long c : others) colours += " " + std::to_string(c);
+  std::printf("scan nine: 1x1 showed %zu names a round; 2x2 %zu pages, picture beside the first pane:%s\n",
+              names.size(), pages.size(), colours.c_str());
+  // The first page seen is cut short by the switch: from the second on.
+  ASSERT_EQ(pages.size(), 5u) << "2x2 did not page (" << photos << ")";
+  EXPECT_TRUE(SameName(pages[4], pages[1])) << "not three pages (" << photos << ")";
+  EXPECT_FALSE(SameName(pages[1], pages[2]) || SameName(pages[2], pages[3]) || SameName(pages[1], pages[3]))
+      << "a page twice in a round (" << photos << ")";
+  int partly = 0;
+  for (size_t i = 1; i <= 3; ++i) partly += others[i] < 1000 ? 1 : 0;
+  EXPECT_EQ(partly, 1) << "one page of the three holds the ninth camera alone (" << photos << ")";
+  LeaveAndWait(host, 2);
+}
+
+// The recorder hangs (SIGSTOP) for 5 s under a playing view on a desktop
+// with a window manager, long enough for the view to say "Lost" and for
+// the recorder to know it was stopped: once it goes on, the strip says
+// "Playing" within 2 s and never "Lost" again, and the pane shows the
+// camera's picture (not words on black) photograph after photograph.
+TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  ASSERT_NO_FATAL_FAILURE(Open(Stage("recorder-stall", kImageMagick, clienttest::CVirtualDisplay::kWindowManager)));
+  if (IsSkipped()) return;
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  std::vector<std::string> seen;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(host, rig->daemon.livePort, display->Display(), seen));
+  WaitStrip(host, "never", seen, 2000);
+  const e2etest::Photo playing = e2etest::Photograph(display->Display(), photos + "/0-playing.png");
+  int pane[4];
+  ASSERT_TRUE(e2etest::SelectedPane(playing, pane)) << photos << "/0-playing.png";
+  const long picture = ColourfulIn(playing, pane[0], pane[1], pane[2], pane[3]);
+
+  ASSERT_EQ(kill(rig->daemon.Pid(), SIGSTOP), 0);
+  const Clock::time_point stopped = Clock::now();
+  const bool lost = WaitStrip(host, "Lost", seen, 5000) != Clock::time_point{};
+  WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, 5000 - MsBetween(stopped, Clock::now()))));
+  ASSERT_EQ(kill(rig->daemon.Pid(), SIGCONT), 0);
+  const Clock::time_point going = Clock::now();
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, 10000);
+  ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
+  EXPECT_TRUE(lost) << "not lost while the recorder was stopped\n" << Joined(seen);
+  std::printf("recorder stall: playing %lld ms after the recorder went on\n", MsBetween(going, back));
+  EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
+  std::vector<std::string> states;
+  long least = picture;
+  for (int shot = 1; shot <= 8; ++shot) {
+    WaitStrip(host, "never", seen, 300, &states);
+    const std::string path = photos + "/" + std::to_string(shot) + "-after.png";
+    const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
+    const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
+    least = std::min(least, colour);
+    EXPECT_GT(colour, picture / 2) << "no picture in the pane on " << path;
+  }
+  std::printf("recorder stall: the pane's picture %ld before, at least %ld after\n", picture, least);
+  for (const std::string& s : states) EXPECT_EQ(s, "Playing") << "the strip after the stall\n" << Joined(seen);
   LeaveAndWait(host, 2);
 }
 
