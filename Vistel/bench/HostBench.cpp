@@ -64,7 +64,10 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   return std::sscanf(text.c_str(), "%dx%d", width, height) == 2 && *width >= 16 && *height >= 16;
 }
 
-std::string VistelSizeFor(int width, int height) { return std::to_string(width) + "x" + std::to_string(height + 2); }
+// The 1x1 pane shows its picture inside its two-pixel frame.
+std::string VistelSizeFor(int width, int height) {
+  return std::to_string(width + 4) + "x" + std::to_string(height + 4 + 2);
+}
 
 std::string ScreenFor(int width, int height) {
   return std::to_string(std::max(1920, width + 640)) + "x" + std::to_string(std::max(1080, height + 400)) + "x24";

@@ -29,7 +29,8 @@ void UseFreshHostHome(const std::string& work, const std::string& name);
 // "WxH" into *width and *height; false unless both are 16 or more.
 bool ParseSize(const std::string& text, int* width, int* height);
 // The --size vistel-host is given for a 1x1 view whose picture is
-// width x height: its control comes out two rows shorter than it is made.
+// width x height: the pane is the picture and its two-pixel frame all
+// round, and the control comes out two rows shorter than it is made.
 std::string VistelSizeFor(int width, int height);
 // The Xvfb screen (WxHxD) with room for such a host's page around a picture
 // of width x height, 1920x1080 at least.
