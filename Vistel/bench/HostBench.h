@@ -36,6 +36,14 @@ std::string VistelSizeFor(int width, int height);
 // of width x height, 1920x1080 at least.
 std::string ScreenFor(int width, int height);
 
+// What the screen of display shows of a host: the size of its window
+// named name (xwininfo), 0 x 0 when there is none.
+void WindowSize(const std::string& display, const std::string& name, int* width, int* height);
+// The area inside the selected pane's frame (two pixels of RGB(50, 128,
+// 50)) on a photograph of the whole screen (ImageMagick's import, kept at
+// path), 0 x 0 when no frame is on it.
+void FramedPictureSize(const std::string& display, const std::string& path, int* width, int* height);
+
 void SleepSeconds(double s);
 
 // Lines of file that hold every one of the needles, counted.
