@@ -64,10 +64,41 @@ bool ParseSize(const std::string& text, int* width, int* height) {
   return std::sscanf(text.c_str(), "%dx%d", width, height) == 2 && *width >= 16 && *height >= 16;
 }
 
-std::string VistelSizeFor(int width, int height) { return std::to_string(width) + "x" + std::to_string(height + 2); }
+// The 1x1 pane shows its picture inside its two-pixel frame.
+std::string VistelSizeFor(int width, int height) {
+  return std::to_string(width + 4) + "x" + std::to_string(height + 4 + 2);
+}
 
 std::string ScreenFor(int width, int height) {
   return std::to_string(std::max(1920, width + 640)) + "x" + std::to_string(std::max(1080, height + 400)) + "x24";
+}
+
+void WindowSize(const std::string& display, const std::string& name, int* width, int* height) {
+  *width = *height = 0;
+  const std::string tree = RunOutput("xwininfo -display " + display + " -root -tree 2>/dev/null");
+  const size_t at = tree.find("\"" + name + "\": (");
+  if (at == std::string::npos) return;
+  const size_t size = tree.find(")  ", at);
+  if (size == std::string::npos || std::sscanf(tree.c_str() + size + 3, "%dx%d", width, height) != 2)
+    *width = *height = 0;
+}
+
+void FramedPictureSize(const std::string& display, const std::string& path, int* width, int* height) {
+  *width = *height = 0;
+  if (std::system(("import -display " + display + " -window root '" + path + "' 2>/dev/null").c_str()) != 0) return;
+  const std::string ppm = RunOutput("convert '" + path + "' ppm:- 2>/dev/null");
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return;
+  const size_t start = static_cast<size_t>(used) + 1;
+  if (ppm.size() < start + static_cast<size_t>(w) * h * 3) return;
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (ppm.compare(start + (static_cast<size_t>(y) * w + x) * 3, 3, "\x32\x80\x32") == 0)
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  if (x1 - x0 < 16 || y1 - y0 < 16) return;
+  *width = x1 - x0 + 1 - 4;
+  *height = y1 - y0 + 1 - 4;
 }
 
 void SleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }

@@ -29,11 +29,20 @@ void UseFreshHostHome(const std::string& work, const std::string& name);
 // "WxH" into *width and *height; false unless both are 16 or more.
 bool ParseSize(const std::string& text, int* width, int* height);
 // The --size vistel-host is given for a 1x1 view whose picture is
-// width x height: its control comes out two rows shorter than it is made.
+// width x height: the pane is the picture and its two-pixel frame all
+// round, and the control comes out two rows shorter than it is made.
 std::string VistelSizeFor(int width, int height);
 // The Xvfb screen (WxHxD) with room for such a host's page around a picture
 // of width x height, 1920x1080 at least.
 std::string ScreenFor(int width, int height);
+
+// What the screen of display shows of a host: the size of its window
+// named name (xwininfo), 0 x 0 when there is none.
+void WindowSize(const std::string& display, const std::string& name, int* width, int* height);
+// The area inside the selected pane's frame (two pixels of RGB(50, 128,
+// 50)) on a photograph of the whole screen (ImageMagick's import, kept at
+// path), 0 x 0 when no frame is on it.
+void FramedPictureSize(const std::string& display, const std::string& path, int* width, int* height);
 
 void SleepSeconds(double s);
 

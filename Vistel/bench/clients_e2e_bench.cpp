@@ -44,8 +44,11 @@
 //          [--window 20] [--perf 5] [--live 1] [--host-size 1920x1080]
 //          [--live-pane 640x360] [--play-pane 960x540] [--clip-seconds 180]
 //          [--test-camera 0] [--idle 0] [--work DIR] [--vistel-host PATH]
-//          [--slices 0] [--x11 0] [--replon-host PATH]
+//          [--slices 0] [--x11 0] [--replon-host PATH] [--feed even]
 // --slices N encodes the clip with N slices a picture.
+// --feed even: the RTSP server sends each picture as it has it (the test
+// camera); gst: with Nagle's wait on, as a stock GStreamer RTSP server (a
+// user's camera) sends. The summary says which.
 // --test-camera 1 feeds the cameras the test camera scripts/run.sh records
 // (the server's 320x240 /h264 stream at 25 a second) in place of the clip.
 // --idle N runs only the idle case: vistel-host logged in to the recorder
@@ -90,6 +93,7 @@ struct Options {
   int live = 1;  // 0: replon-host alone beside the daemon
   int clipSeconds = 180;
   int testCamera = 0;
+  std::string feed = "even";
   int idle = 0;
   int slices = 0;
   int x11 = 0;
@@ -229,6 +233,7 @@ int main(int argc, char** argv) {
     else if (k == "--live-pane") o.livePane = v;
     else if (k == "--play-pane") o.playPane = v;
     else if (k == "--test-camera") o.testCamera = std::stoi(v);
+    else if (k == "--feed") o.feed = v;
     else if (k == "--idle") o.idle = std::stoi(v);
     else if (k == "--work") o.work = v;
     else if (k == "--vistel-host") o.vistelHost = v;
@@ -239,6 +244,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
     }
+  }
+  if (o.feed != "even" && o.feed != "gst") {
+    std::fprintf(stderr, "--feed even or gst\n");
+    return 2;
   }
   if (o.cameras < 1 || o.cameras > 9 || o.playback < 1 || o.playback > std::min(4, o.cameras) || o.window < 1) {
     std::fprintf(stderr, "cameras 1-9, playback 1-4 and at most cameras, window positive\n");
@@ -274,7 +283,7 @@ int main(int argc, char** argv) {
   }
 
   CBenchCameras feed;
-  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work)) return 1;
+  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, o.cameras, o.work, o.feed == "gst")) return 1;
   HostBenchRoot sandbox;
   if (!sandbox.Make(VIGIL_SOURCE_DIR, feed.ports, o.work + "/e2e_root", 128, 0x59000000)) return 1;
   const int livePort = sandbox.livePort, playPort = sandbox.playPort;
@@ -395,6 +404,17 @@ int main(int argc, char** argv) {
     }
     if (o.live) vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
                                            : R"("member":"SendWebCmd","args":["view3x3"])");
+    if (o.live && o.x11 && o.cameras == 1) {
+      // The picture's size as the screen shows it, not as asked.
+      SleepSeconds(2);
+      int ww = 0, wh = 0, pw2 = 0, ph2 = 0;
+      WindowSize(display.name, "LiveView", &ww, &wh);
+      FramedPictureSize(display.name, o.work + "/vistel_screen.png", &pw2, &ph2);
+      std::printf("vistel-host on the screen: its pane %dx%d (xwininfo), the picture inside its frame %dx%d (a "
+                  "photograph, %s/vistel_screen.png), asked %s\n",
+                  ww, wh, pw2, ph2, o.work.c_str(), o.livePane.c_str());
+      if (pw2 != lw || ph2 != lh) failure += "vistel-host's picture is not " + o.livePane + " on the screen; ";
+    }
     // "open file" as the page's button, its dialog answered once per file.
     if (!WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 90)) failure += "replon-host did not log in; ";
     const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
@@ -630,6 +650,9 @@ int main(int argc, char** argv) {
               o.testCamera ? "320x240" : "1920x1080", g_fps,
               o.slices > 0 ? (", " + std::to_string(o.slices) + " slices a picture").c_str() : "", seconds, o.warmup,
               o.hostSize.c_str(), o.x11 ? " on Xvfb" : " offscreen");
+  std::printf("clip %s, feed %s\n", o.testCamera ? "the test camera's /h264" : clip.c_str(),
+              o.feed == "gst" ? "the GStreamer RTSP server with Nagle's wait (as a user's camera)"
+                              : "the even test camera (the GStreamer RTSP server without Nagle's wait)");
   if (o.live)
     std::printf("vistel-host's control %s (%s)\n", vistelSize.c_str(),
                 o.cameras == 1 ? ("1x1, its picture " + o.livePane).c_str() : "3x3");

@@ -39,7 +39,10 @@
 //          [--cores 12,13,14] [--peer-cores 9,10,11] [--photo-ms 5]
 //          [--slices 4] [--baseline 1]
 //          [--host-nice 0] [--work DIR] [--vistel-host PATH] [--replon-host PATH]
-//          [--stored FILE] [--record FILE]
+//          [--stored FILE] [--record FILE] [--feed even]
+// --feed even: the RTSP server sends each picture as it has it (the test
+// camera); gst: with Nagle's wait on, as a stock GStreamer RTSP server (a
+// user's camera) sends.
 // --baseline 0 runs the hosts alone (no GStreamer), to trace them;
 // --host-nice N starts them at nice N (a trace of the machine's share in
 // what they show, not a figure beside GStreamer's); --vistel-host runs
@@ -111,6 +114,7 @@ struct Options {
   std::string vistelHost = VISTEL_HOST;  // another build's, to compare viewers
   std::string replonHost = REPLON_HOST;
   std::string record;  // played instead of the camera's own recording
+  std::string feed = "even";
 };
 
 constexpr int kFps = 30;
@@ -590,6 +594,7 @@ int main(int argc, char** argv) {
     else if (k == "--vistel-host") o.vistelHost = v;
     else if (k == "--replon-host") o.replonHost = v;
     else if (k == "--record") o.record = v;
+    else if (k == "--feed" && (v == "even" || v == "gst")) o.feed = v;
     else if (k == "--stored") {
       const std::vector<double> stored = StoredPictureTimes(v);
       std::printf("%s: %s\n", v.c_str(), GapsLine(stored).c_str());
@@ -638,7 +643,7 @@ int main(int argc, char** argv) {
   if (!MakeBenchClip(spec, clip)) return 1;
 
   CBenchCameras feed;
-  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, 1, o.work)) return 1;
+  if (!feed.Start(VIGIL_SOURCE_DIR, VIGIL_VIVOFAKE, clip, 1, o.work, o.feed == "gst")) return 1;
   HostBenchRoot sandbox;
   if (!sandbox.Make(VIGIL_SOURCE_DIR, feed.ports, o.work + "/hold_root", 16, 0x5A000000)) return 1;
   const int livePort = sandbox.livePort, playPort = sandbox.playPort;
@@ -716,6 +721,9 @@ int main(int argc, char** argv) {
               o.peerCores.empty() ? "unpinned" : "on cores ", o.peerCores.c_str(),
               static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
               RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::printf("clip %s (numbered); feed %s\n", clip.c_str(),
+              o.feed == "gst" ? "the GStreamer RTSP server with Nagle's wait (as a user's camera)"
+                              : "the even test camera (the GStreamer RTSP server without Nagle's wait)");
   PrintHeader();
   std::vector<std::string> relay, latency, played;
   // The camera serves its clip from the start to each client: a daemon of

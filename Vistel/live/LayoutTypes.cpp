@@ -24,6 +24,12 @@ int IndexOfViewType(int type) {
 
 int PaneCountOfIndex(int index) { return index >= 0 && index < kLayoutCount ? kLayouts[index].panes : 0; }
 
+clientkit::RECT PictureRectOf(int layoutIndex, const clientkit::RECT& pane) {
+  constexpr int f = kPaneFrameWidth;
+  if (layoutIndex != 0 || pane.right - pane.left <= 2 * f || pane.bottom - pane.top <= 2 * f) return pane;
+  return clientkit::RECT{pane.left + f, pane.top + f, pane.right - f, pane.bottom - f};
+}
+
 WORD GetLayoutPaneCount(int type) {
   for (const LayoutRow& row : kLayouts)
     if (row.type == type) return static_cast<WORD>(row.panes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Types.h"
+#include "clientkit/render/RenderTypes.h"
 
 namespace vistel {
 
@@ -30,6 +31,16 @@ int GetLargePaneIndex(int type, BOOL force);
 // Whether a layout index has a pane enlarged over its grid (12+1, 16+1),
 // whatever the card type.
 inline bool HasLargePane(int layout) { return GetLargePaneIndex(ViewTypeOfIndex(layout), TRUE) >= 0; }
+
+// The width of the frame the viewer draws around a selected pane.
+constexpr int kPaneFrameWidth = 2;
+// Where a pane of a layout index shows its picture. The 1x1 layout's pane
+// is always selected: its picture lies inside the frame, whole, so a window
+// made the picture's size plus the frame shows it 1:1. Other panes are
+// covered to their edges (their frame comes and goes with the selection,
+// and the picture must not change size with it); so is a pane too small
+// to hold a frame.
+clientkit::RECT PictureRectOf(int layoutIndex, const clientkit::RECT& pane);
 
 inline bool IsNxNViewType(int type) { return type == 64 || type == 128 || type == 256 || type == 512; }
 

@@ -477,7 +477,9 @@ void CQvPreview::Render() {
     }
     if (!draw) continue;
     RECT src[kMaxLayoutPanes] = {};
+    RECT dst[kMaxLayoutPanes] = {};
     for (int p = 0; p < panes; ++p) {
+      dst[p] = PictureRectOf(s.layoutIndex, s.paneRects[p]);
       const int ch = s.channel[p];
       if (ch < 0 || ch >= allocated) continue;
       Channel& c = *m_channels[static_cast<size_t>(ch)];
@@ -496,7 +498,7 @@ void CQvPreview::Render() {
       src[p] = RECT{s.origin[p].x, s.origin[p].y, s.origin[p].x + static_cast<int>(static_cast<float>(w) / z),
                     s.origin[p].y + static_cast<int>(static_cast<float>(h) / z)};
     }
-    o.render->Render(panes, s.channel, s.paneRects, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
+    o.render->Render(panes, s.channel, dst, src, nullptr, nullptr, m_bVerticalSync ? TRUE : FALSE);
     ++m_presented;
   }
   if (force && !snapped) m_bForceSnapshot = true;

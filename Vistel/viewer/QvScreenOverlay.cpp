@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Vistel/live/LayoutTypes.h"
 #include "Vistel/viewer/ScreenGeometry.h"
 #include "clientkit/render/TextureEntry.h"
 
@@ -70,8 +71,8 @@ void CQvScreenOverlay::Draw(ck::CSoftDevice* device, const OverlayScene& scene) 
   for (const SeparatorLine& l : SeparatorLines(scene.layout, scene.width, scene.height))
     m_main.DrawLine(device, ck::POINT{l.x0, l.y0}, ck::POINT{l.x1, l.y1}, kSeparator);
   auto frame = [&](const ck::RECT& r, ck::COLORREF c) {
-    m_main.DrawRect(device, r, c);
-    m_main.DrawRect(device, ck::RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, c);
+    for (int i = 0; i < kPaneFrameWidth; ++i)
+      m_main.DrawRect(device, ck::RECT{r.left + i, r.top + i, r.right - i, r.bottom - i}, c);
   };
   for (const ck::RECT& r : scene.selectedFrames) frame(r, scene.selectedColour);
   for (const ck::RECT& r : scene.dropFrames) frame(r, kDropFrame);

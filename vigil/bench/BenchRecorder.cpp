@@ -12,13 +12,14 @@
 namespace fs = std::filesystem;
 
 bool CBenchCameras::Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip,
-                          int count, const std::string& work) {
+                          int count, const std::string& work, bool nagle) {
   const int port = FreeLoopbackPort();
   const std::string script = sourceDir + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
   const std::string mount = clip.empty() ? "/h264" : "/file";
   std::vector<std::string> args{"/usr/bin/python3", script, "--port", std::to_string(port), "--mounts", mount,
                                 "--timeout", "60"};
   if (!clip.empty()) args.insert(args.end(), {"--file", clip});
+  if (nagle) args.push_back("--nagle");
   if (!server.Start(args, true, "", work + "/bench_rtsp_server.log") ||
       !server.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");

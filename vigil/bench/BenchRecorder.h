@@ -22,9 +22,12 @@ struct CBenchCameras {
   // Starts both (sourceDir: the checkout; logs in work); false, said on
   // standard error, when either did not. An empty clip serves the server's
   // own /h264 test stream (320x240, 25 a second) instead, the test camera
-  // scripts/run.sh records.
+  // scripts/run.sh records. The server sends each picture as it has it
+  // (the test camera, even); with nagle, with Nagle's wait left on, as a
+  // stock GStreamer RTSP server sends (a picture's later slices may wait
+  // for the viewer's delayed ACK).
   bool Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip, int count,
-             const std::string& work);
+             const std::string& work, bool nagle = false);
   void Stop();
 };
 

@@ -4,7 +4,8 @@
 // camera whose pictures stop (its server hung with SIGSTOP) is said "Lost"
 // over its last picture within seconds, with and without the recorder's
 // signal-lost rule, and plays again once its pictures come; a recorder that
-// stops leaves the window its input while its box is up.
+// stops leaves the window its input while its box is up; a window made
+// the picture's size plus the pane's frame shows the picture 1:1 inside it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -1235,6 +1236,127 @@ TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
   }
   std::printf("recorder stall: the pane's picture %ld before, at least %ld after\n", picture, least);
   for (const std::string& s : states) EXPECT_EQ(s, "Playing") << "the strip after the stall\n" << Joined(seen);
+  LeaveAndWait(host, 2);
+}
+
+}  // namespace livedesk
+
+namespace livedesk {
+
+// The first frames of a clip as ffmpeg itself decodes and shows them
+// (BT.601, the pictures' limited range into full-range RGB), each width x
+// height x 3.
+std::vector<std::string> FfmpegFrames(const std::string& mp4, int width, int height, int count) {
+  std::vector<std::string> frames;
+  FILE* p = popen(("ffmpeg -nostdin -v error -i '" + mp4 + "' -frames:v " + std::to_string(count) +
+                   " -vf scale=in_color_matrix=bt601:in_range=tv:out_range=pc -pix_fmt rgb24 -f rawvideo -")
+                      .c_str(),
+                  "r");
+  if (p == nullptr) return frames;
+  std::string frame(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, '\0');
+  while (fread(&frame[0], 1, frame.size(), p) == frame.size()) frames.push_back(frame);
+  pclose(p);
+  return frames;
+}
+
+// The mean of |a - b| over the channels of the rectangle (x, y, w x h) of
+// a photograph against a frame of w x h.
+double MeanDifference(const e2etest::Photo& photo, int x, int y, const std::string& frame, int w, int h) {
+  long long sum = 0;
+  for (int r = 0; r < h; ++r) {
+    const size_t row = static_cast<size_t>(y + r) * static_cast<size_t>(photo.width) + static_cast<size_t>(x);
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(photo.rgb.data()) + row * 3;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(frame.data()) + static_cast<size_t>(r) * w * 3;
+    for (int i = 0; i < w * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  }
+  return static_cast<double>(sum) / (static_cast<double>(w) * h * 3);
+}
+
+// A 1x1 view whose window is made the camera's picture size plus the
+// pane's frame: the photograph shows inside the frame, whole and 1:1, a
+// frame of the camera's as ffmpeg decodes it, and the frame's two pixels
+// all round are the frame's colour (no picture under them).
+TEST(LiveViewDesktop, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFrame) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
+#endif
+  clienttest::CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  if (system("command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no ImageMagick here";
+  if (!rtspgst::Available() || system("command -v ffmpeg >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  // A still picture of fine noise, larger than the control's least size:
+  // every frame of it nearly the same, and a pixel moved or blended shows.
+  constexpr int kW = 880, kH = 496;
+  clienttest::CClientTestRoot folders;
+  ASSERT_TRUE(folders.Ok());
+  const std::string mp4 = folders.Dir() + "/still.mp4";
+  ASSERT_EQ(system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(kW) + "x" +
+                    std::to_string(kH) + ":rate=1,noise=alls=60 -frames:v 1 -f image2 '" + folders.Dir() +
+                    "/still.png' && ffmpeg -nostdin -v error -y -loop 1 -framerate 10 -i '" + folders.Dir() +
+                    "/still.png' -t 60 -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 4 -g 10 "
+                    "-x264-params threads=1 '" + mp4 + "'")
+                       .c_str()),
+            0);
+  const std::vector<std::string> frames = FfmpegFrames(mp4, kW, kH, 12);
+  ASSERT_EQ(frames.size(), 12u);
+  rtspgst::GstServer server("basic", 60, "/file", vivotest::kUser, "secret", {"--file", mp4});
+  server.WaitReady();
+  CRecorderRig rig(10);
+  if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  rig.AddCamera(1, Transport::kTcp, -1, server.Port());
+  rig.WriteConfig();
+  ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
+  ASSERT_TRUE(rectest::WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
+
+  const std::string photos = e2etest::PhotoFolder(folders.Dir()) + "/own-size";
+  ASSERT_EQ(system(("mkdir -p '" + photos + "'").c_str()), 0);
+  CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
+  // The control is made two rows taller than its panes' window.
+  std::vector<std::string> args = PageArgs(rig.daemon.livePort);
+  args.insert(args.end(), {"--size", std::to_string(kW + 4) + "x" + std::to_string(kH + 4 + 2)});
+  ASSERT_TRUE(host.StartLogged(args, {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  std::vector<std::string> seen;
+  ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
+      << Joined(seen) << host.Errors();
+  ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
+
+  // Photographs until one holds the camera's picture (the first pictures
+  // may still be on their way), then two more: each must hold it too.
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+  int shots = 0, matched = 0;
+  double last = 0;
+  while (matched < 3 && (matched > 0 || Clock::now() < end)) {
+    const e2etest::Photo photo =
+        e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shots++) + ".png");
+    ASSERT_GT(photo.width, 0);
+    int box[4];
+    ASSERT_TRUE(e2etest::SelectedPane(photo, box)) << "no frame on the photograph";
+    EXPECT_EQ(box[2] - box[0], kW);
+    ASSERT_EQ(box[3] - box[1], kH) << "the pane's inside, " << box[2] - box[0] << "x" << box[3] - box[1];
+    // The frame's ring below the top tenth, where the time and the
+    // recording mark are drawn over it.
+    long notFrame = 0;
+    for (int y = box[1] + kH / 10; y < box[3] + 2; ++y)
+      for (int x = box[0] - 2; x < box[2] + 2; ++x) {
+        if (x >= box[0] && x < box[2] && y < box[3]) continue;
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(photo.width) + static_cast<size_t>(x)) * 3;
+        notFrame += photo.rgb.compare(at, 3, "\x32\x80\x32") != 0;
+      }
+    EXPECT_EQ(notFrame, 0) << "frame pixels with something else on them";
+    last = 1e9;
+    for (const std::string& f : frames) last = std::min(last, MeanDifference(photo, box[0], box[1], f, kW, kH));
+    std::printf("own size: photograph %d, nearest ffmpeg frame %.2f levels off on average\n", shots - 1, last);
+    // Rounding of the two conversions and the clip's frames, and the time
+    // drawn over the picture; a picture scaled by four pixels, or shifted
+    // by one, is tens of levels off.
+    if (last < 2.0)
+      ++matched;
+    else if (matched > 0)
+      break;
+  }
+  EXPECT_EQ(matched, 3) << "the last photograph " << last << " levels off the camera's picture";
   LeaveAndWait(host, 2);
 }
 

@@ -631,3 +631,62 @@ TEST_F(Preview, AHandedOverPictureToScaleOrDewarpIsWrittenIntoABufferOfTheChanne
   grey.CopyTo(now.data());
   EXPECT_TRUE(now == plainGrey) << "the de-warped picture was written";
 }
+
+// The 1x1 pane's picture lies inside the pane's frame, whole, and is made
+// at the size it is shown at: 1:1 when the inner rectangle is the
+// picture's size, the 2x2 averages at exactly half, scaled otherwise; the
+// frame's ring is left to the frame (black here: no overlay draws it).
+TEST_F(Preview, TheSinglePanesPictureFillsTheInsideOfItsFrameAtItsOwnSize) {
+  constexpr int kW = 160, kH = 120, f = kPaneFrameWidth;
+  // Luma noise on grey chroma: every channel of a pixel is its luma through
+  // the limited range, so a pixel moved by a scaling pass shows.
+  std::vector<BYTE> pic(kW * kH * 3 / 2, 128);
+  unsigned seed = 7;
+  for (int i = 0; i < kW * kH; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pic[static_cast<size_t>(i)] = static_cast<BYTE>(64 + ((seed >> 16) & 127));
+  }
+  auto shown = [](int y) { return std::clamp((y - 16) * 255 / 219, 0, 255); };
+  auto luma = [&](int x, int y) { return static_cast<int>(pic[static_cast<size_t>(y) * kW + static_cast<size_t>(x)]); };
+  auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+  enum class Made { kOneToOne, kHalf, kScaled };
+  const struct {
+    int innerW, innerH;
+    Made made;
+  } cases[] = {{kW, kH, Made::kOneToOne}, {kW / 2, kH / 2, Made::kHalf}, {200, 150, Made::kScaled}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.innerW) + "x" + std::to_string(c.innerH));
+    CCountingWindow win(c.innerW + 2 * f, c.innerH + 2 * f);
+    CQvPreview p(1, kMaxChannels);
+    CViewMgr v;
+    Bind(p, v, win, 3);
+    p.PutVideoFrame(3, pic.data(), kW, kH, 1);
+    p.Render();
+    ASSERT_EQ(win.presents, 1);
+    ASSERT_EQ(win.last.size(), QSize(c.innerW + 2 * f, c.innerH + 2 * f));
+    long ring = 0, off = 0, dark = 0;
+    long long sum = 0;
+    for (int y = 0; y < win.last.height(); ++y)
+      for (int x = 0; x < win.last.width(); ++x) {
+        const QRgb got = win.last.pixel(x, y);
+        const int ix = x - f, iy = y - f;
+        if (ix < 0 || iy < 0 || ix >= c.innerW || iy >= c.innerH) {
+          ring += (got & 0xFFFFFF) != 0;
+          continue;
+        }
+        dark += qGreen(got) < 40;
+        sum += qGreen(got);
+        int want = -1;
+        if (c.made == Made::kOneToOne) want = shown(luma(ix, iy));
+        if (c.made == Made::kHalf)
+          want = shown(avg(avg(luma(2 * ix, 2 * iy), luma(2 * ix, 2 * iy + 1)),
+                           avg(luma(2 * ix + 1, 2 * iy), luma(2 * ix + 1, 2 * iy + 1))));
+        if (want >= 0 && !Near(got, qRgb(want, want, want), 2)) ++off;
+      }
+    EXPECT_EQ(ring, 0) << "the picture reaches under the frame";
+    EXPECT_EQ(dark, 0) << "the picture does not fill the inside of the frame";
+    EXPECT_EQ(off, 0) << "pixels not the picture's own at this size";
+    // Scaled, the picture keeps its brightness (luma 127.5 on average).
+    EXPECT_NEAR(static_cast<double>(sum) / (c.innerW * c.innerH), shown(128), 3.0);
+  }
+}

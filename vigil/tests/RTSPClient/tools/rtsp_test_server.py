@@ -71,6 +71,8 @@ def main():
     ap.add_argument("--mounts", default="", help="comma-separated mounts to serve (default: all)")
     ap.add_argument("--alias", action="append", default=[],
                     help="NAME=MOUNT: also serve MOUNT's stream at /NAME (repeatable)")
+    ap.add_argument("--nagle", action="store_true",
+                    help="leave Nagle's wait on, as a stock GStreamer RTSP server sends")
     ap.add_argument("--file", help="an MP4 file whose H.264 track /file serves, each client from its start")
     ap.add_argument("--control-as-mount", action="store_true",
                     help="name each mount's stream after the mount")
@@ -286,7 +288,7 @@ def serve(args, workdir):
         # a picture's later slices sat behind the client's delayed ACK (40 ms)
         # whenever the earlier ones were still unacknowledged.
         connection = client.get_connection()
-        if connection is not None:
+        if connection is not None and not args.nagle:
             connection.get_write_socket().set_option(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         for sig, name in (("options-request", "OPTIONS"), ("describe-request", "DESCRIBE"),
                           ("setup-request", "SETUP"), ("play-request", "PLAY"),
