@@ -19,6 +19,13 @@ void ConnectFramePath() {
 void ConnectEventEngine() {
   CEventActionManager* events = g_pEventManager;
   if (CQVSPServer* live = g_pQvspServer) live->SetEventRules(events);
+  if (events) {
+    ActionPeers peers;
+    peers.viewers = g_pQvspServer;
+    peers.central = g_pQvenServer;
+    peers.cameraIds = &g_CameraID;
+    events->SetActionPeers(peers);
+  }
   IIOBoxNames* names = events ? &events->Registry() : nullptr;
   if (CQvLogD* log = g_pSystemLogd) log->SetIOBoxNames(names);
   if (CQvLogD* log = g_pEventLogd) log->SetIOBoxNames(names);

@@ -17,7 +17,8 @@ void ConnectCameraMonitor();
 void ConnectFramePath();
 // g_pEventManager as the live server's rule checks (when g_pQvspServer is
 // set) and its device registry as the I/O-box names of the text logs that
-// are set.
+// are set; g_pQvspServer, g_pQvenServer and g_CameraID as the peers of the
+// engine's actions (before its Initialize, which makes them).
 void ConnectEventEngine();
 // All three.
 void ConnectSubsystems();

@@ -44,7 +44,7 @@ void CDigitalOutputNotifyAction::Trigger(EventDesc& desc) {
 
 // ---- On-screen notice -------------------------------------------------------------
 
-COnScreenNotifyAction::COnScreenNotifyAction() {
+COnScreenNotifyAction::COnScreenNotifyAction(const ActionPeers& peers) : m_peers(peers) {
   m_ActionName = "On Screen Display";
   m_ActionDesc = m_ActionName;
 }
@@ -76,10 +76,11 @@ void COnScreenNotifyAction::Trigger(EventDesc& desc) {
     notice = NoticeText(desc.szEventDesc);
   else
     notice.Format("I/O BOX%d Input%d", -1, -1);
-  CQVSPServer* server = g_pQvspServer;
+  CQVSPServer* server = m_peers.viewers;
   if (server == nullptr) return;
   for (int ch : Channels(desc.szParam)) {
-    const DWORD id = static_cast<DWORD>(strtoul(g_CameraID.Get(ch).c_str(), nullptr, 10));
+    const QvString idText = m_peers.cameraIds ? m_peers.cameraIds->Get(ch) : QvString();
+    const DWORD id = static_cast<DWORD>(strtoul(idText.c_str(), nullptr, 10));
     if (desc.bEnable)
       server->SendEventActionToLiveViewer(Digital_Input, TRUE, notice, id);
     else
@@ -89,16 +90,15 @@ void COnScreenNotifyAction::Trigger(EventDesc& desc) {
 
 // ---- Central management and e-map ------------------------------------------------
 
-CCMSNotifyAction::CCMSNotifyAction(CActionLanes* lanes) : m_lanes(lanes) {
+CCMSNotifyAction::CCMSNotifyAction(CActionLanes* lanes, CQVENServer* central) : m_lanes(lanes), m_central(central) {
   m_ActionName = "Send to Central Server";
   m_ActionDesc = m_ActionName;
 }
 
 void CCMSNotifyAction::Trigger(EventDesc& desc) {
-  auto send = [desc]() mutable {
-    CQVENServer* server = g_pQvenServer;
-    if (server != nullptr) server->SendEventToCMS(desc);
-  };
+  CQVENServer* server = m_central;
+  if (server == nullptr) return;
+  auto send = [desc, server]() { server->SendEventToCMS(desc); };
   // The clients hear the events in the order they fired, off the event lock.
   if (m_lanes != nullptr)
     m_lanes->Post("central clients", send);
@@ -107,6 +107,5 @@ void CCMSNotifyAction::Trigger(EventDesc& desc) {
 }
 
 void CPopupEMapNotifyAction::Trigger(EventDesc& desc) {
-  CQVSPServer* server = g_pQvspServer;
-  if (desc.bEnable && server != nullptr) server->PopupEMap();
+  if (desc.bEnable && m_viewers != nullptr) m_viewers->PopupEMap();
 }

@@ -6,8 +6,8 @@
 // out at once.
 //
 // Threads: any; no state of their own. They call the device registry (its
-// lock), the lanes, the live server and the central server, never the event
-// lock.
+// lock), the lanes, and the live server and central server they were given
+// (NotifyTools::peers), never the event lock.
 #pragma once
 
 #include <vector>
@@ -33,9 +33,10 @@ class CDigitalOutputNotifyAction : public INotifyAction {
 // Option: camera channels "0,3,...". For a digital-input rule pushes to the
 // live viewers, per channel, "I/O BOX<box> Input<pin>" with the channel's
 // camera id when the event starts, an empty text with enable 0 when it ends.
+// Without a live server it does nothing; without camera ids the id is 0.
 class COnScreenNotifyAction : public INotifyAction {
  public:
-  COnScreenNotifyAction();
+  explicit COnScreenNotifyAction(const ActionPeers& peers);
   ACTION_TYPE getType() override { return Notify_OnScreen; }
   const char* getShortName() override { return m_ActionName.c_str(); }
   const char* getDescription() override { return m_ActionDesc.c_str(); }
@@ -47,13 +48,17 @@ class COnScreenNotifyAction : public INotifyAction {
   // The notice text of a rule name: "I/O BOX%d Input%d" for "IOBox %d -
   // Input:%d", "Camera%d Input%d" for "Camera %d - Input:%d".
   static QvString NoticeText(const QvString& ruleName);
+
+ private:
+  const ActionPeers m_peers;
 };
 
 // Forwards start and end to the central management server, on the lanes'
-// lane of the central clients (at once without lanes).
+// lane of the central clients (at once without lanes); without the server
+// it does nothing.
 class CCMSNotifyAction : public INotifyAction {
  public:
-  explicit CCMSNotifyAction(CActionLanes* lanes);
+  CCMSNotifyAction(CActionLanes* lanes, CQVENServer* central);
   ACTION_TYPE getType() override { return Notify_CMS; }
   const char* getShortName() override { return m_ActionName.c_str(); }
   const char* getDescription() override { return m_ActionDesc.c_str(); }
@@ -61,14 +66,19 @@ class CCMSNotifyAction : public INotifyAction {
 
  private:
   CActionLanes* const m_lanes;
+  CQVENServer* const m_central;
 };
 
-// Asks every live viewer to show its e-map when an event starts.
+// Asks every live viewer of the live server to show its e-map when an event
+// starts; without the server it does nothing.
 class CPopupEMapNotifyAction : public INotifyAction {
  public:
-  CPopupEMapNotifyAction() = default;
+  explicit CPopupEMapNotifyAction(CQVSPServer* viewers) : m_viewers(viewers) {}
   ACTION_TYPE getType() override { return Notify_PopupEMap; }
   const char* getShortName() override { return m_ActionName.c_str(); }
   const char* getDescription() override { return m_ActionDesc.c_str(); }
   void Trigger(EventDesc& desc) override;
+
+ private:
+  CQVSPServer* const m_viewers;
 };

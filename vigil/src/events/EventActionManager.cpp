@@ -118,6 +118,7 @@ NotifyTools CEventActionManager::ActionTools() {
   tools.lanes = &m_lanes;
   tools.outputEnable = g_OutputPinEnable;
   tools.mail = this;
+  tools.peers = m_peers;
   return tools;
 }
 

@@ -141,8 +141,11 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   }
 
   INotifyAction* GetNotifyAction(int index);
-  // What the engine's actions are made with: its devices, lanes, mail book
-  // and the slots' output-enable masks (g_OutputPinEnable).
+  // The peers the actions made at the next Initialize reach (none until
+  // set); the daemon sets them before Initialize, on the main thread.
+  void SetActionPeers(const ActionPeers& peers) { m_peers = peers; }
+  // What the engine's actions are made with: its devices, lanes, mail book,
+  // the slots' output-enable masks (g_OutputPinEnable) and its peers.
   NotifyTools ActionTools();
   // Carries out work for a device or a peer (target names it) off the event
   // lock, after the work posted for that target before. Dropped after
@@ -271,6 +274,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   std::atomic<BOOL> m_bInitialize;
   int m_ChannelCount;
   INotifyAction** m_pNotifyAction;  // Notify_Total entries; null until Initialize
+  ActionPeers m_peers;              // main thread only
 
   // The option lock: guards the mail settings, the address book and the
   // exception events reported.

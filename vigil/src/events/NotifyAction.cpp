@@ -25,11 +25,11 @@ INotifyAction* CreateNotifyAction(ACTION_TYPE type, const NotifyTools& tools) {
     case Notify_DigitalOutput:
       return new CDigitalOutputNotifyAction(tools);
     case Notify_CMS:
-      return new CCMSNotifyAction(tools.lanes);
+      return new CCMSNotifyAction(tools.lanes, tools.peers.central);
     case Notify_PopupEMap:
-      return new CPopupEMapNotifyAction;
+      return new CPopupEMapNotifyAction(tools.peers.viewers);
     case Notify_OnScreen:
-      return new COnScreenNotifyAction;
+      return new COnScreenNotifyAction(tools.peers);
     default:
       return nullptr;
   }

@@ -21,18 +21,33 @@
 #include "events/EventRule.h"
 
 class CActionLanes;
+class CQVENServer;
+class CQVSPServer;
 class IMailBook;
 struct IODevices;
+template <int Width>
+class CChannelTextTable;
+
+// The peers beyond the engine that its actions reach, which the daemon
+// connects (CEventActionManager::SetActionPeers): the live server whose
+// viewers get on-screen notices and e-map pop-ups, the central management
+// clients' server, and each channel's camera id (decimal text).
+struct ActionPeers {
+  CQVSPServer* viewers = nullptr;
+  CQVENServer* central = nullptr;
+  CChannelTextTable<64>* cameraIds = nullptr;
+};
 
 // What the actions work with, given to each when it is made: the engine's
-// devices, its lanes, the output-enable masks of the slots and its mail
-// book, each living as long as the engine's actions. An action missing one
-// does none of the work that needs it.
+// devices, its lanes, the output-enable masks of the slots, its mail book
+// and its peers, each living as long as the engine's actions. An action
+// missing one does none of the work that needs it.
 struct NotifyTools {
   std::shared_ptr<IODevices> devices;
   CActionLanes* lanes = nullptr;
   const std::atomic<DWORD>* outputEnable = nullptr;  // NUM_OF_IO_SLOTS masks, bit n for pin n
   IMailBook* mail = nullptr;
+  ActionPeers peers;
 };
 
 class INotifyAction {

@@ -1,7 +1,7 @@
 // The daemon's wiring: once connected, the lower layers' entry points (the
-// drivers' frame and motion callbacks, the live server's rule checks) reach
-// the daemon's singletons; once those are gone and the wiring is redone,
-// they reach nothing.
+// drivers' frame and motion callbacks, the live server's rule checks, the
+// event engine's actions) reach the daemon's singletons; once those are
+// gone and the wiring is redone, they reach nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "daemon/DaemonWiring.h"
 #include "daemon/IPCamMonitor.h"
 #include "events/EventActionManager.h"
+#include "events/QVENServer.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
 #include "support/TestRoot.h"
@@ -38,6 +39,7 @@ TEST(DaemonWiringTest, LowerLayersReachTheSingletonsOnlyWhileConnected) {
   CIPCamMonitor monitor;
   CQVSPServer live;
   CRecordFileManager store;
+  CQVENServer central;
   CEventActionManager engine;
   int storeCalls = 0;
   store.SetPacketProbe(CountCall, &storeCalls);
@@ -45,6 +47,7 @@ TEST(DaemonWiringTest, LowerLayersReachTheSingletonsOnlyWhileConnected) {
   g_pIPCamMonitor = &monitor;
   g_pQvspServer = &live;
   g_pRecordFileManager = &store;
+  g_pQvenServer = &central;
   g_pEventManager = &engine;
   ConnectSubsystems();
   MotionCallback(3, TRUE);
@@ -52,6 +55,10 @@ TEST(DaemonWiringTest, LowerLayersReachTheSingletonsOnlyWhileConnected) {
   EXPECT_TRUE(HeaderReachesThePool(live, 2));
   EXPECT_EQ(1, storeCalls);
   EXPECT_EQ(&engine, live.EventRules());
+  const ActionPeers peers = engine.ActionTools().peers;
+  EXPECT_EQ(&live, peers.viewers);
+  EXPECT_EQ(&central, peers.central);
+  EXPECT_EQ(&g_CameraID, peers.cameraIds);
 
   // The event engine goes first: the live server must not keep asking it.
   g_pEventManager = nullptr;
@@ -61,6 +68,7 @@ TEST(DaemonWiringTest, LowerLayersReachTheSingletonsOnlyWhileConnected) {
   g_pIPCamMonitor = nullptr;
   g_pRecordFileManager = nullptr;
   g_pQvspServer = nullptr;
+  g_pQvenServer = nullptr;
   ConnectSubsystems();
   MotionCallback(4, TRUE);
   EXPECT_FALSE(monitor.GetMotionValue(4));

@@ -1,7 +1,7 @@
 // The event engine's test fixture: a sandbox root with the settings folder,
 // local time in UTC on a manual clock, a live server (not listening) whose
 // viewer channels the tests read, an event log in a temporary day folder,
-// and a fresh engine.
+// and a fresh engine whose actions reach that live server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -81,6 +81,7 @@ class EngineTest : public ::testing::Test {
     ClearRecordedTriggers();
     m_server.reset(new CQVSPServer);
     g_pQvspServer = m_server.get();
+    m_engine.SetActionPeers({m_server.get(), nullptr, &g_CameraID});
     IOBOXLinkTiming quick;
     quick.pauseMs = 1;
     quick.recvTimeoutMs = 200;

@@ -39,7 +39,6 @@ class ActionTest : public EngineTest {
     g_CameraID.Clear();
     for (int s = 0; s < NUM_OF_IO_SLOTS; ++s) g_OutputPinEnable[s] = 0;
     g_pEventManager = nullptr;
-    g_pQvenServer = nullptr;
   }
   // The engine started as the actions' engine, with the fake's c28 module
   // 1 as box 51000, device "IOBox 51000" in slot 10 (output pins 61100 and
@@ -170,9 +169,38 @@ TEST_F(ActionTest, AnEnginesOutputActionSwitchesItsOwnDevices) {
   EXPECT_EQ(m_engine.Registry().GetOutputLog(), (std::vector<std::pair<DWORD, bool>>{{60113, true}}));
 }
 
+// An engine's on-screen, e-map and central-client actions reach the servers
+// and camera ids the engine was given, whichever the daemon's globals name
+// (none here).
+TEST_F(ActionTest, AnEnginesViewerAndCentralActionsReachItsOwnServers) {
+  CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
+  g_pQvspServer = nullptr;
+  g_CameraID.Clear();
+  CChannelTextTable<64> ids;
+  ids.Set(3, "20003");
+  CQVENServer qven;
+  CEventSession* session = qven.CreateSession(1);
+  ASSERT_NE(session, nullptr);
+  ViewerChannel viewer(*m_server, 1);
+  m_engine.SetActionPeers({m_server.get(), &qven, &ids});
+  ASSERT_TRUE(m_engine.Initialize());
+  EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "3", TRUE);
+  for (ACTION_TYPE type : {Notify_OnScreen, Notify_PopupEMap, Notify_CMS}) {
+    INotifyAction* action = m_engine.GetNotifyAction(type);
+    ASSERT_NE(action, nullptr);
+    action->Trigger(start);
+  }
+  ASSERT_TRUE(m_engine.WaitActionsDone(10000));
+  std::vector<std::string> got = viewer.Messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].substr(got[0].find("\r\n\r\n") + 4), Notice(20003, 1, "I/O BOX51000 Input2"));
+  EXPECT_EQ(got[1].compare(0, 10, "POPUPEMAP "), 0) << got[1];
+  EXPECT_EQ(session->QueuedEvents().size(), 1u);
+}
+
 TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
   ViewerChannel viewer(*m_server, 1);
-  COnScreenNotifyAction action;
+  COnScreenNotifyAction action({m_server.get(), nullptr, &g_CameraID});
   EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "0,3,12", TRUE);
   action.Trigger(start);
   EventDesc end = start;
@@ -199,10 +227,9 @@ TEST_F(ActionTest, OnScreenNoticesNameTheInputOnChosenCameras) {
 
 TEST_F(ActionTest, CentralServerGetsStartAndEnd) {
   CQVENServer qven;
-  g_pQvenServer = &qven;
   CEventSession* session = qven.CreateSession(1);
   ASSERT_NE(session, nullptr);
-  CCMSNotifyAction action(nullptr);
+  CCMSNotifyAction action(nullptr, &qven);
   EventDesc start = Desc(System_DiskExhausted, "Disk Space Exhausted", "", TRUE);
   action.Trigger(start);
   start.bEnable = FALSE;
@@ -218,7 +245,7 @@ TEST_F(ActionTest, CentralServerGetsStartAndEnd) {
 TEST_F(ActionTest, EMapPopsUpAtTheStartOnlyAndNeverWaitsForAViewer) {
   ViewerChannel reader(*m_server, 1);
   ViewerChannel stalled(*m_server, 2);  // never read
-  CPopupEMapNotifyAction action;
+  CPopupEMapNotifyAction action(m_server.get());
   EventDesc start = Desc(Digital_Input, "IOBox 51000 - Input:2", "", TRUE);
   EventDesc end = start;
   end.bEnable = FALSE;

@@ -320,6 +320,7 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
     }
   } daemon(m_server);
   CEventActionManager engine;
+  engine.SetActionPeers({m_server, nullptr, &g_CameraID});
   ASSERT_TRUE(engine.Initialize());
   ASSERT_TRUE(engine.Start());
   IODevInfo camera2;
