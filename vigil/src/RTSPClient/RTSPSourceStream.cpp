@@ -140,9 +140,11 @@ BOOL CRTSPSourceImp::ChooseSubsessions() {
     if (m_bRTSPOverHTTPWorkAround == 1) sub->setRTSPOverHTTPWorkAround(True);
     if (!sub->initiate(-1)) continue;
     (audio ? audioTaken : videoTaken) = true;
-    *m_env << "Created receiver for \"" << sub->mediumName() << "/" << sub->codecName()
+    if (RtspChatter()) {
+      *m_env << "Created receiver for \"" << sub->mediumName() << "/" << sub->codecName()
            << "\" subsession (client ports " << static_cast<unsigned>(sub->clientPortNum()) << "-"
-           << static_cast<unsigned>(sub->clientPortNum() + 1) << ")\n";
+             << static_cast<unsigned>(sub->clientPortNum() + 1) << ")\n";
+    }
     if (sub->rtpSource() != nullptr) sub->rtpSource()->setPacketReorderingThresholdTime(kReorderingThresholdUs);
     any = TRUE;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 #include "base/Globals.h"
 #include "base/IniFile.h"
 #include "base/PathConst.h"
@@ -127,6 +128,8 @@ int lite_main(int, char**) {
   QvBlockTerminationSignals();
   setvbuf(stdout, nullptr, _IOLBF, 0);
   DaemonTraceInit();
+  // The cameras' RTSP sessions say how they went only to whoever traces.
+  SetRtspChatter(DaemonTraceOn());
   DaemonInstallTestClock();
   DaemonInstallTestSupervision();
 

@@ -1,9 +1,18 @@
 #include "RTSPClient/UsageEnvironment/UsageEnvironment.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "base/QvClock.h"
 #include "base/UdpSocket_linux.h"
+
+namespace {
+std::atomic<bool> g_chatter{true};
+}  // namespace
+
+void SetRtspChatter(bool on) { g_chatter.store(on); }
+
+bool RtspChatter() { return g_chatter.load(); }
 
 UsageEnvironment::UsageEnvironment(TaskScheduler& scheduler)
     : liveMediaPriv(nullptr), groupsockPriv(nullptr), fScheduler(scheduler), userData(nullptr), userDataLen(0) {}

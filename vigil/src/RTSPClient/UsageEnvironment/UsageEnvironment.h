@@ -24,6 +24,13 @@ struct TimeVal {
 
 class TaskScheduler;
 
+// The library's informational lines (receivers made, requests sent, replies
+// read, buffer sizes) go to standard error while this is on, as by default;
+// a program whose terminal is for its users turns it off. Failures (a send
+// that failed, a frame cut to fit) print either way. Thread-safe.
+void SetRtspChatter(bool on);
+bool RtspChatter();
+
 class UsageEnvironment {
  public:
   typedef char const* MsgString;

@@ -147,7 +147,7 @@ BufferedPacket* BufferedPacketFactory::createNewPacket(MultiFramedRTPSource*) {
 void BufferedPacketFactory::setPreferredBufferSize(unsigned long pSize) {
   if (pSize < BufferedPacket::kDefaultSize) pSize = BufferedPacket::kDefaultSize;
   preferredBufSize = pSize;
-  fprintf(stderr, "### BufferedPacketFactory::setPreferredBufferSize with %lu\n", pSize);
+  if (RtspChatter()) fprintf(stderr, "### BufferedPacketFactory::setPreferredBufferSize with %lu\n", pSize);
 }
 
 ReorderingPacketBuffer::ReorderingPacketBuffer(BufferedPacketFactory* packetFactory)

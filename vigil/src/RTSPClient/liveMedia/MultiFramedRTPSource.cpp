@@ -78,20 +78,22 @@ void MultiFramedRTPSource::setRTPExtCallbackFunction(RTPExtCallbackFunc cb, void
   m_dwRTPExtUserData = ud;
   m_dwRTPExtBuf = buf;
   m_dwRTPExtBufLen = buf_len;
-  fprintf(stderr, "[Camera#%02d] m_dwRTPExtBufLen(%d), buf_len(%d)\n",
-          static_cast<int>(reinterpret_cast<intptr_t>(ud)), buf_len, buf_len);
+  if (RtspChatter()) {
+    fprintf(stderr, "[Camera#%02d] m_dwRTPExtBufLen(%d), buf_len(%d)\n",
+            static_cast<int>(reinterpret_cast<intptr_t>(ud)), buf_len, buf_len);
+  }
   if (cb != nullptr) fNeedRTPExtCallback = True;
 }
 
 void MultiFramedRTPSource::setRTPPaddingCallbackFunction(RTPPaddingCallbackFunc fn, void* ud) {
-  fprintf(stdout, "MultiFramedRTPSource::setRTPPaddingCallbackFunction\n");
+  if (RtspChatter()) fprintf(stdout, "MultiFramedRTPSource::setRTPPaddingCallbackFunction\n");
   m_fnRTPPaddingCallback = fn;
   m_dwRTPPaddingUserData = ud;
 }
 
 void MultiFramedRTPSource::setBufferedPacketSize(unsigned long bufferSize) {
   if (fReorderingBuffer == nullptr) return;
-  fprintf(stderr, "## do MultiFramedRTPSource::setBufferedPacketSize\n");
+  if (RtspChatter()) fprintf(stderr, "## do MultiFramedRTPSource::setBufferedPacketSize\n");
   fReorderingBuffer->factory()->setPreferredBufferSize(bufferSize);
   // The batch buffers follow the packet size at the next read.
   fBatch.clear();

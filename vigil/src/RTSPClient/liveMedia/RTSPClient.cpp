@@ -118,7 +118,7 @@ std::string RTSPClient::authorizationLine(char const* cmd) {
 }
 
 Boolean RTSPClient::sendRequest(std::string const& text, char const* tag, Boolean raw) {
-  if (fVerbosityLevel >= 1) {
+  if (fVerbosityLevel >= 1 && RtspChatter()) {
     envir() << "Sending request: " << text.substr(0, text.find('\r')).c_str() << "\n";
   }
   if (fConnection.send(text.data(), static_cast<unsigned>(text.size()), raw ? False : True)) return True;
@@ -197,7 +197,7 @@ Boolean RTSPClient::getResponse(char const* tag, unsigned cseq, unsigned& respon
     }
     firstLine = fResponseBuffer;
     nextLineStart = getLine(firstLine, m_bNotUsingCR);
-    if (fVerbosityLevel >= 1) envir() << "Received " << tag << " response: " << firstLine << "\n";
+    if (fVerbosityLevel >= 1 && RtspChatter()) envir() << "Received " << tag << " response: " << firstLine << "\n";
     if (!parseResponseCode(firstLine, responseCode)) {
       envir().setResultMsg("no response code in line: \"", firstLine, "\"");
       return False;
