@@ -26,9 +26,8 @@ struct mfg_cmd {
   char data[32];
 };
 static_assert(sizeof(mfg_cmd) == MFG_PACKET_SIZE, "mfg_cmd is 64 bytes on the wire");
-static_assert(offsetof(mfg_cmd, command) == 16 && offsetof(mfg_cmd, value1) == 20 &&
-                  offsetof(mfg_cmd, value2) == 24 && offsetof(mfg_cmd, reserved) == 28 &&
-                  offsetof(mfg_cmd, data) == 32,
+static_assert(offsetof(mfg_cmd, command) == 16 && offsetof(mfg_cmd, value1) == 20 && offsetof(mfg_cmd, value2) == 24 &&
+                  offsetof(mfg_cmd, reserved) == 28 && offsetof(mfg_cmd, data) == 32,
               "mfg_cmd field offsets");
 
 // Command codes.

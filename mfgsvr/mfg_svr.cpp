@@ -128,8 +128,7 @@ bool SetAddress(const mfg_cmd& cmd) {
     MfgPause(100);
 
     switch (cmd.command) {
-      case MFG_CMD_DEFAULT_GW:
-        break;
+      case MFG_CMD_DEFAULT_GW: break;
       case MFG_CMD_SET_IP:
         send_status(sock, reply, cmd.command, 0);
         if (!SetAddress(cmd)) continue;
@@ -144,9 +143,7 @@ bool SetAddress(const mfg_cmd& cmd) {
         send_status(sock, reply, cmd.command, r);
         break;
       }
-      case MFG_CMD_LOAD_DRIVER:
-        send_status(sock, reply, cmd.command, load_driver(from.sin_addr, cmd.value1));
-        break;
+      case MFG_CMD_LOAD_DRIVER: send_status(sock, reply, cmd.command, load_driver(from.sin_addr, cmd.value1)); break;
       default:
         printf("Unknown command %lX\n", static_cast<unsigned long>(static_cast<uint32_t>(cmd.command)));
         last_error = MFG_ERR_COMMAND;

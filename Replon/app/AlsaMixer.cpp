@@ -57,13 +57,11 @@ class CAlsaMixer : public IMixer {
   long Maximum() override { return m_max; }
   bool GetVolume(int channel, long* value) override {
     std::lock_guard<std::mutex> g(m_mu);
-    return snd_mixer_selem_get_playback_volume(m_elem, static_cast<snd_mixer_selem_channel_id_t>(channel), value) ==
-           0;
+    return snd_mixer_selem_get_playback_volume(m_elem, static_cast<snd_mixer_selem_channel_id_t>(channel), value) == 0;
   }
   bool SetVolume(int channel, long value) override {
     std::lock_guard<std::mutex> g(m_mu);
-    return snd_mixer_selem_set_playback_volume(m_elem, static_cast<snd_mixer_selem_channel_id_t>(channel), value) ==
-           0;
+    return snd_mixer_selem_set_playback_volume(m_elem, static_cast<snd_mixer_selem_channel_id_t>(channel), value) == 0;
   }
   bool HasMute() override {
     std::lock_guard<std::mutex> g(m_mu);

@@ -18,8 +18,7 @@ QvStrings Tokens(const std::string& text) {
 }  // namespace
 
 void SetCameraList(std::vector<CameraRecord>& cameras, const std::string& channelNumbers,
-                   const std::string& cameraNames, const std::string& /*cameraModels*/,
-                   const std::string& cameraIds) {
+                   const std::string& cameraNames, const std::string& /*cameraModels*/, const std::string& cameraIds) {
   cameras.clear();
   for (const QvString& t : Tokens(channelNumbers)) {
     if (cameras.size() == kMaxCameraRecords) break;

@@ -21,15 +21,15 @@ namespace replon {
 namespace ck = clientkit;
 
 const char* const kExecutableFiles[] = {
-    "replon-player",          "libreplon.so",          "libreplon-viewer.so",   "libreplon-engine.so",
-    "libreplon-net.so",       "libreplon-recorddb.so", "libqvcodec.so",         "libqvaudio.so",
-    "libMxPEGCodec.so",       "libVivoDecompressor.so", "libqvproc.so",         "libimv1.so",
-    "libswscale.so.6",        "libsyncora.so",         "libqvevent.so",         "libqvvolume.so",
-    "libimvfisheye.so",       "libavcodec.so.59",      "libavformat.so.59",     "libavutil.so.57",
-    "libswresample.so.4",     "libQt5Core.so.5",       "libQt5Gui.so.5",        "libQt5Widgets.so.5",
-    "libSDL2-2.0.so.0",       "libstdc++.so.6",        "libgcc_s.so.1",         "qt.conf",
-    "replon-player.desktop",  "ReplonRes.pak",         "ReplonRes.ini",         "libsqlite3.so.0",
-    "libexpat.so.1",          "libminizip.so.1",       "qv_config.ini",
+    "replon-player",         "libreplon.so",           "libreplon-viewer.so", "libreplon-engine.so",
+    "libreplon-net.so",      "libreplon-recorddb.so",  "libqvcodec.so",       "libqvaudio.so",
+    "libMxPEGCodec.so",      "libVivoDecompressor.so", "libqvproc.so",        "libimv1.so",
+    "libswscale.so.6",       "libsyncora.so",          "libqvevent.so",       "libqvvolume.so",
+    "libimvfisheye.so",      "libavcodec.so.59",       "libavformat.so.59",   "libavutil.so.57",
+    "libswresample.so.4",    "libQt5Core.so.5",        "libQt5Gui.so.5",      "libQt5Widgets.so.5",
+    "libSDL2-2.0.so.0",      "libstdc++.so.6",         "libgcc_s.so.1",       "qt.conf",
+    "replon-player.desktop", "ReplonRes.pak",          "ReplonRes.ini",       "libsqlite3.so.0",
+    "libexpat.so.1",         "libminizip.so.1",        "qv_config.ini",
 };
 static_assert(sizeof(kExecutableFiles) / sizeof(kExecutableFiles[0]) == kExecutableFileCount,
               "the backup carries 35 player files");
@@ -202,12 +202,9 @@ BOOL ReportBackupLog(BOOL remote, int kind, const std::vector<std::string>& line
 
 std::string GetServerErrorText(int code, const std::string& host) {
   static const char* const kTexts[] = {
-      "Remote playback server (%s) can not be connected",
-      "User does not exist. Please enter user name again",
-      "Password is incorrect. Please enter password again",
-      "Maximum user reached. Please try later",
-      "Maximum connection reached. Please try later",
-      "Login denied. Please enter user name and password again",
+      "Remote playback server (%s) can not be connected",   "User does not exist. Please enter user name again",
+      "Password is incorrect. Please enter password again", "Maximum user reached. Please try later",
+      "Maximum connection reached. Please try later",       "Login denied. Please enter user name and password again",
       "Live streaming server (%s) can not be connected",
   };
   const bool known = code >= kReplyServerNotConnected && code <= kReplyNoAnswer;

@@ -20,7 +20,7 @@ namespace replon {
 class CQVPPClient;
 
 struct BackupLogInfo {
-  int type = 0;    // 0 local (this PC's records), 1 remote (a playback server)
+  int type = 0;     // 0 local (this PC's records), 1 remote (a playback server)
   int source = -1;  // 0 Halvane PC server, 1 Sentrio recorder, -1 unknown
   std::string version;
   std::string serverAddress;  // remote backups

@@ -22,14 +22,29 @@ namespace ck = clientkit;
 namespace {
 
 ck::QvResourceRow g_skinImages[CReplonApp::kSkinImageCount] = {
-    {"", "backup.avi", 181},        {"", "export.avi", 185},         {"", "search.avi", 184},
-    {"", "not_available.bmp", 160}, {"", "not_record.bmp", 151},     {"", "OsdText.bmp", 198},
-    {"", "radio_of.bmp", 197},      {"", "radio_on.bmp", 196},       {"", "hottoolb.bmp", 213},
-    {"", "check.bmp", 130},         {"", "checkno.bmp", 131},        {"", "fileh.bmp", 147},
-    {"", "file.bmp", 148},          {"", "file16.bmp", 233},         {"", "image_list.bmp", 194},
-    {"", "login.bmp", 193},         {"", "noh.bmp", 143},            {"", "no.bmp", 146},
-    {"", "ok.bmp", 144},            {"", "okh.bmp", 145},            {"", "server.bmp", 202},
-    {"", "ReplonCtl.bmp", 1},       {"", "hottoolb_disable.bmp", 6},
+    {"", "backup.avi", 181},
+    {"", "export.avi", 185},
+    {"", "search.avi", 184},
+    {"", "not_available.bmp", 160},
+    {"", "not_record.bmp", 151},
+    {"", "OsdText.bmp", 198},
+    {"", "radio_of.bmp", 197},
+    {"", "radio_on.bmp", 196},
+    {"", "hottoolb.bmp", 213},
+    {"", "check.bmp", 130},
+    {"", "checkno.bmp", 131},
+    {"", "fileh.bmp", 147},
+    {"", "file.bmp", 148},
+    {"", "file16.bmp", 233},
+    {"", "image_list.bmp", 194},
+    {"", "login.bmp", 193},
+    {"", "noh.bmp", 143},
+    {"", "no.bmp", 146},
+    {"", "ok.bmp", 144},
+    {"", "okh.bmp", 145},
+    {"", "server.bmp", 202},
+    {"", "ReplonCtl.bmp", 1},
+    {"", "hottoolb_disable.bmp", 6},
 };
 
 std::function<std::vector<MonitorRect>()>& MonitorSource() {
@@ -130,10 +145,20 @@ void CReplonApp::SetLanguage(int languageId) {
   const int primary = languageId & 0x3FF;
   switch (primary) {
     case 4: m_nLanguage = languageId; break;
-    case 5: case 6: case 7: case 10: case 11: case 12: case 14:
-    case 16: case 18: case 22: case 25: case 26: case 30: case 31:
-      m_nLanguage = primary;
-      break;
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 16:
+    case 18:
+    case 22:
+    case 25:
+    case 26:
+    case 30:
+    case 31: m_nLanguage = primary; break;
     case 41:
       m_nLanguage = 41;
       if (QCoreApplication::instance() != nullptr) QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -211,7 +236,8 @@ void CReplonApp::SetCameraName(int index, const std::string& name) {
 }
 
 void CReplonApp::SetCameraId(int index, DWORD id) {
-  if (index >= 0 && static_cast<size_t>(index) < m_cameras.size()) m_cameras[static_cast<size_t>(index)].cameraId = static_cast<int>(id);
+  if (index >= 0 && static_cast<size_t>(index) < m_cameras.size())
+    m_cameras[static_cast<size_t>(index)].cameraId = static_cast<int>(id);
 }
 
 EventTypeInfo CReplonApp::GetEventType(int id) const {

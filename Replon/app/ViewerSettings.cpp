@@ -65,7 +65,9 @@ std::string GridName(int i) {
 // leaves the setting.
 struct RegReader {
   std::string key;
-  void Dword(const char* name, DWORD& v) const { ck::CFileRegistry::QueryDword(ck::RegHive::LocalMachine, key, name, v); }
+  void Dword(const char* name, DWORD& v) const {
+    ck::CFileRegistry::QueryDword(ck::RegHive::LocalMachine, key, name, v);
+  }
   void Bool(const char* name, BOOL& v) const {
     DWORD d = 0;
     if (ck::CFileRegistry::QueryDword(ck::RegHive::LocalMachine, key, name, d)) v = static_cast<BOOL>(d);

@@ -22,8 +22,8 @@ struct ViewerSettings;
 // source.
 struct BackupServer {
   bool remote = true;
-  int remoteFlag = 1;    // the entry's remote flag: 1 reports through a client
-  int serverType = -1;   // the entry's type (-1 unknown)
+  int remoteFlag = 1;   // the entry's remote flag: 1 reports through a client
+  int serverType = -1;  // the entry's type (-1 unknown)
   std::string address;
   DWORD port = 5160;
   DWORD session = 0;

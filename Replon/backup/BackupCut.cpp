@@ -80,8 +80,8 @@ Cut CutFile(const std::string& dayFolder, RcdEntry& line, long long from, long l
   for (size_t i = first; i < scan.packets.size(); ++i) {
     if (IsVideoPacketType(scan.packets[i].type)) {
       // The slices of the last picture stay together, however stamped.
-      if (at[i] > to &&
-          !(h264 && lastPicture >= 0 && IsLaterSlicePacket(in.get(), scan.packets[i].pos, scan.packets[i].headerSize))) {
+      if (at[i] > to && !(h264 && lastPicture >= 0 &&
+                          IsLaterSlicePacket(in.get(), scan.packets[i].pos, scan.packets[i].headerSize))) {
         break;
       }
       lastPicture = at[i];

@@ -24,9 +24,9 @@
 namespace replon {
 
 struct BackupCutResult {
-  uint64_t bytes = 0;   // of the backup's files afterwards
-  int cut = 0;          // files made shorter or dropped
-  int keptWhole = 0;    // record files that could not be cut
+  uint64_t bytes = 0;  // of the backup's files afterwards
+  int cut = 0;         // files made shorter or dropped
+  int keptWhole = 0;   // record files that could not be cut
   // The names of the record files kept whole, unchanged, because their
   // digest does not check.
   std::vector<std::string> digestFails;

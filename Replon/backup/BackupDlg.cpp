@@ -18,9 +18,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1048576;
 
-ck::CDateTime PlusMs(const ck::CDateTime& t, int ms) {
-  return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000);
-}
+ck::CDateTime PlusMs(const ck::CDateTime& t, int ms) { return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000); }
 
 // Seconds of a span, at least 1.
 long long Seconds(const CDateTimeSpan& span) {
@@ -249,8 +247,7 @@ long long CBackupDlg::OnCalculateSize() {
   if (m_bEventLog) total += kMiB;
   if (m_bSystemLog) total += kMiB / 2;
   if (m_bPosRecord) total += kMiB;
-  ck::Ui().MessageBox(0, BackupTextWithSize(211, total), BackupText(212),
-                      ck::MB_OK | ck::MB_ICONINFORMATION);
+  ck::Ui().MessageBox(0, BackupTextWithSize(211, total), BackupText(212), ck::MB_OK | ck::MB_ICONINFORMATION);
   return static_cast<long long>(total);
 }
 

@@ -35,7 +35,7 @@ struct BackupRow {
 };
 
 struct BackupProgressTimings {
-  DWORD timerMs = 100;      // both timers' period
+  DWORD timerMs = 100;        // both timers' period
   DWORD pauseWaitMs = 25000;  // Pause waits this long for the worker
   DWORD closeWaitMs = 10000;  // closing waits this long, then joins
 };
@@ -140,9 +140,9 @@ class CBackupProgressDlg {
 
   std::mutex m_cutMu;
   std::vector<std::string> m_cutPaths;  // set before the cut is asked for
-  bool m_bCutDone = false;               // guarded by m_cutMu, with m_cutResult
+  bool m_bCutDone = false;              // guarded by m_cutMu, with m_cutResult
   BackupCutResult m_cutResult;
-  std::atomic<bool> m_bCutting{false};   // a cut asked for, its box not yet shown
+  std::atomic<bool> m_bCutting{false};  // a cut asked for, its box not yet shown
 
   mutable std::mutex m_rowMu;  // rows are read by other threads in tests
   std::vector<BackupRow> m_rows;

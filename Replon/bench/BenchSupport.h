@@ -52,9 +52,30 @@ inline bool Wait(pid_t pid) {
 // with its I-frame index. Returns the frame count (0 on failure).
 inline int MakeRecording(int w, int h, int seconds, const std::string& clip, const std::string& record) {
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  if (!Wait(Spawn({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30", "-t",
-                   std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", "30",
-                   "-pix_fmt", "yuv420p", "-x264-params", "repeat-headers=1", "-f", "h264", clip}))) {
+  if (!Wait(Spawn({"ffmpeg",
+                   "-nostdin",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "testsrc2=size=" + size + ":rate=30",
+                   "-t",
+                   std::to_string(seconds),
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "veryfast",
+                   "-bf",
+                   "0",
+                   "-g",
+                   "30",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-x264-params",
+                   "repeat-headers=1",
+                   "-f",
+                   "h264",
+                   clip}))) {
     return 0;
   }
   AVFormatContext* fmt = nullptr;
@@ -96,8 +117,8 @@ inline double FfmpegCpuPerFrame(const std::string& clip, int frames, int channel
   const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   std::vector<pid_t> pids;
   for (int i = 0; i < channels; ++i) {
-    pids.push_back(Spawn({"ffmpeg", "-nostdin", "-threads", "1", "-i", clip, "-vf", scale, "-pix_fmt", "bgra", "-f",
-                          "null", "-"}));
+    pids.push_back(Spawn(
+        {"ffmpeg", "-nostdin", "-threads", "1", "-i", clip, "-vf", scale, "-pix_fmt", "bgra", "-f", "null", "-"}));
   }
   for (pid_t p : pids) Wait(p);
   return 1000.0 * (CpuSeconds(RUSAGE_CHILDREN) - c0) / (static_cast<double>(frames) * channels);

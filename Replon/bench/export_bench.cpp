@@ -25,10 +25,11 @@ struct Run {
 };
 
 void Print(const char* what, const Run& ours, const Run& ffmpeg) {
-  printf("%-12s ours %5d frames %7.2f s %7.1f f/s CPU %7.2f s | ffmpeg %5d frames %7.2f s %7.1f f/s CPU %7.2f s | "
-         "CPU ratio %.2f\n",
-         what, ours.frames, ours.wall, ours.frames / ours.wall, ours.cpu, ffmpeg.frames, ffmpeg.wall,
-         ffmpeg.frames / ffmpeg.wall, ffmpeg.cpu, ffmpeg.cpu > 0 ? ours.cpu / ffmpeg.cpu : 0.0);
+  printf(
+      "%-12s ours %5d frames %7.2f s %7.1f f/s CPU %7.2f s | ffmpeg %5d frames %7.2f s %7.1f f/s CPU %7.2f s | "
+      "CPU ratio %.2f\n",
+      what, ours.frames, ours.wall, ours.frames / ours.wall, ours.cpu, ffmpeg.frames, ffmpeg.wall,
+      ffmpeg.frames / ffmpeg.wall, ffmpeg.cpu, ffmpeg.cpu > 0 ? ours.cpu / ffmpeg.cpu : 0.0);
   fflush(stdout);
 }
 
@@ -125,9 +126,9 @@ int main(int argc, char** argv) {
   Print("quick AVI", Export(record, frames, "/tmp/export_bench_q.avi", 1),
         Ffmpeg({"-i", clip, "-c", "copy", "/tmp/export_bench_ffq.avi"}, frames));
   Print("fast search", FastSearch(record, frames), Ffmpeg({"-i", clip, "-f", "null", "-"}, frames));
-  for (const char* f : {"/tmp/export_bench.avi", "/tmp/export_bench_ff.avi", "/tmp/export_bench.asf",
-                        "/tmp/export_bench_ff.asf", "/tmp/export_bench_q.avi", "/tmp/export_bench_ffq.avi",
-                        clip.c_str(), record.c_str()}) {
+  for (const char* f :
+       {"/tmp/export_bench.avi", "/tmp/export_bench_ff.avi", "/tmp/export_bench.asf", "/tmp/export_bench_ff.asf",
+        "/tmp/export_bench_q.avi", "/tmp/export_bench_ffq.avi", clip.c_str(), record.c_str()}) {
     unlink(f);
   }
   return 0;

@@ -56,7 +56,7 @@ struct Result {
 int Dimension(int channels) { return channels == 4 ? 2 : channels == 9 ? 3 : 4; }
 
 Result PlayGrid(QApplication& app, clientkit::CMessageLoop& loop, const std::string& record, int frames, int channels,
-               bool osd, bool statistics, double seconds) {
+                bool osd, bool statistics, double seconds) {
   replon::CH264Player player;
   replon::CQvOSD holder(true, nullptr);
   if (statistics) player.SetOsdCallback(&replon::CQvOSD::OnFrameStatistics, &holder);
@@ -139,11 +139,12 @@ int main(int argc, char** argv) {
       } modes[] = {{true, true, "on+stats"}, {true, false, "on"}, {false, false, "off"}};
       for (const auto& m : modes) {
         const Result r = PlayGrid(app, loop, record, frames, channels, m.osd, m.statistics, window);
-        printf("%s %2d ch OSD %-8s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
-               "%.3f ms/decoded; ffmpeg %.3f ms/frame; ratio %.2f shown, %.2f decoded\n",
-               tag.c_str(), channels, m.name, r.shownPerSec, r.droppedPerSec, r.presentsPerSec,
-               r.cpuPerShownMs, r.cpuPerDecodedMs, ffmpeg, ffmpeg > 0 ? r.cpuPerShownMs / ffmpeg : 0.0,
-               ffmpeg > 0 ? r.cpuPerDecodedMs / ffmpeg : 0.0);
+        printf(
+            "%s %2d ch OSD %-8s: shown %6.1f/s dropped %6.1f/s presented %5.1f/s; CPU %.3f ms/shown, "
+            "%.3f ms/decoded; ffmpeg %.3f ms/frame; ratio %.2f shown, %.2f decoded\n",
+            tag.c_str(), channels, m.name, r.shownPerSec, r.droppedPerSec, r.presentsPerSec, r.cpuPerShownMs,
+            r.cpuPerDecodedMs, ffmpeg, ffmpeg > 0 ? r.cpuPerShownMs / ffmpeg : 0.0,
+            ffmpeg > 0 ? r.cpuPerDecodedMs / ffmpeg : 0.0);
         fflush(stdout);
       }
     }

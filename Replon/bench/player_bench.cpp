@@ -86,8 +86,7 @@ Result PlayEngine(const std::string& record, int frames, int channels, float spe
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const int decoded = player.DecodedPictures() - d0, shown = player.ShownPictures() - s0;
   const int unseen = player.UnseenPictures() - u0;
-  Result r{decoded / wall, shown / wall, unseen / wall, decoded ? 1000.0 * cpu / decoded : 0.0,
-           player.GetDropMode()};
+  Result r{decoded / wall, shown / wall, unseen / wall, decoded ? 1000.0 * cpu / decoded : 0.0, player.GetDropMode()};
   player.StopThread();
   return r;
 }
@@ -124,10 +123,11 @@ int main(int argc, char** argv) {
       for (float speed : {1.0f, 16.0f}) {
         if (!only.empty() && only != prefix + std::to_string(static_cast<int>(speed))) continue;
         const Result r = PlayEngine(record, frames, channels, speed, window);
-        printf("%s %2d ch %4.0fx: decoded %7.1f/s shown %7.1f/s unseen %7.1f/s drop mode %d; "
-               "CPU %.3f ms/picture, ffmpeg %.3f ms/frame, ratio %.2f\n",
-               tag.c_str(), channels, speed, r.decodedPerSec, r.shownPerSec, r.unseenPerSec, r.dropMode,
-               r.cpuPerPictureMs, ffmpeg, ffmpeg > 0 ? r.cpuPerPictureMs / ffmpeg : 0.0);
+        printf(
+            "%s %2d ch %4.0fx: decoded %7.1f/s shown %7.1f/s unseen %7.1f/s drop mode %d; "
+            "CPU %.3f ms/picture, ffmpeg %.3f ms/frame, ratio %.2f\n",
+            tag.c_str(), channels, speed, r.decodedPerSec, r.shownPerSec, r.unseenPerSec, r.dropMode, r.cpuPerPictureMs,
+            ffmpeg, ffmpeg > 0 ? r.cpuPerPictureMs / ffmpeg : 0.0);
         fflush(stdout);
       }
     }

@@ -31,7 +31,6 @@ namespace {
 constexpr ck::UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorTimerMs = 100;
 
-
 void ClearEntry(std::vector<CH264Player*>& list, int index) {
   if (index >= 0 && static_cast<size_t>(index) < list.size()) list[static_cast<size_t>(index)] = nullptr;
 }
@@ -43,13 +42,10 @@ CReplonCtrl::CReplonCtrl() {
   m_pEngine->SetRecordDb(&ReplonApp().RecordDb());
   m_pEngine->SetEncoderFactory(CreateVideoEncoder);
   // The engine gives the camera name as the label.
-  m_pEngine->SetStampers(
-      [](const std::string& path, const std::string& ext, const ck::CDateTime& time, const std::string& camera) {
-        return AppendImageDigest(path, ext, time, camera);
-      },
-      [](const std::string& path, const ck::CDateTime& from, const ck::CDateTime& to, const std::string& camera) {
-        return AppendVideoDigest(path, from, to, camera);
-      });
+  m_pEngine->SetStampers([](const std::string& path, const std::string& ext, const ck::CDateTime& time,
+                            const std::string& camera) { return AppendImageDigest(path, ext, time, camera); },
+                         [](const std::string& path, const ck::CDateTime& from, const ck::CDateTime& to,
+                            const std::string& camera) { return AppendVideoDigest(path, from, to, camera); });
   g_Engines.push_back(m_pEngine);
   m_pEngine->Start();
   std::vector<CReplonCtrl*>& controls = ReplonApp().Controls();
@@ -152,8 +148,7 @@ int CReplonCtrl::CreateControlWindow(int width, int height) {
   char data[300] = {};
   ck::GetAppDataFolder(data);
   m_nTransLanguage = languageId;
-  ck::QvTrans().LoadLanguage(static_cast<WORD>(languageId), "Playback", nullptr,
-                             std::string(data) + "VORNres/langs/");
+  ck::QvTrans().LoadLanguage(static_cast<WORD>(languageId), "Playback", nullptr, std::string(data) + "VORNres/langs/");
   if (m_pViewer != nullptr) {
     m_pViewer->SetClientRect(0, 0, width, height);
     m_pViewer->SetShowTrackbar(m_ShowTrackbar);
@@ -370,8 +365,7 @@ void CReplonCtrl::Release() {
   }
 }
 
-bool CReplonCtrl::Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result,
-                           std::string& error) {
+bool CReplonCtrl::Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result, std::string& error) {
   long* number = nullptr;
   std::string* text = nullptr;
   switch (m.dispid) {

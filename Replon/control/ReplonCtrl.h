@@ -97,8 +97,8 @@ class CReplonCtrl : public IScriptControl {
   void Release();
 
   static void OnButtonStatus(const char* name, clientkit::ButtonStatus status, void* ctx);
-  static void OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed,
-                          const char* cueIn, const char* cueOut, const char* channelStatus, void* ctx);
+  static void OnStatusWnd(const char* date, const char* time, const char* elapse, const char* speed, const char* cueIn,
+                          const char* cueOut, const char* channelStatus, void* ctx);
   static void OnSliderPos(const char* name, int pos, void* ctx);
   // The viewer reports its status line and track bars every tick: the page
   // hears only what changed.

@@ -17,7 +17,8 @@ CReplonPropPage::CReplonPropPage(QWidget* parent) : QDialog(parent) {
   };
   setWindowTitle(text("General"));
   setFixedSize(kWidth, kHeight);
-  auto* label = new QLabel(text("TODO: Place controls to manipulate properties of Replon Control on this dialog."), this);
+  auto* label =
+      new QLabel(text("TODO: Place controls to manipulate properties of Replon Control on this dialog."), this);
   label->setWordWrap(true);
   label->setGeometry(10, 10, kWidth - 20, kHeight - 20);
 }

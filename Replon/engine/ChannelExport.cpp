@@ -256,9 +256,9 @@ bool CChannelExport::WriteDecodedPicture(IVideoEnc& enc, File& file, FrameRecord
   }
   const uint32_t ts = TimeLine(file, u);
   int32_t bytes = 0;
-  const bool added = planar ? enc.AddPlanarFrame(pic.data.data(), pic.width, pic.height, ts, bytes)
-                            : enc.AddVideoFrame(pixels.data(), pic.width, pic.height, ts, bytes,
-                                                static_cast<int>(pixels.size()));
+  const bool added =
+      planar ? enc.AddPlanarFrame(pic.data.data(), pic.width, pic.height, ts, bytes)
+             : enc.AddVideoFrame(pixels.data(), pic.width, pic.height, ts, bytes, static_cast<int>(pixels.size()));
   if (!added) {
     EncodeFailed();
     return false;
@@ -280,8 +280,7 @@ bool CChannelExport::ReadAhead() {
   return true;
 }
 
-int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& progress, bool first,
-                                 bool& sizeSplit) {
+int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit) {
   sizeSplit = false;
   const std::string lower = Lower(name);
   const bool asf = EndsWith(lower, ".asf");
@@ -501,8 +500,7 @@ CChannelExport::Step CChannelExport::PullPackets(const File& file, Quick& quick)
   return Step::kWait;
 }
 
-int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first,
-                               bool& sizeSplit) {
+int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit) {
   sizeSplit = false;
   const std::string tag = m_channel.source ? m_channel.source->Tag() : std::string();
   if (tag == "MXPG" || tag == "4HKH" || tag == "ZYLO" || tag == "VIVO") {

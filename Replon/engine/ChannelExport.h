@@ -42,8 +42,8 @@ class CChannelExport {
     VideoEncFactory encoders;
     clientkit::HWND notifyWnd = 0, videoWnd = 0;
     clientkit::CDateTime begin;  // of the range, for the stamp's time
-    int channel = 0;        // the channel's number, for its de-warper
-    bool selected = false;  // the selected channel (for filters of that one only)
+    int channel = 0;             // the channel's number, for its de-warper
+    bool selected = false;       // the selected channel (for filters of that one only)
     // Draws the stamp on a picture's 24-bit bottom-up pixels; unset: the
     // pictures go unstamped (and may go to the encoder planar).
     std::function<void(BYTE* pixels, int width, int height, const clientkit::CDateTime& time)> stamp;

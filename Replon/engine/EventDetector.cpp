@@ -9,8 +9,8 @@ namespace replon {
 namespace {
 
 // Per sensitivity step 0-4 (4 the most sensitive).
-const int kDiffThreshold[5] = {40, 32, 25, 18, 12};   // luma change that counts
-const int kAreaPerMille[5] = {20, 10, 5, 3, 1};       // share of the zone that is an event
+const int kDiffThreshold[5] = {40, 32, 25, 18, 12};  // luma change that counts
+const int kAreaPerMille[5] = {20, 10, 5, 3, 1};      // share of the zone that is an event
 const float kSharpRatio[5] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f};
 const int kFlatDeviation[5] = {4, 6, 8, 12, 16};
 const int kDarkMean[5] = {10, 15, 20, 25, 30};

@@ -27,7 +27,13 @@ struct DetectRect {
   }
 };
 
-enum EventKind : int { kEventMotion = 0, kEventForeign = 1, kEventMissing = 2, kEventFocusLost = 3, kEventOcclusion = 4 };
+enum EventKind : int {
+  kEventMotion = 0,
+  kEventForeign = 1,
+  kEventMissing = 2,
+  kEventFocusLost = 3,
+  kEventOcclusion = 4
+};
 
 // Capabilities asked by the search dialog.
 enum DetectorOption : int {

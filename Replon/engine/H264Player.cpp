@@ -48,7 +48,8 @@ std::string g_texts[kPlayerTextCount] = {
     "Confirmation",
     "Fail to open stream",
     "Fail to open file record database",
-    "Video resolution or frame rate changed. Exporting process will create another AVI file %s.\nDo you want to continue?",
+    "Video resolution or frame rate changed. Exporting process will create another AVI file %s.\nDo you want to "
+    "continue?",
     "Fail to initialize AVI file",
     "Fail to encode video frame",
     "Searching Database...",
@@ -79,8 +80,9 @@ CH264Player::CH264Player() {
         [this, ch](const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
           CPlayChannel& channel = Channel(ch);
           if (desc.wFlag & 1) {
-            clientkit::PostMessageRecord(m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
-                                         [](void* p) { delete static_cast<int*>(p); }, ch);
+            clientkit::PostMessageRecord(
+                m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
+                [](void* p) { delete static_cast<int*>(p); }, ch);
           }
           const auto make = [this, ch](const std::string& tag) { return MakeDecoder(ch, tag); };
           return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this, m_bQuickQueue);
@@ -270,8 +272,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
       // The user took over (a command may hold again).
       m_bHolding = false;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (m.type) {
     case kCmdPlay: OnCmdPlay(ch); break;
@@ -302,9 +303,7 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdSaveSnapshot: OnCmdSnapshot(ch); break;
     case kCmdStartExport: OnCmdExport(ch, static_cast<int>(m.param2)); break;
     case kCmdFastSearch: OnCmdFastSearch(m.param1 != 0); break;
-    case kCmdRepaint:
-      DisplayChanged();
-      break;
+    case kCmdRepaint: DisplayChanged(); break;
     case kCmdSetPostProcess: {
       int* values = reinterpret_cast<int*>(m.param1);
       if (!values) break;
@@ -474,9 +473,7 @@ BOOL CH264Player::FisheyeCommand(int type, int channel) {
   return q.result;
 }
 
-bool CH264Player::IsChannelOpen(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load();
-}
+bool CH264Player::IsChannelOpen(int ch) const { return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load(); }
 
 int CH264Player::ChannelSeeks() const {
   int n = 0;
@@ -591,8 +588,9 @@ void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
         int channel = 0;
         RecordTime start;
         if (i > 0 && named && ParseRecordFileName(BaseName(paths[i]), channel, start)) {
-          const long long ms = (static_cast<long long>(RecordTimeToTimeT(start)) - RecordTimeToTimeT(firstStart)) *
-                                   1000 + start.ms - firstStart.ms;
+          const long long ms =
+              (static_cast<long long>(RecordTimeToTimeT(start)) - RecordTimeToTimeT(firstStart)) * 1000 + start.ms -
+              firstStart.ms;
           if (ms >= lengthMs && ms < INT32_MAX) offset = static_cast<int32_t>(ms);
         }
         src->AddFile(paths[i], file, offset);

@@ -67,7 +67,6 @@ namespace replon {
 
 class CQvDb;
 
-
 class CH264Player : public clientkit::CQvThread {
  public:
   // Builds the decoder for a stream tag (null for tags without one).
@@ -244,7 +243,9 @@ class CH264Player : public clientkit::CQvThread {
   void SetShowHook(ShowHook h);
   static std::unique_ptr<clientkit::CAVDecoder> CreateDecoder(int channel, const std::string& tag);
   // The decoder owner value of a channel (channel 0 travels as 16).
-  static void* ChannelOwner(int channel) { return reinterpret_cast<void*>(static_cast<intptr_t>(channel == 0 ? 16 : channel)); }
+  static void* ChannelOwner(int channel) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(channel == 0 ? 16 : channel));
+  }
 
   // ---- getters
   // REQUIRES: ch is 0-15. The channel's own state (PlayChannel.h: which
@@ -489,7 +490,7 @@ class CH264Player : public clientkit::CQvThread {
   bool TickWanted(DWORD now) const;
   // A redraw asked from another thread: the sleeping engine wakes for it.
   void AskRedraw();
-  CQvEvent m_hTimerEvent{FALSE};  // a command was posted, a picture or a redraw came
+  CQvEvent m_hTimerEvent{FALSE};           // a command was posted, a picture or a redraw came
   std::atomic<DWORD> m_dwLastActivity{0};  // Now() of the last command, start or picture
   std::atomic<bool> m_bAsleep{false};      // the thread waits without a step due
   CQvEvent m_hDoneEvent{FALSE};
@@ -578,8 +579,8 @@ class CH264Player : public clientkit::CQvThread {
   CD3DSystem2 m_renderer;
   CRendererOutput m_rendererOutput{m_renderer};
   IPlayerOutput* m_output = &m_rendererOutput;  // engine thread's (SetOutput)
-  bool m_bTicking = false;     // engine thread: inside OnTick
-  bool m_bDisplayDue = false;  // engine thread: a turn asked and not taken
+  bool m_bTicking = false;                      // engine thread: inside OnTick
+  bool m_bDisplayDue = false;                   // engine thread: a turn asked and not taken
   std::atomic<int> m_nMaxSurfaceWidth{2048};
   std::atomic<int> m_nMonitor{0};
   std::atomic<clientkit::HWND> m_hVideoWnd{0};
@@ -608,7 +609,7 @@ class CH264Player : public clientkit::CQvThread {
   int m_nExportAnimation = 0;
   std::atomic<bool> m_bExportRunning{false};
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
-  bool m_bQuickQueue = false;       // engine thread: pulls queue packets for the quick export
+  bool m_bQuickQueue = false;  // engine thread: pulls queue packets for the quick export
 
   // fast search: its detectors, zones and results (its own lock)
   CFastSearch m_search;

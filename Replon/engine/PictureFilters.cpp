@@ -25,8 +25,8 @@ OsdValues ReadOsdValues(C264DataSource& source, int camera, const clientkit::CDa
 void PlanarToPixels(const BYTE* picture, int w, int h, BYTE* pixels, bool bottomUp) {
   static const clientkit::CColorSpace colour;
   const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
-  colour.ConvertPlanes(picture, picture + luma + chroma, picture + luma, w, h, pixels, w * 3, 24, bottomUp ? TRUE : FALSE,
-                       TRUE);
+  colour.ConvertPlanes(picture, picture + luma + chroma, picture + luma, w, h, pixels, w * 3, 24,
+                       bottomUp ? TRUE : FALSE, TRUE);
 }
 
 CPictureFilters::CPictureFilters() {

@@ -216,9 +216,9 @@ constexpr int kStepPictures = 64;
 constexpr int kStepGroups = 3;
 
 // Where in a forward list the picture after `shown` lies, -1 while it is
-// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its time.
-// Taken from this list, the pictures stamped like it are later ones; in
-// a list decoded `anew` they may be the picture itself and earlier ones.
+// not decoded (pictures stamped alike lie in the order decoded). With `known` the picture shown itself, else only its
+// time. Taken from this list, the pictures stamped like it are later ones; in a list decoded `anew` they may be the
+// picture itself and earlier ones.
 long NextIn(const std::deque<FrameRecord>& frames, const FrameRecord& shown, bool known, int32_t time, bool anew) {
   long tied = -1;
   for (size_t i = 0; i < frames.size(); ++i) {

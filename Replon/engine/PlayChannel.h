@@ -230,7 +230,7 @@ class CPlayChannel {
   int32_t NextDecodedAfter(int32_t clock);
 
   // ---- read from any thread
-  std::atomic<bool> open{false};  // source and decoder are set
+  std::atomic<bool> open{false};         // source and decoder are set
   std::atomic<int> width{0}, height{0};  // of the channel's surface
   std::atomic<bool> endOfData{false};    // played out what it was given
   std::atomic<int> displaySlot{0};       // where its pictures show (swapped by command 9)
@@ -254,8 +254,8 @@ class CPlayChannel {
   int camera = 0;
   bool stream = false;  // fed by a live stream (command 12)
   std::unique_ptr<clientkit::CAVDecoder> decoder;
-  CPictureReader reader;  // over source, wired by the engine to its decoder feed
-  int frameRate = 30000;  // thousandths of a frame per second, of the picture shown last
+  CPictureReader reader;            // over source, wired by the engine to its decoder feed
+  int frameRate = 30000;            // thousandths of a frame per second, of the picture shown last
   int keyWidth = 0, keyHeight = 0;  // of the last key frame the quick export queued
   int32_t lastPullTime = 0;         // of the frame read last
   int32_t pullStep = 0;             // how far the last PullPicture moved lastPullTime

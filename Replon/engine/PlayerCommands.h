@@ -62,12 +62,13 @@ enum PlayState : int { kStateStopped = 0, kStatePaused = 1, kStatePlaying = 2 };
 enum PlayMode : int { kModeBrowse = 0, kModeSearch = 1 };
 
 // Messages to the video window and the notification window.
-constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;   // 1124: wParam channel, lParam 1 gap / 0 resumed
-constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;    // 1125
-constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;     // 1126
-constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;      // 1128: wParam channel, lParam 1 end / 0 seek refused
-constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;   // 1129: wParam a heap int (the lens position) the receiver frees, lParam the channel; undelivered, the bus frees it
-constexpr UINT kMsgExportEnded = clientkit::WM_USER + 103;    // 1127: wParam 1 success / 0; lParam the engine's name text
+constexpr UINT kMsgRecordingGap = clientkit::WM_USER + 100;  // 1124: wParam channel, lParam 1 gap / 0 resumed
+constexpr UINT kMsgNoRecording = clientkit::WM_USER + 101;   // 1125
+constexpr UINT kMsgSearchDone = clientkit::WM_USER + 102;    // 1126
+constexpr UINT kMsgEndOfData = clientkit::WM_USER + 104;     // 1128: wParam channel, lParam 1 end / 0 seek refused
+constexpr UINT kMsgStreamHeader = clientkit::WM_USER + 105;  // 1129: wParam a heap int (the lens position) the receiver
+                                                             // frees, lParam the channel; undelivered, the bus frees it
+constexpr UINT kMsgExportEnded = clientkit::WM_USER + 103;  // 1127: wParam 1 success / 0; lParam the engine's name text
 constexpr UINT kMsgQuickExportRefused = clientkit::WM_USER + 109;  // 1133
 constexpr UINT kMsgExporting = 11036;                              // wParam 1 begins / 0 ends
 

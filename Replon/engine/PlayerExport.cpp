@@ -190,8 +190,8 @@ void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2)
   const int camera = m_pChannel[ch]->camera + 1;
   char line[8192];
   snprintf(line, sizeof line, "%d,%s(%s),%s,%s,%u,%d[%s],%d,%d,%d", kind == 1 ? 1 : 0, user.c_str(), ip.c_str(),
-           LogTime(from).c_str(), LogTime(to).c_str(),
-           static_cast<unsigned>(camera), static_cast<int>(path.size()), path.c_str(), audio, stamp1, stamp2);
+           LogTime(from).c_str(), LogTime(to).c_str(), static_cast<unsigned>(camera), static_cast<int>(path.size()),
+           path.c_str(), audio, stamp1, stamp2);
   CQVPPClient client;
   client.SetPort(port);
   client.AddSystemLog("qvpp://" + server + "/", m_dwSessionNo.load(), kind == 2 ? 2 : 0, {line});

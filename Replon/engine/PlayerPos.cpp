@@ -64,7 +64,8 @@ void CH264Player::OnCmdOpenPosSearch(PosSearchRequest* heap) {
     m_posRecords.clear();
     m_posTransactions.clear();
   }
-  CShellProgressDialog progress(PlayerText(kTextSearchingDatabase), PlayerText(kTextCancelSearching), m_nAnimationId.load());
+  CShellProgressDialog progress(PlayerText(kTextSearchingDatabase), PlayerText(kTextCancelSearching),
+                                m_nAnimationId.load());
   progress.SetAutoTime(FALSE);
   progress.SetTotal(0, 1000);
   if (req.showProgress) {
@@ -86,8 +87,8 @@ void CH264Player::OnCmdOpenPosSearch(PosSearchRequest* heap) {
   client.SetPort(port);
   std::vector<int> ids(req.posIds.begin(), req.posIds.end());
   std::vector<PosRecordItem> records;
-  const bool found = client.PosRecord("qvpp://" + server + "/", m_dwSessionNo.load(), req.keyword, ids, req.from,
-                                      req.to, records);
+  const bool found =
+      client.PosRecord("qvpp://" + server + "/", m_dwSessionNo.load(), req.keyword, ids, req.from, req.to, records);
   progress.SetTotal(200, 1000);
   bool cancelled = progress.HasUserCancelled() != FALSE;
   if (!cancelled && !found) return;

@@ -24,7 +24,7 @@ struct PlaybackRequest {
   uint64_t cameraMask = 0;  // bit n: camera n (0-63)
   int wait = 1;             // the caller waits for the number of open channels
   int showProgress = 1;
-  int cameraIdOffset = 0;   // each source reports camera number + 10000
+  int cameraIdOffset = 0;  // each source reports camera number + 10000
   int unused = 0;
 };
 
@@ -53,12 +53,12 @@ struct PosTransaction {
 struct FrameRecord {
   std::vector<BYTE> data;
   clientkit::CDecodedPicture picture;
-  int32_t time = 0;       // ms from the range begin
-  int width = 0;          // or audio channels
-  int height = 0;         // or audio sample rate
-  int rate = 0;           // thousandths of a frame per second, or audio bits
+  int32_t time = 0;  // ms from the range begin
+  int width = 0;     // or audio channels
+  int height = 0;    // or audio sample rate
+  int rate = 0;      // thousandths of a frame per second, or audio bits
   DWORD packetType = 0;
-  int slices = 1;  // the packets an export chunk gathered
+  int slices = 1;      // the packets an export chunk gathered
   uint32_t order = 0;  // of the pictures decoded on its channel
   bool Empty() const { return data.empty() && !picture; }
   bool Planar() const { return !data.empty() || static_cast<bool>(picture); }

@@ -45,7 +45,7 @@ void CH264Player::OnCmdOpenRemoteChannel(int ch, int port) {
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
   const CPlayChannel& c = *m_pChannel[ch];
   std::unique_ptr<CRTSPClient> client(SpeaksVersion2(c.serverType, c.serverVersion) ? new CRTSPClient2
-                                                                                   : new CRTSPClient);
+                                                                                    : new CRTSPClient);
   client->SetPort(port);
   client->SetSessionNo(c.streamSession);
   client->SetTimings(m_streamTimings);

@@ -18,10 +18,8 @@ void CH264Player::OnCmdSwapChannels(int a, int b) {
   if (sa.width == sb.width && sa.height == sb.height) return;
   // Each place's surface now takes the other channel's pictures.
   for (CPlayChannel* s : {&sa, &sb}) {
-    if (s->open && s->width > 0 && s->height > 0)
-      m_renderer.CreateChannelSurface(s->displaySlot, s->width, s->height);
-    else
-      m_renderer.DestroyChannelSurface(s->displaySlot);
+    if (s->open && s->width > 0 && s->height > 0) m_renderer.CreateChannelSurface(s->displaySlot, s->width, s->height);
+    else m_renderer.DestroyChannelSurface(s->displaySlot);
   }
 }
 

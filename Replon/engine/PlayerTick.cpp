@@ -372,8 +372,8 @@ void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& pictu
   self->PictureIn();
 }
 
-void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels,
-                                  int sampleRate, void* context) {
+void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels, int sampleRate,
+                          void* context) {
   auto* self = static_cast<CH264Player*>(context);
   if (!self || !info) return;
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));

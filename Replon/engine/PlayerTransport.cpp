@@ -43,8 +43,8 @@ void CH264Player::LowerDropModeWhenCalm() {
   // them), and back to mode 0 once every channel has kept up. Above 1x the
   // speed owns the mode; backward, a re-seek would turn the play forward.
   const int mode = m_nDropMode.load();
-  if (mode == 0 || m_nEngineState.load() != kStatePlaying || m_bFastSearch || m_bReverse.load() || m_fSpeed.load() > 1.0f ||
-      IsExporting()) {
+  if (mode == 0 || m_nEngineState.load() != kStatePlaying || m_bFastSearch || m_bReverse.load() ||
+      m_fSpeed.load() > 1.0f || IsExporting()) {
     return;
   }
   const DWORD calm = mode == 2 ? kLagCalmMs << m_nKeyFrameReturns : kLagCalmMs;
@@ -264,11 +264,8 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
       DisplayChanged();
       break;
     }
-    case kOptAutoSkip:
-      m_bAutoSkip = value != 0;
-      break;
-    default:
-      break;
+    case kOptAutoSkip: m_bAutoSkip = value != 0; break;
+    default: break;
   }
 }
 

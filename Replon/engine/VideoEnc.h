@@ -41,8 +41,8 @@ class IVideoEnc {
   virtual BOOL IsOpen() = 0;
   // profile: the export's codec data (unused by the AVI encoders); tag:
   // the recorded stream's four bytes, for the quick AVI only.
-  virtual bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps, const std::string& profile,
-                    BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) = 0;
+  virtual bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps,
+                    const std::string& profile, BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) = 0;
   virtual int Close() = 0;
   virtual bool AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t& bytesWritten,
                              int length) = 0;

@@ -174,7 +174,8 @@ bool CASFVideoEnc::Open(clientkit::HWND, const std::string& path, int width, int
     m_actx->sample_rate = static_cast<int>(format.nSamplesPerSec);
     av_channel_layout_default(&m_actx->ch_layout, format.nChannels);
     m_actx->bit_rate = (format.nSamplesPerSec <= 16000 ? 32000 : 64000) * format.nChannels;
-    if (profile) m_actx->bit_rate = std::min<int64_t>(m_actx->bit_rate, int64_t{profile->audioBitRate} * format.nChannels);
+    if (profile)
+      m_actx->bit_rate = std::min<int64_t>(m_actx->bit_rate, int64_t{profile->audioBitRate} * format.nChannels);
     m_actx->time_base = AVRational{1, m_actx->sample_rate};
     if (m_oc->oformat->flags & AVFMT_GLOBALHEADER) m_actx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(m_actx, acodec, nullptr) < 0) return Free(), false;
@@ -297,7 +298,8 @@ bool CASFVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
 
 bool CASFVideoEnc::FlushAudio(bool last) {
   const int frameSize = m_actx->frame_size > 0 ? m_actx->frame_size : 1024;
-  while (!m_pending.empty() && (m_pending[0].size() >= static_cast<size_t>(frameSize) || (last && !m_pending[0].empty()))) {
+  while (!m_pending.empty() &&
+         (m_pending[0].size() >= static_cast<size_t>(frameSize) || (last && !m_pending[0].empty()))) {
     const int n = std::min<int>(frameSize, static_cast<int>(m_pending[0].size()));
     av_frame_unref(m_aframe);
     m_aframe->format = AV_SAMPLE_FMT_FLTP;

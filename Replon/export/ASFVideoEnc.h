@@ -25,8 +25,8 @@ class CASFVideoEnc : public IVideoEnc {
   CASFVideoEnc() = default;
   ~CASFVideoEnc() override;
   BOOL IsOpen() override { return TRUE; }
-  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps, const std::string& profile,
-            BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
+  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps,
+            const std::string& profile, BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
   int Close() override;
   // data: width x height bottom-up blue-green-red pixels. Every picture is
   // kept, one of the last one's time too (the recorder stamps a burst after
@@ -63,8 +63,8 @@ class CASFVideoEnc : public IVideoEnc {
 
   std::string m_path;
   bool m_bWriting = false;
-  bool m_bClosed = false;  // not opened again after Close
-  int64_t m_lastSlot = -1;  // of the frame grid, of the last picture written
+  bool m_bClosed = false;       // not opened again after Close
+  int64_t m_lastSlot = -1;      // of the frame grid, of the last picture written
   double m_step = 1000.0 / 30;  // ms a frame at the rate Open was given
   int64_t m_codedPts = -1;
   std::deque<Held> m_held;  // in coding order

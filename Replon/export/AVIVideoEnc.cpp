@@ -122,8 +122,8 @@ bool CAVIVideoEnc::AddPlanarFrame(const BYTE* picture, int width, int height, ui
   if (!m_bOpen || !picture || width != m_width || height != m_height) return false;
   if (av_frame_make_writable(m_frame) < 0) return false;
   if (!m_planar) {
-    m_planar = sws_getContext(width, height, AV_PIX_FMT_YUV420P, m_frame->width, m_frame->height,
-                              AV_PIX_FMT_RGB555LE, SWS_POINT, nullptr, nullptr, nullptr);
+    m_planar = sws_getContext(width, height, AV_PIX_FMT_YUV420P, m_frame->width, m_frame->height, AV_PIX_FMT_RGB555LE,
+                              SWS_POINT, nullptr, nullptr, nullptr);
     if (!m_planar) return false;
     // The player's pictures are limited range, as its own conversion reads
     // them.

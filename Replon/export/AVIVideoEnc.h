@@ -28,8 +28,8 @@ class CAVIVideoEnc : public IVideoEnc {
   CAVIVideoEnc() = default;
   ~CAVIVideoEnc() override;
   BOOL IsOpen() override { return m_bOpen; }
-  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps, const std::string& profile,
-            BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
+  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps,
+            const std::string& profile, BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
   int Close() override;
   // data: width x height (as opened) bottom-up blue-green-red pixels.
   bool AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t& bytesWritten,
@@ -56,7 +56,7 @@ class CAVIVideoEnc : public IVideoEnc {
   AVCodecContext* m_ctx = nullptr;
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
-  std::vector<int> m_srcX;  // source byte of each coded column
+  std::vector<int> m_srcX;         // source byte of each coded column
   SwsContext* m_planar = nullptr;  // planar pictures to 5-5-5
   int64_t m_pts = 0;
 };
@@ -66,8 +66,8 @@ class CQuickAVIVideoEnc : public IVideoEnc {
   CQuickAVIVideoEnc() = default;
   ~CQuickAVIVideoEnc() override;
   BOOL IsOpen() override { return m_bOpen; }
-  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps, const std::string& profile,
-            BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
+  bool Open(clientkit::HWND owner, const std::string& path, int width, int height, float fps,
+            const std::string& profile, BOOL first, BOOL withAudio, const WaveFormat& format, uint32_t tag) override;
   int Close() override;
   // data: one compressed frame of length bytes.
   bool AddVideoFrame(const BYTE* data, int width, int height, uint32_t timeMs, int32_t& bytesWritten,

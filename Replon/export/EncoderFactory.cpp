@@ -7,12 +7,9 @@ namespace replon {
 
 std::unique_ptr<IVideoEnc> CreateVideoEncoder(VideoEncKind kind) {
   switch (kind) {
-    case VideoEncKind::kAvi:
-      return std::unique_ptr<IVideoEnc>(new CAVIVideoEnc);
-    case VideoEncKind::kQuickAvi:
-      return std::unique_ptr<IVideoEnc>(new CQuickAVIVideoEnc);
-    case VideoEncKind::kAsf:
-      return std::unique_ptr<IVideoEnc>(new CASFVideoEnc);
+    case VideoEncKind::kAvi: return std::unique_ptr<IVideoEnc>(new CAVIVideoEnc);
+    case VideoEncKind::kQuickAvi: return std::unique_ptr<IVideoEnc>(new CQuickAVIVideoEnc);
+    case VideoEncKind::kAsf: return std::unique_ptr<IVideoEnc>(new CASFVideoEnc);
   }
   return nullptr;
 }

@@ -11,10 +11,10 @@
 namespace replon {
 
 struct ExportProfile {
-  BYTE id[16];          // the identifier's bytes, in the platform's GUID layout
+  BYTE id[16];  // the identifier's bytes, in the platform's GUID layout
   const char* name;
-  int videoBitRate;     // bits per second
-  int audioBitRate;     // per channel
+  int videoBitRate;  // bits per second
+  int audioBitRate;  // per channel
 };
 
 constexpr int kExportProfileCount = 6;

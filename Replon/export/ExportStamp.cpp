@@ -93,8 +93,8 @@ bool AppendVideoDigest(const std::string& path, const clientkit::CDateTime& star
     memcpy(&block[0], digest, sizeof digest);
     f = fopen(path.c_str(), "r+b");
     if (!f) continue;
-    const bool written = fseek(f, static_cast<long>(at), SEEK_SET) == 0 &&
-                         fwrite(block.data(), 1, block.size(), f) == block.size();
+    const bool written =
+        fseek(f, static_cast<long>(at), SEEK_SET) == 0 && fwrite(block.data(), 1, block.size(), f) == block.size();
     // A failed write or close is a stamp that may not be on disk.
     if (fclose(f) == 0 && written) return true;
   }

@@ -29,14 +29,12 @@ typedef std::function<void(DWORD ms)> StampPause;
 // and succeeds. False when the file cannot be read in 10 attempts or cannot
 // be replaced, or a JPEG does not end in an end-of-image marker.
 bool AppendImageDigest(const std::string& path, const std::string& extension, const clientkit::CDateTime& time,
-                       const std::optional<std::string>& label,
-                       const StampPause& pause = clientkit::SleepOnClock);
+                       const std::optional<std::string>& label, const StampPause& pause = clientkit::SleepOnClock);
 
 // False, the file untouched, for another ending, no marker in the first
 // 4096 bytes, a block that would not end before byte 4096 or run past the
 // file's end, or a file that cannot be opened in 10 attempts.
 bool AppendVideoDigest(const std::string& path, const clientkit::CDateTime& start, const clientkit::CDateTime& end,
-                       const std::optional<std::string>& label,
-                       const StampPause& pause = clientkit::SleepOnClock);
+                       const std::optional<std::string>& label, const StampPause& pause = clientkit::SleepOnClock);
 
 }  // namespace replon

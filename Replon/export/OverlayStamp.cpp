@@ -43,7 +43,10 @@ DWORD EdgeColour(DWORD font) {
 class LinePainter {
  public:
   LinePainter(QImage& image, const StampStyle& style)
-      : m_image(image), m_style(style), m_font(MakeFont(style)), m_metrics(m_font),
+      : m_image(image),
+        m_style(style),
+        m_font(MakeFont(style)),
+        m_metrics(m_font),
         m_alpha(style.translucent ? std::min(255, std::max(0, style.opacity)) : 255) {}
 
   int Height() const { return m_metrics.height(); }
@@ -104,8 +107,8 @@ QString PosLine(std::string line) {
 
 }  // namespace
 
-const StampPosRecord* FindPosRecord(const std::vector<StampPosRecord>& records, int cameraId,
-                                    const ck::CDateTime& time, int camera, int displaySeconds) {
+const StampPosRecord* FindPosRecord(const std::vector<StampPosRecord>& records, int cameraId, const ck::CDateTime& time,
+                                    int camera, int displaySeconds) {
   const int64_t window = (displaySeconds != 0 ? int64_t{displaySeconds} : int64_t{365} * 86400) * kTicksPerSecond;
   int64_t best = Ticks(ck::CDateTime(1900, 1, 1, 0, 0, 0));
   const int64_t at = Ticks(time);

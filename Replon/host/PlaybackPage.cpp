@@ -241,7 +241,8 @@ class CPlaybackPage : public clientkit::CPageWindow {
     m_bSaidLoggedIn = true;
     const std::string where = Where();
     login->setText(QString::fromStdString(m_user + where));
-    login->setToolTip(QString::fromStdString("Logged in as " + m_user + where + "; click to log in with another account"));
+    login->setToolTip(
+        QString::fromStdString("Logged in as " + m_user + where + "; click to log in with another account"));
   }
 
   // The session's state as it stands: logged in, or not (lost, or its
@@ -273,7 +274,7 @@ class CPlaybackPage : public clientkit::CPageWindow {
     CSkinButton* search = Button("BUTTON_SEARCH_MODE");
     const CSkinButton* browse = Button("BUTTON_BROWSE_MODE");
     if (search == nullptr || browse == nullptr) return;
-    const char* why = search->isEnabled() ? kSmartSearchTip
+    const char* why = search->isEnabled()   ? kSmartSearchTip
                       : browse->isEnabled() ? kSmartSearchNotOffered
                                             : kSmartSearchNeedsRecording;
     search->setToolTip(QString::fromUtf8(why));

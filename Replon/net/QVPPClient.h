@@ -109,8 +109,8 @@ class CQVPPClient {
   // any. textForm becomes 1 once a reply names version 2.0, and then text
   // blocks are read.
   bool EventLog(const std::string& url, DWORD session, const int* eventNumber, const DWORD* cameraId,
-                const CDateTime& start, const CDateTime& end, std::vector<EventLogBasket>& events,
-                const DWORD* channel, int& textForm);
+                const CDateTime& start, const CDateTime& end, std::vector<EventLogBasket>& events, const DWORD* channel,
+                int& textForm);
 
   // The files of camera's range into files, the stream header into header
   // (kHeaderArea bytes) and headerSize; true when the frame stream is open.
@@ -121,8 +121,7 @@ class CQVPPClient {
   // descriptor alone), 2 failure. header (kHeaderArea bytes) takes a new
   // stream header; headerSize its length.
   int NextFrame(std::unique_ptr<BYTE[]>& buf, DWORD& capacity, FrameDesc* desc, DWORD session,
-                std::vector<int32_t>& times, std::string& cameraName, DWORD& cameraId, BYTE* header,
-                DWORD* headerSize);
+                std::vector<int32_t>& times, std::string& cameraName, DWORD& cameraId, BYTE* header, DWORD* headerSize);
   bool Seek(DWORD session, int32_t& time);
   bool DropFrame(DWORD session, int mode);
   bool DropAudio(DWORD session, bool drop);
@@ -135,8 +134,8 @@ class CQVPPClient {
   bool QueryRecSize(const std::string& url, DWORD session, const CDateTime& start, const CDateTime& end,
                     uint64_t cameras, bool includeExe, uint64_t& size);
   // The file list into info (its include flags go with the request).
-  bool BackupInit(const std::string& url, DWORD session, const CDateTime& start, const CDateTime& end,
-                  uint64_t cameras, bool includeExe, CClientBackupInfo& info);
+  bool BackupInit(const std::string& url, DWORD session, const CDateTime& start, const CDateTime& end, uint64_t cameras,
+                  bool includeExe, CClientBackupInfo& info);
   // Downloads file index of info's list below its backup root, by way of
   // "<name>.part"; received counts the bytes. A server path whose parts
   // are not plain names is refused before any request.

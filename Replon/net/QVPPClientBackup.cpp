@@ -178,7 +178,8 @@ bool CQVPPClient::BackupBegin(const std::string& url, DWORD session, CClientBack
     if (ReadReply(m_backup, "QVPP/2.0", h, m_timings.byteMs) != 200) throw 0;
     long long length = -1;
     unsigned long long v = 0;
-    if (h.find("Content-Length:") != std::string::npos && clientkit::GetOptionAsUINT64(h.c_str(), "Content-Length:", v)) {
+    if (h.find("Content-Length:") != std::string::npos &&
+        clientkit::GetOptionAsUINT64(h.c_str(), "Content-Length:", v)) {
       length = static_cast<long long>(v);
     }
     int sign = 0;
@@ -221,8 +222,7 @@ bool CQVPPClient::BackupUninit(const std::string& url, DWORD session) {
   return Simple(url, "BACKUPUNINIT", "QVPP/2.0", session, "", false, nullptr, nullptr);
 }
 
-bool CQVPPClient::AddSystemLog(const std::string& url, DWORD session, int type,
-                               const std::vector<std::string>& texts) {
+bool CQVPPClient::AddSystemLog(const std::string& url, DWORD session, int type, const std::vector<std::string>& texts) {
   std::string headers = "LogType: " + std::to_string(type) + "\r\nLogCount:" + std::to_string(texts.size()) + "\r\n";
   for (size_t i = 0; i < texts.size(); ++i) {
     char key[32];
@@ -237,8 +237,9 @@ bool CQVPPClient::PosRecord(const std::string& url, DWORD session, const std::st
                             std::vector<PosRecordItem>& records) {
   std::string ids;
   for (int id : posIds) ids += std::to_string(id) + ",";
-  const std::string headers = "Key-Word: " + OneLine(keyword) + "\r\nPos-ID: " + ids + "\r\nStart-Date-Time: " +
-                              DateTimeText(start) + "\r\nEnd-Date-Time: " + DateTimeText(end) + "\r\n";
+  const std::string headers = "Key-Word: " + OneLine(keyword) + "\r\nPos-ID: " + ids +
+                              "\r\nStart-Date-Time: " + DateTimeText(start) +
+                              "\r\nEnd-Date-Time: " + DateTimeText(end) + "\r\n";
   clientkit::CNetHelper conn;
   try {
     if (!Connect(conn, url)) return false;
@@ -265,7 +266,8 @@ bool CQVPPClient::PosRecord(const std::string& url, DWORD session, const std::st
         size_t from = at + strlen("Description:");
         while (from < block.size() && block[from] == ' ') ++from;
         const size_t stop = block.size() - 4;  // the block's empty line
-        r.description = block.substr(from, std::min<size_t>(static_cast<size_t>(length), stop > from ? stop - from : 0));
+        r.description =
+            block.substr(from, std::min<size_t>(static_cast<size_t>(length), stop > from ? stop - from : 0));
       } else if (clientkit::GetOptionAsStringLine(block.c_str(), "Description:", text)) {
         r.description = text.c_str();
       }
@@ -305,7 +307,8 @@ clientkit::EPOS_Setting CQVPPClient::DefaultPosSetting() {
   return s;
 }
 
-bool CQVPPClient::QueryPosSetting(const std::string& url, DWORD session, std::vector<clientkit::EPOS_Setting>& settings) {
+bool CQVPPClient::QueryPosSetting(const std::string& url, DWORD session,
+                                  std::vector<clientkit::EPOS_Setting>& settings) {
   settings.clear();
   clientkit::CNetHelper conn;
   try {

@@ -1,6 +1,5 @@
 #include "Replon/net/RTSPClient.h"
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -232,8 +231,7 @@ bool CRTSPClient::Teardown() {
 
 bool CRTSPClient::Seek(DWORD time) {
   char headers[96];
-  snprintf(headers, sizeof(headers), "Session: %u\r\nTime: %u\r\n", m_pReceiver ? m_pReceiver->m_dwSession : 0u,
-           time);
+  snprintf(headers, sizeof(headers), "Session: %u\r\nTime: %u\r\n", m_pReceiver ? m_pReceiver->m_dwSession : 0u, time);
   const bool ok = Request("SEEK", "QVSP/1.0", headers, m_timings.replyMs) == 200;
   // What was queued before the answer belongs to the old position.
   if (m_pReceiver) m_pReceiver->ClearQueue();

@@ -25,11 +25,11 @@
 namespace replon {
 
 struct RtspClientTimings {
-  DWORD connectMs = 10000;   // each connect
-  DWORD replyMs = 120000;    // per reply byte of DESCRIBE, SETUP, PLAY and SEEK
+  DWORD connectMs = 10000;     // each connect
+  DWORD replyMs = 120000;      // per reply byte of DESCRIBE, SETUP, PLAY and SEEK
   DWORD shortReplyMs = 30000;  // per reply byte of PAUSE and TEARDOWN
-  DWORD packetMs = 60000;    // per read inside a media packet
-  DWORD idleStepMs = 200;    // between looks at the stop request on an idle stream
+  DWORD packetMs = 60000;      // per read inside a media packet
+  DWORD idleStepMs = 200;      // between looks at the stop request on an idle stream
 };
 
 // GetFrame's answers.

@@ -18,8 +18,7 @@ bool IsIPCameraTag(const BYTE* header) {
 
 CRmtFileDataSource::CRmtFileDataSource() { m_HeaderSize = 0; }
 
-bool CRmtFileDataSource::Setup(const std::string& address, const CDateTime& start, const CDateTime& end,
-                               DWORD camera) {
+bool CRmtFileDataSource::Setup(const std::string& address, const CDateTime& start, const CDateTime& end, DWORD camera) {
   BYTE header[CQVPPClient::kHeaderArea] = {0};
   DWORD size = 0;
   std::vector<H264FileInfo> files;
@@ -55,8 +54,8 @@ int CRmtFileDataSource::ReadNextFrame(FrameDesc* desc, std::vector<int32_t>& tim
     name = m_cameraName;
   }
   const std::string before = name;
-  const int r = m_client.NextFrame(m_SourceBuf, m_BufSize, desc, m_dwSessionNo, times, name, m_dwCameraID, header,
-                                   &headerSize);
+  const int r =
+      m_client.NextFrame(m_SourceBuf, m_BufSize, desc, m_dwSessionNo, times, name, m_dwCameraID, header, &headerSize);
   named = name != before;
   if (r == 0 && (headerSize > 0 || named)) {
     clientkit::CCritSecLock lock(m_lock);

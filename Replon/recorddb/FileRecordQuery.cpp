@@ -155,8 +155,8 @@ bool FileRecordQuery::ReadRow(CSQLRecordset& rs, RecordBasket& row) {
   if (!ParseSqlDateTime(rs.GetValue(7, 1), start) || !ParseSqlDateTime(rs.GetValue(9, 1), end) ||
       !row.start.SetDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), start.GetHour(), start.GetMinute(),
                              start.GetSecond(), startMs, 0, 0) ||
-      !row.end.SetDateTime(end.GetYear(), end.GetMonth(), end.GetDay(), end.GetHour(), end.GetMinute(),
-                           end.GetSecond(), endMs, 0, 0)) {
+      !row.end.SetDateTime(end.GetYear(), end.GetMonth(), end.GetDay(), end.GetHour(), end.GetMinute(), end.GetSecond(),
+                           endMs, 0, 0)) {
     WriteDbErrorLog("FileRecordQuery::Query %s", ("row " + id + " skipped: its start or end is no date").c_str());
     return false;
   }

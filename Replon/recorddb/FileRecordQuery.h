@@ -91,8 +91,7 @@ class FileRecordQuery : public CMdbConnection, public FileRecordQueryBase {
   using CMdbConnection::Open;
 
   // Read-only: CMdbConnection::Open with mode 1.
-  int Open(const char* dataSourceName, const char* fileName, const char* description,
-           const char* directory) override;
+  int Open(const char* dataSourceName, const char* fileName, const char* description, const char* directory) override;
   int QueryByTime(RecordTimeFilter filter) override;
   int QueryByFileName(const char* fileName, int& count) override;
   int QueryAll(int& count) override;

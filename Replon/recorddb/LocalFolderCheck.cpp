@@ -6,8 +6,7 @@
 
 namespace replon {
 
-BOOL CheckLocalRecordFolder(const std::string& folder, const BackupLogReader& readBackupLog,
-                            const char* description) {
+BOOL CheckLocalRecordFolder(const std::string& folder, const BackupLogReader& readBackupLog, const char* description) {
   if (readBackupLog && readBackupLog(folder)) return TRUE;
   {
     FileRecordQuery db;

@@ -14,7 +14,6 @@ namespace replon {
 // source it names. The application passes its file utilities' reader.
 using BackupLogReader = std::function<bool(const std::string& folder)>;
 
-BOOL CheckLocalRecordFolder(const std::string& folder, const BackupLogReader& readBackupLog,
-                            const char* description);
+BOOL CheckLocalRecordFolder(const std::string& folder, const BackupLogReader& readBackupLog, const char* description);
 
 }  // namespace replon

@@ -175,8 +175,8 @@ void CQvDb::FillAddDay(const CDateTime& day, int cameraBound) {
     e.day = day;
     e.lock = std::make_shared<CIndexLock>();
     e.cameraBound = cameraBound;
-    auto pos = std::find_if(m_vDays.begin(), m_vDays.end(),
-                            [&](const DayIndexEntry& o) { return Ticks(o.day) > Ticks(day); });
+    auto pos =
+        std::find_if(m_vDays.begin(), m_vDays.end(), [&](const DayIndexEntry& o) { return Ticks(o.day) > Ticks(day); });
     m_vDays.insert(pos, e);
   }
   m_indexLock->Unlock();

@@ -12,12 +12,12 @@ namespace replon {
 
 using namespace clientkit;
 
-const float CD3DSystem2::s_zoomFactors[kMaxZoomLevel + 1] = {
-    1.0f,  1.1f,  1.21f, 1.33f, 1.46f, 1.61f, 1.77f, 1.95f, 2.14f, 2.36f, 2.59f, 2.85f,
-    3.14f, 3.45f, 3.8f,  4.18f, 4.59f, 5.05f, 5.56f, 6.12f, 6.73f, 7.4f,  8.0f};
+const float CD3DSystem2::s_zoomFactors[kMaxZoomLevel + 1] = {1.0f,  1.1f,  1.21f, 1.33f, 1.46f, 1.61f, 1.77f, 1.95f,
+                                                             2.14f, 2.36f, 2.59f, 2.85f, 3.14f, 3.45f, 3.8f,  4.18f,
+                                                             4.59f, 5.05f, 5.56f, 6.12f, 6.73f, 7.4f,  8.0f};
 
-const CD3DSystem2::LayoutInfo CD3DSystem2::s_layouts[kLayouts] = {
-    {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {2, 2, 4}, {3, 3, 9}, {4, 4, 16}};
+const CD3DSystem2::LayoutInfo CD3DSystem2::s_layouts[kLayouts] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1},
+                                                                  {2, 2, 4}, {3, 3, 9}, {4, 4, 16}};
 
 namespace {
 
@@ -301,8 +301,7 @@ RECT CD3DSystem2::CellDestination(int row, int column, int ch) {
     }
     FitSize(static_cast<int>(cw + 0.5f), static_cast<int>(chh + 0.5f), sw, sh);
   }
-  if (m_nLayout <= 1)
-    return RECT{t((cw - sw) / 2), t((chh - sh) / 2), t((cw + sw) / 2), t((chh + sh) / 2)};
+  if (m_nLayout <= 1) return RECT{t((cw - sw) / 2), t((chh - sh) / 2), t((cw + sw) / 2), t((chh + sh) / 2)};
   return RECT{t(column * cw), t(row * chh), t((column + 1) * cw), t((row + 1) * chh)};
 }
 

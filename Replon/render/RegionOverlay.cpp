@@ -7,8 +7,7 @@ namespace replon {
 
 using namespace clientkit;
 
-HRESULT CD3DOverlay::DrawFilledRects(CSoftDevice* device, const RECT* rects, int count, COLORREF colour,
-                                     int opacity) {
+HRESULT CD3DOverlay::DrawFilledRects(CSoftDevice* device, const RECT* rects, int count, COLORREF colour, int opacity) {
   if (count <= 0 || !rects) return E_FAIL;
   QPainter* p = ScenePainter(device);
   if (!p) return E_FAIL;

@@ -367,9 +367,8 @@ void CDateTimeSearch::SetRange(const CDateTime& start, const CDateTime& end) {
 }
 
 bool CDateTimeSearch::LimitReached() const {
-  const int count = static_cast<int>(std::count_if(m_cameraCheck.begin(), m_cameraCheck.end(), [](int c) {
-    return c != 0;
-  }));
+  const int count =
+      static_cast<int>(std::count_if(m_cameraCheck.begin(), m_cameraCheck.end(), [](int c) { return c != 0; }));
   const int limit = m_svc.channelLimit ? m_svc.channelLimit() : 8;
   return count >= kMaxChannels || count >= limit;
 }
@@ -426,17 +425,11 @@ LRESULT CDateTimeSearch::OnTimelineMessage(UINT msg, WPARAM w, LPARAM l) {
       if (m_endTime >= m_startTime) CheckRange(true);
       ResetTimelineRange();
       return 0;
-    case kTlPreview:
-      PreviewCamera(static_cast<int>(w));
-      return 0;
+    case kTlPreview: PreviewCamera(static_cast<int>(w)); return 0;
     case kTlEventShown:
-    case kTlEventColour:
-      return m_svc.viewerEvent ? m_svc.viewerEvent(msg, w) : 0;
-    case kTlBatch:
-      m_bLimitWarned = w != 0;
-      return 0;
-    default:
-      return 0;
+    case kTlEventColour: return m_svc.viewerEvent ? m_svc.viewerEvent(msg, w) : 0;
+    case kTlBatch: m_bLimitWarned = w != 0; return 0;
+    default: return 0;
   }
 }
 
@@ -502,8 +495,7 @@ void CDateTimeSearch::OnConnectionLost() {
 std::string CDateTimeSearch::OnTimer(const CDateTime& now) {
   std::string text;
   if (m_bPreview && m_pPreview && m_pPreview->GetOpenChannelCount() == 1) {
-    const CDateTime t =
-        m_pPreview->GetBeginDateTime() + CDateTimeSpan(0, 0, 0, 0, m_pPreview->GetPlayTime());
+    const CDateTime t = m_pPreview->GetBeginDateTime() + CDateTimeSpan(0, 0, 0, 0, m_pPreview->GetPlayTime());
     char buf[40];
     snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(),
              t.GetMinute(), t.GetSecond());

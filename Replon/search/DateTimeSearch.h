@@ -22,7 +22,7 @@
 namespace replon {
 class CH264Player;
 class CQvDb;
-}
+}  // namespace replon
 
 namespace replon {
 

@@ -144,8 +144,12 @@ void CDateTimeSearchDlg::BuildWindow() {
   const struct {
     int id;
     const char* text;
-  } buttons[] = {{kCmdSource, "Remote Server Site"}, {kCmdRefresh, "Refresh"}, {kCmdLogViewer, "Log Viewer"},
-                 {kCmdPosSearch, "POS Search"},      {0, nullptr},          {kCmdPreviousDay, "Previous Day"},
+  } buttons[] = {{kCmdSource, "Remote Server Site"},
+                 {kCmdRefresh, "Refresh"},
+                 {kCmdLogViewer, "Log Viewer"},
+                 {kCmdPosSearch, "POS Search"},
+                 {0, nullptr},
+                 {kCmdPreviousDay, "Previous Day"},
                  {kCmdNextDay, "Next Day"}};
   for (const auto& b : buttons) {
     if (!b.text) {
@@ -311,9 +315,7 @@ void CDateTimeSearchDlg::UpdateToolbar() {
 
 void CDateTimeSearchDlg::OnCommand(int command) {
   switch (command) {
-    case kCmdSource:
-      m_search.OnSourceButton();
-      break;
+    case kCmdSource: m_search.OnSourceButton(); break;
     case kCmdRefresh:
       // A time still being typed (the toolbar takes no focus, so its field
       // has not finished editing) is the range Refresh keeps.
@@ -321,9 +323,7 @@ void CDateTimeSearchDlg::OnCommand(int command) {
       OnRangeEdited();
       m_search.OnRefresh();
       break;
-    case kCmdLocalMachine:
-      m_search.OnLocalMachine();
-      break;
+    case kCmdLocalMachine: m_search.OnLocalMachine(); break;
     case kCmdPreviousDay:
       m_search.OnPreviousDay();
       ShowDay();

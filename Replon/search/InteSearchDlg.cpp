@@ -169,7 +169,9 @@ BOOL CInteSearchDlg::OnInitDialog() {
   return TRUE;
 }
 
-int CInteSearchDlg::CurrentType() const { return m_pDetector->currentData().isValid() ? m_pDetector->currentData().toInt() : -1; }
+int CInteSearchDlg::CurrentType() const {
+  return m_pDetector->currentData().isValid() ? m_pDetector->currentData().toInt() : -1;
+}
 
 void CInteSearchDlg::SetDrawRegion(bool on) {
   m_bPrevDrawRegion = m_bDrawRegion;

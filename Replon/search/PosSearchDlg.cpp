@@ -214,8 +214,7 @@ void CPosSearchDlg::OnRangeChanged() {
     std::string text = Tr("Video interval selected can not exceed %d minutes.\nEnding time is revised to %s.");
     std::vector<char> buf(text.size() + 64);
     snprintf(buf.data(), buf.size(), text.c_str(), m_nTimeoutMinutes, end16);
-    const int answer =
-        ck::Ui().MessageBox(m_hwnd, buf.data(), Tr("Warning"), ck::MB_OKCANCEL | ck::MB_ICONWARNING);
+    const int answer = ck::Ui().MessageBox(m_hwnd, buf.data(), Tr("Warning"), ck::MB_OKCANCEL | ck::MB_ICONWARNING);
     end = answer == ck::IDOK ? corrected : m_previousEnd;
   }
   SetRangeControls(start, end);
@@ -228,8 +227,8 @@ std::vector<PosDevice> CPosSearchDlg::DeviceRows() const {
   std::vector<PosDevice> rows;
   for (int i = 0; i < m_pDevices->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = m_pDevices->topLevelItem(i);
-    rows.push_back({item->data(0, kItemRecord).toInt(), item->text(0).toStdString(),
-                    item->checkState(0) == Qt::Checked});
+    rows.push_back(
+        {item->data(0, kItemRecord).toInt(), item->text(0).toStdString(), item->checkState(0) == Qt::Checked});
   }
   return rows;
 }
@@ -286,10 +285,9 @@ void CPosSearchDlg::Refill() {
   m_nSelectedRow = -1;
   const std::vector<PosDevice> devices = DeviceRows();
   for (const PosRecordItem& r : m_results) {
-    auto* item = new QTreeWidgetItem(m_pTransactions,
-                                     {QString::fromStdString(RowTime(r.time)),
-                                      QString::fromStdString(PosDeviceLabel(r.posId, devices)),
-                                      QString::fromStdString(r.description)});
+    auto* item = new QTreeWidgetItem(m_pTransactions, {QString::fromStdString(RowTime(r.time)),
+                                                       QString::fromStdString(PosDeviceLabel(r.posId, devices)),
+                                                       QString::fromStdString(r.description)});
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
   }

@@ -82,9 +82,8 @@ void FilterPosRecords(std::vector<PosRecordItem>& records, const std::string& ke
                                  const bool stays = (k.empty() || Lower(r.description).find(k) != std::string::npos) &&
                                                     from <= r.time && r.time <= to;
                                  if (!stays) return true;
-                                 return std::any_of(devices.begin(), devices.end(), [&](const PosDevice& d) {
-                                   return d.id == r.posId && !d.checked;
-                                 });
+                                 return std::any_of(devices.begin(), devices.end(),
+                                                    [&](const PosDevice& d) { return d.id == r.posId && !d.checked; });
                                }),
                 records.end());
 }

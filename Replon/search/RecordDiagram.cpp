@@ -32,8 +32,8 @@ CRecordDiagram::CRecordDiagram(CRecordTimeline& model, QWidget* parent)
   m_pHBar->setObjectName("185");
   m_pSlider->setRange(0, 23);
   m_pSlider->setTickPosition(QSlider::NoTicks);
-  for (QWidget* child : {static_cast<QWidget*>(m_pHBar), static_cast<QWidget*>(m_pVBar),
-                         static_cast<QWidget*>(m_pSlider)})
+  for (QWidget* child :
+       {static_cast<QWidget*>(m_pHBar), static_cast<QWidget*>(m_pVBar), static_cast<QWidget*>(m_pSlider)})
     child->installEventFilter(this);
   CRecordTimeline::Owner owner = m_model.GetOwner();
   owner.timer = [this](int id, bool run) {

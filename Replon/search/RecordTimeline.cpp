@@ -8,7 +8,7 @@ namespace replon {
 using clientkit::CDateTime;
 using clientkit::RGB;
 
-const COLORREF g_recordTypeColors[7] = {RGB(120, 120, 255), RGB(255, 51, 0),  RGB(0, 64, 255),  RGB(255, 125, 255),
+const COLORREF g_recordTypeColors[7] = {RGB(120, 120, 255), RGB(255, 51, 0), RGB(0, 64, 255),   RGB(255, 125, 255),
                                         RGB(44, 165, 0),    RGB(0, 75, 250), RGB(128, 150, 128)};
 
 namespace {
@@ -160,14 +160,10 @@ RECT CRecordTimeline::NameRect() const { return RECT{0, kHeader, m_nNameWidth, P
 RECT CRecordTimeline::CornerButton(int n) const {
   const int y = m_cy - m_t + (m_t - 15) / 2;
   switch (n) {
-    case 0:
-      return RECT{82, y, 98, y + 15};
-    case 1:
-      return RECT{1, y, 17, y + 15};
-    case 2:
-      return RECT{1, (kHeader - 15) / 2, 17, (kHeader - 15) / 2 + 15};
-    default:
-      return RECT{17, (kHeader - 15) / 2, 33, (kHeader - 15) / 2 + 15};
+    case 0: return RECT{82, y, 98, y + 15};
+    case 1: return RECT{1, y, 17, y + 15};
+    case 2: return RECT{1, (kHeader - 15) / 2, 17, (kHeader - 15) / 2 + 15};
+    default: return RECT{17, (kHeader - 15) / 2, 33, (kHeader - 15) / 2 + 15};
   }
 }
 
@@ -427,8 +423,8 @@ void CRecordTimeline::Timer(int id) {
 
 void CRecordTimeline::Hover(int x, int y) {
   const int bottom = std::min(m_cy - m_t + 1, kHeader + CameraCount() * kRowHeight);
-  const bool inArea = x >= kMargin && x <= m_cx - kMargin - m_t + 1 && y >= 0 && y <= bottom &&
-                      !(x < m_nNameWidth && y < kHeader);
+  const bool inArea =
+      x >= kMargin && x <= m_cx - kMargin - m_t + 1 && y >= 0 && y <= bottom && !(x < m_nNameWidth && y < kHeader);
   if (!inArea) {
     m_bTipShown = false;
     if (!m_bDragging) Capture(false);

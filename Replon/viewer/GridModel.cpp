@@ -55,9 +55,7 @@ void CQvGridModel::ResetPaneStates() {
 
 bool CQvGridModel::PaneNotRecord(int channel) { return channel >= 0 && channel < 64 && g_paneNotRecord[channel]; }
 
-bool CQvGridModel::PaneNotAvailable(int channel) {
-  return channel >= 0 && channel < 64 && g_paneNotAvailable[channel];
-}
+bool CQvGridModel::PaneNotAvailable(int channel) { return channel >= 0 && channel < 64 && g_paneNotAvailable[channel]; }
 
 bool CQvGridModel::OnPaneStateMessage(UINT msg, int channel, int state) {
   if (msg != kGridMsgNotRecord && msg != kGridMsgNotAvailable) return false;
@@ -110,7 +108,8 @@ int CQvGridModel::GetRegionRects(std::vector<RECT>& out) const {
 
 int CQvGridModel::GetRegionRectsInPicture(std::vector<RECT>& out) const {
   GetRegionRects(out);
-  for (RECT& r : out) r = RECT{r.left - m_ptOffset.x, r.top - m_ptOffset.y, r.right - m_ptOffset.x, r.bottom - m_ptOffset.y};
+  for (RECT& r : out)
+    r = RECT{r.left - m_ptOffset.x, r.top - m_ptOffset.y, r.right - m_ptOffset.x, r.bottom - m_ptOffset.y};
   return static_cast<int>(out.size());
 }
 
@@ -328,9 +327,8 @@ std::vector<GridMenuItem> CQvGridModel::RButtonUp(int x, int y) {
               {kCmdLensPtz, "PTZ Mode", {}},
               {kCmdLensQuad, "Quad Mode", {}},
               {kCmdLensPerimeter, "Perimeter Mode", {}}};
-  std::vector<GridMenuItem> items = {{kCmdToggleFullscreen, "Toggle Fullscreen", {}},
-                                     {kCmdEnableImmerVision, "Enable ImmerVision", {}},
-                                     lens};
+  std::vector<GridMenuItem> items = {
+      {kCmdToggleFullscreen, "Toggle Fullscreen", {}}, {kCmdEnableImmerVision, "Enable ImmerVision", {}}, lens};
   if (!engine->IsFisheyeCamera(p)) items.resize(1);
   for (GridMenuItem& item : items) {
     if (item.id != 0) m_pOwner->MenuItemState(p, item);

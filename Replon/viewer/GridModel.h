@@ -69,14 +69,14 @@ struct GridPosText {
   RECT rect{0, 0, 1000, 1000};  // thousandths of the pane's text area
   int lineCount = 0;
   int fixedLines = 0;
-  int period = 1;       // seconds per rotation step
+  int period = 1;          // seconds per rotation step
   int elapsedSeconds = 0;  // since the entry's start
 };
 
 // The viewer's OSD switches the overlays follow.
 struct GridOsdSwitches {
-  int enabled = 1, showDate = 1, dateFormat = 0, showTime = 1, timeFormat = 1, showCameraNumber = 1,
-      showCameraName = 1, translucent = 1;
+  int enabled = 1, showDate = 1, dateFormat = 0, showTime = 1, timeFormat = 1, showCameraNumber = 1, showCameraName = 1,
+      translucent = 1;
   int posEnabled = 0, posTranslucent = 1;
   UINT language = 0;  // primary id of the interface language (Hebrew, Farsi: right to left)
 };

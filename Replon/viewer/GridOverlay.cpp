@@ -165,8 +165,7 @@ void CGridOverlay::DrawSearch(ck::CSoftDevice* device, CQvGridModel& grid) {
   }
 }
 
-void CGridOverlay::DrawPane(ck::CSoftDevice* device, CQvGridModel& grid, CH264Player& engine, int pane, int ch,
-                            int n) {
+void CGridOverlay::DrawPane(ck::CSoftDevice* device, CQvGridModel& grid, CH264Player& engine, int pane, int ch, int n) {
   IGridOwner& owner = *grid.Owner();
   const RECT area = PaneInnerRect(n, n == 1 ? 0 : pane, grid.Width(), grid.Height());
   POINT pen{area.left + 1, area.top + 1};
@@ -256,8 +255,8 @@ void CGridOverlay::DrawZoom(ck::CSoftDevice* device, CH264Player& engine, int ch
   SIZE size{0, 0};
   if (m_main.MeasureText(device, text, &size) != S_OK) return;
   if (size.cx < box.right - box.left && size.cy + 1 < box.bottom - box.top) {
-    m_main.DrawTextOutlined(device, POINT{box.right - size.cx, box.bottom - size.cy}, text, kZoomText, kZoomTextEdge,
-                            0, 1);
+    m_main.DrawTextOutlined(device, POINT{box.right - size.cx, box.bottom - size.cy}, text, kZoomText, kZoomTextEdge, 0,
+                            1);
   }
 }
 

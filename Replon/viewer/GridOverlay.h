@@ -38,8 +38,7 @@ class CGridOverlay {
   void AddStatePictures();
   void DrawSearch(clientkit::CSoftDevice* device, CQvGridModel& grid);
   void DrawNotice(clientkit::CSoftDevice* device, CQvGridModel& grid, int n);
-  void DrawPane(clientkit::CSoftDevice* device, CQvGridModel& grid, CH264Player& engine, int pane, int channel,
-                int n);
+  void DrawPane(clientkit::CSoftDevice* device, CQvGridModel& grid, CH264Player& engine, int pane, int channel, int n);
   void DrawPos(clientkit::CSoftDevice* device, IGridOwner& owner, const GridOsdSwitches& sw, const RECT& area,
                POINT& pen, const GridCameraStats& stats);
   void DrawZoom(clientkit::CSoftDevice* device, CH264Player& engine, int channel, const RECT& area);

@@ -84,16 +84,13 @@ BOOL CLoginDlg::OnInitDialog() {
 int CLoginDlg::DoModal() { return exec() == QDialog::Accepted ? ck::IDOK : ck::IDCANCEL; }
 
 void CLoginDlg::accept() {
-  const CServerLoginModel::Result result = m_model.OnOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString());
+  const CServerLoginModel::Result result =
+      m_model.OnOK(m_pUser->text().toStdString(), m_pPassword->text().toStdString());
   switch (result) {
-    case CServerLoginModel::kLoggedIn:
-      QDialog::accept();
-      return;
-    case CServerLoginModel::kNoEntry:
-      return;
+    case CServerLoginModel::kLoggedIn: QDialog::accept(); return;
+    case CServerLoginModel::kNoEntry: return;
     case CServerLoginModel::kRetry:
-    case CServerLoginModel::kCancel:
-      break;
+    case CServerLoginModel::kCancel: break;
   }
   ck::Ui().MessageBox(0, m_model.Message(), m_model.Caption(), ck::MB_ICONERROR);
   m_pPassword->setFocus();

@@ -35,8 +35,7 @@ void CQvOSD::OnFrameStatistics(int channel, BYTE*, int first, int second, DWORD,
   static_cast<CQvOSD*>(holder)->Store(channel, first, second, description, frameTime, third);
 }
 
-void CQvOSD::Store(int ch, int first, int second, const char* description, const ck::CDateTime& frameTime,
-                   int third) {
+void CQvOSD::Store(int ch, int first, int second, const char* description, const ck::CDateTime& frameTime, int third) {
   // The clock is read outside the lock: readers never wait on it.
   const int64_t now = m_bStatistics ? m_clock() : 0;
   std::lock_guard<std::mutex> lock(m_lock);

@@ -21,9 +21,9 @@ namespace replon {
 constexpr int kOsdChannels = 64;
 
 struct ChannelStatistics {
-  int first = 0;   // picture width
-  int second = 0;  // picture height
-  int third = 0;   // camera id
+  int first = 0;            // picture width
+  int second = 0;           // picture height
+  int third = 0;            // camera id
   std::string description;  // camera name, at most 47 characters
   clientkit::CDateTime frameTime;
   int framesPerSecond = 0;

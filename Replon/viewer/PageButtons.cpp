@@ -15,9 +15,9 @@ using ck::ButtonStatus;
 
 namespace {
 
-const char* const kTransport[] = {"BUTTON_PLAY",        "BUTTON_REVERSE_PLAY", "BUTTON_PAUSE",      "BUTTON_STOP",
-                                  "BUTTON_STEPFORWARD", "BUTTON_STEPBACKWARD", "BUTTON_NEXT",       "BUTTON_PREVIOUS",
-                                  "BUTTON_SPEEDUP",     "BUTTON_SPEEDDOWN",    "BUTTON_ZOOMOUT",    "BUTTON_ZOOMIN",
+const char* const kTransport[] = {"BUTTON_PLAY",        "BUTTON_REVERSE_PLAY", "BUTTON_PAUSE",   "BUTTON_STOP",
+                                  "BUTTON_STEPFORWARD", "BUTTON_STEPBACKWARD", "BUTTON_NEXT",    "BUTTON_PREVIOUS",
+                                  "BUTTON_SPEEDUP",     "BUTTON_SPEEDDOWN",    "BUTTON_ZOOMOUT", "BUTTON_ZOOMIN",
                                   "BUTTON_CUEIN",       "BUTTON_CUEOUT"};
 
 const char* const kViewButtons[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW3x3", "BUTTON_VIEW4x4",
@@ -42,15 +42,15 @@ std::string Clock(const char* prefix, const ck::CDateTime& t) {
 
 const std::vector<std::string>& PageButtonNames() {
   static const std::vector<std::string> kNames = {
-      "BUTTON_POWER",           "BUTTON_MINIMIZE",   "BUTTON_PLAY",          "BUTTON_REVERSE_PLAY",
-      "BUTTON_PAUSE",           "BUTTON_STOP",       "BUTTON_STEPFORWARD",   "BUTTON_STEPBACKWARD",
-      "BUTTON_NEXT",            "BUTTON_PREVIOUS",   "BUTTON_SPEEDUP",       "BUTTON_SPEEDDOWN",
-      "BUTTON_ZOOMIN",          "BUTTON_ZOOMOUT",    "BUTTON_CUEIN",         "BUTTON_CUEOUT",
-      "BUTTON_MUTE",            "BUTTON_VOLUME",     "BUTTON_SEEK",          "BUTTON_DATETIME_SEARCH",
-      "BUTTON_OPENFILE",        "BUTTON_SAVEAVI",    "BUTTON_SAVEIMAGE",     "BUTTON_PRINT",
-      "BUTTON_BACKUP",          "BUTTON_SETTING",    "BUTTON_POSTPROCESS",   "BUTTON_LOGVIEWER",
-      "BUTTON_REMOTE_SERVER",   "BUTTON_VIEW1x1",    "BUTTON_VIEW2x2",       "BUTTON_VIEW3x3",
-      "BUTTON_VIEW4x4",         "BUTTON_VIEW_ACTUAL", "BUTTON_FULLSCREEN",   "BUTTON_BROWSE_MODE",
+      "BUTTON_POWER",         "BUTTON_MINIMIZE",    "BUTTON_PLAY",        "BUTTON_REVERSE_PLAY",
+      "BUTTON_PAUSE",         "BUTTON_STOP",        "BUTTON_STEPFORWARD", "BUTTON_STEPBACKWARD",
+      "BUTTON_NEXT",          "BUTTON_PREVIOUS",    "BUTTON_SPEEDUP",     "BUTTON_SPEEDDOWN",
+      "BUTTON_ZOOMIN",        "BUTTON_ZOOMOUT",     "BUTTON_CUEIN",       "BUTTON_CUEOUT",
+      "BUTTON_MUTE",          "BUTTON_VOLUME",      "BUTTON_SEEK",        "BUTTON_DATETIME_SEARCH",
+      "BUTTON_OPENFILE",      "BUTTON_SAVEAVI",     "BUTTON_SAVEIMAGE",   "BUTTON_PRINT",
+      "BUTTON_BACKUP",        "BUTTON_SETTING",     "BUTTON_POSTPROCESS", "BUTTON_LOGVIEWER",
+      "BUTTON_REMOTE_SERVER", "BUTTON_VIEW1x1",     "BUTTON_VIEW2x2",     "BUTTON_VIEW3x3",
+      "BUTTON_VIEW4x4",       "BUTTON_VIEW_ACTUAL", "BUTTON_FULLSCREEN",  "BUTTON_BROWSE_MODE",
       "BUTTON_SEARCH_MODE"};
   return kNames;
 }
@@ -139,8 +139,8 @@ void CPageButtons::SetTimelineFromPlayTime(IViewerEngine& engine, int playTime) 
 void CPageButtons::OnSliderRequest(IViewerEngine* engine, const std::string& name, int code, int position) {
   if (name == kVolumeSlider) {
     if (position < 0 || position > 100) return;
-    m_nVolume = m_nVolMin + static_cast<int>(static_cast<unsigned>(m_nVolMax - m_nVolMin) *
-                                             static_cast<unsigned>(position) / 100u);
+    m_nVolume = m_nVolMin +
+                static_cast<int>(static_cast<unsigned>(m_nVolMax - m_nVolMin) * static_cast<unsigned>(position) / 100u);
     if (m_pVolume != nullptr) m_pVolume->SetVolume(m_nVolume);
     return;
   }
@@ -247,7 +247,8 @@ std::string CPageButtons::RangeNotice(IViewerEngine& e, const ck::CDateTime& ran
   // A file is cut every five minutes: one minute more for its closing and
   // for the two clocks.
   const bool newest = rangeEnd > now - CDateTimeSpan(0, 0, 6, 0);
-  if (e.OpenChannelCount() == 0) return EscapeForPage(ViewerText(newest ? kViewerTextStillRecording : kViewerTextNoRecording));
+  if (e.OpenChannelCount() == 0)
+    return EscapeForPage(ViewerText(newest ? kViewerTextStillRecording : kViewerTextNoRecording));
   const int listed = e.ListedEndTime();
   // Less than a second or two short is the last picture's own length.
   // Held at the last picture, the clock is that picture's, before the

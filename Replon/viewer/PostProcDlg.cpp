@@ -136,7 +136,7 @@ void CPostProcDlg::ReadControls() {
 
 void CPostProcDlg::ApplyToEngine() {
   ReadControls();
-  const int values[kValueCount] = {m_nApplyTo,  m_bVisibility, m_nVisibility, m_bSharpen,  m_nSharpen,
+  const int values[kValueCount] = {m_nApplyTo,    m_bVisibility, m_nVisibility, m_bSharpen,  m_nSharpen,
                                    m_bBrightness, m_nBrightness, m_bContrast,   m_nContrast, m_bGreyScale};
   if (m_sink) m_sink(m_nInstance, values, kValueCount);
 }

@@ -25,8 +25,7 @@ namespace {
 
 class CQtPrintDevice : public IPrintDevice {
  public:
-  CQtPrintDevice(QPrinter* printer, std::unique_ptr<QPrinter> owned)
-      : m_printer(printer), m_owned(std::move(owned)) {}
+  CQtPrintDevice(QPrinter* printer, std::unique_ptr<QPrinter> owned) : m_printer(printer), m_owned(std::move(owned)) {}
   bool CanStretch() override { return true; }
   int PageWidth() override { return m_printer->width(); }
   int PageHeight() override { return m_printer->height(); }

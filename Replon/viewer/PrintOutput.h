@@ -62,8 +62,8 @@ struct PrintPlacement {
 
 // page: F x G; scale: the resolution factors; picture: the reference
 // channel's size; n: cells a side.
-PrintPlacement PlacePrint(int pageWidth, int pageHeight, int scaleX, int scaleY, int pictureWidth,
-                          int pictureHeight, int n, const PrintChoice& choice);
+PrintPlacement PlacePrint(int pageWidth, int pageHeight, int scaleX, int scaleY, int pictureWidth, int pictureHeight,
+                          int n, const PrintChoice& choice);
 
 // The rows of the view for "all channels": 2, 3, 4 for layouts 3, 4, 5.
 int PrintGridSize(int layout);

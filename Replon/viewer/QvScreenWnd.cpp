@@ -39,8 +39,7 @@ void AddItems(QMenu* menu, const std::vector<GridMenuItem>& items) {
 }  // namespace
 
 CQvScreenWnd::CQvScreenWnd(QWidget* parent)
-    : QWidget(parent),
-      m_bOnScreen(QGuiApplication::platformName() == QLatin1String("xcb") && ck::X11Put::Open()) {
+    : QWidget(parent), m_bOnScreen(QGuiApplication::platformName() == QLatin1String("xcb") && ck::X11Put::Open()) {
   setObjectName(QStringLiteral("Child Window"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (m_bOnScreen) {
@@ -131,9 +130,8 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
     // One put a picture, under the lock: the server reads the frame while
     // it is held, and Holds waits for that read once it is let go of.
     std::lock_guard<std::mutex> lock(m_frameLock);
-    if (m_frame.isNull() ||
-        !ck::X11Put::Put(window, m_frame.constBits(), static_cast<int>(m_frame.bytesPerLine()),
-                         std::min(m_frame.width(), width()), std::min(m_frame.height(), height())))
+    if (m_frame.isNull() || !ck::X11Put::Put(window, m_frame.constBits(), static_cast<int>(m_frame.bytesPerLine()),
+                                             std::min(m_frame.width(), width()), std::min(m_frame.height(), height())))
       ck::X11Put::Black(window, width(), height());
   } else {
     QPainter painter(this);
@@ -158,7 +156,7 @@ void CQvScreenWnd::resizeEvent(QResizeEvent* event) {
 }
 
 void CQvScreenWnd::ApplyCursor() {
-  static const Qt::CursorShape kShapes[6] = {Qt::ArrowCursor,       Qt::CrossCursor, Qt::OpenHandCursor,
+  static const Qt::CursorShape kShapes[6] = {Qt::ArrowCursor,      Qt::CrossCursor, Qt::OpenHandCursor,
                                              Qt::ClosedHandCursor, Qt::CrossCursor, Qt::SizeAllCursor};
   const int kind = m_model.CursorKind();
   setCursor(kShapes[kind >= 0 && kind < 6 ? kind : 0]);

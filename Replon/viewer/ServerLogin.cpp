@@ -41,8 +41,7 @@ void ApplyPlaybackLogin(int instanceIndex, int serverKind, const QvppLoginInfo& 
   }
   if (PlaybackLoginServices().setCameraList)
     PlaybackLoginServices().setCameraList(info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
-  else
-    SetCameraList(app.Cameras(), info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
+  else SetCameraList(app.Cameras(), info.channelNumbers, info.cameraNames, info.cameraModels, info.cameraIds);
   app.SetCurrentServerUser(user);
   if (!g_Engines.empty() && g_Engines.back() != nullptr) g_Engines.back()->SetUserAccount(user, password);
   app.SetLoginTimeout(info.loginTimeout);

@@ -67,9 +67,9 @@ void CSessionRegain::Stop() {
   }
   if (m_shared) {
     // Kept for the destructor, which ends a logout still under way.
-    m_stopped.erase(std::remove_if(m_stopped.begin(), m_stopped.end(),
-                                   [](const std::weak_ptr<Shared>& w) { return w.expired(); }),
-                    m_stopped.end());
+    m_stopped.erase(
+        std::remove_if(m_stopped.begin(), m_stopped.end(), [](const std::weak_ptr<Shared>& w) { return w.expired(); }),
+        m_stopped.end());
     m_stopped.push_back(m_shared);
   }
   if (m_shared) m_shared->wake.notify_all();

@@ -73,7 +73,7 @@ class CSessionRegain {
     bool closing = false;     // the regain goes: every request ends
     bool loggingOut = false;  // the lost session's logout is under way
     bool ended = false;
-    bool refused = false;  // the recorder refused the account
+    bool refused = false;           // the recorder refused the account
     CQVPPClient* client = nullptr;  // the attempt's, while it runs
     QvppLoginInfo info;             // the granted login, for the posted function
     int kind = 0;

@@ -155,15 +155,17 @@ void COptionDlg::OnBrowse() {
 }
 
 void COptionDlg::OnOK() {
-  m_nRecordDisplay = Radio(this, IDC_CALENDAR_VIEW)->isChecked() ? 0 : Radio(this, IDC_LIST_CONTROL)->isChecked() ? 1 : -1;
+  m_nRecordDisplay = Radio(this, IDC_CALENDAR_VIEW)->isChecked()  ? 0
+                     : Radio(this, IDC_LIST_CONTROL)->isChecked() ? 1
+                                                                  : -1;
   m_bPlayWhenOpen = DlgItem<QCheckBox>(this, IDC_PLAY_WHEN_OPEN)->isChecked();
   m_bAutoSkip = DlgItem<QCheckBox>(this, IDC_AUTO_SKIP)->isChecked();
   m_strNextInterval = DlgItem<QLineEdit>(this, IDC_NEXT_INTERVAL)->text().toStdString();
   m_strPrevInterval = DlgItem<QLineEdit>(this, IDC_PREV_INTERVAL)->text().toStdString();
   m_nCaptureMode = Radio(this, IDC_CAPTURE_CLIPBOARD)->isChecked() ? 0
-                   : Radio(this, IDC_CAPTURE_MANUAL)->isChecked() ? 1
-                   : Radio(this, IDC_CAPTURE_AUTO)->isChecked()   ? 2
-                                                                  : -1;
+                   : Radio(this, IDC_CAPTURE_MANUAL)->isChecked()  ? 1
+                   : Radio(this, IDC_CAPTURE_AUTO)->isChecked()    ? 2
+                                                                   : -1;
   m_strCaptureFolder = DlgItem<QLineEdit>(this, IDC_CAPTURE_FOLDER)->text().toStdString();
   m_strImageFormat = DlgItem<QComboBox>(this, IDC_IMAGE_FORMAT)->currentText().toStdString();
   m_bSyncFrames = DlgItem<QCheckBox>(this, IDC_SYNC_FRAMES)->isChecked();
@@ -178,10 +180,12 @@ COsdPage::COsdPage(QWidget* parent) : CTabPageEx(parent) {
   const struct {
     int id;
     const char* text;
-  } boxes[] = {{IDC_OSD_ENABLE, "Show OSD"},   {IDC_OSD_DATE, "Date"},      {IDC_OSD_TIME, "Time"},
-               {IDC_OSD_NUMBER, "Camera Number"}, {IDC_OSD_NAME, "Camera Name"}, {IDC_BOLD, "Bold"},
-               {IDC_EDGE, "Outline"},          {IDC_TRANSLUCENT, "Translucent background"}};
-  for (const auto& b : boxes) top->addWidget(Ctrl(new QCheckBox(QString::fromLatin1(b.text), this), b.id), row++, 0, 1, 2);
+  } boxes[] = {{IDC_OSD_ENABLE, "Show OSD"},  {IDC_OSD_DATE, "Date"},
+               {IDC_OSD_TIME, "Time"},        {IDC_OSD_NUMBER, "Camera Number"},
+               {IDC_OSD_NAME, "Camera Name"}, {IDC_BOLD, "Bold"},
+               {IDC_EDGE, "Outline"},         {IDC_TRANSLUCENT, "Translucent background"}};
+  for (const auto& b : boxes)
+    top->addWidget(Ctrl(new QCheckBox(QString::fromLatin1(b.text), this), b.id), row++, 0, 1, 2);
   auto* date = Ctrl(new QComboBox(this), IDC_DATE_FORMAT);
   for (const char* f : {"yyyy/mm/dd", "mm/dd/yyyy", "dd/mm/yyyy", "Mon dd,yyyy", "dd Mon,yyyy"})
     date->addItem(QString::fromLatin1(f));
@@ -197,8 +201,8 @@ COsdPage::COsdPage(QWidget* parent) : CTabPageEx(parent) {
   const struct {
     const char* label;
     QWidget* control;
-  } fields[] = {{"Date format:", date}, {"Time format:", time}, {"Font:", font}, {"Size:", size},
-                {"Opacity:", opacity}};
+  } fields[] = {
+      {"Date format:", date}, {"Time format:", time}, {"Font:", font}, {"Size:", size}, {"Opacity:", opacity}};
   for (const auto& f : fields) {
     top->addWidget(new QLabel(QString::fromLatin1(f.label), this), row, 0);
     top->addWidget(f.control, row++, 1);
@@ -232,10 +236,14 @@ BOOL COsdPage::OnInitDialog() {
   const struct {
     int id;
     BOOL value;
-  } boxes[] = {{IDC_OSD_ENABLE, m_values.enabled},        {IDC_OSD_DATE, m_values.showDate},
-               {IDC_OSD_TIME, m_values.showTime},         {IDC_OSD_NUMBER, m_values.showCameraNumber},
-               {IDC_OSD_NAME, m_values.showCameraName},   {IDC_BOLD, m_values.bold},
-               {IDC_EDGE, m_values.edge},                 {IDC_TRANSLUCENT, m_values.translucent}};
+  } boxes[] = {{IDC_OSD_ENABLE, m_values.enabled},
+               {IDC_OSD_DATE, m_values.showDate},
+               {IDC_OSD_TIME, m_values.showTime},
+               {IDC_OSD_NUMBER, m_values.showCameraNumber},
+               {IDC_OSD_NAME, m_values.showCameraName},
+               {IDC_BOLD, m_values.bold},
+               {IDC_EDGE, m_values.edge},
+               {IDC_TRANSLUCENT, m_values.translucent}};
   for (const auto& b : boxes) DlgItem<QCheckBox>(this, b.id)->setChecked(b.value != 0);
   DlgItem<QComboBox>(this, IDC_DATE_FORMAT)->setCurrentIndex(static_cast<int>(std::min<DWORD>(m_values.dateFormat, 4)));
   DlgItem<QComboBox>(this, IDC_TIME_FORMAT)->setCurrentIndex(m_values.timeFormat == 1 ? 1 : 0);

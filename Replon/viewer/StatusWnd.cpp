@@ -11,7 +11,7 @@ std::string SpeedText(float speed, bool fastSearching) {
   static const struct {
     float speed;
     const char* text;
-  } kTexts[] = {{1.0f, "1x"},    {2.0f, "2x"},    {4.0f, "4x"},     {8.0f, "8x"},       {16.0f, "16x"},
+  } kTexts[] = {{1.0f, "1x"},   {2.0f, "2x"},    {4.0f, "4x"},     {8.0f, "8x"},      {16.0f, "16x"},
                 {0.5f, "1/2x"}, {0.25f, "1/4x"}, {0.125f, "1/8x"}, {0.0625f, "1/16x"}};
   for (const auto& t : kTexts) {
     if (speed == t.speed) return t.text;

@@ -50,8 +50,8 @@ constexpr int kSearchAnimation = 184;
 constexpr int kMaxOpenFiles = 16;
 constexpr int kLastFisheyeChannel = 64;
 
-const char* const kModeBoundButtons[] = {"BUTTON_VIEW1x1",     "BUTTON_VIEW2x2",   "BUTTON_VIEW3x3",
-                                         "BUTTON_VIEW4x4",     "BUTTON_VIEW_ACTUAL", "BUTTON_FULLSCREEN"};
+const char* const kModeBoundButtons[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2",     "BUTTON_VIEW3x3",
+                                         "BUTTON_VIEW4x4", "BUTTON_VIEW_ACTUAL", "BUTTON_FULLSCREEN"};
 
 // The wait cursor for the scope, when there is a desktop.
 class CWaitCursor {
@@ -412,8 +412,9 @@ void CViewerDlg::OnOpenFile() {
   for (int i = 0; i < kMaxOpenFiles && channel < kMaxOpenFiles; ++i) {
     ck::FileDialogSpec spec;
     spec.folder = clientkit::UserHomeFolder();
-    spec.filter = "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
-                  "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
+    spec.filter =
+        "Record Files (*.264 *.dat record.log *.rcd)|*.264;*.dat;record.log;*.rcd|"
+        "H.264 Files (*.264)|*.264|All Files (*.*)|*.*";
     std::string path;
     if (!ck::Ui().OpenFileDialog(m_hwnd, spec, path)) break;
     std::string why;

@@ -47,7 +47,7 @@ struct ViewerDialogs {
   // Modal; the general page in and, on IDOK, out. The OSD and POS pages
   // read and apply the viewer's settings themselves.
   std::function<int(CViewerDlg& viewer, int instance, GeneralSettings& general)> setting;
-  std::function<void(CViewerDlg& viewer)> saveAvi, saveImage, print, backup;
+  std::function<void(CViewerDlg&viewer)> saveAvi, saveImage, print, backup;
   // The intelligent search tool: shown or hidden, region drawing on (1) or
   // off (0), every detector back to its start.
   std::function<void(CViewerDlg& viewer, bool shown)> showSearchTool;

@@ -95,8 +95,7 @@ void Logout(const ServerEntry& e) {
 }  // namespace
 
 CViewerDlg::CViewerDlg()
-    : m_pOsd(std::make_unique<CQvOSD>()),
-      m_pSettings(std::make_unique<CViewerSettingsStore>([](std::string& address) {
+    : m_pOsd(std::make_unique<CQvOSD>()), m_pSettings(std::make_unique<CViewerSettingsStore>([](std::string& address) {
         const ServerEntry* e = ReplonApp().GetCurrentServer();
         if (e == nullptr) return false;
         address = e->address;
@@ -162,9 +161,7 @@ void CViewerDlg::SetLoginAccountCallback(LoginAccountProc proc, void* ctx) {
 
 void CViewerDlg::SetEngine(std::unique_ptr<IViewerEngine> engine) { m_pEngineOverride = std::move(engine); }
 
-IVolume* CViewerDlg::VolumeOut() const {
-  return m_pVolumeOut != nullptr ? m_pVolumeOut : m_buttons.VolumeController();
-}
+IVolume* CViewerDlg::VolumeOut() const { return m_pVolumeOut != nullptr ? m_pVolumeOut : m_buttons.VolumeController(); }
 
 void CViewerDlg::SetVolume(int volume) { m_buttons.SetCurrentVolume(volume); }
 
@@ -206,7 +203,8 @@ BOOL CViewerDlg::Create(int templateId, void*) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
   InstallUiServices();
   if (m_nEmbedded != 1) {
-    ck::Ui().MessageBox(0, ViewerText(kViewerTextMissingResources), ViewerText(kViewerTextError), ck::MB_OK | ck::MB_ICONERROR);
+    ck::Ui().MessageBox(0, ViewerText(kViewerTextMissingResources), ViewerText(kViewerTextError),
+                        ck::MB_OK | ck::MB_ICONERROR);
     return FALSE;
   }
   m_bCreated = true;
@@ -298,7 +296,8 @@ void CViewerDlg::BuildWindow() {
     const std::string name = t.first;
     QSlider* s = t.second;
     ck::GoToPointOnClick(s);
-    QObject::connect(s, &QSlider::sliderMoved, m_pWindow.get(), [this, name](int pos) { OnSliderRequest(name, 5, pos); });
+    QObject::connect(s, &QSlider::sliderMoved, m_pWindow.get(),
+                     [this, name](int pos) { OnSliderRequest(name, 5, pos); });
     QObject::connect(s, &QSlider::sliderReleased, m_pWindow.get(),
                      [this, name, s] { OnSliderRequest(name, 4, s->sliderPosition()); });
   }
@@ -537,9 +536,7 @@ ck::LRESULT CViewerDlg::OnMessage(UINT msg, ck::WPARAM wParam, ck::LPARAM lParam
       }
       return 0;
     case kMsgPlaybackOpened: OnPlaybackOpened(static_cast<int>(wParam)); return 0;
-    case kMsgExportFinished:
-      OnExportEnded(wParam, lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-      return 0;
+    case kMsgExportFinished: OnExportEnded(wParam, lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""); return 0;
     case kMsgQuickExportRefused: OnExportFormatError(); return 0;
     case kMsgConnectionLost: OnEngineEnded(wParam, lParam); return 0;
     case kMsgEndsFence:

@@ -356,7 +356,7 @@ class CViewerDlg {
   std::unique_ptr<CViewerGridOwner> m_pGridOwner;
   std::unique_ptr<CViewerFullScreen> m_pFullScreen;
   bool m_bEngineConnected = false;
-  CPostProcDlg* m_pPostProc = nullptr;  // a child of the window
+  CPostProcDlg* m_pPostProc = nullptr;      // a child of the window
   CInteSearchDlg* m_pSearchTool = nullptr;  // a child of the window
   std::unique_ptr<DateTimeSearchMemory> m_pSearchMemory;
   std::string m_paneNotice;  // what the grid's first pane says

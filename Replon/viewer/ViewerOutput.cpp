@@ -34,18 +34,17 @@ StampStyle StyleOf(const OverlayStyle& s) {
   return out;
 }
 
-ck::CDateTime AddMs(const ck::CDateTime& t, int ms) {
-  return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000);
-}
+ck::CDateTime AddMs(const ck::CDateTime& t, int ms) { return t + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000); }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 }  // namespace
 
-void CExportOverlay::Stamp(int camera, BYTE* pixels, int width, int height, const ck::CDateTime& time,
-                           BOOL stampOsd, BOOL stampPos) const {
+void CExportOverlay::Stamp(int camera, BYTE* pixels, int width, int height, const ck::CDateTime& time, BOOL stampOsd,
+                           BOOL stampPos) const {
   if (!m_out.settings) return;
   const ViewerSettings& s = *m_out.settings;
   StampInput in;
@@ -123,8 +122,7 @@ void OnExportEnded(ck::WPARAM success, const std::string& path) {
     ReplaceAll(text, "AVI", "ASF");
   }
   ReplaceAll(text, "%s", path);
-  if (ck::Ui().MessageBox(0, text, OutputText(kOutTextConfirmation), ck::MB_ICONQUESTION | ck::MB_YESNO) ==
-      ck::IDYES) {
+  if (ck::Ui().MessageBox(0, text, OutputText(kOutTextConfirmation), ck::MB_ICONQUESTION | ck::MB_YESNO) == ck::IDYES) {
     ck::Ui().ShellOpen(path);
   }
 }
@@ -179,9 +177,7 @@ void SaveImageCommand(const ViewerOutputs& out) {
   if (!engine.IsChannelOpen(channel)) return;
   const ViewerSettings& s = *out.settings;
   switch (s.captureType) {
-    case 0:
-      engine.SaveSnapshot(std::string(), -1);
-      break;
+    case 0: engine.SaveSnapshot(std::string(), -1); break;
     case 1: {
       const bool resume = engine.GetPlayState() == 2;
       if (resume) engine.Pause(-1);
@@ -190,14 +186,13 @@ void SaveImageCommand(const ViewerOutputs& out) {
       break;
     }
     case 2: {
-      std::string name = AutoSnapshotName(channel, AddMs(engine.GetBeginDateTime(), engine.GetPlayTime()),
-                                          s.imageFormat);
+      std::string name =
+          AutoSnapshotName(channel, AddMs(engine.GetBeginDateTime(), engine.GetPlayTime()), s.imageFormat);
       name = (s.captureDirectory.empty() ? ControlDataFolder() : s.captureDirectory + "/") + name;
       engine.SaveSnapshot(name, -1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

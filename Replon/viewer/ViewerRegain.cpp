@@ -93,7 +93,9 @@ bool CViewerDlg::StartRegain(const LostRange& lost, DWORD lostSession) {
   const std::string user = account.user, password = account.password;
   m_pRegain->Start(
       account,
-      [this, user, password, lost](const QvppLoginInfo& info, int kind) { OnRegained(info, kind, user, password, lost); },
+      [this, user, password, lost](const QvppLoginInfo& info, int kind) {
+        OnRegained(info, kind, user, password, lost);
+      },
       [this] { OnRegainRefused(); });
   return true;
 }

@@ -51,11 +51,26 @@ std::string EscapeForPage(const std::string& utf8) {
   for (size_t i = 0; i < n;) {
     const unsigned char b = p[i];
     switch (b) {
-      case '&': out += "&amp;"; ++i; continue;
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '\'': out += "&apos;"; ++i; continue;
-      case '"': out += "&quot;"; ++i; continue;
+      case '&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case '\'':
+        out += "&apos;";
+        ++i;
+        continue;
+      case '"':
+        out += "&quot;";
+        ++i;
+        continue;
       default: break;
     }
     if (b < 0x80) {

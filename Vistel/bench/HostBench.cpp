@@ -21,8 +21,8 @@ bool VirtualDisplay::Start(const std::string& work, const std::string& screen) {
   int n = 100 + getpid() % 800;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
   name = ":" + std::to_string(n);
-  if (!proc.Start({"/usr/bin/Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-ac"}, false,
-                  "/dev/null", work + "/xvfb.err"))
+  if (!proc.Start({"/usr/bin/Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-ac"}, false, "/dev/null",
+                  work + "/xvfb.err"))
     return false;
   for (int i = 0; i < 100; ++i) {
     if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
@@ -177,9 +177,9 @@ bool HostBenchRoot::Make(const std::string& sourceDir, const std::vector<int>& c
   playPort = FreeLoopbackPort();
   while (playPort == livePort) playPort = FreeLoopbackPort();
   const std::string conn = std::to_string(maxConn);
-  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) + "\nMaxConn=" + conn +
-                                                  "\nMaxConnPerPeer=" + conn + "\n[PlaybackServer]\nPort=" +
-                                                  std::to_string(playPort) + "\nMaxUser=4\n");
+  WriteText(root + "/etc/nvr/liveserver.ini",
+            "[LiveServer]\nPort=" + std::to_string(livePort) + "\nMaxConn=" + conn + "\nMaxConnPerPeer=" + conn +
+                "\n[PlaybackServer]\nPort=" + std::to_string(playPort) + "\nMaxUser=4\n");
   AddViewerAccount(root);
   store = root + "/mnt/HD/HD_a2/VIDEODATA";
   setenv("VIGIL_ROOT", root.c_str(), 1);

@@ -74,7 +74,8 @@ struct Host {
 struct HostBenchRoot {
   std::string root, store;
   int livePort = 0, playPort = 0;
-  bool Make(const std::string& sourceDir, const std::vector<int>& cameraPorts, const std::string& dir, int maxConn, int keyBase);
+  bool Make(const std::string& sourceDir, const std::vector<int>& cameraPorts, const std::string& dir, int maxConn,
+            int keyBase);
   // The daemon at path in the store's disk folder, its output in
   // work/daemon_<tag>.log and .err.
   bool StartDaemon(CBenchProcess& d, const std::string& path, const std::string& work, const std::string& tag) const;

@@ -131,7 +131,10 @@ class PacketCounter {
   void Start(const std::vector<int>& pids, int seconds, const std::string& work) {
     for (size_t i = 0; i < pids.size(); ++i) {
       m_files.push_back(work + "/perf_stat_" + std::to_string(pids[i]) + "_" + std::to_string(m_files.size()) +
-                        (m_probe == kProbe ? "" : m_probe == kPutProbe ? "_put" : "_xput") + ".csv");
+                        (m_probe == kProbe      ? ""
+                         : m_probe == kPutProbe ? "_put"
+                                                : "_xput") +
+                        ".csv");
       m_runs.emplace_back(new CBenchProcess);
       m_runs.back()->Start({"/usr/bin/perf", "stat", "-x", ",", "-e", m_probe, "-o", m_files.back(), "-p",
                             std::to_string(pids[i]), "--", "sleep", std::to_string(seconds)},
@@ -145,7 +148,8 @@ class PacketCounter {
       long long n = -1;
       std::ifstream in(m_files[i]);
       for (std::string line; std::getline(in, line);) {
-        if (line.find(m_probe) != std::string::npos && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+        if (line.find(m_probe) != std::string::npos && !line.empty() &&
+            std::isdigit(static_cast<unsigned char>(line[0])))
           n = std::atoll(line.c_str());
       }
       counts.push_back(n);
@@ -331,9 +335,10 @@ int main(int argc, char** argv) {
     SleepSeconds(o.idle);
     const CpuTimes c = ProcessCpuTimes(vistel.proc.Pid()) - c0;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("idle vistel-host (%s, no camera shown, window %s): %.2f user s + %.2f sys s over %.1f s = %.2f%% "
-                "of a core (target below 1%%)\n",
-                in ? "logged in" : "NOT logged in", o.hostSize.c_str(), c.user, c.sys, s, 100.0 * c.Total() / s);
+    std::printf(
+        "idle vistel-host (%s, no camera shown, window %s): %.2f user s + %.2f sys s over %.1f s = %.2f%% "
+        "of a core (target below 1%%)\n",
+        in ? "logged in" : "NOT logged in", o.hostSize.c_str(), c.user, c.sys, s, 100.0 * c.Total() / s);
     vistel.Stop();
     stopDaemon(daemon);
     feed.Stop();
@@ -389,30 +394,33 @@ int main(int argc, char** argv) {
     if (!startDaemon(daemon, "viewers")) return 1;
     SleepSeconds(8);
     Host vistel("vistel-host"), replon("replon-host");
-    if (o.live) vistel.Start(o.vistelHost,
-                 {"--size", vistelSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
-                  "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
-                  "--param", "ViewType=4"},
-                 o.work);
+    if (o.live)
+      vistel.Start(
+          o.vistelHost,
+          {"--size", vistelSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort), "--param",
+           "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1", "--param", "ViewType=4"},
+          o.work);
     replon.Start(o.replonHost,
                  {"--size", replonSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
                   "--param", "UserName=viewer", "--param", "Password=secret"},
                  o.work);
     if (o.live && !WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
-      failure += "vistel-host played " + std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) +
-                 " cameras; ";
+      failure += "vistel-host played " +
+                 std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) + " cameras; ";
     }
-    if (o.live) vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
-                                           : R"("member":"SendWebCmd","args":["view3x3"])");
+    if (o.live)
+      vistel.Call(o.cameras == 1 ? R"("member":"SendWebCmd","args":["view1x1"])"
+                                 : R"("member":"SendWebCmd","args":["view3x3"])");
     if (o.live && o.x11 && o.cameras == 1) {
       // The picture's size as the screen shows it, not as asked.
       SleepSeconds(2);
       int ww = 0, wh = 0, pw2 = 0, ph2 = 0;
       WindowSize(display.name, "LiveView", &ww, &wh);
       FramedPictureSize(display.name, o.work + "/vistel_screen.png", &pw2, &ph2);
-      std::printf("vistel-host on the screen: its pane %dx%d (xwininfo), the picture inside its frame %dx%d (a "
-                  "photograph, %s/vistel_screen.png), asked %s\n",
-                  ww, wh, pw2, ph2, o.work.c_str(), o.livePane.c_str());
+      std::printf(
+          "vistel-host on the screen: its pane %dx%d (xwininfo), the picture inside its frame %dx%d (a "
+          "photograph, %s/vistel_screen.png), asked %s\n",
+          ww, wh, pw2, ph2, o.work.c_str(), o.livePane.c_str());
       if (pw2 != lw || ph2 != lh) failure += "vistel-host's picture is not " + o.livePane + " on the screen; ";
     }
     // "open file" as the page's button, its dialog answered once per file.
@@ -436,11 +444,14 @@ int main(int argc, char** argv) {
     // Pid 0 of a host not started counts nothing.
     if (probe) counter.Start({o.live ? vistel.proc.Pid() : replon.proc.Pid(), replon.proc.Pid()}, o.window, o.work);
     PacketCounter puts(kPutProbe);
-    const bool putProbe = o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libxcb-shm.so", kPutProbe, "xcb_shm_put_image", g_putProbeMade);
+    const bool putProbe =
+        o.x11 && o.live &&
+        AddPutProbe(vistel.proc.Pid(), "libxcb-shm.so", kPutProbe, "xcb_shm_put_image", g_putProbeMade);
     if (putProbe) puts.Start({vistel.proc.Pid()}, o.window, o.work);
     PacketCounter ownPuts(kXlibPutProbe);
     const bool ownPutProbe =
-        o.x11 && o.live && AddPutProbe(vistel.proc.Pid(), "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
+        o.x11 && o.live &&
+        AddPutProbe(vistel.proc.Pid(), "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
     if (ownPutProbe) ownPuts.Start({vistel.proc.Pid()}, o.window, o.work);
     PacketCounter playPutCounter(kXlibPutProbe);
     const bool playPutProbe =
@@ -475,8 +486,8 @@ int main(int argc, char** argv) {
         pv.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dv, "-p", std::to_string(vistel.proc.Pid()), "--",
                   "sleep", std::to_string(o.perf)},
                  false, "/dev/null", "/dev/null");
-      pr.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dr, "-p", std::to_string(replon.proc.Pid()), "--",
-                "sleep", std::to_string(o.perf)},
+      pr.Start({"/usr/bin/perf", "record", "-q", "-g", "-o", dr, "-p", std::to_string(replon.proc.Pid()), "--", "sleep",
+                std::to_string(o.perf)},
                false, "/dev/null", "/dev/null");
       if (o.live) pv.Wait((o.perf + 30) * 1000);
       pr.Wait((o.perf + 30) * 1000);
@@ -513,10 +524,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 0; i < ffLivePanes + o.playback; ++i) {
       runs.emplace_back(new CBenchProcess);
-      runs.back()->Start({"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-threads", "1", "-rtsp_transport", "tcp", "-i",
-                          feed.url, "-threads", "1", "-vf", scale(i < ffLivePanes ? o.livePane : o.playPane), "-f",
-                          "null", "-"},
-                         false, "/dev/null", o.work + "/ffmpeg_" + std::to_string(i) + ".log");
+      runs.back()->Start(
+          {"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-threads", "1", "-rtsp_transport", "tcp", "-i", feed.url,
+           "-threads", "1", "-vf", scale(i < ffLivePanes ? o.livePane : o.playPane), "-f", "null", "-"},
+          false, "/dev/null", o.work + "/ffmpeg_" + std::to_string(i) + ".log");
     }
     SleepSeconds(o.warmup);
     PacketCounter counter;
@@ -535,7 +546,8 @@ int main(int argc, char** argv) {
     if (probe) {
       const std::vector<long long> counts = counter.Finish();
       ffLive.packets = ffPlay.packets = 0;
-      for (size_t i = 0; i < counts.size(); ++i) (static_cast<int>(i) < ffLivePanes ? ffLive : ffPlay).packets += counts[i];
+      for (size_t i = 0; i < counts.size(); ++i)
+        (static_cast<int>(i) < ffLivePanes ? ffLive : ffPlay).packets += counts[i];
     }
     for (auto& r : runs) {
       r->Signal(SIGINT);
@@ -563,7 +575,8 @@ int main(int argc, char** argv) {
       std::vector<std::unique_ptr<CBenchProcess>> runs;
       for (int i = 0; i < count; ++i) {
         runs.emplace_back(new CBenchProcess);
-        runs.back()->Start(kind.second, false, "/dev/null", o.work + "/" + kind.first + "_" + std::to_string(i) + ".log");
+        runs.back()->Start(kind.second, false, "/dev/null",
+                           o.work + "/" + kind.first + "_" + std::to_string(i) + ".log");
       }
       SleepSeconds(o.warmup);
       std::vector<int> pids;
@@ -571,8 +584,8 @@ int main(int argc, char** argv) {
       const bool probe = RunOutput("perf probe -l 2>/dev/null").find(kProbe) != std::string::npos;
       PacketCounter counter, puts(kXlibPutProbe);
       if (probe) counter.Start(pids, o.window, o.work);
-      const bool putProbe = !pids.empty() && AddPutProbe(pids[0], "libXext.so", kXlibPutProbe, "XShmPutImage",
-                                                         g_xlibPutProbeMade);
+      const bool putProbe =
+          !pids.empty() && AddPutProbe(pids[0], "libXext.so", kXlibPutProbe, "XShmPutImage", g_xlibPutProbeMade);
       if (putProbe) puts.Start(pids, o.window, o.work);
       std::vector<CpuTimes> c0;
       for (int pid : pids) c0.push_back(ProcessCpuTimes(pid));
@@ -609,8 +622,15 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
     // The default decoder threads, and one thread as the hosts decode.
     for (const char* threads : {"", "max-threads=1"}) {
-      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "rtspsrc", "location=" + feed.url,
-                                       "protocols=tcp", "!", "rtph264depay", "!", "avdec_h264"};
+      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0",
+                                       "-q",
+                                       "rtspsrc",
+                                       "location=" + feed.url,
+                                       "protocols=tcp",
+                                       "!",
+                                       "rtph264depay",
+                                       "!",
+                                       "avdec_h264"};
       if (*threads) args.push_back(threads);
       for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
       args.push_back(paneCaps(o.livePane));
@@ -618,9 +638,10 @@ int main(int argc, char** argv) {
       kinds.push_back({*threads ? "gstreamer-1t" : "gstreamer", args});
     }
     if (fs::exists("/usr/bin/mpv"))
-      kinds.push_back({"mpv", {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
-                               "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",
-                               "--geometry=" + o.livePane, "--autofit=" + o.livePane, feed.url}});
+      kinds.push_back({"mpv",
+                       {"/usr/bin/mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
+                        "--osc=no", "--osd-level=0", "--untimed", "--cache=no", "--rtsp-transport=tcp",
+                        "--geometry=" + o.livePane, "--autofit=" + o.livePane, feed.url}});
     runViewers(kinds, ffLivePanes, o.livePane, viewers);
   }
   // Playback's own baseline: the same H.264 the record holds (the clip the
@@ -630,8 +651,16 @@ int main(int argc, char** argv) {
   if (o.x11 && !clip.empty()) {
     std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
     for (const char* threads : {"", "max-threads=1"}) {
-      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "filesrc", "location=" + clip, "!", "qtdemux",
-                                       "!", "h264parse", "!", "avdec_h264"};
+      std::vector<std::string> args = {"/usr/bin/gst-launch-1.0",
+                                       "-q",
+                                       "filesrc",
+                                       "location=" + clip,
+                                       "!",
+                                       "qtdemux",
+                                       "!",
+                                       "h264parse",
+                                       "!",
+                                       "avdec_h264"};
       if (*threads) args.push_back(threads);
       for (const char* a : {"!", "videoconvert", "!", "videoscale", "!"}) args.push_back(a);
       args.push_back(paneCaps(o.playPane));
@@ -673,16 +702,16 @@ int main(int argc, char** argv) {
               dAlone, alone.peakRssKb / 1024.0, dWith, withViewers.peakRssKb / 1024.0,
               dAlone > 0 ? 100.0 * (dWith - dAlone) / dAlone : 0.0);
   std::printf("targets: each host at most 1.20x ffmpeg per pane, every frame decoded at 1x, the daemon within +10%%\n");
-  std::printf("(cores: processor seconds per second of window; frames: avcodec_send_packet calls, owed %d a second a "
-              "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
-              "process)\n",
-              g_fps);
+  std::printf(
+      "(cores: processor seconds per second of window; frames: avcodec_send_packet calls, owed %d a second a "
+      "pane; ms/frame: processor time a decoded frame, against ffmpeg's; ffmpeg's peak RSS: its largest "
+      "process)\n",
+      g_fps);
   if (o.x11 && o.live) {
     if (livePuts >= 0)
       std::printf("vistel-host: %lld pictures handed to the X server over %.1f s = %.2f a second a pane (owed %d)\n",
                   livePuts, seconds, livePuts / seconds / o.cameras, g_fps);
-    else
-      std::printf("vistel-host: pictures handed to the X server n/a (needs root and perf)\n");
+    else std::printf("vistel-host: pictures handed to the X server n/a (needs root and perf)\n");
     for (const Viewer& v : viewers) {
       if (v.puts >= 0)
         std::printf("%s: %lld pictures handed to the X server over %d s = %.2f a second a pane\n", v.name.c_str(),
@@ -699,9 +728,10 @@ int main(int argc, char** argv) {
   }
   if (!fileViewers.empty()) {
     if (playPuts >= 0)
-      std::printf("replon-host: %lld pictures put to the X server by its panes (XShmPutImage) over %.1f s = %.2f a "
-                  "second a pane (owed %d)\n",
-                  playPuts, seconds, playPuts / seconds / o.playback, g_fps);
+      std::printf(
+          "replon-host: %lld pictures put to the X server by its panes (XShmPutImage) over %.1f s = %.2f a "
+          "second a pane (owed %d)\n",
+          playPuts, seconds, playPuts / seconds / o.playback, g_fps);
     const double replonPane = play.cpu.Total() / seconds / o.playback;
     std::printf("replon-host at %s against GStreamer playing the same H.264 from its file at 1x:", o.playPane.c_str());
     for (const Viewer& v : fileViewers) {
@@ -710,7 +740,9 @@ int main(int argc, char** argv) {
     }
     std::printf(" (target at most 1.0x gst-file-1t at 1920x1080)\n");
   }
-  if (!liveProfile.empty()) std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
-  if (!playProfile.empty()) std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
+  if (!liveProfile.empty())
+    std::printf("\nvistel-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, liveProfile.c_str());
+  if (!playProfile.empty())
+    std::printf("\nreplon-host, perf record -g %d s (self time, dso and symbol):\n%s", o.perf, playProfile.c_str());
   return failure.empty() ? 0 : 1;
 }

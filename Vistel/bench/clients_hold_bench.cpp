@@ -138,8 +138,8 @@ class Camera {
   bool Take(const Rect& r) {
     if (m_img == nullptr || m_img->width != r.w || m_img->height != r.h) {
       Release();
-      m_img = XShmCreateImage(m_dpy, DefaultVisual(m_dpy, 0), DefaultDepth(m_dpy, 0), ZPixmap, nullptr, &m_shm, r.w,
-                              r.h);
+      m_img =
+          XShmCreateImage(m_dpy, DefaultVisual(m_dpy, 0), DefaultDepth(m_dpy, 0), ZPixmap, nullptr, &m_shm, r.w, r.h);
       if (m_img == nullptr) return false;
       m_shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(m_img->bytes_per_line) * r.h, IPC_CREAT | 0600);
       m_shm.shmaddr = m_img->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
@@ -502,8 +502,8 @@ std::string StoredLine(const Photos& p, const std::vector<double>& stored) {
   std::snprintf(s, sizeof s,
                 "%4zu pictures: |shown - stored| p50 %4.1f ms | p90 %4.1f | max %5.1f | the record's own holds: "
                 "<25 %d | 42-58 %d | 58-75 %d",
-                d.size(), d[d.size() / 2], d[std::min(d.size() - 1, d.size() * 9 / 10)], d.back(), h.bins[0],
-                h.bins[2], h.bins[3]);
+                d.size(), d[d.size() / 2], d[std::min(d.size() - 1, d.size() * 9 / 10)], d.back(), h.bins[0], h.bins[2],
+                h.bins[3]);
   return s;
 }
 
@@ -524,7 +524,8 @@ void SaveTimes(const std::string& work, std::string name, const std::vector<doub
 
 void PrintHeader() {
   std::printf("%-23s %-9s | %5s | %4s | %5s | %5s | %5s | %5s | %4s | %6s | %5s | %6s | %s\n", "viewer", "pane", "pics",
-              "<25", "25-42", "42-58", "58-75", "75-92", ">=92", "freeze", "max", "unsure", "photos (late, longest gap ms) | load");
+              "<25", "25-42", "42-58", "58-75", "75-92", ">=92", "freeze", "max", "unsure",
+              "photos (late, longest gap ms) | load");
 }
 
 void PrintRow(const Row& r) {
@@ -677,17 +678,17 @@ int main(int argc, char** argv) {
     return sandbox.StartDaemon(d, VIGIL_DAEMON, o.work, tag);
   };
   auto stopDaemon = StopDaemon;
-  const std::vector<std::string> login{"--param", "IP=127.0.0.1", "--param", "UserName=viewer", "--param",
-                                       "Password=secret"};
+  const std::vector<std::string> login{"--param",         "IP=127.0.0.1", "--param",
+                                       "UserName=viewer", "--param",      "Password=secret"};
   auto gstreamer = [&](const std::vector<std::string>& source, const Rect& pane, bool oneThread, bool sync) {
     std::vector<std::string> a = pin;
     a.insert(a.end(), {"/usr/bin/gst-launch-1.0", "-q"});
     a.insert(a.end(), source.begin(), source.end());
     a.insert(a.end(), {"!", "avdec_h264"});
     if (oneThread) a.push_back("max-threads=1");
-    a.insert(a.end(), {"!", "videoconvert", "!", "videoscale", "!",
-                       "video/x-raw,width=" + std::to_string(pane.w) + ",height=" + std::to_string(pane.h), "!",
-                       "ximagesink"});
+    a.insert(a.end(),
+             {"!", "videoconvert", "!", "videoscale", "!",
+              "video/x-raw,width=" + std::to_string(pane.w) + ",height=" + std::to_string(pane.h), "!", "ximagesink"});
     if (!sync) a.push_back("sync=false");
     return a;
   };
@@ -714,13 +715,13 @@ int main(int argc, char** argv) {
     return r;
   };
 
-  std::printf("clients_hold_bench: 1 camera 1920x1080 H.264 %d fps, %d slices a picture; %d runs of %d s after %d s "
-              "warm-up; photographs every %d ms; each viewer pinned to cores %s; peers (camera, daemon, Xvfb, "
-              "photographer) %s%s; %d cores, load %s\n",
-              kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(),
-              o.peerCores.empty() ? "unpinned" : "on cores ", o.peerCores.c_str(),
-              static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
-              RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::printf(
+      "clients_hold_bench: 1 camera 1920x1080 H.264 %d fps, %d slices a picture; %d runs of %d s after %d s "
+      "warm-up; photographs every %d ms; each viewer pinned to cores %s; peers (camera, daemon, Xvfb, "
+      "photographer) %s%s; %d cores, load %s\n",
+      kFps, o.slices, o.runs, o.window, o.warmup, o.photoMs, o.cores.c_str(),
+      o.peerCores.empty() ? "unpinned" : "on cores ", o.peerCores.c_str(),
+      static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), RunOutput("cut -d' ' -f1-3 /proc/loadavg").c_str());
   std::printf("clip %s (numbered); feed %s\n", clip.c_str(),
               o.feed == "gst" ? "the GStreamer RTSP server with Nagle's wait (as a user's camera)"
                               : "the even test camera (the GStreamer RTSP server without Nagle's wait)");
@@ -752,8 +753,8 @@ int main(int argc, char** argv) {
           const bool tapped =
               arriveTapped && send.Start(CPacketTap::kTcp, static_cast<unsigned short>(livePort), err, true);
           Host vistel("vistel-host");
-          std::vector<std::string> args{"--size", hostSize, "--param", "Port=" + std::to_string(livePort), "--param",
-                                        "ConnAllFromParam=1"};
+          std::vector<std::string> args{
+              "--size", hostSize, "--param", "Port=" + std::to_string(livePort), "--param", "ConnAllFromParam=1"};
           args.insert(args.end(), login.begin(), login.end());
           vistel.Start(o.vistelHost, args, o.work, hostPin);
           WaitLines(vistel.out, 1, "\"TreeItemStatusChanged\"", "CameraPlay", 60);
@@ -766,9 +767,9 @@ int main(int argc, char** argv) {
           arrive.Stop();
           send.Stop();
           if (tapped) {
-            latency.push_back(size + " run " + std::to_string(run) + ": vistel-host             " +
-                              LatencyLine(r.p, PicturesSent(arrive, kFps), o.work,
-                                          "hold_" + std::to_string(measured) + "_latency"));
+            latency.push_back(
+                size + " run " + std::to_string(run) + ": vistel-host             " +
+                LatencyLine(r.p, PicturesSent(arrive, kFps), o.work, "hold_" + std::to_string(measured) + "_latency"));
             const std::vector<double> a = BurstsOf(arrive, fromNs, toNs), s = BurstsOf(send, fromNs, toNs);
             SaveTimes(o.work, "hold_" + std::to_string(measured) + "_camera_arrivals", a);
             SaveTimes(o.work, "hold_" + std::to_string(measured) + "_relay_sends", s);
@@ -793,10 +794,9 @@ int main(int argc, char** argv) {
           StopProcess(g);
           direct.Stop();
           if (directTapped) {
-            latency.push_back(size + " run " + std::to_string(run) + ": " + viewer +
-                              std::string(24 - viewer.size(), ' ') +
-                              LatencyLine(r.p, PicturesSent(direct, kFps), o.work,
-                                          "hold_" + std::to_string(measured) + "_latency"));
+            latency.push_back(
+                size + " run " + std::to_string(run) + ": " + viewer + std::string(24 - viewer.size(), ' ') +
+                LatencyLine(r.p, PicturesSent(direct, kFps), o.work, "hold_" + std::to_string(measured) + "_latency"));
           }
         }
         arrive.Stop();
@@ -861,23 +861,29 @@ int main(int argc, char** argv) {
   XCloseDisplay(dpy);
   display.Stop();
   feed.Stop();
-  std::printf("\nholds in ms (a picture's time on screen, to a photograph's step); pics: pictures whose start and end "
-              "fell in the window\n");
-  std::printf("targets: live >= %d of ~%d held 25-42, none >= 92, no freeze (>= 200); playback >= %d held 25-42, "
-              "fewer than 5 under 25, none 58-75, each shown within 2 ms (p90) of its stored time\n",
-              o.window * kFps - 10, o.window * kFps, o.window * kFps - 10);
+  std::printf(
+      "\nholds in ms (a picture's time on screen, to a photograph's step); pics: pictures whose start and end "
+      "fell in the window\n");
+  std::printf(
+      "targets: live >= %d of ~%d held 25-42, none >= 92, no freeze (>= 200); playback >= %d held 25-42, "
+      "fewer than 5 under 25, none 58-75, each shown within 2 ms (p90) of its stored time\n",
+      o.window * kFps - 10, o.window * kFps, o.window * kFps - 10);
   if (!relay.empty()) {
     std::printf("\nthe relay (packet taps on loopback, frames as bursts of segments, gaps in ms):\n");
     for (const std::string& line : relay) std::printf("  %s\n", line.c_str());
   }
   if (!played.empty()) {
-    std::printf("\nplayback: each picture first photographed against its stored time in the record file, the "
-                "median difference taken as the playback clock's start (+0-%d ms):\n", o.photoMs);
+    std::printf(
+        "\nplayback: each picture first photographed against its stored time in the record file, the "
+        "median difference taken as the playback clock's start (+0-%d ms):\n",
+        o.photoMs);
     for (const std::string& line : played) std::printf("  %s\n", line.c_str());
   }
   if (!latency.empty()) {
-    std::printf("\nlatency from the camera (its last packet of a picture sent -> the picture first photographed, "
-                "+0-%d ms; the camera tapped on loopback):\n", o.photoMs);
+    std::printf(
+        "\nlatency from the camera (its last packet of a picture sent -> the picture first photographed, "
+        "+0-%d ms; the camera tapped on loopback):\n",
+        o.photoMs);
     for (const std::string& line : latency) std::printf("  %s\n", line.c_str());
   }
   return 0;

@@ -171,14 +171,15 @@ int main(int argc, char** argv) {
   }
   rig.Stop();
 
-  std::printf("\nchannels | ours: cpu s/s  ms/frame  frames/s  presents/s | ffmpeg -threads 1: cpu s/s  ms/frame | ratio per frame\n");
+  std::printf(
+      "\nchannels | ours: cpu s/s  ms/frame  frames/s  presents/s | ffmpeg -threads 1: cpu s/s  ms/frame | ratio per "
+      "frame\n");
   for (const Phase& p : results) {
     const double oursPerFrame = p.decoded > 0 ? p.ours.Total() * 1000 / p.decoded : 0;
     const double ffPerFrame = p.ffmpegFrames > 0 ? p.ffmpeg.Total() * 1000 / p.ffmpegFrames : 0;
     std::printf("%8d | %12.2f %9.2f %9.1f %11.1f | %18.2f %9.2f | %6.2f\n", p.channels, p.ours.Total() / p.seconds,
-                oursPerFrame, p.decoded / p.seconds, p.presents / p.seconds,
-                p.ffmpeg.Total() / (o.warmup + o.window), ffPerFrame,
-                ffPerFrame > 0 ? oursPerFrame / ffPerFrame : 0);
+                oursPerFrame, p.decoded / p.seconds, p.presents / p.seconds, p.ffmpeg.Total() / (o.warmup + o.window),
+                ffPerFrame, ffPerFrame > 0 ? oursPerFrame / ffPerFrame : 0);
   }
   return 0;
 }

@@ -427,9 +427,9 @@ int main(int argc, char** argv) {
                   root + "/etc/nvr/recordingmode.ini", fs::copy_options::overwrite_existing);
   }
   const int livePort = FreeLoopbackPort();
-  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
-                                                  "\nMaxConn=16\n[PlaybackServer]\nPort=" +
-                                                  std::to_string(FreeLoopbackPort()) + "\nMaxUser=4\n");
+  WriteText(root + "/etc/nvr/liveserver.ini",
+            "[LiveServer]\nPort=" + std::to_string(livePort) +
+                "\nMaxConn=16\n[PlaybackServer]\nPort=" + std::to_string(FreeLoopbackPort()) + "\nMaxUser=4\n");
   if (!AddViewerAccount(root)) return 1;
   setenv("VIGIL_ROOT", root.c_str(), 1);
   setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x5a000000 + (getpid() % 0x100000) * 16).c_str(), 1);
@@ -458,10 +458,10 @@ int main(int argc, char** argv) {
 
   UseFreshHostHome(o.work, "stall-host");
   CBenchProcess host;
-  if (!host.Start({o.vistelHost, "--size", o.size, "--param", "IP=127.0.0.1", "--param",
-                   "Port=" + std::to_string(livePort), "--param", "UserName=viewer", "--param", "Password=secret",
-                   "--param", "ConnAllFromParam=1"},
-                  true, "", o.work + "/stall_host.err"))
+  if (!host.Start(
+          {o.vistelHost, "--size", o.size, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort),
+           "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1"},
+          true, "", o.work + "/stall_host.err"))
     return 1;
   const double hostStart = Now();
   Watch watch(host, dpy, o, o.work + "/stall_host.lines");
@@ -478,10 +478,11 @@ int main(int argc, char** argv) {
   double stopAt = 0, contAt = 0, end = 0;
   std::string load1, load2;
   if (failure.empty()) {
-    std::printf("vistel-host %s, Connect All: camera 1 played %.1f s after the start; pane %dx%d at %d,%d (OSD rows "
-                "masked: the top %d); %d s playing, then the daemon stopped %d s...\n",
-                o.size.c_str(), playing - hostStart, watch.pane.w, watch.pane.h, watch.pane.x, watch.pane.y,
-                watch.osdRows, o.connectAll, o.stop);
+    std::printf(
+        "vistel-host %s, Connect All: camera 1 played %.1f s after the start; pane %dx%d at %d,%d (OSD rows "
+        "masked: the top %d); %d s playing, then the daemon stopped %d s...\n",
+        o.size.c_str(), playing - hostStart, watch.pane.w, watch.pane.h, watch.pane.x, watch.pane.y, watch.osdRows,
+        o.connectAll, o.stop);
     std::fflush(stdout);
     watch.Run(o.connectAll);
     load1 = LoadAverage();
@@ -563,11 +564,12 @@ int main(int argc, char** argv) {
   const Delays d3 = DelaysOf(watch.replies, contAt, end, end);
 
   auto since = [](double t, double from) { return t >= 0 ? t - from : -1.0; };
-  std::printf("\nthe test camera (320x240 H.264 25 fps) on channel 1 of nine; window %s on Xvfb; photographs every "
-              "%d ms, a request every %d ms\nload average: %s at the start, %s at the stop, %s at SIGCONT (%ld "
-              "cores)\n\n",
-              o.size.c_str(), o.photoMs, o.requestMs, load0.c_str(), load1.c_str(), load2.c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf(
+      "\nthe test camera (320x240 H.264 25 fps) on channel 1 of nine; window %s on Xvfb; photographs every "
+      "%d ms, a request every %d ms\nload average: %s at the start, %s at the stop, %s at SIGCONT (%ld "
+      "cores)\n\n",
+      o.size.c_str(), o.photoMs, o.requestMs, load0.c_str(), load1.c_str(), load2.c_str(),
+      sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("phase 1, Connect All, %.0f s playing, %d photographs\n", stopAt - playing, photos1);
   std::printf("  longest frozen picture (below the OSD rows): %.2f s (bound %.1f s): %s\n", Longest(pictureFrozen),
               kFrozenBound, Verdict(frozenMet));
@@ -581,19 +583,21 @@ int main(int argc, char** argv) {
   PrintDelays("phase 2, the daemon stopped", d2);
   PrintDelays("after SIGCONT (no bound)", d3, false);
   std::printf("\nphase 2, the daemon stopped %.0f s\n", contAt - stopAt);
-  std::printf("  told lost after %.1f s (bound %.0f s): %s; the first of: a window opened %.1f s (\"%s\"), the "
-              "status strip's \"Lost\" %.1f s, the tree item's \"CameraLost\" %.1f s; beside them the camera tree "
-              "emptied %.1f s\n",
-              since(lost, stopAt), kLostBound, Verdict(lost >= 0 && lost - stopAt <= kLostBound), since(box, stopAt),
-              boxTitle.c_str(), since(lostStrip, stopAt), since(lostItem, stopAt), since(emptied, stopAt));
+  std::printf(
+      "  told lost after %.1f s (bound %.0f s): %s; the first of: a window opened %.1f s (\"%s\"), the "
+      "status strip's \"Lost\" %.1f s, the tree item's \"CameraLost\" %.1f s; beside them the camera tree "
+      "emptied %.1f s\n",
+      since(lost, stopAt), kLostBound, Verdict(lost >= 0 && lost - stopAt <= kLostBound), since(box, stopAt),
+      boxTitle.c_str(), since(lostStrip, stopAt), since(lostItem, stopAt), since(emptied, stopAt));
   std::printf("  the screen %.0f s after the stop: %s/stall_stopped.ppm; at the end: stall_after.ppm\n", kLostBound,
               o.work.c_str());
   std::printf("  after SIGCONT: the picture moving again after %.1f s (\"CameraPlay\" %.1f s; bound %.0f s): %s\n",
               since(again, contAt), since(replayed, contAt), kPlayingBound,
               Verdict(again >= 0 && again - contAt <= kPlayingBound));
-  std::printf("  the recorder's own channel 1 (vigilctl STATUS, read every second): not connected from %.1f s, "
-              "connected after %.1f s\n",
-              since(recorderDown, contAt), since(recorderBack, contAt));
+  std::printf(
+      "  the recorder's own channel 1 (vigilctl STATUS, read every second): not connected from %.1f s, "
+      "connected after %.1f s\n",
+      since(recorderDown, contAt), since(recorderBack, contAt));
   std::printf("  the camera tree's camera 1 at the end: \"%s\"\n", LastItemState(watch.lines, 1).c_str());
   std::printf("(-1: not seen; the host's channel with times: %s/stall_host.lines, its standard error stall_host.err)\n",
               o.work.c_str());

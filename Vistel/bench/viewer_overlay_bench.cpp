@@ -146,8 +146,9 @@ void RunSlice(vistel::CLiveView& e, vistel::CQvScreenWnd& wnd, TimedOverlay& ove
 }
 
 void Report(const Options& o, const std::vector<Phase>& results) {
-  std::printf("\npanes overlays | cpu s/s  cpu ms per pane-s  frames/s  dropped/s (%%)  draws/s | overlay ms/draw "
-              "median  99th | scene ms/s\n");
+  std::printf(
+      "\npanes overlays | cpu s/s  cpu ms per pane-s  frames/s  dropped/s (%%)  draws/s | overlay ms/draw "
+      "median  99th | scene ms/s\n");
   for (const Phase& p : results) {
     for (const State* s : {&p.off, &p.on}) {
       const double expected = static_cast<double>(p.channels) * o.fps * s->seconds;
@@ -155,8 +156,8 @@ void Report(const Options& o, const std::vector<Phase>& results) {
       std::printf("%5d %8s | %8.2f %17.2f %9.1f %9.1f (%4.1f) %8.1f | %13.3f %6.3f | %10.2f\n", p.channels,
                   s == &p.on ? "on" : "off", s->cpu.Total() / s->seconds,
                   s->cpu.Total() * 1000 / (p.channels * s->seconds), s->decoded / s->seconds, dropped / s->seconds,
-                  expected > 0 ? dropped * 100 / expected : 0, s->presents / s->seconds,
-                  Percentile(s->overlayMs, 0.5), Percentile(s->overlayMs, 0.99), s->sceneMs / s->seconds);
+                  expected > 0 ? dropped * 100 / expected : 0, s->presents / s->seconds, Percentile(s->overlayMs, 0.5),
+                  Percentile(s->overlayMs, 0.99), s->sceneMs / s->seconds);
     }
     double drawMs = 0;
     for (double v : p.on.overlayMs) drawMs += v;
@@ -164,11 +165,11 @@ void Report(const Options& o, const std::vector<Phase>& results) {
     const double overlayShare = (drawMs + p.on.sceneMs) / 1000 / p.on.seconds / onCpu;
     const double ffPerFrame = p.ffmpegFrames > 0 ? p.ffmpeg.Total() * 1000 / p.ffmpegFrames : 0;
     const double oursPerFrame = p.on.decoded > 0 ? p.on.cpu.Total() * 1000 / p.on.decoded : 0;
-    std::printf("%5d: overlays %.1f%% of the viewer's cpu (timed draw + scene); on/off cpu %.3f; "
-                "ffmpeg -threads 1 %.2f cpu s/s, %.2f ms/frame; viewer (on) %.2f ms/frame, ratio %.2f\n",
-                p.channels, overlayShare * 100, offCpu > 0 ? onCpu / offCpu : 0,
-                p.ffmpeg.Total() / (o.warmup + o.window), ffPerFrame, oursPerFrame,
-                ffPerFrame > 0 ? oursPerFrame / ffPerFrame : 0);
+    std::printf(
+        "%5d: overlays %.1f%% of the viewer's cpu (timed draw + scene); on/off cpu %.3f; "
+        "ffmpeg -threads 1 %.2f cpu s/s, %.2f ms/frame; viewer (on) %.2f ms/frame, ratio %.2f\n",
+        p.channels, overlayShare * 100, offCpu > 0 ? onCpu / offCpu : 0, p.ffmpeg.Total() / (o.warmup + o.window),
+        ffPerFrame, oursPerFrame, ffPerFrame > 0 ? oursPerFrame / ffPerFrame : 0);
   }
 }
 
@@ -219,8 +220,8 @@ int main(int argc, char** argv) {
   for (int channels : o.phases) {
     Phase p;
     p.channels = channels;
-    std::printf("%d panes: opening, %d s warm-up, %d s window in %d slices a state...\n", channels, o.warmup,
-                o.window, o.slices);
+    std::printf("%d panes: opening, %d s warm-up, %d s window in %d slices a state...\n", channels, o.warmup, o.window,
+                o.slices);
     std::fflush(stdout);
     {
       vistel::CLiveView e;
@@ -276,8 +277,8 @@ int main(int argc, char** argv) {
         vistel::CLiveView::OnCameraEvent(vistel::RecordingStatus_Recording, 1, "", 1, ch, &e);
         vistel::CLiveView::OnCameraEvent(1, 1, "Motion", 1, ch, &e);
         e.SetServerInfo(ch, rig.info.szServerType, rig.version);
-        const std::string url = "qvsp://127.0.0.1/live#" +
-                                std::to_string(rig.info.vCameraIDs[static_cast<size_t>(cam)]) + "_Original";
+        const std::string url =
+            "qvsp://127.0.0.1/live#" + std::to_string(rig.info.vCameraIDs[static_cast<size_t>(cam)]) + "_Original";
         const int opened =
             e.Connect(static_cast<int>(rig.info.dwUserSession), ch, url.c_str(), rig.livePort, 0, 0, 0, 1);
         if (opened != 0) std::printf("  channel %d (%s): not opened (%d)\n", ch, url.c_str(), opened);

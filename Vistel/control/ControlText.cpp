@@ -13,8 +13,10 @@ bool DecodeUtf8Char(const unsigned char* p, size_t avail, uint32_t& codePoint, i
   if (p == nullptr || avail == 0) return false;
   // Lead byte pattern, mask and the number of continuation bytes; 0xFE
   // and 0xFF lead nothing.
-  static const struct { unsigned char mask, value; int count; } kLeads[] = {
-      {0xFE, 0xFC, 5}, {0xFC, 0xF8, 4}, {0xF8, 0xF0, 3}, {0xF0, 0xE0, 2}, {0xE0, 0xC0, 1}};
+  static const struct {
+    unsigned char mask, value;
+    int count;
+  } kLeads[] = {{0xFE, 0xFC, 5}, {0xFC, 0xF8, 4}, {0xF8, 0xF0, 3}, {0xF0, 0xE0, 2}, {0xE0, 0xC0, 1}};
   const unsigned char lead = p[0];
   for (const auto& l : kLeads) {
     if ((lead & l.mask) != l.value) continue;

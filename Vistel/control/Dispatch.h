@@ -124,11 +124,16 @@ struct PtzHoldButton {
   const char* button;
 };
 constexpr PtzHoldButton kPtzHoldButtons[] = {
-    {VistelDispid::PTZZoomTele, "BUTTON_PTZ_ZOOM_TELE"}, {VistelDispid::PTZZoomWide, "BUTTON_PTZ_ZOOM_WIDE"},
-    {VistelDispid::PTZUp, "BUTTON_PTZ_UP"},              {VistelDispid::PTZUpRight, "BUTTON_PTZ_UPRIGHT"},
-    {VistelDispid::PTZRight, "BUTTON_PTZ_RIGHT"},        {VistelDispid::PTZDownRight, "BUTTON_PTZ_DOWNRIGHT"},
-    {VistelDispid::PTZDown, "BUTTON_PTZ_DOWN"},          {VistelDispid::PTZDownLeft, "BUTTON_PTZ_DOWNLEFT"},
-    {VistelDispid::PTZLeft, "BUTTON_PTZ_LEFT"},          {VistelDispid::PTZUpLeft, "BUTTON_PTZ_UPLEFT"},
+    {VistelDispid::PTZZoomTele, "BUTTON_PTZ_ZOOM_TELE"},
+    {VistelDispid::PTZZoomWide, "BUTTON_PTZ_ZOOM_WIDE"},
+    {VistelDispid::PTZUp, "BUTTON_PTZ_UP"},
+    {VistelDispid::PTZUpRight, "BUTTON_PTZ_UPRIGHT"},
+    {VistelDispid::PTZRight, "BUTTON_PTZ_RIGHT"},
+    {VistelDispid::PTZDownRight, "BUTTON_PTZ_DOWNRIGHT"},
+    {VistelDispid::PTZDown, "BUTTON_PTZ_DOWN"},
+    {VistelDispid::PTZDownLeft, "BUTTON_PTZ_DOWNLEFT"},
+    {VistelDispid::PTZLeft, "BUTTON_PTZ_LEFT"},
+    {VistelDispid::PTZUpLeft, "BUTTON_PTZ_UPLEFT"},
     {VistelDispid::PTZHome, "BUTTON_PTZ_HOME"},
 };
 // The button a PTZ hold method presses; null for any other DISPID.
@@ -143,8 +148,7 @@ const char* PtzHoldButtonOf(int dispid);
   X(5, LoadPosSettingPage, kMethod, "", 0) \
   X(6, LeavePage, kMethod, "", 0)
 
-#define WEBPOSSETTING_EVENT_LIST(X) \
-  X(1, ReloadPage, "")
+#define WEBPOSSETTING_EVENT_LIST(X) X(1, ReloadPage, "")
 
 // Its DISPIDs, named likewise.
 namespace WebPosSettingDispid {

@@ -19,10 +19,8 @@ namespace {
 // pairs serves both directions.
 template <typename A, typename B>
 void Copy(bool toFile, A& viewer, B& file) {
-  if (toFile)
-    file = viewer;
-  else
-    viewer = file;
+  if (toFile) file = viewer;
+  else viewer = file;
 }
 
 template <typename Look>

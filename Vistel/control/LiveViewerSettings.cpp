@@ -21,16 +21,13 @@ namespace ck = clientkit;
 
 namespace {
 
-constexpr float kZoomSteps[23] = {1.0f,  1.1f,  1.21f, 1.33f, 1.46f, 1.61f, 1.77f, 1.95f,
-                                  2.14f, 2.36f, 2.59f, 2.85f, 3.14f, 3.45f, 3.8f,  4.18f,
-                                  4.59f, 5.05f, 5.56f, 6.12f, 6.73f, 7.4f,  8.14f};
+constexpr float kZoomSteps[23] = {1.0f,  1.1f,  1.21f, 1.33f, 1.46f, 1.61f, 1.77f, 1.95f, 2.14f, 2.36f, 2.59f, 2.85f,
+                                  3.14f, 3.45f, 3.8f,  4.18f, 4.59f, 5.05f, 5.56f, 6.12f, 6.73f, 7.4f,  8.14f};
 
 std::string Numbered(const char* format, int a, int b = -1) {
   char name[48];
-  if (b < 0)
-    std::snprintf(name, sizeof name, format, a);
-  else
-    std::snprintf(name, sizeof name, format, a, b);
+  if (b < 0) std::snprintf(name, sizeof name, format, a);
+  else std::snprintf(name, sizeof name, format, a, b);
   return name;
 }
 
@@ -155,8 +152,7 @@ class CLiveViewerSettings::Reader {
 std::string CLiveViewerSettings::BuildSettingsPath(const std::string& host, int port) {
   const std::string company = ck::QvConfig().GetDeveloperName();
   const std::string base = ck::XdgDataHome() + "/" + company + "/";
-  if (IsSafeHostComponent(host))
-    return base + "Vistel/" + host + "_" + std::to_string(port) + "/VistelSettings.xml";
+  if (IsSafeHostComponent(host)) return base + "Vistel/" + host + "_" + std::to_string(port) + "/VistelSettings.xml";
   return base + "LiveViewer/LiveViewerSettings_" + company + ".xml";
 }
 
@@ -334,10 +330,8 @@ bool CLiveViewerSettings::LoadNotification(NotificationSettings& n) {
   r.Open("Miscellaneous");
   r.Int("PupupSystemEvent", n.popupSystemEvent);
   if (r.ok) {
-    if (r.Has("PopupEMapEvent"))
-      r.Int("PopupEMapEvent", n.popupEMapEvent);
-    else
-      n.popupEMapEvent = 1;
+    if (r.Has("PopupEMapEvent")) r.Int("PopupEMapEvent", n.popupEMapEvent);
+    else n.popupEMapEvent = 1;
   }
   return r.ok;
 }
@@ -428,10 +422,8 @@ bool CLiveViewerSettings::LoadMonitorDisplay(const std::vector<CViewMgr*>& viewM
       int id = -1;
       r.Int(r.Has(idName) ? idName : oldName, id);
       if (!r.ok) break;
-      if (secondary)
-        v->SetSecondaryGroupContainerID(id);
-      else
-        v->SetPrimaryGroupContainerID(id);
+      if (secondary) v->SetSecondaryGroupContainerID(id);
+      else v->SetPrimaryGroupContainerID(id);
       if (id == -1) continue;
       QvString address;
       int port = 0, device = 0, duplicate = 0;

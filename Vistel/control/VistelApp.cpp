@@ -63,7 +63,8 @@ bool CVistelApp::InitInstance(const std::string& moduleFolder) {
   m_imageFolder = resources + ck::kLiveViewImageFolder;
   m_imageMgr.Initialize(ck::MAP_RESOURCEID_NAME, ck::MAP_RESOURCEID_NAME_COUNT, m_imageFolder);
   m_toolbarImages.clear();
-  if (std::unique_ptr<QImage> strip{LoadBitmapById(kToolbarImageId)}) m_toolbarImages = ck::SplitImageStrip(*strip, kToolbarWidth, kToolbarHeight);
+  if (std::unique_ptr<QImage> strip{LoadBitmapById(kToolbarImageId)})
+    m_toolbarImages = ck::SplitImageStrip(*strip, kToolbarWidth, kToolbarHeight);
   m_fontLarge = QFont(QStringLiteral("Tahoma"), 10);
   m_fontSmall = QFont(QStringLiteral("Tahoma"), 9);
   InitDisplayDefaults();

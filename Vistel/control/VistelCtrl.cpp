@@ -65,7 +65,6 @@ void ResetInstanceSwitches(InstanceFeatureSet& f) {
   f.MaxEMaps = 10;
 }
 
-
 template <typename T>
 void ClearEntry(std::vector<T*>& table, int index) {
   if (index >= 0 && index < static_cast<int>(table.size())) table[static_cast<size_t>(index)] = nullptr;
@@ -334,8 +333,8 @@ void CVistelCtrl::OnModifyCameraInfo(const char* operation, int itemId, const ch
       {CtlValue::String(operation ? operation : ""), CtlValue::Long(itemId), CtlValue::String(status ? status : "")});
 }
 
-void CVistelCtrl::OnStatusWndChanged(const char* host, const char* camera, const char* connection,
-                                     const char* bitrate, void* ctx) {
+void CVistelCtrl::OnStatusWndChanged(const char* host, const char* camera, const char* connection, const char* bitrate,
+                                     void* ctx) {
   static_cast<CVistelCtrl*>(ctx)->Fire(
       VistelEventDispid::StatusWndChanged,
       {CtlValue::String(host ? host : ""), CtlValue::String(StatusCameraText(camera ? camera : "")),
@@ -496,8 +495,7 @@ void CVistelCtrl::ReleaseInstance() {
   }
 }
 
-bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result,
-                           std::string& error) {
+bool CVistelCtrl::Property(const DispMember& m, bool put, const CtlValue* value, CtlValue& result, std::string& error) {
   long* number = nullptr;
   std::string* text = nullptr;
   switch (m.dispid) {
@@ -552,10 +550,8 @@ bool CVistelCtrl::CallMethod(const DispMember& m, const std::vector<CtlValue>& a
   CLiveViewerDlg* v = m_pViewer;
   if (v == nullptr) return true;  // no viewer: nothing to do
   if (const char* button = PtzHoldButtonOf(m.dispid)) {
-    if (a[0].n != 0)
-      v->OnButtonDown(button);
-    else
-      v->OnButtonUp(button);
+    if (a[0].n != 0) v->OnButtonDown(button);
+    else v->OnButtonUp(button);
     return true;
   }
   switch (m.dispid) {

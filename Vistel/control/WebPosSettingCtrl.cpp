@@ -67,7 +67,8 @@ bool CWebPosSettingCtrl::SetObjectParam(const std::string& name, const std::stri
 
 std::vector<std::pair<std::string, std::string>> CWebPosSettingCtrl::SaveObjectParams() const {
   // The password is only read: a saved page never holds it.
-  return {{"Port", std::to_string(m_nPort)}, {"UserName", m_strUserName}, {"Password", ""}, {"Language", m_strLanguage}};
+  return {
+      {"Port", std::to_string(m_nPort)}, {"UserName", m_strUserName}, {"Password", ""}, {"Language", m_strLanguage}};
 }
 
 void CWebPosSettingCtrl::Error(const char* text) {
@@ -116,10 +117,8 @@ void CWebPosSettingCtrl::LoadPosSettingPage() {
   }
   if (m_pSetupDlg->DoModal() == ck::IDOK) {
     m_transfer.SetTransactionId(ck::timeGetTime());
-    if (m_transfer.UploadPosSetting() && m_transfer.CommitPosSettings())
-      SendPosSettings();
-    else
-      Error(kUploadFailed);
+    if (m_transfer.UploadPosSetting() && m_transfer.CommitPosSettings()) SendPosSettings();
+    else Error(kUploadFailed);
   }
   m_pServer->Logout();
   Fire(WebPosSettingEventDispid::ReloadPage);
@@ -155,10 +154,8 @@ bool CWebPosSettingCtrl::Invoke(const DispMember& m, bool put, const std::vector
   result = CtlValue();
   if (!clientkit::CheckInvokeArgs(m, put, args, error)) return false;
   if (m.kind == MemberKind::kMethod) {
-    if (m.dispid == WebPosSettingDispid::LoadPosSettingPage)
-      LoadPosSettingPage();
-    else if (m.dispid == WebPosSettingDispid::LeavePage)
-      LeavePage();
+    if (m.dispid == WebPosSettingDispid::LoadPosSettingPage) LoadPosSettingPage();
+    else if (m.dispid == WebPosSettingDispid::LeavePage) LeavePage();
     return true;
   }
   std::string* text = nullptr;

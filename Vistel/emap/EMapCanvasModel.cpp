@@ -65,8 +65,8 @@ int IndicatorIconNumber(const EMapIndicator& r) {
   return r.state ? 2 : 1;
 }
 
-EMapIndicator* HitTestIndicator(const EMapIndicatorList& list, const EMapIndicator* map,
-                                const CEMapCanvasGeometry& g, int w, int h, int x, int y) {
+EMapIndicator* HitTestIndicator(const EMapIndicatorList& list, const EMapIndicator* map, const CEMapCanvasGeometry& g,
+                                int w, int h, int x, int y) {
   if (map == nullptr) return nullptr;
   for (const auto& r : list) {
     if (!r || r->sParentMapName != map->sMapName || r.get() == map) continue;

@@ -50,8 +50,8 @@ int IndicatorIconNumber(const EMapIndicator& r);
 
 // The first record on map whose icon box (w x h at its canvas position)
 // holds the point strictly inside; null when none.
-EMapIndicator* HitTestIndicator(const EMapIndicatorList& list, const EMapIndicator* map,
-                                const CEMapCanvasGeometry& g, int w, int h, int x, int y);
+EMapIndicator* HitTestIndicator(const EMapIndicatorList& list, const EMapIndicator* map, const CEMapCanvasGeometry& g,
+                                int w, int h, int x, int y);
 // The first record of the device on map, else its first record anywhere.
 EMapIndicator* FindIndicatorOfDevice(const EMapIndicatorList& list, int device, const EMapIndicator* map);
 // The first map record of that name (case-sensitive).

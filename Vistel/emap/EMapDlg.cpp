@@ -250,8 +250,8 @@ void CEMapDlg::ShowMap(EMapIndicator* record) {
 
 EMapIndicator* CEMapDlg::HitTestIndicator(int x, int y) {
   std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
-  return vistel::HitTestIndicator(List(), m_pCurMap, m_pCanvas->Geometry(), m_Icons[1].width(), m_Icons[1].height(),
-                                  x, y);
+  return vistel::HitTestIndicator(List(), m_pCurMap, m_pCanvas->Geometry(), m_Icons[1].width(), m_Icons[1].height(), x,
+                                  y);
 }
 
 void CEMapDlg::DragIndicatorTo(int x, int y, EMapIndicator* record) {
@@ -267,8 +267,8 @@ void CEMapDlg::DragIndicatorTo(int x, int y, EMapIndicator* record) {
 void CEMapDlg::SetCursorKind(int kind, QWidget* window) {
   if (kind == m_nCursorKind) return;
   m_nCursorKind = kind;
-  const Qt::CursorShape shape = kind == kCursorMove ? Qt::ClosedHandCursor
-                                : kind == kCursorNo ? Qt::ForbiddenCursor
+  const Qt::CursorShape shape = kind == kCursorMove   ? Qt::ClosedHandCursor
+                                : kind == kCursorNo   ? Qt::ForbiddenCursor
                                 : kind == kCursorHand ? Qt::PointingHandCursor
                                                       : Qt::ArrowCursor;
   (window ? window : this)->setCursor(shape);
@@ -304,10 +304,8 @@ void CEMapDlg::ChooseItem(QTreeWidgetItem* item) {
   EMapIndicator* record = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_IndicatorLock);
-    if (device == -1)
-      record = CEMapDeviceTree::ItemRecord(item);
-    else if (device >= 0)
-      record = FindIndicatorOfDevice(List(), device, m_pCurMap);
+    if (device == -1) record = CEMapDeviceTree::ItemRecord(item);
+    else if (device >= 0) record = FindIndicatorOfDevice(List(), device, m_pCurMap);
   }
   SelectIndicator(record);
   if (record && record->bMap) ShowMap(record);
@@ -374,16 +372,12 @@ void CEMapDlg::ResizeForPanel(bool show, bool leftEdge, int& remembered, int pan
   layout()->activate();
   QRect frame = geometry();
   const int delta = show ? remembered : panelWidth;
-  if (leftEdge)
-    frame.setLeft(frame.left() + (show ? -delta : delta));
-  else
-    frame.setRight(frame.right() + (show ? delta : -delta));
+  if (leftEdge) frame.setLeft(frame.left() + (show ? -delta : delta));
+  else frame.setRight(frame.right() + (show ? delta : -delta));
   const int least = minimumSizeHint().width();
   if (frame.width() < least) {
-    if (leftEdge)
-      frame.setLeft(frame.right() + 1 - least);
-    else
-      frame.setRight(frame.left() + least - 1);
+    if (leftEdge) frame.setLeft(frame.right() + 1 - least);
+    else frame.setRight(frame.left() + least - 1);
   }
   // A shown panel brings the window back into the work area.
   if (QScreen* screen = QGuiApplication::screenAt(geometry().center())) {

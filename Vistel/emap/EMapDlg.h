@@ -108,8 +108,7 @@ class CEMapDlg : public QWidget {
   void OnDelete();
   void DeleteIndicator(EMapIndicator* record);
   EMapIndicator* AddIndicator(const QPoint& global, const std::string& parentMap, bool isMap,
-                              const std::string& mapName, const std::string& picture, QTreeWidgetItem* item,
-                              bool root);
+                              const std::string& mapName, const std::string& picture, QTreeWidgetItem* item, bool root);
   void ImportMapImage(EMapIndicator* record);
   void UploadEMap();
   void ReloadEMap();

@@ -146,8 +146,8 @@ void CEMapDlg::OnAddMap() {
                           : new QTreeWidgetItem(m_pTree, QStringList(QString::fromStdString(dlg.m_strMapName)));
   item->setData(0, kTreeDeviceRole, -1);
   item->setIcon(0, EMapTreeIcon(2));
-  EMapIndicator* r = AddIndicator(QPoint(20, 20), m_pCurMap->sMapName, true, dlg.m_strMapName, dlg.m_strImageFile,
-                                  item, false);
+  EMapIndicator* r =
+      AddIndicator(QPoint(20, 20), m_pCurMap->sMapName, true, dlg.m_strMapName, dlg.m_strImageFile, item, false);
   ImportMapImage(r);
   item->setData(0, kTreeRecordRole, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(r)));
   ChooseItem(item);
@@ -177,7 +177,8 @@ void CEMapDlg::OnEditMap() {
     if (map->sMapImageFileName != old) m_vDeleteOnCommit.push_back(old);
   }
   ShowMap(map);
-  if (auto* item = static_cast<QTreeWidgetItem*>(map->hTreeItem)) item->setText(0, QString::fromStdString(map->sMapName));
+  if (auto* item = static_cast<QTreeWidgetItem*>(map->hTreeItem))
+    item->setText(0, QString::fromStdString(map->sMapName));
   m_bModified = true;
   EnableUpload(true);
 }
@@ -226,8 +227,7 @@ void CEMapDlg::ReloadEMap() {
   // A store without its description would leave nothing to show: the
   // shown e-map stays.
   std::error_code ec;
-  if (m_nServer < 0 || !fs::is_regular_file(StoreFolder() + kEMapIniName, ec) ||
-      !m_viewer.LoadEMap(m_nServer)) {
+  if (m_nServer < 0 || !fs::is_regular_file(StoreFolder() + kEMapIniName, ec) || !m_viewer.LoadEMap(m_nServer)) {
     Error(34084, "Fail to load E-map files, please try again.");
     return;
   }

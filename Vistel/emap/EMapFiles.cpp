@@ -169,11 +169,17 @@ void CEMapFiles::WriteEMapIndicators(clientkit::CInitialFile& file, int version,
   setAll(kEMapSection, {{"EMapVersion", Int(version)}, {"IndicatorCount", Int(static_cast<int>(list.size()))}});
   for (size_t i = 0; i < list.size(); ++i) {
     const EMapIndicator& r = *list[i];
-    setAll(Section(static_cast<int>(i)),
-           {{"DeviceID", Int(r.DeviceID)}, {"x", Float(r.x)}, {"y", Float(r.y)}, {"direction", Int(r.direction)},
-            {"sParentMapName", r.sParentMapName}, {"bPOS", Int(r.bPOS)}, {"bMap", Int(r.bMap)},
-            {"bIO", Int(r.bIO)}, {"bMapRoot", Int(r.bMapRoot)}, {"sMapName", r.sMapName},
-            {"sMapImageFileName", r.sMapImageFileName}});
+    setAll(Section(static_cast<int>(i)), {{"DeviceID", Int(r.DeviceID)},
+                                          {"x", Float(r.x)},
+                                          {"y", Float(r.y)},
+                                          {"direction", Int(r.direction)},
+                                          {"sParentMapName", r.sParentMapName},
+                                          {"bPOS", Int(r.bPOS)},
+                                          {"bMap", Int(r.bMap)},
+                                          {"bIO", Int(r.bIO)},
+                                          {"bMapRoot", Int(r.bMapRoot)},
+                                          {"sMapName", r.sMapName},
+                                          {"sMapImageFileName", r.sMapImageFileName}});
   }
 }
 
@@ -254,10 +260,8 @@ bool CEMapFiles::SaveEMapFile(int server) {
   if (hadFile && !fs::copy_file(ini, backup, ec)) return false;
   auto restore = [&] {
     std::error_code e;
-    if (hadFile)
-      fs::copy_file(backup, ini, fs::copy_options::overwrite_existing, e);
-    else
-      fs::remove(ini, e);
+    if (hadFile) fs::copy_file(backup, ini, fs::copy_options::overwrite_existing, e);
+    else fs::remove(ini, e);
   };
   if (!RewriteIni(ini, version, m_list)) {
     restore();

@@ -22,9 +22,7 @@ class CEMapPreviewWnd : public QWidget {
   explicit CEMapPreviewWnd(QWidget* parent = nullptr);
 
   void SetDlg(CEMapDlg* dlg) { m_pDlg = dlg; }
-  void SetReferenceRect(int left, int top, int width, int height) {
-    m_geo.SetReferenceRect(left, top, width, height);
-  }
+  void SetReferenceRect(int left, int top, int width, int height) { m_geo.SetReferenceRect(left, top, width, height); }
   void MapToCanvas(int& x, int& y) const { m_geo.MapToCanvas(x, y); }
   void CanvasToMap(int& x, int& y) const { m_geo.CanvasToMap(x, y); }
   void ClampIconPos(int& x, int& y) const;

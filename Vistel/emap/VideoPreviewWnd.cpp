@@ -113,7 +113,8 @@ bool CLivePreviewSource::Snapshot(int channel, BYTE* buffer, int& width, int& he
 // -------------------------------------------------------------- the feed
 
 CEMapPreviewFeed::CEMapPreviewFeed()
-    : m_buffer(static_cast<size_t>(640) * 480 * 4, 0), m_blank(static_cast<size_t>(kBlankWidth) * kBlankHeight * 4, 0) {}
+    : m_buffer(static_cast<size_t>(640) * 480 * 4, 0),
+      m_blank(static_cast<size_t>(kBlankWidth) * kBlankHeight * 4, 0) {}
 
 void CEMapPreviewFeed::Update(IPreviewSource& source, int serverId, int deviceId, CVideoPreviewWnd& preview) {
   if (preview.width() <= 0 || preview.height() <= 0) return;

@@ -20,7 +20,8 @@ constexpr int kItemRole = Qt::UserRole + 1;
 
 // The control's state word as a user reads it, the strip's words.
 QString StateText(const std::string& word) {
-  const std::string state = word.compare(0, 9, "Duplicate") == 0 ? word.substr(9) : word.substr(std::min<size_t>(6, word.size()));
+  const std::string state =
+      word.compare(0, 9, "Duplicate") == 0 ? word.substr(9) : word.substr(std::min<size_t>(6, word.size()));
   if (state == "Play") return QStringLiteral("Playing");
   if (state == "Stop") return QStringLiteral("Stopped");
   if (state == "Lost") return QStringLiteral("Lost");
@@ -89,10 +90,8 @@ void CCameraTree::OnEvent(const std::string& name, const std::vector<CtlValue>& 
     QTreeWidgetItem* row = Row(ArgLong(args, 0));
     if (row == nullptr) return;
     const std::string status = ArgText(args, 1);
-    if (status == "CameraSelected")
-      setCurrentItem(row);
-    else
-      row->setText(1, StateText(status));
+    if (status == "CameraSelected") setCurrentItem(row);
+    else row->setText(1, StateText(status));
   } else if (name == "ModifyCameraInfo") {
     const std::string operation = ArgText(args, 0);
     const long id = ArgLong(args, 1);
@@ -158,7 +157,8 @@ void CCameraTree::mouseReleaseEvent(QMouseEvent* event) {
 void CCameraTree::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidget::mouseDoubleClickEvent(event);
   const long id = ItemAt(event->pos());
-  if (id >= 0 && event->button() == Qt::LeftButton) m_control.Call("ConnectByTreeItemDoubleClick", {CtlValue::Long(id)});
+  if (id >= 0 && event->button() == Qt::LeftButton)
+    m_control.Call("ConnectByTreeItemDoubleClick", {CtlValue::Long(id)});
 }
 
 }  // namespace vistel

@@ -88,16 +88,11 @@ struct PtzPadHold {
 };
 
 const PtzPadHold kPtzPadHolds[] = {
-    {VistelDispid::PTZUpLeft, "\u2196", 0, 0, kPtzMoves},
-    {VistelDispid::PTZUp, "\u2191", 0, 1, kPtzMoves},
-    {VistelDispid::PTZUpRight, "\u2197", 0, 2, kPtzMoves},
-    {VistelDispid::PTZLeft, "\u2190", 1, 0, kPtzMoves},
-    {VistelDispid::PTZHome, "Home", 1, 1, kPtzHome},
-    {VistelDispid::PTZRight, "\u2192", 1, 2, kPtzMoves},
-    {VistelDispid::PTZDownLeft, "\u2199", 2, 0, kPtzMoves},
-    {VistelDispid::PTZDown, "\u2193", 2, 1, kPtzMoves},
-    {VistelDispid::PTZDownRight, "\u2198", 2, 2, kPtzMoves},
-    {VistelDispid::PTZZoomWide, "Wide", 3, 0, kPtzZooms},
+    {VistelDispid::PTZUpLeft, "\u2196", 0, 0, kPtzMoves},    {VistelDispid::PTZUp, "\u2191", 0, 1, kPtzMoves},
+    {VistelDispid::PTZUpRight, "\u2197", 0, 2, kPtzMoves},   {VistelDispid::PTZLeft, "\u2190", 1, 0, kPtzMoves},
+    {VistelDispid::PTZHome, "Home", 1, 1, kPtzHome},         {VistelDispid::PTZRight, "\u2192", 1, 2, kPtzMoves},
+    {VistelDispid::PTZDownLeft, "\u2199", 2, 0, kPtzMoves},  {VistelDispid::PTZDown, "\u2193", 2, 1, kPtzMoves},
+    {VistelDispid::PTZDownRight, "\u2198", 2, 2, kPtzMoves}, {VistelDispid::PTZZoomWide, "Wide", 3, 0, kPtzZooms},
     {VistelDispid::PTZZoomTele, "Tele", 3, 2, kPtzZooms},
 };
 
@@ -124,8 +119,7 @@ const QSize kPictureLeast(640, 480);
 
 class CLivePage : public clientkit::CPageWindow {
  public:
-  CLivePage(clientkit::CPageControl& control, QWidget* window)
-      : CPageWindow(control, "Vistel live view", "LivePage") {
+  CLivePage(clientkit::CPageControl& control, QWidget* window) : CPageWindow(control, "Vistel live view", "LivePage") {
     auto* top = new QHBoxLayout(this);
     auto* side = new QVBoxLayout;
     m_tree = new CCameraTree(control, window, this);
@@ -219,10 +213,8 @@ class CLivePage : public clientkit::CPageWindow {
         std::find_if(rows.begin(), rows.end(), [&](const LayoutButton& b) { return preview == b.previewName; });
     if (on == rows.end()) return;
     for (const LayoutButton& b : rows) {
-      if (&b == &*on)
-        ApplyButtonStatus(b.name, status);
-      else if (status == ButtonStatus::kPressed)
-        ApplyButtonStatus(b.name, ButtonStatus::kReleased);
+      if (&b == &*on) ApplyButtonStatus(b.name, status);
+      else if (status == ButtonStatus::kPressed) ApplyButtonStatus(b.name, ButtonStatus::kReleased);
     }
   }
 

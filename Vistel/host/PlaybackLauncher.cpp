@@ -72,8 +72,7 @@ class COutputLog {
 
 std::string PlaybackLogLine(const std::string& line) {
   // The account is the page's alone, never the log's.
-  if (line.find("\"LoginUserAccount\"") != std::string::npos)
-    return "replon-host: {\"event\":\"LoginUserAccount\"}";
+  if (line.find("\"LoginUserAccount\"") != std::string::npos) return "replon-host: {\"event\":\"LoginUserAccount\"}";
   return "replon-host: " + line;
 }
 
@@ -82,8 +81,9 @@ bool LaunchPlaybackHost(const PlaybackRequest& r) {
   if (program.empty() || r.address.empty()) return false;
   const int setting = clientkit::GetPlatformSettings().playbackPort;
   const int port = setting > 0 ? setting : r.livePort + 10;
-  std::vector<std::string> args = {"--page", r.page, "--param", "IP=" + r.address, "--param",
-                                   "Port=" + std::to_string(port), "--param", "LoginFromParam=0"};
+  std::vector<std::string> args = {
+      "--page",          r.page, "--param", "IP=" + r.address, "--param", "Port=" + std::to_string(port), "--param",
+      "LoginFromParam=0"};
   if (!r.user.empty()) args.insert(args.end(), {"--param", "UserName=" + r.user});
   int output = -1;
   const int channel = clientkit::StartProgramWithInput(program, args, output);

@@ -71,10 +71,8 @@ void CJoystickFunctionMapping::SetFromList(int buttonCount, const std::vector<Jo
   m_table.assign(static_cast<size_t>(m_nButtonCount), JoystickButtonMap());
   for (int i = 0; i < m_nButtonCount; ++i) {
     JoystickButtonMap& e = m_table[static_cast<size_t>(i)];
-    if (list != nullptr && static_cast<size_t>(i) < list->size())
-      e = (*list)[static_cast<size_t>(i)];
-    else
-      GetDefault(i, e.function, e.parameter);
+    if (list != nullptr && static_cast<size_t>(i) < list->size()) e = (*list)[static_cast<size_t>(i)];
+    else GetDefault(i, e.function, e.parameter);
   }
 }
 

@@ -26,8 +26,8 @@ int AutoScanMgr::Setup(int count, int primaryId, int secondaryId, int interval, 
   // rebuilds at every connect and loss, and lost cameras retried in turn
   // would otherwise hold the scan on its first page.
   const std::vector<int> oldList = m_list;
-  const int oldPrimary = m_nPrimary, oldSecondary = m_nSecondary, oldViewType = m_nViewType,
-            oldLarge = m_nLargePane, oldPerPage = m_nPanesPerPage;
+  const int oldPrimary = m_nPrimary, oldSecondary = m_nSecondary, oldViewType = m_nViewType, oldLarge = m_nLargePane,
+            oldPerPage = m_nPanesPerPage;
   {
     clientkit::CCritSecLock lock(m_cs);
     m_list.assign(static_cast<size_t>(count), -1);

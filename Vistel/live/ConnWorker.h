@@ -76,7 +76,7 @@ class CConnWorker : public clientkit::CQvThread {
   clientkit::CCriticalSection m_queueLock;
   std::deque<std::unique_ptr<ConnRequest>> m_queue;  // guarded by m_queueLock
   std::set<int> m_busy;                              // channels with a request running; m_queueLock
-  clientkit::CReapedThreads m_running;                // the requests' threads
+  clientkit::CReapedThreads m_running;               // the requests' threads
   std::atomic<bool> m_bStarted{false};
 
   friend class CLiveView;

@@ -9,8 +9,8 @@ struct LayoutRow {
   int type;
   int panes;
 };
-constexpr LayoutRow kLayouts[kLayoutCount] = {{1, 1},     {2, 4},     {4, 6},     {8, 9},    {16, 10},
-                                              {1024, 13}, {32, 16},   {64, 25},   {128, 36}, {256, 49},
+constexpr LayoutRow kLayouts[kLayoutCount] = {{1, 1},     {2, 4},     {4, 6},    {8, 9},    {16, 10},
+                                              {1024, 13}, {32, 16},   {64, 25},  {128, 36}, {256, 49},
                                               {512, 64},  {2048, 13}, {4096, 17}};
 }  // namespace
 

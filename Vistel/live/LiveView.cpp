@@ -237,8 +237,8 @@ int CLiveView::CloseAllChannels() {
   return 1;
 }
 
-int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, int port, int postResult,
-                           int closeArg, BYTE enableAudio, BYTE enableVideo) {
+int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, int port, int postResult, int closeArg,
+                           BYTE enableAudio, BYTE enableVideo) {
   if (!ValidChannel(channel)) return kReplyNoAnswer;
   // Requests of one channel run one at a time, so it stays closed until
   // this one publishes its client.
@@ -326,8 +326,7 @@ bool CLiveView::SetServerInfo(int channel, const QvString& serverType, const int
   return true;
 }
 
-bool CLiveView::CompareServerVersion(int channel, const QvString& op, int major, int minor, int revision,
-                                     int build) {
+bool CLiveView::CompareServerVersion(int channel, const QvString& op, int major, int minor, int revision, int build) {
   if (!ValidChannel(channel)) return false;
   int cmp = 0;
   {
@@ -457,8 +456,7 @@ void CLiveView::SetVerticalSync(int on) {
 }
 
 void CLiveView::SetPreviewCallBacks(clientkit::CD3DSystem::DrawCallback draw, void* drawUser,
-                                    clientkit::CD3DSystem::ResetCallback release, void* releaseUser,
-                                    int viewIndex) {
+                                    clientkit::CD3DSystem::ResetCallback release, void* releaseUser, int viewIndex) {
   if (m_pPreview == nullptr) return;
   m_pPreview->SetDrawCallback(draw, drawUser, viewIndex);
   m_pPreview->SetReleaseCallback(release, releaseUser, viewIndex);
@@ -479,9 +477,7 @@ int CLiveView::SetImmerVisionMode(int channel, int mode) { FORWARD_FISHEYE(SetIm
 int CLiveView::SetImmerVisionPosition(int channel, float pan, int tilt, int zoom, int fourth, int view) {
   FORWARD_FISHEYE(SetImmerVisionPosition, channel, pan, tilt, zoom, fourth, view);
 }
-int CLiveView::SetImmerVisionViewType(int channel, int type) {
-  FORWARD_FISHEYE(SetImmerVisionViewType, channel, type);
-}
+int CLiveView::SetImmerVisionViewType(int channel, int type) { FORWARD_FISHEYE(SetImmerVisionViewType, channel, type); }
 int CLiveView::GetImmerVisionViewType(int channel, int* type) {
   FORWARD_FISHEYE(GetImmerVisionViewType, channel, type);
 }
@@ -598,10 +594,8 @@ void CLiveView::Erase(CameraTable<V>& t, int serverKey, int cameraKey) {
   CCritSecLock lock(t.lock);
   auto it = t.values.find(serverKey);
   if (it == t.values.end()) return;
-  if (cameraKey == -1)
-    it->second.clear();
-  else
-    it->second.erase(cameraKey);
+  if (cameraKey == -1) it->second.clear();
+  else it->second.erase(cameraKey);
   if (it->second.empty()) t.values.erase(it);
 }
 
@@ -644,8 +638,7 @@ void CLiveView::OnVideoFrameProc(int channel, BYTE* picture, int width, int heig
   static_cast<CLiveView*>(engine)->OnVideoFrame(channel, picture, width, height);
 }
 
-void CLiveView::OnAudioFrameProc(int channel, BYTE* pcm, int length, int channels, int bits, int rate,
-                                 void* engine) {
+void CLiveView::OnAudioFrameProc(int channel, BYTE* pcm, int length, int channels, int bits, int rate, void* engine) {
   static_cast<CLiveView*>(engine)->OnAudioFrame(channel, pcm, length, channels, bits, rate);
 }
 

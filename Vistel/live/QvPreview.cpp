@@ -43,10 +43,8 @@ int CQvPreview::AttachWindow(int output, clientkit::IRenderWindow* window, int d
     CCritSecLock lock(m_lock);
     if (output >= 0 && output < OutputCount()) {
       CD3DSystem& r = *m_outputs[static_cast<size_t>(output)].render;
-      if (r.IsInitialized())
-        r.Reinitialize(window, device);
-      else
-        r.Initialize(window, device);
+      if (r.IsInitialized()) r.Reinitialize(window, device);
+      else r.Initialize(window, device);
     }
     if (!m_outputs.empty()) m_nMaxWidth = m_outputs[0].render->m_nMaxSurfaceWidth;
   }
@@ -106,8 +104,8 @@ bool CQvPreview::StoredSize(Channel& c, int width, int height, unsigned* bw, uns
   const int maxWidth = m_nMaxWidth.load();
   const bool scaled = width > maxWidth;
   *bw = scaled ? static_cast<unsigned>(maxWidth) : static_cast<unsigned>(width);
-  *bh = scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width)
-               : static_cast<unsigned>(height);
+  *bh =
+      scaled ? static_cast<unsigned>(static_cast<long long>(maxWidth) * height / width) : static_cast<unsigned>(height);
   if (*bw != c.width || *bh != c.height) c.slot.Forget();  // nothing of the old size is drawn late
   return EnsureBuffer(c, *bw, *bh);
 }
@@ -170,10 +168,8 @@ void CQvPreview::PutVideoPicture(int channel, const clientkit::CDecodedPicture& 
 
 void CQvPreview::PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&& picture, BYTE* bits) {
   if (c.fisheye.IsSetUp()) {
-    if (c.fisheye.IsSizeChanged(static_cast<int>(c.width), static_cast<int>(c.height)))
-      c.fisheye.Reset();
-    else
-      c.fisheye.Process(bits);
+    if (c.fisheye.IsSizeChanged(static_cast<int>(c.width), static_cast<int>(c.height))) c.fisheye.Reset();
+    else c.fisheye.Process(bits);
   } else if (c.fisheye.GetMode() == 1) {
     c.fisheye.Setup(bits, static_cast<int>(c.width), static_cast<int>(c.height));
   }

@@ -469,8 +469,8 @@ void CViewMgr::GetAreaZoomEnd(int v[4]) const { std::copy(m_areaZoomEnd, m_areaZ
 
 // ----------------------------------------------------------------- snapshot
 
-int CViewMgr::SnapshotCallback(LayoutSnapshot* out, const unsigned* widths, const unsigned* heights, int force,
-                               int, void* manager) {
+int CViewMgr::SnapshotCallback(LayoutSnapshot* out, const unsigned* widths, const unsigned* heights, int force, int,
+                               void* manager) {
   return static_cast<CViewMgr*>(manager)->TakeSnapshot(out, widths, heights, force);
 }
 

@@ -347,14 +347,10 @@ void CViewMgr::ToggleSingleView(int currentPane, int enter, int savedSelection, 
 void CViewMgr::ClampZoomWindow(GridInfo* r) {
   if (r->Width == 0 || r->Height == 0) return;
   const int w = static_cast<int>(r->Width), h = static_cast<int>(r->Height);
-  if (r->ZoomX < 0)
-    r->ZoomX = 0;
-  else
-    r->ZoomX = std::min(r->ZoomX, w - static_cast<int>(static_cast<float>(w) / r->ZoomRatio));
-  if (r->ZoomY < 0)
-    r->ZoomY = 0;
-  else
-    r->ZoomY = std::min(r->ZoomY, h - static_cast<int>(static_cast<float>(h) / r->ZoomRatio));
+  if (r->ZoomX < 0) r->ZoomX = 0;
+  else r->ZoomX = std::min(r->ZoomX, w - static_cast<int>(static_cast<float>(w) / r->ZoomRatio));
+  if (r->ZoomY < 0) r->ZoomY = 0;
+  else r->ZoomY = std::min(r->ZoomY, h - static_cast<int>(static_cast<float>(h) / r->ZoomRatio));
 }
 
 void CViewMgr::ZoomIn(int pane, float factor) {
@@ -432,8 +428,7 @@ void CViewMgr::MoveZoomWindow(int pane, int dx, int dy) {
   GridInfo* r = *s;
   const RECT& pr = m_rects[m_nLayoutIndex][static_cast<size_t>(pane)];
   if (Width(pr) > 0) r->ZoomX += static_cast<int>(static_cast<float>(r->Width) / static_cast<float>(Width(pr)) * dx);
-  if (Height(pr) > 0)
-    r->ZoomY += static_cast<int>(static_cast<float>(r->Height) / static_cast<float>(Height(pr)) * dy);
+  if (Height(pr) > 0) r->ZoomY += static_cast<int>(static_cast<float>(r->Height) / static_cast<float>(Height(pr)) * dy);
   m_bLayoutChanged = true;
   ClampZoomWindow(r);
 }
@@ -526,10 +521,8 @@ void CViewMgr::ZoomToArea(int pane, int x0, int y0, int x1, int y1) {
   float ratio = widthGives ? byWidth : byHeight;
   const float sx = z * pw / w, sy = z * ph / h;
   int tx = ox + Rnd(static_cast<float>(x0) / sx), ty = oy + Rnd(static_cast<float>(y0) / sy);
-  if (!widthGives)
-    tx -= Rnd((bh * pw / ph - bw) / 2 / sx);
-  else
-    ty -= Rnd((bw * ph / pw - bh) / 2 / sy);
+  if (!widthGives) tx -= Rnd((bh * pw / ph - bw) / 2 / sx);
+  else ty -= Rnd((bw * ph / pw - bh) / 2 / sy);
   if (ratio > kMaxZoom) {
     tx -= static_cast<int>((1.0f / kMaxZoom - 1.0f / ratio) * w / 2);
     ty -= static_cast<int>((1.0f / kMaxZoom - 1.0f / ratio) * h / 2);
@@ -540,14 +533,16 @@ void CViewMgr::ZoomToArea(int pane, int x0, int y0, int x1, int y1) {
     int x, y;
     if (widthGives) {
       x = static_cast<int>(static_cast<float>(ox) + f * static_cast<float>(tx - ox));
-      y = tx != ox ? static_cast<int>(static_cast<float>(oy) + static_cast<float>(ty - oy) *
-                                                                  static_cast<float>(x - ox) / static_cast<float>(tx - ox))
-                   : static_cast<int>(static_cast<float>(oy) + f * static_cast<float>(ty - oy));
+      y = tx != ox
+              ? static_cast<int>(static_cast<float>(oy) +
+                                 static_cast<float>(ty - oy) * static_cast<float>(x - ox) / static_cast<float>(tx - ox))
+              : static_cast<int>(static_cast<float>(oy) + f * static_cast<float>(ty - oy));
     } else {
       y = static_cast<int>(static_cast<float>(oy) + f * static_cast<float>(ty - oy));
-      x = ty != oy ? static_cast<int>(static_cast<float>(ox) + static_cast<float>(tx - ox) *
-                                                                  static_cast<float>(y - oy) / static_cast<float>(ty - oy))
-                   : static_cast<int>(static_cast<float>(ox) + f * static_cast<float>(tx - ox));
+      x = ty != oy
+              ? static_cast<int>(static_cast<float>(ox) +
+                                 static_cast<float>(tx - ox) * static_cast<float>(y - oy) / static_cast<float>(ty - oy))
+              : static_cast<int>(static_cast<float>(ox) + f * static_cast<float>(tx - ox));
     }
     const float step = 10.0f / ((10.0f - static_cast<float>(k)) / z + static_cast<float>(k) / ratio);
     SetZoomStep(r, step, x, y);

@@ -75,19 +75,15 @@ void CRemoteCamera::SendPTZCommand(const char* command) {
     return;
   }
   clientkit::CQVSPClient& c = m_pServer->m_Client;
-  if (UseV2())
-    c.PTZControl2(m_strUri.c_str(), command, m_pServer->m_dwSessionNo);
-  else
-    c.PTZControl(m_strUri.c_str(), command, m_pServer->m_dwSessionNo);
+  if (UseV2()) c.PTZControl2(m_strUri.c_str(), command, m_pServer->m_dwSessionNo);
+  else c.PTZControl(m_strUri.c_str(), command, m_pServer->m_dwSessionNo);
 }
 
 void CRemoteCamera::JoystickPTZ(int x, int y, int z) {
   if (m_pServer == nullptr) return;
   clientkit::CQVSPClient& c = m_pServer->m_Client;
-  if (UseV2())
-    c.JoystickPTZControl2(m_strUri.c_str(), m_pServer->m_dwSessionNo, x, y, z);
-  else
-    c.JoystickPTZControl(m_strUri.c_str(), m_pServer->m_dwSessionNo, x, y, z);
+  if (UseV2()) c.JoystickPTZControl2(m_strUri.c_str(), m_pServer->m_dwSessionNo, x, y, z);
+  else c.JoystickPTZControl(m_strUri.c_str(), m_pServer->m_dwSessionNo, x, y, z);
 }
 
 void CRemoteCamera::QueryPTZPresets() {

@@ -21,8 +21,8 @@ constexpr int kMaxIOPins = 160;
 
 class RemoteIODevice {
  public:
-  RemoteIODevice() : m_InputNames(kMaxIOPins), m_OutputNames(kMaxIOPins), m_InputIds(kMaxIOPins),
-                     m_OutputIds(kMaxIOPins) {}
+  RemoteIODevice()
+      : m_InputNames(kMaxIOPins), m_OutputNames(kMaxIOPins), m_InputIds(kMaxIOPins), m_OutputIds(kMaxIOPins) {}
 
   // Polls the device's four masks into the record; false when the request
   // failed (the masks then stay).

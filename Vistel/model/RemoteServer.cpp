@@ -153,8 +153,7 @@ void CRemoteServer::QueueLogin(const char* user, const char* password, CQvEvent*
 
 // ------------------------------------------------------------------ login
 
-void CRemoteServer::OnCameraEvent(int type, int enable, const QvString& text, int serverKey, DWORD device,
-                                  void* user) {
+void CRemoteServer::OnCameraEvent(int type, int enable, const QvString& text, int serverKey, DWORD device, void* user) {
   CLiveView::OnCameraEvent(type, enable, text, serverKey, static_cast<int>(device), static_cast<CLiveView*>(user));
 }
 
@@ -264,10 +263,8 @@ int CRemoteServer::LoginTo(const char* user, const char* password, ck::CCritical
     m_dwNextPosId = answers.nextPosId;
     if (answers.havePos) m_PosSettings = answers.pos;
   }
-  if (SpeaksVersion2())
-    MergeCameras2(info);
-  else
-    MergeCameras1(info);
+  if (SpeaksVersion2()) MergeCameras2(info);
+  else MergeCameras1(info);
   m_bLoggedIn = 1;
   m_strLoginUser = user ? user : "";
   m_strLoginPassword = password ? password : "";
@@ -286,8 +283,8 @@ CRemoteServer::SLoginAnswers CRemoteServer::AskAfterLogin(ck::CQVSPClient& clien
   if (type.IsHalvane()) a.havePos = client.QueryPosSetting(url.c_str(), session, a.pos, a.nextPosId, FALSE);
   if (SpeaksVersion2(type)) {
     QvString text;
-    a.haveProfiles = client.GetProfiles(url.c_str(), session, text) &&
-                     ck::CQVSPClient::ParseProfileInfo(text.c_str(), a.profiles);
+    a.haveProfiles =
+        client.GetProfiles(url.c_str(), session, text) && ck::CQVSPClient::ParseProfileInfo(text.c_str(), a.profiles);
   }
   if (SpeaksIODevices2(type)) {
     a.haveIO2 = client.QueryIODev2(url.c_str(), session, a.io2);

@@ -38,10 +38,8 @@ int Clamp(int n) { return n < 0 ? 0 : n > kMaxIOPins ? kMaxIOPins : n; }
 
 std::string Key(const char* fmt, int a, int b = -1) {
   char buf[64];
-  if (b < 0)
-    std::snprintf(buf, sizeof buf, fmt, a);
-  else
-    std::snprintf(buf, sizeof buf, fmt, a, b);
+  if (b < 0) std::snprintf(buf, sizeof buf, fmt, a);
+  else std::snprintf(buf, sizeof buf, fmt, a, b);
   return buf;
 }
 
@@ -139,9 +137,9 @@ void CRemoteServer::ParseIODevices(const char* names, const char* pinNumbers, co
     RemoteIODevice& d = m_IODevices[i];
     if (i < nameTokens.size())
       SplitNames(nameTokens[i], d.m_nInputCount, d.m_nOutputCount, d.m_InputNames, d.m_OutputNames);
-    if (i < idTokens.size())
-      SplitNames(idTokens[i], d.m_nInputCount, d.m_nOutputCount, d.m_InputIds, d.m_OutputIds);
-    if (i < moduleTokens.size()) d.m_dwModuleId = static_cast<DWORD>(std::strtoul(moduleTokens[i].c_str(), nullptr, 10));
+    if (i < idTokens.size()) SplitNames(idTokens[i], d.m_nInputCount, d.m_nOutputCount, d.m_InputIds, d.m_OutputIds);
+    if (i < moduleTokens.size())
+      d.m_dwModuleId = static_cast<DWORD>(std::strtoul(moduleTokens[i].c_str(), nullptr, 10));
   }
   if (m_ServerInfo.IsSentrio()) {
     for (RemoteIODevice& d : m_IODevices) {
@@ -162,7 +160,8 @@ void CRemoteServer::ParseIODevices(const char* names, const char* pinNumbers, co
       continue;
     }
     if (*p == '\r' || *p == '\n') continue;
-    if (dev < count) m_IODevices[dev].m_dwOutputAccess = (m_IODevices[dev].m_dwOutputAccess << 1) + static_cast<uint32_t>(*p - '0');
+    if (dev < count)
+      m_IODevices[dev].m_dwOutputAccess = (m_IODevices[dev].m_dwOutputAccess << 1) + static_cast<uint32_t>(*p - '0');
   }
   if ((outputAccess == nullptr || *outputAccess == '\0') && m_nIOControl != 0)
     for (RemoteIODevice& d : m_IODevices) d.m_dwOutputAccess = 0xFFFFFFFFu;
@@ -201,8 +200,7 @@ void CRemoteServer::RebuildIOPinLists() {
   }
 }
 
-bool RemoteIODevice::QueryPinState(DWORD* inputStatus, DWORD* outputStatus, DWORD* inputEnable,
-                                   DWORD* outputEnable) {
+bool RemoteIODevice::QueryPinState(DWORD* inputStatus, DWORD* outputStatus, DWORD* inputEnable, DWORD* outputEnable) {
   if (m_pOwner == nullptr) return false;
   DWORD in = 0, out = 0, inEnable = 0, outEnable = 0;
   CRemoteServer& s = *m_pOwner;
@@ -224,10 +222,8 @@ void RemoteIODevice::ForceOutput(int pin, bool on) {
   if (m_pOwner == nullptr || pin < 0 || pin > 31) return;
   CRemoteServer& s = *m_pOwner;
   s.m_Client.ForceOutput(s.m_strUrl.c_str(), s.m_dwSessionNo, m_strName.c_str(), pin, on, m_dwModuleId);
-  if (on)
-    m_dwOutputStatus |= 1u << pin;
-  else
-    m_dwOutputStatus &= ~(1u << pin);
+  if (on) m_dwOutputStatus |= 1u << pin;
+  else m_dwOutputStatus &= ~(1u << pin);
 }
 
 }  // namespace vistel

@@ -184,11 +184,11 @@ bool CRemoteServerMgr::IsAnyServerLogin() {
   return false;
 }
 
-#define WITH_SERVER(expr)                   \
-  ck::CCritSecLock lock(m_Lock);            \
+#define WITH_SERVER(expr) \
+  ck::CCritSecLock lock(m_Lock); \
   CRemoteServer* s = FindServer(serverId); \
-  if (s == nullptr) return false;           \
-  expr;                                     \
+  if (s == nullptr) return false; \
+  expr; \
   return true
 
 bool CRemoteServerMgr::GetServerName(int serverId, std::string& out) { WITH_SERVER(out = s->m_strName); }
@@ -286,8 +286,7 @@ void CRemoteServerMgr::FillEMapServerCombo(IServerCombo& combo, int selectedId) 
 
 // ------------------------------------------------------------------ login
 
-bool CRemoteServerMgr::RunQueuedLogin(int serverId, const std::string& user, const std::string& password,
-                                      int& result) {
+bool CRemoteServerMgr::RunQueuedLogin(int serverId, const std::string& user, const std::string& password, int& result) {
   CQvEvent done(FALSE);
   {
     ck::CCritSecLock lock(m_Lock);
@@ -402,17 +401,17 @@ void CRemoteServerMgr::GetServersLostTextSession(std::vector<int>& out) {
 
 // ---------------------------------------------------------------- cameras
 
-#define WITH_CAMERA(expr)                               \
-  ck::CCritSecLock lock(m_Lock);                        \
-  CRemoteCamera* c = FindCamera(serverId, cameraId);    \
-  if (c == nullptr) return false;                       \
-  expr;                                                 \
+#define WITH_CAMERA(expr) \
+  ck::CCritSecLock lock(m_Lock); \
+  CRemoteCamera* c = FindCamera(serverId, cameraId); \
+  if (c == nullptr) return false; \
+  expr; \
   return true
 
-#define CAMERA_VALUE(fail, expr)                     \
-  ck::CCritSecLock lock(m_Lock);                     \
+#define CAMERA_VALUE(fail, expr) \
+  ck::CCritSecLock lock(m_Lock); \
   CRemoteCamera* c = FindCamera(serverId, cameraId); \
-  if (c == nullptr) return fail;                     \
+  if (c == nullptr) return fail; \
   return expr
 
 bool CRemoteServerMgr::GetCameraIds(int serverId, std::vector<int>& out) {
@@ -420,7 +419,8 @@ bool CRemoteServerMgr::GetCameraIds(int serverId, std::vector<int>& out) {
 }
 
 bool CRemoteServerMgr::GetCameraNameList(int serverId, std::vector<std::string>& names, std::vector<int>& ids) {
-  WITH_SERVER(names.clear(); ids.clear(); for (const CRemoteCamera* c : s->m_Cameras) {
+  WITH_SERVER(names.clear(); ids.clear(); for (const CRemoteCamera* c
+                                               : s->m_Cameras) {
     names.push_back(c->m_strName);
     ids.push_back(c->m_nCameraId);
   });
@@ -504,9 +504,7 @@ bool CRemoteServerMgr::IsAutoPan(int serverId, int cameraId) { CAMERA_VALUE(fals
 int CRemoteServerMgr::GetPTZCapability(int serverId, int cameraId) {
   CAMERA_VALUE(-1, c->m_PTZSettingsExt.m_nPTZCapability);
 }
-int CRemoteServerMgr::GetPTZCameraType(int serverId, int cameraId) {
-  CAMERA_VALUE(-1, c->m_PTZSettings.m_eCameraType);
-}
+int CRemoteServerMgr::GetPTZCameraType(int serverId, int cameraId) { CAMERA_VALUE(-1, c->m_PTZSettings.m_eCameraType); }
 bool CRemoteServerMgr::SendPTZCommand(int serverId, int cameraId, const char* command) {
   WITH_CAMERA(c->SendPTZCommand(command));
 }
@@ -523,8 +521,8 @@ bool CRemoteServerMgr::GetCameraIMVPosition(int serverId, int cameraId, IMVViewP
   WITH_CAMERA(c->GetIMVPosition(out));
 }
 
-bool CRemoteServerMgr::FindCameraByUri(const std::string& uri, int& serverId, std::string& serverName,
-                                       bool& loggedIn, int& cameraId, std::string& cameraName) {
+bool CRemoteServerMgr::FindCameraByUri(const std::string& uri, int& serverId, std::string& serverName, bool& loggedIn,
+                                       int& cameraId, std::string& cameraName) {
   ck::CCritSecLock lock(m_Lock);
   for (const CRemoteServer* s : m_Servers) {
     for (const CRemoteCamera* c : s->m_Cameras) {

@@ -135,7 +135,8 @@ bool CRemoteServerMgr::OnPresetSetCommand(int serverId, int cameraId, UINT id, I
   if (n >= 0 && n <= 31) {
     if (IsLiLin(s)) {
       Command(*c, QvString().Format("PresetGo %d", n));
-      lilin.Show(serverId, cameraId, n, s.m_PresetDwells[n], s.m_PresetSpeeds[n], std::string(QvString().Format("Preset %d", n + 1)));
+      lilin.Show(serverId, cameraId, n, s.m_PresetDwells[n], s.m_PresetSpeeds[n],
+                 std::string(QvString().Format("Preset %d", n + 1)));
       return true;
     }
     int slot = n;
@@ -147,12 +148,9 @@ bool CRemoteServerMgr::OnPresetSetCommand(int serverId, int cameraId, UINT id, I
     }
     name.Show(serverId, cameraId, slot);
   } else if (id == ID_PRESET_SET_AUTOPAN) {
-    if (IsLiLin(s))
-      groups.Show(serverId, cameraId, s.m_LiLinGroups);
-    else if (IsIPCamera(s))
-      name.Show(serverId, cameraId, FirstFreeSlot(s, 0));
-    else
-      Command(*c, "SetAutoPanStart");
+    if (IsLiLin(s)) groups.Show(serverId, cameraId, s.m_LiLinGroups);
+    else if (IsIPCamera(s)) name.Show(serverId, cameraId, FirstFreeSlot(s, 0));
+    else Command(*c, "SetAutoPanStart");
   } else if (id == ID_PRESET_SET_AUTOPAN_END) {
     Command(*c, "SetAutoPanEnd");
   } else if (id == ID_PRESET_CLEAR_ALL) {

@@ -142,15 +142,14 @@ BOOL CTextSessionClient::SendTextConnect(const char* serialBoxType, const char* 
   m_nConnectResult = 0;
   QvString t;
   return SendText(t.Format("TEXTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
-                             m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
+                           m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
 }
 
 BOOL CTextSessionClient::SendTextTestConnect(const char* serialBoxType, const char* ip, int port) {
   m_nTestConnectResult = 0;
   QvString t;
-  return SendText(
-      t.Format("TEXTTESTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
-                 m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
+  return SendText(t.Format("TEXTTESTCONNECT %s\r\nIP:%s\r\nPort:%d\r\nSerialBox-Type:%s\r\nContent-Length:0\r\n\r\n",
+                           m_strProtocol.c_str(), ip ? ip : "", port, serialBoxType ? serialBoxType : ""));
 }
 
 BOOL CTextSessionClient::SendTextDisconnect() {
@@ -167,8 +166,8 @@ BOOL CTextSessionClient::SendLogout() {
 
 void CTextSessionClient::SendAck(bool accepted, const char* method) {
   QvString t;
-  SendText(t.Format(accepted ? kTextAckOkFormat : kTextAckFailFormat,
-                      m_strProtocol.c_str(), static_cast<int>(std::strlen(method)), method));
+  SendText(t.Format(accepted ? kTextAckOkFormat : kTextAckFailFormat, m_strProtocol.c_str(),
+                    static_cast<int>(std::strlen(method)), method));
 }
 
 void CTextSessionClient::SendKeepAlive() {
@@ -318,10 +317,8 @@ bool CTextSessionClient::ReceiveMessage() {
     m_pBody.reset(new char[static_cast<size_t>(m_nContentLength) + 1]);
     ReadExact(m_pBody.get(), static_cast<int>(m_nContentLength));
     m_pBody[m_nContentLength] = '\0';
-    if (protocol != m_strProtocol)
-      SendAck(false, "WRONGPROTOCOLVERSION");
-    else
-      Dispatch(method, line);
+    if (protocol != m_strProtocol) SendAck(false, "WRONGPROTOCOLVERSION");
+    else Dispatch(method, line);
     m_pBody.reset();
     return true;
   } catch (int) {
@@ -433,10 +430,8 @@ bool CTextSessionClient::ExpireDrawTexts() {
   for (ETextDataForDraw& d : m_DrawTexts) {
     if (!d.bComplete || d.iDisplayTimeout <= 0 || d.sData.empty()) continue;
     const CDateTimeSpan age = now - d.tTimeReceiveEnd;
-    if (age.GetStatus() == CDateTimeSpan::valid && age.GetTotalSeconds() > d.iDisplayTimeout)
-      d.sData.clear();
-    else
-      waiting = true;
+    if (age.GetStatus() == CDateTimeSpan::valid && age.GetTotalSeconds() > d.iDisplayTimeout) d.sData.clear();
+    else waiting = true;
   }
   return waiting;
 }
@@ -513,8 +508,7 @@ void CTextSessionClient::OnEvent() {
   const ck::HWND wnd = m_hNotifyWnd;
   const int key = m_nServerKey;
   if (type >= System_DiskExhausted && type <= System_DiskAbnormal) {
-    if (wnd != 0 && key != -1 && enable)
-      ck::PostMessage(wnd, WM_TS_SYSTEM_EVENT, static_cast<ck::WPARAM>(type), key);
+    if (wnd != 0 && key != -1 && enable) ck::PostMessage(wnd, WM_TS_SYSTEM_EVENT, static_cast<ck::WPARAM>(type), key);
     return;
   }
   QvString message;

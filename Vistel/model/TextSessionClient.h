@@ -75,8 +75,8 @@ struct SOsdLook {
 // delivered).
 struct STextSessionRecord {
   int32_t serverKey;
-  uint32_t id;     // camera or device identifier
-  int32_t value;   // position, enable flag; 0 when not set
+  uint32_t id;    // camera or device identifier
+  int32_t value;  // position, enable flag; 0 when not set
 };
 static_assert(sizeof(STextSessionRecord) == 12, "the posted record is 12 bytes");
 void FreeTextSessionRecord(void* record);
@@ -226,7 +226,7 @@ class CTextSessionClient : public clientkit::CNetHelper,
   void* m_pRawDataUser = nullptr;
 
   clientkit::CCriticalSection m_csOsd;
-  SOsdLook m_OsdLook;     // guarded by m_csOsd
+  SOsdLook m_OsdLook;        // guarded by m_csOsd
   std::string m_strLastAck;  // guarded by m_csOsd
 };
 

@@ -24,18 +24,12 @@ struct SerialTable {
 
 SerialTable TableOf(int which) {
   switch (which) {
-    case CPosConfigModel::kBaudrate:
-      return {CVideoTagger::m_BaudrateDesc, 19};
-    case CPosConfigModel::kDataBits:
-      return {CVideoTagger::m_DataBitsDesc, 4};
-    case CPosConfigModel::kStopBits:
-      return {CVideoTagger::m_StopBitsDesc, 3};
-    case CPosConfigModel::kParity:
-      return {CVideoTagger::m_ParityDesc, 5};
-    case CPosConfigModel::kFlowControl:
-      return {CVideoTagger::m_FlowControlDesc, 4};
-    default:
-      return {CVideoTagger::m_FIFOStatusDesc, 2};
+    case CPosConfigModel::kBaudrate: return {CVideoTagger::m_BaudrateDesc, 19};
+    case CPosConfigModel::kDataBits: return {CVideoTagger::m_DataBitsDesc, 4};
+    case CPosConfigModel::kStopBits: return {CVideoTagger::m_StopBitsDesc, 3};
+    case CPosConfigModel::kParity: return {CVideoTagger::m_ParityDesc, 5};
+    case CPosConfigModel::kFlowControl: return {CVideoTagger::m_FlowControlDesc, 4};
+    default: return {CVideoTagger::m_FIFOStatusDesc, 2};
   }
 }
 
@@ -281,7 +275,8 @@ void CPosConfigModel::Unreachable() {
 void CPosConfigModel::StartTest() {
   if (m_bTesting || !ReadValues()) return;
   CTextSessionClient* session = m_pServer ? m_pServer->m_pTextSession : nullptr;
-  if (!address.empty() && session && session->SendTextTestConnect(RecorderBoxType(ModelName()).c_str(), address.c_str(), port)) {
+  if (!address.empty() && session &&
+      session->SendTextTestConnect(RecorderBoxType(ModelName()).c_str(), address.c_str(), port)) {
     m_bTesting = true;
     m_dwTestStart = ck::GetTickCount();
     return;

@@ -273,27 +273,13 @@ bool CPosTagFilterModel::AddRule(RuleButton button, const std::string& selected,
   if (m_pRules == nullptr || selected.empty()) return false;
   const char* marker = nullptr;
   switch (button) {
-    case kStart:
-      marker = kRuleStart;
-      break;
-    case kEnd:
-      marker = kRuleEnd;
-      break;
-    case kOmit:
-      m_pRules->AddFilterRule(selected.c_str(), "", -1);
-      break;
-    case kSubstitute:
-      m_pRules->AddFilterRule(selected.c_str(), substitution.substr(0, kNameChars).c_str(), -1);
-      break;
-    case kAddNewLine:
-      m_pRules->AddFilterRule(selected.c_str(), kRuleNewLine, -1);
-      break;
-    case kHeaderEnd:
-      m_pRules->AddFilterRule(selected.c_str(), kRuleHeaderEnd, -1);
-      break;
-    case kCashDrawer:
-      m_pRules->AddFilterRule(selected.c_str(), kRuleCashDrawer, -1);
-      break;
+    case kStart: marker = kRuleStart; break;
+    case kEnd: marker = kRuleEnd; break;
+    case kOmit: m_pRules->AddFilterRule(selected.c_str(), "", -1); break;
+    case kSubstitute: m_pRules->AddFilterRule(selected.c_str(), substitution.substr(0, kNameChars).c_str(), -1); break;
+    case kAddNewLine: m_pRules->AddFilterRule(selected.c_str(), kRuleNewLine, -1); break;
+    case kHeaderEnd: m_pRules->AddFilterRule(selected.c_str(), kRuleHeaderEnd, -1); break;
+    case kCashDrawer: m_pRules->AddFilterRule(selected.c_str(), kRuleCashDrawer, -1); break;
   }
   if (marker && !m_pRules->ModifyFilterRule(selected.c_str(), marker)) {
     m_pRules->AddFilterRule(selected.c_str(), marker, -1);
@@ -368,7 +354,8 @@ void CPosTagFilterModel::ConnectPressed() {
   m_bCapture = true;
   CTextSessionClient* session = m_pServer ? m_pServer->m_pTextSession : nullptr;
   const EPOS_Setting* s = m_pRules ? m_pRules->GetSetting() : nullptr;
-  if (session && s && session->SendTextConnect(RecorderBoxType(s->SerialBoxType.c_str()).c_str(), s->IP.c_str(), s->Port)) {
+  if (session && s &&
+      session->SendTextConnect(RecorderBoxType(s->SerialBoxType.c_str()).c_str(), s->IP.c_str(), s->Port)) {
     m_dwCaptureStart = ck::GetTickCount();
     m_bTimer = true;
     return;
@@ -397,9 +384,9 @@ void CPosTagFilterModel::Tick() {
   const int result = session ? session->GetConnectResult() : 2;
   if (result == 1) {
     m_bTimer = false;
-    ck::Ui().MessageBox(0,
-                        ModelString(34044, "Connect to data source successfully!\nPlease start to send transaction data!"),
-                        kAppTitle, ck::MB_OK);
+    ck::Ui().MessageBox(
+        0, ModelString(34044, "Connect to data source successfully!\nPlease start to send transaction data!"),
+        kAppTitle, ck::MB_OK);
   } else if (result == 2) {
     m_bTimer = false;
     Stop();

@@ -87,7 +87,8 @@ bool ReceiveFile(ck::CSocketHelper& sock, const std::string& path, long long len
     char buf[16384];
     long long left = length;
     while (ok && left > 0) {
-      const int want = left < static_cast<long long>(sizeof buf) ? static_cast<int>(left) : static_cast<int>(sizeof buf);
+      const int want =
+          left < static_cast<long long>(sizeof buf) ? static_cast<int>(left) : static_cast<int>(sizeof buf);
       int got = 0;
       sock._Recv(buf, want, got, waitMs);
       if (got <= 0) throw 0;
@@ -247,8 +248,8 @@ int CPosSettingTransfer::UploadPosSetting() {
 
 int CPosSettingTransfer::CommitPosSettings() {
   ck::CSocketHelper sock;
-  const std::string body = "Authorization=" + PercentEncodePosData(m_authorization) +
-                           "&TransactionID=" + std::to_string(m_transactionId);
+  const std::string body =
+      "Authorization=" + PercentEncodePosData(m_authorization) + "&TransactionID=" + std::to_string(m_transactionId);
   if (!Post(sock, "pos_commit_setting", body)) return 0;
   QvString reply;
   try {

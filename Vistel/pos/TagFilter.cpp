@@ -152,8 +152,7 @@ int CTagFilterBase::BuildFilterRule(const char* name, const char* version, int b
   m_dwCodePage = static_cast<DWORD>(ini.GetIntValue("CodePage", kRuleSection, 0));
   m_OriginalData = DecodeRuleString(ini.GetValue("OriginalData", kRuleSection).c_str());
   if (!ReadRules(count, [&](const std::string& key) { return ini.GetValue(key, kRuleSection); })) {
-    fprintf(stderr, "rule set %s: RuleCount %d outside 0-%d; no rule loaded\n", setName.c_str(), count,
-            kMaxRuleCount);
+    fprintf(stderr, "rule set %s: RuleCount %d outside 0-%d; no rule loaded\n", setName.c_str(), count, kMaxRuleCount);
   }
   return 1;
 }

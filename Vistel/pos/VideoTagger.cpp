@@ -18,8 +18,8 @@ bool IsText(const unsigned char* data, int length, const char* text) {
 }  // namespace
 
 const char* const CVideoTagger::m_StopBitsDesc[3] = {"1", "1.5", "2"};
-const char* const CVideoTagger::m_BaudrateDesc[19] = {"50",   "75",    "110",   "134",   "150",   "300",   "600",
-                                                      "1200", "2400",  "4800",  "7200",  "9600",  "19200", "38400",
+const char* const CVideoTagger::m_BaudrateDesc[19] = {"50",    "75",     "110",    "134",    "150",   "300",   "600",
+                                                      "1200",  "2400",   "4800",   "7200",   "9600",  "19200", "38400",
                                                       "57600", "115200", "230400", "460800", "921600"};
 const char* const CVideoTagger::m_DataBitsDesc[4] = {"5", "6", "7", "8"};
 const char* const CVideoTagger::m_ParityDesc[5] = {"None", "Odd", "Even", "Mark", "Space"};

@@ -366,8 +366,7 @@ void CPosConfigDlg::OnNewOrEdit(bool edit) {
   m_model.CopyValuesInto(*temp->GetSetting());
   temp->BuildFilterRule(edit ? old.c_str() : "", kRuleVersion, 0);
   {
-    CPosTagFilterDlg editor(m_pServer, temp, edit ? old : std::string(), !edit, m_model.filters, this,
-                            m_waits.editor);
+    CPosTagFilterDlg editor(m_pServer, temp, edit ? old : std::string(), !edit, m_model.filters, this, m_waits.editor);
     if (RunTagFilterEditor(editor) == QDialog::Accepted) {
       const std::string saved = editor.Name();
       temp->SaveFilterRule(saved.c_str(), kRuleVersion, 0);

@@ -48,13 +48,20 @@ struct CodePageName {
   const char* name;
 };
 constexpr CodePageName kCodePages[] = {
-    {874, "874 (ANSI/OEM - Thai)"},          {932, "932 (ANSI/OEM - Japanese Shift-JIS)"},
-    {936, "936 (ANSI/OEM - Simplified Chinese GBK)"}, {949, "949 (ANSI/OEM - Korean)"},
-    {950, "950 (ANSI/OEM - Traditional Chinese Big5)"}, {1250, "1250 (ANSI - Central Europe)"},
-    {1251, "1251 (ANSI - Cyrillic)"},        {1252, "1252 (ANSI - Latin I)"},
-    {1253, "1253 (ANSI - Greek)"},           {1254, "1254 (ANSI - Turkish)"},
-    {1255, "1255 (ANSI - Hebrew)"},          {1256, "1256 (ANSI - Arabic)"},
-    {1257, "1257 (ANSI - Baltic)"},          {1258, "1258 (ANSI/OEM - Viet Nam)"},
+    {874, "874 (ANSI/OEM - Thai)"},
+    {932, "932 (ANSI/OEM - Japanese Shift-JIS)"},
+    {936, "936 (ANSI/OEM - Simplified Chinese GBK)"},
+    {949, "949 (ANSI/OEM - Korean)"},
+    {950, "950 (ANSI/OEM - Traditional Chinese Big5)"},
+    {1250, "1250 (ANSI - Central Europe)"},
+    {1251, "1251 (ANSI - Cyrillic)"},
+    {1252, "1252 (ANSI - Latin I)"},
+    {1253, "1253 (ANSI - Greek)"},
+    {1254, "1254 (ANSI - Turkish)"},
+    {1255, "1255 (ANSI - Hebrew)"},
+    {1256, "1256 (ANSI - Arabic)"},
+    {1257, "1257 (ANSI - Baltic)"},
+    {1258, "1258 (ANSI/OEM - Viet Nam)"},
     {65001, "65001 (UTF-8)"},
 };
 
@@ -250,7 +257,8 @@ CPosTagFilterDlg::~CPosTagFilterDlg() {
 void CPosTagFilterDlg::Withdraw() {
   // Chunks that arrive later are dropped: the session calls no callback
   // once this returns.
-  if (m_bRegistered && m_pServer && m_pServer->m_pTextSession) m_pServer->m_pTextSession->SetRawDataCallBack(nullptr, nullptr);
+  if (m_bRegistered && m_pServer && m_pServer->m_pTextSession)
+    m_pServer->m_pTextSession->SetRawDataCallBack(nullptr, nullptr);
   m_bRegistered = false;
 }
 

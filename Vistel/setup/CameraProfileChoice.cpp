@@ -24,16 +24,12 @@ std::string ProfileDisplayText(const std::string& name) {
 ProfileDetails DescribeProfile(const clientkit::SProfileInfo& p) {
   ProfileDetails d;
   if (!p.strVideoFormat.empty()) d.videoFormat = p.strVideoFormat;
-  if (!p.strFrameRate.empty() && p.strFrameRate != "0")
-    d.frameRate = p.strFrameRate + " fps";
-  else if (p.nFrameRate != 0)
-    d.frameRate = std::to_string(p.nFrameRate) + " fps";
+  if (!p.strFrameRate.empty() && p.strFrameRate != "0") d.frameRate = p.strFrameRate + " fps";
+  else if (p.nFrameRate != 0) d.frameRate = std::to_string(p.nFrameRate) + " fps";
   // The original stream's size is the camera's, which the recorder does not know.
   if (!p.strResolution.empty() && p.strProfileName != "Original") d.resolution = p.strResolution;
-  if (p.bHasBitRate)
-    d.bitRate = std::to_string(p.nBitRate) + " kbps";
-  else if (!p.strQuality.empty())
-    d.quality = p.strQuality;
+  if (p.bHasBitRate) d.bitRate = std::to_string(p.nBitRate) + " kbps";
+  else if (!p.strQuality.empty()) d.quality = p.strQuality;
   return d;
 }
 
@@ -93,7 +89,8 @@ CameraProfileView CCameraProfileChoice::Select(int serverId, int cameraId) {
   if (v.entries.empty()) v.selected = -1;
   // "Auto" chosen shows what it starts from: the first profile.
   const int shown = v.selected - shift < 0 ? 0 : v.selected - shift;
-  if (static_cast<size_t>(shown) < m_profiles.size()) v.details = DescribeProfile(m_profiles[static_cast<size_t>(shown)]);
+  if (static_cast<size_t>(shown) < m_profiles.size())
+    v.details = DescribeProfile(m_profiles[static_cast<size_t>(shown)]);
   std::map<int, std::string> labels;
   std::map<int, SelectServerCameras> candidates;
   if (!CopyCandidates(labels, candidates)) v.copyEnabled = false;

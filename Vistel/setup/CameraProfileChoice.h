@@ -46,9 +46,9 @@ struct CameraProfileView {
   std::string title;  // the camera's name
   bool comboEnabled = false;
   bool copyEnabled = false;
-  bool hasAuto = false;               // "Auto" is entry 0
-  std::vector<std::string> entries;   // the combo box, in order
-  int selected = -1;                  // the entry shown as chosen
+  bool hasAuto = false;              // "Auto" is entry 0
+  std::vector<std::string> entries;  // the combo box, in order
+  int selected = -1;                 // the entry shown as chosen
   ProfileDetails details;
 };
 

@@ -87,10 +87,8 @@ int CJoystickSetupPage::ChosenButtonCount() const {
 
 BOOL CJoystickSetupPage::OnInitDialog() {
   ck::CTabPageEx::OnInitDialog();
-  if (m_pViewer != nullptr)
-    m_pViewer->OpenJoystick(0);
-  else if (m_pJoystick != nullptr)
-    m_pJoystick->OpenJoystick(false);
+  if (m_pViewer != nullptr) m_pViewer->OpenJoystick(0);
+  else if (m_pJoystick != nullptr) m_pJoystick->OpenJoystick(false);
   CJoystickInput* input = m_pJoystick != nullptr ? &m_pJoystick->Input() : nullptr;
   if (input == nullptr || input->GetDeviceCount() == 0) {
     for (QWidget* w : std::initializer_list<QWidget*>{m_pImport, m_pExport, m_pDefault, m_pList, m_pCombo})

@@ -148,8 +148,8 @@ BOOL CMonitorPage::OnInitDialog() {
       const RECT& r = m_monitors[static_cast<size_t>(n)].rect;
       auto* row = new QTreeWidgetItem(m_pList);
       row->setText(0, QString::fromStdString(FormatNumbers("#%d", {n + 1})));
-      row->setText(1, QString::fromStdString(FormatNumbers("%d x %d", {static_cast<int>(r.right - r.left),
-                                                                      static_cast<int>(r.bottom - r.top)})));
+      row->setText(1, QString::fromStdString(FormatNumbers(
+                          "%d x %d", {static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)})));
     }
   }
   {
@@ -193,8 +193,10 @@ void CMonitorPage::FillChannels() {
     box->addItem(notUsed, -1);
     for (const auto& [name, id] : entries) box->addItem(name, id);
   }
-  for (int i = 0; i < m_pPrimary->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(m_pPrimary->itemText(i)));
-  const int extra = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int i = 0; i < m_pPrimary->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(m_pPrimary->itemText(i)));
+  const int extra =
+      2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   m_pPrimary->view()->setMinimumWidth(widest + extra);
 }
 
@@ -218,8 +220,8 @@ void CMonitorPage::OnRowChanged() {
     return;
   }
   m_nCurrent = m_pList->indexOfTopLevelItem(selected.front());
-  m_pTitle->setText(QString::fromStdString(
-      FormatNumbers(FormatTexts("%s %d", {ModelString(33972, "Monitor")}), {m_nCurrent + 1})));
+  m_pTitle->setText(
+      QString::fromStdString(FormatNumbers(FormatTexts("%s %d", {ModelString(33972, "Monitor")}), {m_nCurrent + 1})));
   ShowCurrent();
 }
 
@@ -245,8 +247,9 @@ BOOL CMonitorPage::UpdateData(BOOL saveAndValidate) {
   const int interval = m_pInterval->text().trimmed().toInt(&number);
   if (!number || interval < kMinInterval || interval > kMaxInterval) {
     ck::Ui().MessageBox(0,
-                        number ? FormatNumbers("Please enter an integer between %d and %d.", {kMinInterval, kMaxInterval})
-                               : std::string("Please enter an integer."),
+                        number
+                            ? FormatNumbers("Please enter an integer between %d and %d.", {kMinInterval, kMaxInterval})
+                            : std::string("Please enter an integer."),
                         kFrameworkCaption, ck::MB_OK | ck::MB_ICONWARNING);
     m_pInterval->setFocus();
     m_pInterval->selectAll();

@@ -57,10 +57,8 @@ BOOL CNotificationPage::OnInitDialog() {
 
 BOOL CNotificationPage::UpdateData(BOOL saveAndValidate) {
   for (int i = 0; i < kBoxCount; ++i) {
-    if (saveAndValidate)
-      m_values[i] = m_boxes[i]->isChecked() ? 1 : 0;
-    else
-      m_boxes[i]->setChecked(m_values[i] != 0);
+    if (saveAndValidate) m_values[i] = m_boxes[i]->isChecked() ? 1 : 0;
+    else m_boxes[i]->setChecked(m_values[i] != 0);
   }
   return TRUE;
 }

@@ -135,9 +135,8 @@ BOOL COsdDlg::UpdateData(BOOL saveAndValidate) {
 void COsdDlg::ApplyEnableRules() {
   const bool on = m_pEnable->isChecked();
   m_pLook->SetEnabled(on);
-  for (QWidget* w : {static_cast<QWidget*>(m_pInfo), static_cast<QWidget*>(m_pName),
-                     static_cast<QWidget*>(m_pDate), static_cast<QWidget*>(m_pTime),
-                     static_cast<QWidget*>(m_pBitrate)})
+  for (QWidget* w : {static_cast<QWidget*>(m_pInfo), static_cast<QWidget*>(m_pName), static_cast<QWidget*>(m_pDate),
+                     static_cast<QWidget*>(m_pTime), static_cast<QWidget*>(m_pBitrate)})
     w->setEnabled(on);
   m_pDateFormat->setEnabled(on && m_pDate->isChecked());
   m_pTimeFormat->setEnabled(on && m_pTime->isChecked());

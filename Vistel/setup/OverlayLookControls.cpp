@@ -86,8 +86,8 @@ COverlayLookControls::COverlayLookControls(QWidget* page, QBoxLayout* layout, bo
   bg->addWidget(m_pValue, 1, 2);
   layout->addWidget(fore);
   layout->addWidget(back);
-  m_switched = {fore, faceLabel, m_pFont, sizeLabel, m_pSize, m_pBold, m_pEdge, colourLabel, m_pFontColor,
-                back, backLabel, m_pBackColor, transLabel, m_pSlider, m_pValue};
+  m_switched = {fore,         faceLabel, m_pFont,   sizeLabel,    m_pSize,    m_pBold,   m_pEdge, colourLabel,
+                m_pFontColor, back,      backLabel, m_pBackColor, transLabel, m_pSlider, m_pValue};
 
   auto changedNow = [this] {
     if (m_changed) m_changed();
@@ -106,8 +106,8 @@ COverlayLookControls::COverlayLookControls(QWidget* page, QBoxLayout* layout, bo
 
 void COverlayLookControls::InitFonts() { m_pFont->Init(); }
 
-void COverlayLookControls::Show(const std::string& face, int size, int autoSize, int bold, int edge,
-                                unsigned fontColor, unsigned backColor, int transparency) {
+void COverlayLookControls::Show(const std::string& face, int size, int autoSize, int bold, int edge, unsigned fontColor,
+                                unsigned backColor, int transparency) {
   // A face that is not installed shows no entry and is kept on Apply.
   if (!ck::CQvFontComboBox::SelectExact(m_pFont, face)) m_pFont->setCurrentIndex(-1);
   const int autoEntry = m_pSize->findData(0);
@@ -122,8 +122,8 @@ void COverlayLookControls::Show(const std::string& face, int size, int autoSize,
   m_pValue->setText(QString::number(m_pSlider->value()));
 }
 
-void COverlayLookControls::Read(std::string& face, int& size, int& autoSize, int& bold, int& edge,
-                                unsigned& fontColor, unsigned& backColor, int& transparency) const {
+void COverlayLookControls::Read(std::string& face, int& size, int& autoSize, int& bold, int& edge, unsigned& fontColor,
+                                unsigned& backColor, int& transparency) const {
   const std::string selected = ck::CQvFontComboBox::GetSelectedText(m_pFont);
   if (!selected.empty()) face = selected;
   const int chosen = m_pSize->currentData().toInt();

@@ -82,11 +82,11 @@ class COverlayLookControls {
   QLabel* m_pValue;
 
  private:
-  void Show(const std::string& face, int size, int autoSize, int bold, int edge, unsigned fontColor,
-            unsigned backColor, int transparency);
+  void Show(const std::string& face, int size, int autoSize, int bold, int edge, unsigned fontColor, unsigned backColor,
+            int transparency);
   // An "Auto" entry sets autoSize and keeps size.
-  void Read(std::string& face, int& size, int& autoSize, int& bold, int& edge, unsigned& fontColor,
-            unsigned& backColor, int& transparency) const;
+  void Read(std::string& face, int& size, int& autoSize, int& bold, int& edge, unsigned& fontColor, unsigned& backColor,
+            int& transparency) const;
   void PickColour(clientkit::CQvColorButton* button);
 
   std::function<void()> m_changed;

@@ -57,9 +57,8 @@ BOOL CSoundDlg::OnInitDialog() {
 
 void CSoundDlg::OnEnableSound() {
   const bool on = m_pEnable->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(m_pGroup), static_cast<QWidget*>(m_pDefault),
-                     static_cast<QWidget*>(m_pUser), static_cast<QWidget*>(m_pPath),
-                     static_cast<QWidget*>(m_pBrowse)})
+  for (QWidget* w : {static_cast<QWidget*>(m_pGroup), static_cast<QWidget*>(m_pDefault), static_cast<QWidget*>(m_pUser),
+                     static_cast<QWidget*>(m_pPath), static_cast<QWidget*>(m_pBrowse)})
     w->setEnabled(on);
 }
 

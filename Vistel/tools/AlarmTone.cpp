@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   Put(file, static_cast<uint32_t>(36 + samples.size()), 4);
   file += "WAVEfmt ";
   Put(file, 16, 4);
-  Put(file, 1, 2);          // PCM
-  Put(file, 1, 2);          // mono
+  Put(file, 1, 2);  // PCM
+  Put(file, 1, 2);  // mono
   Put(file, kRate, 4);
   Put(file, kRate * 2, 4);  // bytes a second
   Put(file, 2, 2);          // block

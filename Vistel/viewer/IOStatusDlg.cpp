@@ -40,12 +40,9 @@ QRect ToQ(const IORect& r) { return QRect(r.left, r.top, r.Width(), r.Height());
 // is on, cell 3 a pin that is off.
 QColor IconColour(int cell) {
   switch (cell) {
-    case 0:
-      return QColor(230, 40, 40);
-    case 1:
-      return QColor(120, 20, 20);
-    default:
-      return QColor(150, 150, 150);
+    case 0: return QColor(230, 40, 40);
+    case 1: return QColor(120, 20, 20);
+    default: return QColor(150, 150, 150);
   }
 }
 
@@ -200,10 +197,8 @@ void CIOStatusDlg::OnPolled() {
   const bool same = mgr != nullptr && mgr->IsServerLogin(m_nServer) &&
                     mgr->GetInputPinCount(m_nServer) == m_layout.in.count &&
                     mgr->GetOutputPinCount(m_nServer) == m_layout.out.count;
-  if (same)
-    update(ToQ(m_layout.content));
-  else
-    Relayout();
+  if (same) update(ToQ(m_layout.content));
+  else Relayout();
 }
 
 void CIOStatusDlg::Relayout() {
@@ -233,10 +228,8 @@ std::string CIOStatusDlg::PinText(bool output, int pin, bool* access) const {
   std::string text;
   bool may = false;
   if (mgr != nullptr) {
-    if (output)
-      mgr->GetOutputPinText(m_nServer, pin, 0, text, may);
-    else
-      mgr->GetInputPinText(m_nServer, pin, 0, text);
+    if (output) mgr->GetOutputPinText(m_nServer, pin, 0, text, may);
+    else mgr->GetInputPinText(m_nServer, pin, 0, text);
   }
   if (access) *access = may;
   return text;
@@ -249,8 +242,7 @@ void CIOStatusDlg::PaintArea(QPainter& p, IOArea& area, bool output, Drawn& draw
   const int on = m_bBlink ? 1 : 0;
   if (output)
     mgr->GetOutputPinPage(m_nServer, area.visible, area.first, area.labelChars, on, drawn.icons, drawn.labels);
-  else
-    mgr->GetInputPinPage(m_nServer, area.visible, area.first, area.labelChars, on, drawn.icons, drawn.labels);
+  else mgr->GetInputPinPage(m_nServer, area.visible, area.first, area.labelChars, on, drawn.icons, drawn.labels);
   const bool names = m_chkNames->isChecked();
   if (!names) drawn.labels.clear();
   for (size_t i = 0; i < drawn.icons.size(); ++i) {
@@ -258,8 +250,7 @@ void CIOStatusDlg::PaintArea(QPainter& p, IOArea& area, bool output, Drawn& draw
     const int cell = drawn.icons[i];
     if ((cell + 1) * IOArea::kIcon <= m_pins.width())
       p.drawPixmap(icon.left, icon.top, m_pins, cell * IOArea::kIcon, 0, IOArea::kIcon, IOArea::kIcon);
-    else
-      p.fillRect(ToQ(icon), IconColour(cell));
+    else p.fillRect(ToQ(icon), IconColour(cell));
     if (!names || i >= drawn.labels.size()) continue;
     const QString label = QString::fromStdString(drawn.labels[i]);
     const int w = p.fontMetrics().horizontalAdvance(label);

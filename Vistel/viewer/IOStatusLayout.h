@@ -19,8 +19,8 @@ struct IORect {
 };
 
 struct IOArea {
-  IORect box;          // the area's half of the content
-  int count = 0;       // pins of the area
+  IORect box;     // the area's half of the content
+  int count = 0;  // pins of the area
   int rows = 0;
   int columns = 0;
   int first = 0;       // first visible pin
@@ -28,8 +28,8 @@ struct IOArea {
   int labelChars = 0;  // label width in characters
   int x0 = 0, y0 = 0;  // top-left of the first cell
   bool scroll = false;
-  int scrollMax = 0;   // scroll range 0..scrollMax, one step a row
-  IORect bar;          // the scroll bar, when shown
+  int scrollMax = 0;  // scroll range 0..scrollMax, one step a row
+  IORect bar;         // the scroll bar, when shown
 
   // The top-left of visible cell i.
   int CellX(int i) const { return x0 + (columns > 0 ? i % columns : 0) * kPitchX; }

@@ -29,10 +29,8 @@ int CLiveConnWorker::Cancel() {
 }
 
 void CLiveConnWorker::Post(std::function<void()> fn) {
-  if (m_seams.postToUi)
-    m_seams.postToUi(std::move(fn));
-  else
-    fn();
+  if (m_seams.postToUi) m_seams.postToUi(std::move(fn));
+  else fn();
 }
 
 void CLiveConnWorker::LoginProgress(intptr_t value, int kind, void* worker) {

@@ -60,8 +60,8 @@ constexpr int kResizeSettleMs = 150;
 // click leave it.
 class CFullScreenWnd : public QWidget {
  public:
-  explicit CFullScreenWnd(CLiveViewerDlg* viewer) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-                                                    m_pViewer(viewer) {
+  explicit CFullScreenWnd(CLiveViewerDlg* viewer)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_pViewer(viewer) {
     setWindowTitle("LiveViewer");
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -125,10 +125,8 @@ class CLiveViewerDlg::ScreenOwner : public IScreenOwner {
   void SetButtonEnabled(const std::string& name, bool enabled) override { m_v->SetButtonState(name, enabled ? 1 : 0); }
   bool IsCameraLost(int serverId, int cameraId) override { return m_v->m_pCameras->IsCameraLost(serverId, cameraId); }
   void OnMenuCommand(int id) override {
-    if (id == kSnapshotCommand)
-      m_v->TakeSnapshot();
-    else if (!m_v->OnEMapCommand(id))
-      m_v->m_pCameras->OnCommand(id);
+    if (id == kSnapshotCommand) m_v->TakeSnapshot();
+    else if (!m_v->OnEMapCommand(id)) m_v->m_pCameras->OnCommand(id);
   }
   void StopAutoScan() override {
     if (m_v->m_pCameras->StopAutoScan())
@@ -159,7 +157,8 @@ CLiveViewerDlg::~CLiveViewerDlg() {
   if (m_hwnd != 0) ck::DestroyMessageWindow(m_hwnd);
   // No frame may reach the pane windows once they go.
   if (CLiveView* engine = InstanceEngine(m_nInstance)) {
-    if (m_pScreen != nullptr || m_pFullPane != nullptr) engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
+    if (m_pScreen != nullptr || m_pFullPane != nullptr)
+      engine->SetPreviewCallBacks(nullptr, nullptr, nullptr, nullptr, 0);
   }
   m_pFullScreen.reset();
   // The dialogs go with the viewer's window.
@@ -173,10 +172,9 @@ QWidget* CLiveViewerDlg::GetFullScreenWnd() { return m_pFullScreen.get(); }
 bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   ck::CMessageLoop* loop = ck::CMessageLoop::Current();
   if (loop == nullptr || m_hwnd != 0) return false;
-  m_hwnd = ck::CreateMessageWindow(
-      *loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) {
-        return OnMessage(msg, wParam, lParam);
-      });
+  m_hwnd = ck::CreateMessageWindow(*loop, [this](ck::HWND, UINT msg, ck::WPARAM wParam, ck::LPARAM lParam) {
+    return OnMessage(msg, wParam, lParam);
+  });
   Record("Create " + std::to_string(templateId));
   m_pCameras->Bind(InstanceEngine(m_nInstance), InstanceServerMgr(m_nInstance), InstanceTreeItemMgr(m_nInstance));
   m_pCameras->SetUiThreadNow();
@@ -189,7 +187,8 @@ bool CLiveViewerDlg::Create(int templateId, ck::HWND) {
   EMapParts().Create(m_nInstance, m_pDialog.get());
   MakeDialogs();
   m_timers.clear();
-  for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0)) m_timers.push_back({id, static_cast<int>(ms)});
+  for (const auto& [id, ms] : m_timings.CreationTimers(m_nDeferLogin == 0))
+    m_timers.push_back({id, static_cast<int>(ms)});
   if (m_nDeferLogin == 0) StartLoginTimer();
   if (m_pScreen != nullptr) ck::SetTimer(m_hwnd, kTickTimer, m_timings.buttonsMs);
   ck::SetTimer(m_hwnd, kReconnectTimer, m_timings.reconnectMs);
@@ -542,7 +541,8 @@ CViewerSession& CLiveViewerDlg::Session() {
   s.closeErrorBox = [](const std::string& text) {
     if (QApplication::instance() == nullptr) return;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible() && box->text().toStdString() == text)
+      if (auto* box = qobject_cast<QMessageBox*>(w);
+          box != nullptr && box->isVisible() && box->text().toStdString() == text)
         box->done(QMessageBox::Ok);
   };
   s.buttonStatus = [this](const std::string& name, clientkit::ButtonStatus status) {

@@ -355,8 +355,8 @@ class CLiveViewerDlg {
   void RunSetupDialog();
   void AfterSetupDialog(int answer, const ProfileRequest& changes);
   bool m_bSetupOpen = false;
-  bool m_bTickIdle = false;     // timer 1 at its idle period
-  DWORD m_dwLastActivity = 0;   // GetTickCount of the last message
+  bool m_bTickIdle = false;    // timer 1 at its idle period
+  DWORD m_dwLastActivity = 0;  // GetTickCount of the last message
   // The settings' looks and switches into a pane window's model.
   void PushOverlaySettings(CQvScreenModel& pane);
   class CameraHost;

@@ -29,8 +29,7 @@ void CLiveViewerDlg::CameraHost::TreeItemStatusChanged(int itemId, const std::st
 void CLiveViewerDlg::CameraHost::CameraInfoChanged(int count, const std::string& info) {
   m_v->NotifyCameraInfo(count, info.c_str());
 }
-void CLiveViewerDlg::CameraHost::ModifyCameraInfo(const std::string& operation, int itemId,
-                                                  const std::string& status) {
+void CLiveViewerDlg::CameraHost::ModifyCameraInfo(const std::string& operation, int itemId, const std::string& status) {
   m_v->NotifyModifyCameraInfo(operation.c_str(), itemId, status.c_str());
 }
 void CLiveViewerDlg::CameraHost::StatusWndChanged(const std::string& server, const std::string& camera,

@@ -10,10 +10,8 @@ CViewerEMap& CLiveViewerDlg::EMapParts() {
   if (!m_pEMap) {
     m_pEMap = std::make_unique<CViewerEMap>([this] { return m_pCameras->CanOpenEMap(); });
     m_pEMap->m_fnCommand = [this](int id) {
-      if (id == kCmdOpenIOControlPanel)
-        OpenIOControlPanel();
-      else
-        OnEMapCommand(id);
+      if (id == kCmdOpenIOControlPanel) OpenIOControlPanel();
+      else OnEMapCommand(id);
     };
   }
   return *m_pEMap;

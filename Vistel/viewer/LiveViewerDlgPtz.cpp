@@ -65,7 +65,8 @@ void CLiveViewerDlg::PtzHost::SendPTZCommand(int serverId, int cameraId, const s
     servers->SendPTZCommand(serverId, cameraId, word.c_str());
 }
 void CLiveViewerDlg::PtzHost::JoystickPTZ(int serverId, int cameraId, int x, int y, int z) {
-  if (CRemoteServerMgr* servers = InstanceServerMgr(m_v->m_nInstance)) servers->JoystickPTZ(serverId, cameraId, x, y, z);
+  if (CRemoteServerMgr* servers = InstanceServerMgr(m_v->m_nInstance))
+    servers->JoystickPTZ(serverId, cameraId, x, y, z);
 }
 void CLiveViewerDlg::PtzHost::MoveFisheyeView(int channel, float pan, int tilt, int zoom, int view) {
   if (CLiveView* engine = InstanceEngine(m_v->m_nInstance))
@@ -175,8 +176,7 @@ void CLiveViewerDlg::RunPresetMenu(bool set) {
     OnPresetSet(static_cast<UINT>(id));
   else if (id >= static_cast<int>(ID_PRESET_GO_FIRST) && id <= static_cast<int>(ID_PRESET_GO_FIRST) + 35)
     OnPresetGo(static_cast<UINT>(id));
-  else if (id != 0)
-    OnPatrolCommand(static_cast<UINT>(id));
+  else if (id != 0) OnPatrolCommand(static_cast<UINT>(id));
 }
 
 void CLiveViewerDlg::OnPresetSet(UINT id) {
@@ -203,12 +203,9 @@ void CLiveViewerDlg::OnPatrolCommand(UINT id) {
   CRemoteServerMgr* servers = InstanceServerMgr(m_nInstance);
   int s = -1, c = -1;
   if (servers == nullptr || m_pScreen == nullptr || !m_pScreen->Model().GetPaneCamera(-1, s, c)) return;
-  if (id == ID_PATROL_START)
-    servers->SendPTZCommand(s, c, "Patrol 1");
-  else if (id == ID_PATROL_STOP)
-    servers->SendPTZCommand(s, c, "Patrol 0");
-  else if (id == kCmdSetPatrol)
-    RunSetPatrol(*servers, s, c, m_pCameras->MaxChannels(), m_presetDialogs.runPatrol);
+  if (id == ID_PATROL_START) servers->SendPTZCommand(s, c, "Patrol 1");
+  else if (id == ID_PATROL_STOP) servers->SendPTZCommand(s, c, "Patrol 0");
+  else if (id == kCmdSetPatrol) RunSetPatrol(*servers, s, c, m_pCameras->MaxChannels(), m_presetDialogs.runPatrol);
 }
 
 // ------------------------------------------------------------------ launches
@@ -291,7 +288,8 @@ bool CLiveViewerDlg::OnPtzMessage(unsigned msg, ck::WPARAM wParam, ck::LPARAM lP
     if (msg == WM_TS_SIGNAL_LOST) {
       // A camera without a channel has no connection to lose.
       const int channel = servers->GetCameraChannel(rec->serverKey, camera);
-      if (channel >= 0 && m_hwnd != 0) ck::PostMessage(m_hwnd, kConnectionLostMessage, static_cast<ck::WPARAM>(channel), 0);
+      if (channel >= 0 && m_hwnd != 0)
+        ck::PostMessage(m_hwnd, kConnectionLostMessage, static_cast<ck::WPARAM>(channel), 0);
     } else {
       CLiveView* engine = InstanceEngine(m_nInstance);
       ApplyImmerVisionPosition(*servers, engine, engine != nullptr ? engine->GetViewMgr(0) : nullptr, rec->serverKey,

@@ -71,9 +71,8 @@ void CLiveViewerDlg::RunSetupDialog() {
   if (!m_runSetup || m_bSetupOpen) return;
   if (m_hwnd != 0) ck::KillTimer(m_hwnd, kTickTimer);
   m_bSetupOpen = true;
-  const bool opened = m_runSetup(*this, m_nInstance, [this](int answer, const ProfileRequest& changes) {
-    AfterSetupDialog(answer, changes);
-  });
+  const bool opened = m_runSetup(
+      *this, m_nInstance, [this](int answer, const ProfileRequest& changes) { AfterSetupDialog(answer, changes); });
   if (!opened) AfterSetupDialog(ck::IDCANCEL, ProfileRequest());
 }
 
@@ -102,8 +101,8 @@ void CLiveViewerDlg::ApplyGeneralSettings(int enableAudio, int syncVideo) {
 void CLiveViewerDlg::ApplyOsdSettings(const ViewerOsd& osd) {
   m_model.m_osd = osd;
   if (m_pSettings) m_pSettings->SaveOSD(osd);
-  SetFormat(ck::CameraOsdFormat(), 4, osd.fontName, osd.fontSize, osd.bold, osd.edge, osd.autoFontSize,
-            osd.fontColor, osd.backColor, osd.backOpacity);
+  SetFormat(ck::CameraOsdFormat(), 4, osd.fontName, osd.fontSize, osd.bold, osd.edge, osd.autoFontSize, osd.fontColor,
+            osd.backColor, osd.backOpacity);
   for (CQvScreenWnd* pane : {m_pScreen, m_pFullPane})
     if (pane != nullptr) PushOverlaySettings(pane->Model());
 }

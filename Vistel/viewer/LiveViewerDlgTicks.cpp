@@ -20,18 +20,16 @@ namespace ck = clientkit;
 void CLiveViewerDlg::TakeSnapshot() {
   CQvScreenModel* grid = m_pScreen != nullptr ? &m_pScreen->Model() : nullptr;
   PaneSnapshot shot;
-  if (!GrabPaneSnapshot(InstanceEngine(m_nInstance), m_pCameras->CurrentViewMgr(), grid,
-                        InstanceServerMgr(m_nInstance), shot))
+  if (!GrabPaneSnapshot(InstanceEngine(m_nInstance), m_pCameras->CurrentViewMgr(), grid, InstanceServerMgr(m_nInstance),
+                        shot))
     return;
   SnapshotTexts texts;
   texts.osd = SnapshotOsdOf(m_model.m_osd);
   texts.posText = m_pCameras->GetPosText(shot.server, shot.camera);
   CSnapShotDlg dlg(m_pDialog.get(), m_nInstance);
   PutSnapshot(dlg, shot, ck::CDateTime::GetPresentTime(), texts);
-  if (m_runSnapshot)
-    m_runSnapshot(dlg);
-  else
-    dlg.DoModal();
+  if (m_runSnapshot) m_runSnapshot(dlg);
+  else dlg.DoModal();
 }
 
 std::vector<PaneMenuItem> CLiveViewerDlg::TreeItemMenu(int itemId) { return BuildTreeItemMenu(*m_pCameras, itemId); }

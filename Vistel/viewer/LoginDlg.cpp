@@ -117,12 +117,8 @@ void CLoginDlg::ApplyOutcome(CLoginDlgModel::Outcome outcome, bool answered) {
   // A refused password is not offered again.
   if (answered && outcome != CLoginDlgModel::kOk) m_pPassword->clear();
   switch (outcome) {
-    case CLoginDlgModel::kOk:
-      QDialog::accept();
-      break;
-    case CLoginDlgModel::kCancel:
-      reject();
-      break;
+    case CLoginDlgModel::kOk: QDialog::accept(); break;
+    case CLoginDlgModel::kCancel: reject(); break;
     case CLoginDlgModel::kStay:
       // Asking again, it says why (the box that told it is gone by now).
       if (answered) ShowReason(m_model.LastError());
@@ -148,8 +144,8 @@ CLoginDlg* OpenLoginDialog(int serverId, int instance, QWidget* parent, ck::HWND
   dlg->ShowReason(reason);
   QPointer<QWidget> owner(parent);
   QObject::connect(dlg, &QDialog::finished, dlg,
-                   [dlg, done, serverId, instance, owner, hadOwner = parent != nullptr, parentHwnd,
-                    notifyOnCancel, post](int result) {
+                   [dlg, done, serverId, instance, owner, hadOwner = parent != nullptr, parentHwnd, notifyOnCancel,
+                    post](int result) {
                      // Three refusals close the dialog; a new one says why,
                      // so the user is not left at an empty window. Only the
                      // user's Cancel ends the asking.
@@ -172,9 +168,12 @@ void CloseLoginDialogs(int serverId, int instance) {
         dlg->Model().Instance() != instance)
       continue;
     // Not inside the caller's own handling of a dialog's end.
-    QMetaObject::invokeMethod(dlg, [d = QPointer<CLoginDlg>(dlg)] {
-      if (d && d->isVisible()) d->CloseAsLoggedIn();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dlg,
+        [d = QPointer<CLoginDlg>(dlg)] {
+          if (d && d->isVisible()) d->CloseAsLoggedIn();
+        },
+        Qt::QueuedConnection);
   }
 }
 

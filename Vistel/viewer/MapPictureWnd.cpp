@@ -98,8 +98,8 @@ CMapPicture::Kind CMapPicture::Load(const std::string& path) {
   }
   // Only a Windows bitmap is read as one, whatever else the toolkit knows.
   QImage bitmap;
-  if (IsBitmapHead(head) && BitmapSizeAcceptable(path) && bitmap.load(QString::fromStdString(path), "BMP") && bitmap.width() > 0 &&
-      bitmap.height() > 0) {
+  if (IsBitmapHead(head) && BitmapSizeAcceptable(path) && bitmap.load(QString::fromStdString(path), "BMP") &&
+      bitmap.width() > 0 && bitmap.height() > 0) {
     const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width(), height = rgb.height();
     Set(width, height, width);

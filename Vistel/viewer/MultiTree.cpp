@@ -124,10 +124,8 @@ QTreeWidgetItem* CMultiTree::SelectSpan(QTreeWidgetItem* from, QTreeWidgetItem* 
   const size_t lo = static_cast<size_t>(std::min(a, b) - items.begin());
   const size_t hi = static_cast<size_t>(std::max(a, b) - items.begin());
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i >= lo && i <= hi)
-      SetSelected(items[i], true);
-    else if (only)
-      SetSelected(items[i], false);
+    if (i >= lo && i <= hi) SetSelected(items[i], true);
+    else if (only) SetSelected(items[i], false);
   }
   return hi + 1 < items.size() ? items[hi + 1] : nullptr;
 }
@@ -164,10 +162,8 @@ bool CMultiTree::SetSelected(QTreeWidgetItem* item, bool on) {
 
 void CMultiTree::SetCaret(QTreeWidgetItem* item) {
   if (item == nullptr) return;
-  if (m_bMulti)
-    selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
-  else
-    setCurrentItem(item);
+  if (m_bMulti) selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
+  else setCurrentItem(item);
 }
 
 void CMultiTree::FocusAndSelect(QTreeWidgetItem* item) {
@@ -180,10 +176,8 @@ void CMultiTree::OnCollapsed(QTreeWidgetItem* item) {
   // Hidden items keep no selection. A hidden caret moves up to the
   // collapsed item when that is selected, else it goes.
   if (!SetChildrenSelected(item, FALSE, TRUE)) return;
-  if (item->isSelected())
-    SetCaret(item);
-  else
-    selectionModel()->clearCurrentIndex();
+  if (item->isSelected()) SetCaret(item);
+  else selectionModel()->clearCurrentIndex();
 }
 
 void CMultiTree::OnPlainSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -278,10 +272,8 @@ void CMultiTree::mouseMoveEvent(QMouseEvent* e) {
   m_press = Press::kNone;
   FocusAndSelect(item);
   if (m_bDisableDragDrop) return;
-  if (m_pressButton == Qt::LeftButton)
-    emit BeginDrag(item, m_pressPos);
-  else
-    emit BeginRDrag(item, m_pressPos);
+  if (m_pressButton == Qt::LeftButton) emit BeginDrag(item, m_pressPos);
+  else emit BeginRDrag(item, m_pressPos);
 }
 
 void CMultiTree::mouseReleaseEvent(QMouseEvent* e) {
@@ -307,10 +299,8 @@ void CMultiTree::mouseReleaseEvent(QMouseEvent* e) {
     }
   }
   setFocus(Qt::MouseFocusReason);
-  if (m_pressButton == Qt::LeftButton)
-    emit Clicked();
-  else
-    emit RClicked();
+  if (m_pressButton == Qt::LeftButton) emit Clicked();
+  else emit RClicked();
 }
 
 void CMultiTree::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -353,10 +343,8 @@ void CMultiTree::BandMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
     const bool atStart = m_bandStart.count(it) != 0;
     if (r.intersects(band)) {
       if (it->isSelected() || atStart) {
-        if (ctrl && atStart)
-          SetSelected(it, false);
-        else if (shift)
-          m_bandStart.erase(it);
+        if (ctrl && atStart) SetSelected(it, false);
+        else if (shift) m_bandStart.erase(it);
       } else {
         SetSelected(it, true);
       }
@@ -376,10 +364,8 @@ void CMultiTree::EndBand() {
   // A click on empty space clears the selection.
   if (!m_bDragging && !keep) SetAllSelected(FALSE);
   m_bandStart.clear();
-  if (m_pressButton == Qt::LeftButton)
-    emit Clicked();
-  else
-    emit RClicked();
+  if (m_pressButton == Qt::LeftButton) emit Clicked();
+  else emit RClicked();
 }
 
 void CMultiTree::keyPressEvent(QKeyEvent* e) {
@@ -400,7 +386,7 @@ void CMultiTree::keyPressEvent(QKeyEvent* e) {
   const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
   const bool shift = (e->modifiers() & Qt::ShiftModifier) != 0;
   QTreeWidgetItem* caret = currentItem();
-  QTreeWidgetItem* next = caret == nullptr ? (topLevelItemCount() > 0 ? topLevelItem(0) : nullptr)
+  QTreeWidgetItem* next = caret == nullptr         ? (topLevelItemCount() > 0 ? topLevelItem(0) : nullptr)
                           : e->key() == Qt::Key_Up ? itemAbove(caret)
                                                    : itemBelow(caret);
   if (!ctrl && !shift) {

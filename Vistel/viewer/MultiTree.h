@@ -117,7 +117,7 @@ class CMultiTree : public QTreeWidget {
   QPoint m_lastPos;  // viewport
   Qt::KeyboardModifiers m_lastMods;
   QTreeWidgetItem* m_pPressItem = nullptr;
-  QPoint m_pressPos;   // viewport
+  QPoint m_pressPos;      // viewport
   QPoint m_pressContent;  // content coordinates (the band's fixed corner)
   bool m_bDragging = false;
   std::set<QTreeWidgetItem*> m_bandStart;  // selected at the band's start (Ctrl or Shift)

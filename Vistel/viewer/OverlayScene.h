@@ -17,7 +17,7 @@ struct OverlayScene {
     std::string text;
   };
   struct TextLines {
-    clientkit::RECT area;            // where lines may go; the first starts 2 px in
+    clientkit::RECT area;             // where lines may go; the first starts 2 px in
     std::vector<std::u16string> osd;  // drawn first, in the OSD look
     std::vector<std::u16string> pos;  // then these, in the POS look
     int osdSize = 0;                  // the OSD's point size here (0: the look's)

@@ -167,10 +167,8 @@ void CPTZPatrolDlg::OnRemove() {
 void CPTZPatrolDlg::OnMove(bool up) {
   if (!m_model) return;
   std::vector<bool> selected = GroupSelection();
-  if (up)
-    m_model->MoveUp(selected);
-  else
-    m_model->MoveDown(selected);
+  if (up) m_model->MoveUp(selected);
+  else m_model->MoveDown(selected);
   Fill(m_lstGroup, m_model->GroupItems());
   for (int i = 0; i < m_lstGroup->topLevelItemCount(); ++i)
     m_lstGroup->topLevelItem(i)->setSelected(selected[static_cast<size_t>(i)]);

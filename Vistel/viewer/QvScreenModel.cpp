@@ -26,7 +26,6 @@ constexpr size_t kMaxEventText = 255;
 constexpr size_t kMaxCountingText = 63;
 constexpr size_t kMaxLine = 255;
 
-
 // Cuts a text to at most n bytes without splitting a UTF-8 sequence.
 std::string Cut(const std::string& text, size_t n) {
   if (text.size() <= n) return text;
@@ -70,13 +69,23 @@ std::u16string ToUtf16(const std::string& utf8, size_t maxUnits) {
 }
 
 std::vector<PaneMenuItem> FullMenu() {
-  PaneMenuItem imv{0, "ImmerVision Lens Setting", true,
-                   {{34069, "Original", true, {}}, {34070, "PTZ Mode", true, {}}, {34071, "Quad Mode", true, {}},
+  PaneMenuItem imv{0,
+                   "ImmerVision Lens Setting",
+                   true,
+                   {{34069, "Original", true, {}},
+                    {34070, "PTZ Mode", true, {}},
+                    {34071, "Quad Mode", true, {}},
                     {34072, "Perimeter Mode", true, {}}}};
   PaneMenuItem profile{0, "Stream Profile", true, {{34007, "DUMMY", true, {}}}};
-  return {{32782, "Enable Move", true, {}},   {33982, "Enable Digital PTZ", true, {}}, imv, {0, "", true, {}},
-          profile,                              {0, "", true, {}},                         {32786, "Enable Audio", true, {}},
-          {33993, "Snapshot", true, {}},        {33974, "Manual Record", true, {}},
+  return {{32782, "Enable Move", true, {}},
+          {33982, "Enable Digital PTZ", true, {}},
+          imv,
+          {0, "", true, {}},
+          profile,
+          {0, "", true, {}},
+          {32786, "Enable Audio", true, {}},
+          {33993, "Snapshot", true, {}},
+          {33974, "Manual Record", true, {}},
           {32784, "Toggle Fullscreen", true, {}}};
 }
 
@@ -159,10 +168,8 @@ std::vector<PaneMenuItem> BuildPaneMenu(const PaneMenuFacts& f) {
   if (ptz >= 0) {
     PaneMenuItem& item = m[static_cast<size_t>(ptz)];
     item.checked = f.dewarping ? f.fisheyePtz : f.digitalPtz;
-    if (f.dewarping)
-      item.text = item.checked ? "Disable ImmerVision PTZ" : "Enable ImmerVision PTZ";
-    else if (item.checked)
-      item.text = "Disable Digital PTZ";
+    if (f.dewarping) item.text = item.checked ? "Disable ImmerVision PTZ" : "Enable ImmerVision PTZ";
+    else if (item.checked) item.text = "Disable Digital PTZ";
   }
   return m;
 }
@@ -368,8 +375,7 @@ void CQvScreenModel::MouseMove(int x, int y) {
       }
     } else if (m_bAreaZoomDrag && pane == sel) {
       if (pc.record.ZoomRatio < kMaxZoom && moved) {
-        const int r[4] = {std::min(m_nDownX, x), std::min(m_nDownY, y), std::max(m_nDownX, x),
-                          std::max(m_nDownY, y)};
+        const int r[4] = {std::min(m_nDownX, x), std::min(m_nDownY, y), std::max(m_nDownX, x), std::max(m_nDownY, y)};
         vm->SetAreaZoomStart(r);
       }
       SetCursor(kAreaZoom);
@@ -407,8 +413,7 @@ void CQvScreenModel::LButtonUp(int x, int y) {
       if (moved)
         vm->ZoomToArea(pane, std::min(m_nDownX, x), std::min(m_nDownY, y), std::max(m_nDownX, x),
                        std::max(m_nDownY, y));
-      else
-        vm->CenterOnPoint(pane, x, y);
+      else vm->CenterOnPoint(pane, x, y);
     }
     SetCursor(vm->IsPointInZoomWindow(pane, x, y) ? kOpenHand : kCross);
   } else if (m_bAreaZoomDrag) {
@@ -478,10 +483,8 @@ void CQvScreenModel::Wheel(int delta) {
   if (!pc.record.DigitalPTZLock) return;
   // A ratio that is no number would stay one through every step.
   if (!std::isfinite(pc.record.ZoomRatio) || pc.record.ZoomRatio <= 0.0f) return;
-  if (delta > 0)
-    vm->ZoomIn(sel, 1.1f);
-  else
-    vm->ZoomOut(sel, 1.1f);
+  if (delta > 0) vm->ZoomIn(sel, 1.1f);
+  else vm->ZoomOut(sel, 1.1f);
 }
 
 std::vector<PaneMenuItem> CQvScreenModel::RButtonUp(int x, int y) {
@@ -523,8 +526,8 @@ std::vector<PaneMenuItem> CQvScreenModel::RButtonUp(int x, int y) {
   f.digitalPtz = vm->GetDigitalPTZLock(pane) != 0;
   f.fisheyePtz = vm->GetShowDPTZOSD(pane) != 0;
   if (m_pEngine != nullptr && m_pServers != nullptr)
-    f.dewarping = m_pEngine->IsImmerVisionEnabled(
-        m_pServers->GetCameraChannel(pc.record.ServerKey, pc.record.CameraKey));
+    f.dewarping =
+        m_pEngine->IsImmerVisionEnabled(m_pServers->GetCameraChannel(pc.record.ServerKey, pc.record.CameraKey));
   return BuildPaneMenu(f);
 }
 

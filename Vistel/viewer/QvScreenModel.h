@@ -107,8 +107,17 @@ struct ScreenDisplaySettings {
 class CQvScreenModel {
  public:
   // Cursor indexes of the window's cursor table.
-  enum Cursor { kArrow = 0, kDrop = 1, kNoDrop = 2, kOpenHand = 3, kClosedHand = 4, kZoomHand = 6,
-                kAreaZoom = 7, kCross = 8, kDragging = 9 };
+  enum Cursor {
+    kArrow = 0,
+    kDrop = 1,
+    kNoDrop = 2,
+    kOpenHand = 3,
+    kClosedHand = 4,
+    kZoomHand = 6,
+    kAreaZoom = 7,
+    kCross = 8,
+    kDragging = 9
+  };
 
   CQvScreenModel() = default;
   CQvScreenModel(const CQvScreenModel&) = delete;

@@ -95,10 +95,8 @@ void CQvScreenOverlay::Draw(ck::CSoftDevice* device, const OverlayScene& scene) 
     const ck::POINT at{t.pane.right - w - 2, t.pane.bottom - h - 2};
     const OverlayScene::Look& o = scene.osdLook;
     m_counting.FillRect(device, ck::RECT{at.x, at.y, at.x + w, at.y + h}, o.background, o.opacity);
-    if (o.edge)
-      m_counting.DrawTextOutlined(device, at, text, o.colour, o.edgeColour, w, 1);
-    else
-      m_counting.DrawText(device, at, text, o.colour, w);
+    if (o.edge) m_counting.DrawTextOutlined(device, at, text, o.colour, o.edgeColour, w, 1);
+    else m_counting.DrawText(device, at, text, o.colour, w);
   }
   for (const OverlayScene::TextLines& l : scene.lines) DrawLines(device, scene, l);
 
@@ -130,13 +128,13 @@ void CQvScreenOverlay::DrawLines(ck::CSoftDevice* device, const OverlayScene& sc
   const OverlayScene::Look& o = scene.osdLook;
   m_main.SetTextFont(o.face, lines.osdSize > 0 ? lines.osdSize : o.size, o.bold, FALSE);
   for (const std::u16string& line : lines.osd)
-    m_main.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, o.colour, o.background,
-                         o.edgeColour, o.opacity, o.edge);
+    m_main.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, o.colour,
+                         o.background, o.edgeColour, o.opacity, o.edge);
   const OverlayScene::Look& p = scene.posLook;
   m_pos.SetTextFont(p.face, p.size, p.bold, FALSE);
   for (const std::u16string& line : lines.pos)
-    m_pos.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, p.colour, p.background,
-                        p.edgeColour, p.opacity, p.edge);
+    m_pos.DrawTextLines(device, line.c_str(), static_cast<int>(line.size()) + 1, lines.area, &pt, p.colour,
+                        p.background, p.edgeColour, p.opacity, p.edge);
 }
 
 }  // namespace vistel

@@ -179,10 +179,8 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_frames.Current().isNull())
-    p.fillRect(rect(), Qt::black);
-  else
-    p.drawImage(0, 0, m_frames.Current());
+  if (m_frames.Current().isNull()) p.fillRect(rect(), Qt::black);
+  else p.drawImage(0, 0, m_frames.Current());
 }
 
 void CQvScreenWnd::resizeEvent(QResizeEvent* event) {

@@ -24,18 +24,15 @@ ButtonOutputs ComputeButtons(const ButtonInputs& in) {
   // An empty pane (or none selected, as after Drop) has nothing to play,
   // stop, drop, zoom or photograph.
   if (!in.hasPaneRecord || !in.cameraKnown) {
-    for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT",
-                             "BUTTON_SNAPSHOT"})
+    for (const char* name :
+         {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_DROP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_SNAPSHOT"})
       out.states.push_back({name, false});
     return out;
   }
   const bool flag = in.digitalPtz || in.fisheyePtz;
-  if (!in.itemShown)
-    out.capability = 0;
-  else if (flag)
-    out.capability = in.areaZoom ? kDigitalPtzAreaZoomCapability : kDigitalPtzCapability;
-  else
-    out.capability = in.cameraCapability;
+  if (!in.itemShown) out.capability = 0;
+  else if (flag) out.capability = in.areaZoom ? kDigitalPtzAreaZoomCapability : kDigitalPtzCapability;
+  else out.capability = in.cameraCapability;
   out.home = in.itemShown && !flag && in.homeSupported && in.isPtz;
   out.ptzEnabled = in.itemShown && (flag || in.isPtz);
   const bool playing = in.itemKind == TreeItemKind::kPlaying;

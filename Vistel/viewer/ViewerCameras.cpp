@@ -179,7 +179,8 @@ int CViewerCameras::ConnectTreeItem(TreeItemInfo& item) {
       m_pServers->GetServerAddress(s, address, port);
       m_pServers->GetCameraText(s, c, uri);
       int ps = -1, pc = -1;
-      const BYTE audio = CLiveViewerModel::s_enableAudio.load() != 0 && OnUiThread() && SelectedPaneCamera(ps, pc) && ps == s;
+      const BYTE audio =
+          CLiveViewerModel::s_enableAudio.load() != 0 && OnUiThread() && SelectedPaneCamera(ps, pc) && ps == s;
       IMVViewPosition position;
       m_pServers->GetCameraIMVPosition(s, c, position);
       int values[15];
@@ -194,10 +195,8 @@ int CViewerCameras::ConnectTreeItem(TreeItemInfo& item) {
     leaveMove = m_viewer.m_bMoveEnabled.load() != 0 && item.nDisplay4 == 0;
   }
   m_host.PostToViewer(kItemStatusMessage, item.nItemId);
-  if (OnUiThread())
-    AfterConnect(leaveMove);
-  else
-    m_host.PostToViewer(kAfterConnectMessage, leaveMove ? 1 : 0);
+  if (OnUiThread()) AfterConnect(leaveMove);
+  else m_host.PostToViewer(kAfterConnectMessage, leaveMove ? 1 : 0);
   return 0;
 }
 
@@ -273,10 +272,8 @@ void CViewerCameras::OnConnect() {
 void CViewerCameras::ConnectIntoLayouts(TreeItemInfo& item) {
   if (!AssignToLayouts(item)) return;
   item.nKind = 0;
-  if (ConnectTreeItem(item) == 0)
-    SelectPaneOfItem(item);
-  else
-    RemoveFromLayouts(item);
+  if (ConnectTreeItem(item) == 0) SelectPaneOfItem(item);
+  else RemoveFromLayouts(item);
 }
 
 void CViewerCameras::OnDisconnect() {
@@ -286,8 +283,7 @@ void CViewerCameras::OnDisconnect() {
       item.nKind == 2)
     return;
   int ss = -1, sc = -1;
-  const bool wasSelected =
-      SelectedPaneCamera(ss, sc) && ss == item.nServerId && sc == item.nCameraId;
+  const bool wasSelected = SelectedPaneCamera(ss, sc) && ss == item.nServerId && sc == item.nCameraId;
   item.nDisplay4 = 0;
   RemoveFromLayouts(item);
   item.nKind = 2;
@@ -322,7 +318,8 @@ void CViewerCameras::OnDisconnectAll() {
   if (!hit) return;
   ClearGridSelection();
   m_host.StatusWndChanged("", "", "", "");
-  for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT"}) m_host.SetSkinButton(name, 0);
+  for (const char* name : {"BUTTON_PLAY", "BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT"})
+    m_host.SetSkinButton(name, 0);
 }
 
 void CViewerCameras::DisconnectServerCameras(int serverId) {

@@ -38,10 +38,8 @@ void CViewerJoystick::OpenJoystick(bool fromMapping) {
   const bool stored = m_pStore != nullptr && m_pStore->LoadJoystick(guidText, loaded);
   // The old registry is read once: while the settings hold no controller.
   const bool import = fromMapping && m_pStore != nullptr && !stored;
-  if (import)
-    guid = m_mapping.ReadActiveJoystickGuid();
-  else if (stored)
-    ParseInstanceGuid(guidText, guid);
+  if (import) guid = m_mapping.ReadActiveJoystickGuid();
+  else if (stored) ParseInstanceGuid(guidText, guid);
   m_bOpen = false;
   if (m_input.Init() != S_OK) return;
   if (m_input.SelectDeviceByGuid(guid) != S_OK) m_input.SelectDevice(0);
@@ -102,10 +100,8 @@ void CViewerJoystick::OnJoystickButtons(const BYTE* buttons) {
     if (buttons[i] == stored) continue;
     stored = buttons[i];
     if (fg != IJoystickActions::kViewerForeground) continue;
-    if (buttons[i] != 0)
-      DoJoystickAction(i);
-    else
-      m_actions.Ptz().OnZoomButtonUp(FunctionOf(i), 0);
+    if (buttons[i] != 0) DoJoystickAction(i);
+    else m_actions.Ptz().OnZoomButtonUp(FunctionOf(i), 0);
   }
 }
 
@@ -155,10 +151,8 @@ void CViewerJoystick::DoJoystickAction(int button) {
       m_pServers->QueryPTZPresets(s, c);
       bool canStart = false, running = false;
       m_pServers->GetPatrolState(s, c, canStart, running);
-      if (canStart)
-        m_actions.PatrolCommand(static_cast<int>(ID_PATROL_START));
-      else if (running)
-        m_actions.PatrolCommand(static_cast<int>(ID_PATROL_STOP));
+      if (canStart) m_actions.PatrolCommand(static_cast<int>(ID_PATROL_START));
+      else if (running) m_actions.PatrolCommand(static_cast<int>(ID_PATROL_STOP));
       break;
     }
     default: break;
@@ -227,10 +221,8 @@ CViewerJoystick::LayoutStep CViewerJoystick::NextLayout(int current) {
 
 void CViewerJoystick::SwitchLayout() {
   const LayoutStep next = NextLayout(m_viewer.m_nLayoutIndex);
-  if (next.layout < 0)
-    m_cams.ViewNxN();
-  else
-    m_cams.View(next.layout);
+  if (next.layout < 0) m_cams.ViewNxN();
+  else m_cams.View(next.layout);
   m_viewer.PressButton(next.button, true);
   for (const LayoutButton& b : LayoutButtons())
     if (b.previewName != next.button) m_viewer.PressButton(b.previewName, false);

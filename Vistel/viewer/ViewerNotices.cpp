@@ -18,14 +18,10 @@ std::string SystemEventText(int code) {
     unsigned id;
     const char* text;
   } kEvents[] = {
-      {100, 33991, "Disk space is exhausted"},
-      {101, 33992, "High CPU temperature or low fan speed"},
-      {102, 33993, "CPU or memory is depleted"},
-      {103, 33994, "Network bandwidth is overloading"},
-      {104, 34049, "Daily System Report"},
-      {105, 34050, "Unable to access FTP"},
-      {106, 34051, "Backup unfinished"},
-      {107, 34095, "Abnormal disk status"},
+      {100, 33991, "Disk space is exhausted"},   {101, 33992, "High CPU temperature or low fan speed"},
+      {102, 33993, "CPU or memory is depleted"}, {103, 33994, "Network bandwidth is overloading"},
+      {104, 34049, "Daily System Report"},       {105, 34050, "Unable to access FTP"},
+      {106, 34051, "Backup unfinished"},         {107, 34095, "Abnormal disk status"},
   };
   for (const auto& e : kEvents)
     if (e.code == code) return ModelString(e.id, e.text);
@@ -42,8 +38,8 @@ std::string SystemEventMessage(CRemoteServerMgr& servers, int code, int serverId
   return SystemEventText(code) + "(" + TranslateEnglish("Server") + ":" + name + ")";
 }
 
-bool ApplyImmerVisionPosition(CRemoteServerMgr& servers, CLiveView* engine, CViewMgr* vm, int serverId,
-                              int cameraId, int mount) {
+bool ApplyImmerVisionPosition(CRemoteServerMgr& servers, CLiveView* engine, CViewMgr* vm, int serverId, int cameraId,
+                              int mount) {
   if (!servers.IsCameraExist(serverId, cameraId)) return false;
   const int channel = servers.GetCameraChannel(serverId, cameraId);
   IMVViewPosition state;

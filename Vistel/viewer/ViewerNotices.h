@@ -24,8 +24,8 @@ std::string SystemEventMessage(CRemoteServerMgr& servers, int code, int serverId
 // A fisheye camera's mount position (0 Wall, 1 Ceiling, 2 Ground; -1 no
 // fisheye) into the camera record, its live channel's de-warping state and
 // the panes that show it (vm). False for a camera the list does not hold.
-bool ApplyImmerVisionPosition(CRemoteServerMgr& servers, CLiveView* engine, CViewMgr* vm, int serverId,
-                              int cameraId, int mount);
+bool ApplyImmerVisionPosition(CRemoteServerMgr& servers, CLiveView* engine, CViewMgr* vm, int serverId, int cameraId,
+                              int mount);
 
 // A host name (letters, digits, hyphens in dot-separated labels) or an
 // IPv4 or IPv6 address.

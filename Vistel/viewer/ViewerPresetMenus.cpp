@@ -60,8 +60,7 @@ std::vector<std::string> DescribePopup(const std::vector<PopupItem>& items) {
   return out;
 }
 
-void BuildPresetMenus(CRemoteServerMgr& servers, int serverId, int cameraId, std::string names[32],
-                      PresetMenus& out) {
+void BuildPresetMenus(CRemoteServerMgr& servers, int serverId, int cameraId, std::string names[32], PresetMenus& out) {
   out.set.clear();
   out.go.clear();
   if (!servers.IsCameraExist(serverId, cameraId)) return;

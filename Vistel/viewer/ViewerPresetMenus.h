@@ -38,8 +38,7 @@ struct PresetMenus {
 // Rebuilds both pop-ups for a camera from its presets reloaded from the
 // recorder, then runs the items' update rules; names gets the 32 names the
 // recorder model shows. An unknown camera leaves them empty.
-void BuildPresetMenus(CRemoteServerMgr& servers, int serverId, int cameraId, std::string names[32],
-                      PresetMenus& out);
+void BuildPresetMenus(CRemoteServerMgr& servers, int serverId, int cameraId, std::string names[32], PresetMenus& out);
 // The update rules of the items of one pop-up: Preset Set items checked,
 // Preset Go items and the patrol commands enabled by the camera's state.
 void UpdatePresetItems(CRemoteServerMgr& servers, int serverId, int cameraId, std::vector<PopupItem>& items);

@@ -202,10 +202,8 @@ void CViewerPtz::JoystickMove(int x, int y, int z) {
   if (x == m_nJoystickX && y == m_nJoystickY && z == m_nJoystickZ) return;
   m_nJoystickX = x, m_nJoystickY = y, m_nJoystickZ = z;
   m_host.JoystickPTZ(s, c, x, y, z);
-  if (x == 0 && y == 0 && z == 0)
-    SetPTZMoveCamera(-1, -1);
-  else
-    SetPTZMoveCamera(s, c);
+  if (x == 0 && y == 0 && z == 0) SetPTZMoveCamera(-1, -1);
+  else SetPTZMoveCamera(s, c);
 }
 
 void CViewerPtz::StopPTZMove() {
@@ -236,8 +234,7 @@ void CViewerPtz::UpdatePTZControlState(bool hasPtz, bool home, int capability) {
   CViewMgr* vm = ViewMgr();
   const int p = SelectedPane();
   const int digital = vm != nullptr && p >= 0 && vm->GetDigitalPTZLock(p) ? 1 : 0;
-  m_host.EnablePTZControl((cap >> 2) & 1, (cap >> 3) & 1, (cap >> 4) & 1, (cap >> 5) & 1, (cap >> 6) & 1, h,
-                          digital);
+  m_host.EnablePTZControl((cap >> 2) & 1, (cap >> 3) & 1, (cap >> 4) & 1, (cap >> 5) & 1, (cap >> 6) & 1, h, digital);
   m_lastHas = has, m_lastHome = h, m_lastCapability = cap;
 }
 
@@ -247,8 +244,10 @@ bool CViewerPtz::CanFocus() {
 }
 
 void CViewerPtz::OnFocusCommand(int id) {
-  const char* word = id == kFocusAutoCommand ? "AutoFocus" : id == kFocusNearCommand ? "FocusNear"
-                     : id == kFocusFarCommand ? "FocusFar" : nullptr;
+  const char* word = id == kFocusAutoCommand   ? "AutoFocus"
+                     : id == kFocusNearCommand ? "FocusNear"
+                     : id == kFocusFarCommand  ? "FocusFar"
+                                               : nullptr;
   int s = -1, c = -1;
   if (word != nullptr && m_host.SelectedCamera(false, s, c)) m_host.SendPTZCommand(s, c, word);
 }

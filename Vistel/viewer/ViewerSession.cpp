@@ -109,8 +109,8 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
   }
   if (m_pServers->IsServerLogin(serverId)) {
     std::string user, password;
-    if (m_pServers->GetLoginUser(serverId, user) && m_pServers->GetLoginPassword(serverId, password) &&
-        !user.empty() && !password.empty())
+    if (m_pServers->GetLoginUser(serverId, user) && m_pServers->GetLoginPassword(serverId, password) && !user.empty() &&
+        !password.empty())
       Call(m_seams.loginUserAccount, user, password);
     Call(m_seams.refreshServerCameras, serverId);
     // Its OK would log in a second time.
@@ -131,10 +131,8 @@ void CViewerSession::FinishLogin(int serverId, int answer) {
 void CViewerSession::LogoutServer(int serverId, bool quiet, bool keepItems) {
   if (m_pServers == nullptr || !m_pServers->IsServerLogin(serverId)) return;
   Call(m_seams.saveSettings);
-  if (keepItems)
-    m_pServers->SetServerFlag(serverId, 1);
-  else
-    Call(m_seams.disconnectServerCameras, serverId);
+  if (keepItems) m_pServers->SetServerFlag(serverId, 1);
+  else Call(m_seams.disconnectServerCameras, serverId);
   if (!m_seams.postToUi) {
     if (!m_pServers->LogoutServer(serverId) && !quiet) ShowError(ck::GetServerErrorText(kReplyNoAnswer));
   } else {
@@ -284,8 +282,8 @@ bool CViewerSession::LoginServerFromWorker(int serverId) {
   }
   std::string user, password;
   int result = -1;
-  if (silent && m_pServers->GetLoginUser(serverId, user) && m_pServers->GetLoginPassword(serverId, password) && !user.empty() &&
-      !password.empty() && m_pServers->LoginServer(serverId, user.c_str(), password.c_str(), result)) {
+  if (silent && m_pServers->GetLoginUser(serverId, user) && m_pServers->GetLoginPassword(serverId, password) &&
+      !user.empty() && !password.empty() && m_pServers->LoginServer(serverId, user.c_str(), password.c_str(), result)) {
     if (result == 0) {
       int done = 0;
       m_request->Ask(

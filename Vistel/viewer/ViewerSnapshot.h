@@ -12,8 +12,8 @@
 namespace vistel {
 
 // The snapshot window is the clients' own, shared with the playback control.
-using clientkit::CSnapshotModel;
 using clientkit::CSnapShotDlg;
+using clientkit::CSnapshotModel;
 using clientkit::SnapRect;
 using clientkit::SnapshotOsd;
 using clientkit::SnapshotTexts;

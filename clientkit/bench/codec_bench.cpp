@@ -71,9 +71,30 @@ struct Counter {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? atoi(argv[1]) : 300;
   const std::string clip = "/tmp/codec_bench_1080p.h264";
-  if (!Run({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v",
-            std::to_string(frames), "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-g", "30", "-pix_fmt",
-            "yuv420p", "-x264-params", "repeat-headers=1", "-f", "h264", clip})) {
+  if (!Run({"ffmpeg",
+            "-nostdin",
+            "-y",
+            "-f",
+            "lavfi",
+            "-i",
+            "testsrc2=size=1920x1080:rate=30",
+            "-frames:v",
+            std::to_string(frames),
+            "-c:v",
+            "libx264",
+            "-preset",
+            "veryfast",
+            "-bf",
+            "0",
+            "-g",
+            "30",
+            "-pix_fmt",
+            "yuv420p",
+            "-x264-params",
+            "repeat-headers=1",
+            "-f",
+            "h264",
+            clip})) {
     fprintf(stderr, "cannot make the clip\n");
     return 1;
   }
@@ -148,8 +169,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < reps; ++i) sws_scale(ctx, src, ss, 0, 1080, dst, ds);
     const double bare = (CpuSeconds(RUSAGE_SELF) - t0) / reps;
     sws_freeContext(ctx);
-    printf("scale 1920x1080 -> %dx%d: ours %.3f ms, libswscale %.3f ms, ratio %.3f\n", tw, th, 1000 * ours,
-           1000 * bare, ours / bare);
+    printf("scale 1920x1080 -> %dx%d: ours %.3f ms, libswscale %.3f ms, ratio %.3f\n", tw, th, 1000 * ours, 1000 * bare,
+           ours / bare);
   }
   return 0;
 }

@@ -12,11 +12,23 @@ namespace clientkit {
 
 BOOL IsAudioPacketType(WORD type) {
   switch (type) {
-    case 0: case 1: case 2: case 4: case 16: case 32: case 64: case 128: case 256: case 512: case 1024:
-    case 2048: case 4096: case 8192: case 16385: case 16386:
-      return FALSE;
-    default:
-      return TRUE;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 8192:
+    case 16385:
+    case 16386: return FALSE;
+    default: return TRUE;
   }
 }
 
@@ -36,8 +48,12 @@ SInputDataInfo& SInputDataInfo::operator=(const SInputDataInfo& other) {
 }
 
 SInputDataInfo::SInputDataInfo(SInputDataInfo&& other) noexcept
-    : m_data(other.m_data), m_length(other.m_length), m_key(other.m_key), m_owns(other.m_owns),
-      m_pool(other.m_pool), m_times(std::move(other.m_times)) {
+    : m_data(other.m_data),
+      m_length(other.m_length),
+      m_key(other.m_key),
+      m_owns(other.m_owns),
+      m_pool(other.m_pool),
+      m_times(std::move(other.m_times)) {
   other.m_data = nullptr;
   other.m_owns = 0;
   other.m_length = 0;
@@ -299,8 +315,7 @@ bool CAVDecoder::JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>
     const BYTE* next = m_queue.front().GetData(&nextLength);
     const BYTE* more = LoneVideoPayload(next, nextLength, &nextSize);
     if (more == nullptr || H264FirstSliceStart(more, nextSize) != H264SliceStart::kLaterSlice ||
-        endsAndBegins(more, nextSize) ||
-        static_cast<int64_t>(size) + nextSize > 0x7FFFFFFF - kJoinPadding - 64)
+        endsAndBegins(more, nextSize) || static_cast<int64_t>(size) + nextSize > 0x7FFFFFFF - kJoinPadding - 64)
       break;
     if (!any) joined->assign(data, data + length);
     joined->insert(joined->end(), more, more + nextSize);

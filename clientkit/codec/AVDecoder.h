@@ -39,8 +39,8 @@ struct AVFrameInfo {
 
 // owner, bytes, byte count, frame record, channels, sample rate, context.
 // The bytes are valid only until the callback returns.
-typedef void (*AVDecodeCallBack)(void* owner, BYTE* data, int size, AVFrameInfo* info, int channels,
-                                 int sampleRate, void* context);
+typedef void (*AVDecodeCallBack)(void* owner, BYTE* data, int size, AVFrameInfo* info, int channels, int sampleRate,
+                                 void* context);
 
 // owner, a video picture handed over (the callee may keep copies), its
 // frame record, context. For a caller that keeps pictures as they come,

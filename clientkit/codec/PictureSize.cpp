@@ -62,10 +62,22 @@ BOOL ParseSps(CBitReader& br, int* width, int* height) {
   const uint64_t fields = 2 - frameMbsOnly;
   uint64_t unitX, unitY;
   switch (chroma) {
-    case 0: unitX = 1; unitY = fields; break;
-    case 1: unitX = 2; unitY = 2 * fields; break;
-    case 2: unitX = 2; unitY = fields; break;
-    case 3: unitX = 1; unitY = fields; break;
+    case 0:
+      unitX = 1;
+      unitY = fields;
+      break;
+    case 1:
+      unitX = 2;
+      unitY = 2 * fields;
+      break;
+    case 2:
+      unitX = 2;
+      unitY = fields;
+      break;
+    case 3:
+      unitX = 1;
+      unitY = fields;
+      break;
     default: return FALSE;
   }
   const int64_t w = static_cast<int64_t>(widthMbs * 16) - static_cast<int64_t>(unitX * (left + right));

@@ -163,8 +163,8 @@ BOOL CQvDecompressor::DecompressShared(const BYTE* source, int length, int key, 
   return TRUE;
 }
 
-BOOL CQvDecompressor::Decompress(const BYTE* source, int length, int key, BYTE* target, int targetSize,
-                                 int* width, int* height, DWORD* flags) {
+BOOL CQvDecompressor::Decompress(const BYTE* source, int length, int key, BYTE* target, int targetSize, int* width,
+                                 int* height, DWORD* flags) {
   CCritSecLock lock(m_cs);
   if (!m_begun || source == nullptr || length <= 0 || target == nullptr || targetSize <= 0) return FALSE;
   const bool work = m_deinterlace != 0 && m_work != nullptr;

@@ -35,8 +35,8 @@ bool CQvMJPGDecoder::DecodeVideoPacket(WORD type, DWORD ms, BYTE* payload, int s
   if (GetMJPEGPictureSize(payload, size, &pw, &ph)) {
     if (!TakeProbedSize(pw, ph, kQvCodecMjpeg, "MjD", type, ms, size, key, payload)) return false;
   } else {
-    WriteDecErrLog(payload, size, "GetMJPEGPictureSize Error>>QvD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n",
-                   size, type, ms, rate, key);
+    WriteDecErrLog(payload, size, "GetMJPEGPictureSize Error>>QvD:p_sz=%d,p_type=%u,time=%u,f_rate=%u,bKey=%d\n", size,
+                   type, ms, rate, key);
   }
   // No flipped state: only a picture typed flipped itself is turned.
   if (DecodeAndDeliver(payload, size, key, rate, time, type == kPACKET_TYPE_I_FLIPPED)) return true;

@@ -57,12 +57,9 @@ class CStreamDecoderAdapter : public IStreamDecoder {
 
 IStreamDecoder* NewStreamDecoder(StreamDecoderKind kind, void* owner) {
   switch (kind) {
-    case StreamDecoderKind::kQv:
-      return new CStreamDecoderAdapter(new CQvDecoder(owner));
-    case StreamDecoderKind::kMJPG:
-      return new CStreamDecoderAdapter(new CQvMJPGDecoder(owner));
-    case StreamDecoderKind::kVivo:
-      return new CStreamDecoderAdapter(new CVivoDecoder(owner));
+    case StreamDecoderKind::kQv: return new CStreamDecoderAdapter(new CQvDecoder(owner));
+    case StreamDecoderKind::kMJPG: return new CStreamDecoderAdapter(new CQvMJPGDecoder(owner));
+    case StreamDecoderKind::kVivo: return new CStreamDecoderAdapter(new CVivoDecoder(owner));
   }
   return nullptr;
 }

@@ -143,8 +143,8 @@ void CVivoDecoder::DecodeFrame(BYTE* data, int length, int key, const std::vecto
     NoteDropped();
   } else if (walk.End() == FrameWalkEnd::kPastEnd) {
     const VivoPacketHeader h = TakeHeader(data + walk.Damaged().pos);
-    WriteDecErrLog(data + at, left, "VvD:packet past frame end>>offset=%u,b_sz=%u,p_type=%u,left=%d,bKey=%d\n", h.offset,
-                   h.bitstream_size, h.packet_type, left, key);
+    WriteDecErrLog(data + at, left, "VvD:packet past frame end>>offset=%u,b_sz=%u,p_type=%u,left=%d,bKey=%d\n",
+                   h.offset, h.bitstream_size, h.packet_type, left, key);
     NoteDropped();
   }
 }

@@ -17,7 +17,6 @@
 
 namespace clientkit {
 
-
 class CVivoDecoder : public CAVDecoder {
  public:
   explicit CVivoDecoder(void* owner);

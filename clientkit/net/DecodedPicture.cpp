@@ -23,10 +23,8 @@ CDecodedPicture CPicturePool::Take(int width, int height, BYTE** bits) {
   CDecodedPicture p;
   p.keep = std::shared_ptr<const void>(buffer.release(), [pool](const void* b) {
     auto* v = static_cast<std::vector<BYTE>*>(const_cast<void*>(b));
-    if (std::shared_ptr<CPicturePool> owner = pool.lock())
-      owner->Give(v);
-    else
-      delete v;
+    if (std::shared_ptr<CPicturePool> owner = pool.lock()) owner->Give(v);
+    else delete v;
   });
   p.luma = data;
   p.cb = data + luma;

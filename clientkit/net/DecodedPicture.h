@@ -21,7 +21,7 @@ struct CDecodedPicture {
   const BYTE* cr = nullptr;
   int lumaPitch = 0;
   int chromaPitch = 0;  // of both chroma planes
-  int width = 0;  // even, but for a pool's picture of an odd size
+  int width = 0;        // even, but for a pool's picture of an odd size
   int height = 0;
   std::shared_ptr<const void> keep;
 

@@ -46,8 +46,8 @@ void ParseAssociation(const char* b, ECamera_Association& a) {
 
 }  // namespace
 
-bool ReadPosSettingBlocks(int count, int length, const EPOS_Setting& initial, int maxCount,
-                          const PosBlockReader& read, std::vector<EPOS_Setting>& settings) {
+bool ReadPosSettingBlocks(int count, int length, const EPOS_Setting& initial, int maxCount, const PosBlockReader& read,
+                          std::vector<EPOS_Setting>& settings) {
   if (count < 0 || count > maxCount) return false;
   for (int i = 0; i < count; ++i) {
     EPOS_Setting pos = initial;

@@ -55,7 +55,7 @@ typedef std::function<bool(int length, std::string& block)> PosBlockReader;
 // next in its own "Content-Length:". Each device starts as initial. false
 // when a count is negative or above maxCount, or a read fails; settings
 // holds what was read until then.
-bool ReadPosSettingBlocks(int count, int length, const EPOS_Setting& initial, int maxCount,
-                          const PosBlockReader& read, std::vector<EPOS_Setting>& settings);
+bool ReadPosSettingBlocks(int count, int length, const EPOS_Setting& initial, int maxCount, const PosBlockReader& read,
+                          std::vector<EPOS_Setting>& settings);
 
 }  // namespace clientkit

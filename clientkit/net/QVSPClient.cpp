@@ -67,10 +67,8 @@ CQVSPClient& CQVSPClient::operator=(const CQVSPClient& o) {
 bool CQVSPClient::Connect(CNetHelper& sock, const char* url, DWORD connectMs) {
   m_szURL = url ? url : "";
   ParseUrlHost(m_szURL, m_szHost);
-  if (connectMs > 0)
-    sock.Open(m_szHost, m_nPort, connectMs, true);
-  else
-    sock.Open(m_szHost, m_nPort);
+  if (connectMs > 0) sock.Open(m_szHost, m_nPort, connectMs, true);
+  else sock.Open(m_szHost, m_nPort);
   return sock.GetSocket() != 0;
 }
 

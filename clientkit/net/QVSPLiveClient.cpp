@@ -1,6 +1,5 @@
 #include "clientkit/net/QVSPLiveClient.h"
 
-
 #include <cstring>
 
 #include "clientkit/net/HeaderOptions.h"
@@ -15,9 +14,9 @@ struct CodecTag {
   char tag[5];
   StreamDecoderKind kind;
 };
-constexpr CodecTag kCodecTags[] = {{"H264", StreamDecoderKind::kQv}, {"QVM4", StreamDecoderKind::kQv},
-                                   {"MXPG", StreamDecoderKind::kQv}, {"ZYLO", StreamDecoderKind::kQv},
-                                   {"M4NP", StreamDecoderKind::kQv}, {"QVMJ", StreamDecoderKind::kMJPG},
+constexpr CodecTag kCodecTags[] = {{"H264", StreamDecoderKind::kQv},  {"QVM4", StreamDecoderKind::kQv},
+                                   {"MXPG", StreamDecoderKind::kQv},  {"ZYLO", StreamDecoderKind::kQv},
+                                   {"M4NP", StreamDecoderKind::kQv},  {"QVMJ", StreamDecoderKind::kMJPG},
                                    {"VIVO", StreamDecoderKind::kVivo}};
 
 // A frame that waits longer than this for its presentation time is shown.
@@ -115,8 +114,8 @@ int CQVSPLiveClient::Setup() {
           "EnableVideo: %d\r\n\r\n",
           m_szURL.c_str(), NextCSeq(), m_dwUserSession, m_bAudio ? 1 : 0, m_bVideo ? 1 : 0);
     else
-      request.Format("SETUP %s QVSP/1.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\n\r\n",
-                     m_szURL.c_str(), NextCSeq(), m_dwUserSession);
+      request.Format("SETUP %s QVSP/1.0\r\nCSeq: %d\r\nUser-Session-No: %u\r\nTransport: TCP\r\n\r\n", m_szURL.c_str(),
+                     NextCSeq(), m_dwUserSession);
     QvString reply;
     const int status = Exchange(sock, request, reply);
     if (status != 200) {
@@ -179,8 +178,9 @@ bool CQVSPLiveClient::EnableAudioVideo() {
   if (!OpenControl(sock)) return false;
   try {
     QvString request, reply;
-    request.Format("ENABLEAUDIOVIDEO %s QVSP/2.0\r\nCSeq: %d\r\nSession: %u\r\nEnableAudio: %d\r\nEnableVideo: %d\r\n\r\n",
-                   m_szURL.c_str(), NextCSeq(), m_pReceiver->m_dwSession, m_bAudio ? 1 : 0, m_bVideo ? 1 : 0);
+    request.Format(
+        "ENABLEAUDIOVIDEO %s QVSP/2.0\r\nCSeq: %d\r\nSession: %u\r\nEnableAudio: %d\r\nEnableVideo: %d\r\n\r\n",
+        m_szURL.c_str(), NextCSeq(), m_pReceiver->m_dwSession, m_bAudio ? 1 : 0, m_bVideo ? 1 : 0);
     const int status = Exchange(sock, request, reply, true);
     if (m_bAudio && status != 0 && status != 200) m_bAudioRefused = true;
     return status == 200;
@@ -275,10 +275,8 @@ void CQVSPLiveClient::ReceiverCallBackProc(const void* frame, int length, void* 
     return;
   }
   const auto* rec = static_cast<const SQvspPacketRecord*>(frame);
-  if (rec->type == kQvspHeaderPacket)
-    self->OnHeaderPacket(rec->pData, rec->nLength);
-  else
-    self->OnFrame(rec->pData, static_cast<int>(rec->nLength));
+  if (rec->type == kQvspHeaderPacket) self->OnHeaderPacket(rec->pData, rec->nLength);
+  else self->OnFrame(rec->pData, static_cast<int>(rec->nLength));
 }
 
 void CQVSPLiveClient::OnHeaderPacket(const BYTE* payload, uint32_t length) {

@@ -104,8 +104,8 @@ class CQVSPLiveClient {
   static void PictureCallBackProc(void* owner, const CDecodedPicture& picture, const DWORD* info, void* session);
   // Holds a picture back until its presentation time (at most a bound).
   void WaitForPresentation(DWORD time);
-  static void DecodeCallBackProc(void* owner, BYTE* data, int size, const DWORD* info, int channels,
-                                 int sampleRate, void* session);
+  static void DecodeCallBackProc(void* owner, BYTE* data, int size, const DWORD* info, int channels, int sampleRate,
+                                 void* session);
 
  protected:
   // The form's words.

@@ -47,10 +47,8 @@ bool CServerInfo::IsValidVersion(const char* version) const {
   if (m_szType != "Halvane") return true;
   int commas = 0;
   for (const char* p = version ? version : ""; *p; ++p) {
-    if (*p == ',')
-      ++commas;
-    else if (*p < '0' || *p > '9')
-      return false;
+    if (*p == ',') ++commas;
+    else if (*p < '0' || *p > '9') return false;
   }
   return commas == 3;
 }

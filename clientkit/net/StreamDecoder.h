@@ -15,8 +15,8 @@ enum class StreamDecoderKind { kQv, kMJPG, kVivo };
 // owner, bytes, byte count, the 16 words of the frame record (0 kind: 1
 // video, 0 audio; 2 width; 3 height or bits; 6 presentation time),
 // channels, sample rate, context. On the decoder's thread.
-typedef void (*StreamDecodeCallBack)(void* owner, BYTE* data, int size, const DWORD* info, int channels,
-                                     int sampleRate, void* context);
+typedef void (*StreamDecodeCallBack)(void* owner, BYTE* data, int size, const DWORD* info, int channels, int sampleRate,
+                                     void* context);
 
 // owner, a video picture handed over without a copy (the callee may keep
 // copies of it), the 16 words of its frame record, context. On the

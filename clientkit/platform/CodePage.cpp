@@ -108,8 +108,7 @@ bool Utf16Units(const std::string& s, size_t& units) {
       if ((cc & 0xC0) != 0x80) return false;
       cp = cp << 6 | (cc & 0x3F);
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
       return false;
     }
     units += cp >= 0x10000 ? 2 : 1;
@@ -126,15 +125,13 @@ struct LocaleCodePage {
 
 // Windows' ANSI code pages by language; the first match wins.
 const LocaleCodePage kLocaleCodePages[] = {
-    {"zh", "TW", 950}, {"zh", "HK", 950}, {"zh", "MO", 950}, {"zh", nullptr, 936}, {"ja", nullptr, 932},
-    {"ko", nullptr, 949}, {"th", nullptr, 874}, {"vi", nullptr, 1258}, {"ru", nullptr, 1251},
-    {"uk", nullptr, 1251}, {"be", nullptr, 1251}, {"bg", nullptr, 1251}, {"mk", nullptr, 1251},
-    {"sr", nullptr, 1251}, {"kk", nullptr, 1251}, {"el", nullptr, 1253}, {"tr", nullptr, 1254},
-    {"az", nullptr, 1254}, {"he", nullptr, 1255}, {"iw", nullptr, 1255}, {"ar", nullptr, 1256},
-    {"fa", nullptr, 1256}, {"ur", nullptr, 1256}, {"lt", nullptr, 1257}, {"lv", nullptr, 1257},
-    {"et", nullptr, 1257}, {"pl", nullptr, 1250}, {"cs", nullptr, 1250}, {"sk", nullptr, 1250},
-    {"hu", nullptr, 1250}, {"sl", nullptr, 1250}, {"hr", nullptr, 1250}, {"ro", nullptr, 1250},
-    {"sq", nullptr, 1250}, {"bs", nullptr, 1250},
+    {"zh", "TW", 950},     {"zh", "HK", 950},     {"zh", "MO", 950},     {"zh", nullptr, 936},  {"ja", nullptr, 932},
+    {"ko", nullptr, 949},  {"th", nullptr, 874},  {"vi", nullptr, 1258}, {"ru", nullptr, 1251}, {"uk", nullptr, 1251},
+    {"be", nullptr, 1251}, {"bg", nullptr, 1251}, {"mk", nullptr, 1251}, {"sr", nullptr, 1251}, {"kk", nullptr, 1251},
+    {"el", nullptr, 1253}, {"tr", nullptr, 1254}, {"az", nullptr, 1254}, {"he", nullptr, 1255}, {"iw", nullptr, 1255},
+    {"ar", nullptr, 1256}, {"fa", nullptr, 1256}, {"ur", nullptr, 1256}, {"lt", nullptr, 1257}, {"lv", nullptr, 1257},
+    {"et", nullptr, 1257}, {"pl", nullptr, 1250}, {"cs", nullptr, 1250}, {"sk", nullptr, 1250}, {"hu", nullptr, 1250},
+    {"sl", nullptr, 1250}, {"hr", nullptr, 1250}, {"ro", nullptr, 1250}, {"sq", nullptr, 1250}, {"bs", nullptr, 1250},
 };
 
 std::string LocaleFromEnvironment() {

@@ -376,8 +376,7 @@ bool CFileRegistry::DeleteValue(RegHive which, const std::string& key, const std
   });
 }
 
-bool CFileRegistry::QueryString(RegHive which, const std::string& key, const std::string& name,
-                                std::string& text) {
+bool CFileRegistry::QueryString(RegHive which, const std::string& key, const std::string& name, std::string& text) {
   DWORD type = REG_NONE;
   std::string data;
   if (!QueryValue(which, key, name, type, data) || type != REG_SZ) return false;
@@ -387,8 +386,7 @@ bool CFileRegistry::QueryString(RegHive which, const std::string& key, const std
   return true;
 }
 
-bool CFileRegistry::SetString(RegHive which, const std::string& key, const std::string& name,
-                              const std::string& text) {
+bool CFileRegistry::SetString(RegHive which, const std::string& key, const std::string& name, const std::string& text) {
   return SetValue(which, key, name, REG_SZ, std::string(text.c_str(), strlen(text.c_str())) + '\0');
 }
 

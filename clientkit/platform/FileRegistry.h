@@ -44,8 +44,7 @@ class CFileRegistry {
   static std::vector<std::string> ValueNames(RegHive hive, const std::string& key);
 
   // The value's type and bytes; false when the key or value is missing.
-  static bool QueryValue(RegHive hive, const std::string& key, const std::string& name, DWORD& type,
-                         std::string& data);
+  static bool QueryValue(RegHive hive, const std::string& key, const std::string& name, DWORD& type, std::string& data);
   // Sets the value, making the key when missing.
   static bool SetValue(RegHive hive, const std::string& key, const std::string& name, DWORD type,
                        const std::string& data);

@@ -86,8 +86,8 @@ class CSocketHelper {
 class CNetHelper : public CSocketHelper {
  public:
   void SendStr(const std::string& text) { _Send(text.data(), static_cast<int>(text.size())); }
-  using CSocketHelper::SendStr;
   using CSocketHelper::ReadUntil;
+  using CSocketHelper::SendStr;
   void ReadUntil(std::string& text, const char* terminator, DWORD timeoutMs = 5000, size_t cap = kDefaultReadCap);
 };
 

@@ -44,9 +44,7 @@ UiServices& Ui() {
 
 void SetUiServices(UiServices* services) { g_services = services; }
 
-bool RunOpener(const std::string& program, const std::string& target) {
-  return StartProgram(program, {target});
-}
+bool RunOpener(const std::string& program, const std::string& target) { return StartProgram(program, {target}); }
 
 int CHeadlessUiServices::MessageBox(HWND, const std::string& text, const std::string& caption, UINT style) {
   fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());

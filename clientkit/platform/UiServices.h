@@ -50,11 +50,11 @@ int DefaultMessageBoxAnswer(UINT style);
 
 struct FileDialogSpec {
   std::string title;
-  std::string folder;       // where the dialog starts
-  std::string fileName;     // proposed name
-  std::string filter;       // "JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"
-  std::string defaultExt;   // without the dot
-  int filterIndex = 0;      // chosen type, 0-based; the answer sets it
+  std::string folder;      // where the dialog starts
+  std::string fileName;    // proposed name
+  std::string filter;      // "JPEG (*.jpg)|*.jpg|BMP (*.bmp)|*.bmp"
+  std::string defaultExt;  // without the dot
+  int filterIndex = 0;     // chosen type, 0-based; the answer sets it
 };
 
 // A picture to print or copy: 32-bit pixels 0xAARRGGBB, rows top down.

@@ -22,7 +22,7 @@ struct Connection {
   Visual* visual = nullptr;
   GC gc = nullptr;
   std::map<const void*, XShmSegmentInfo> segments;  // by address
-  std::set<const void*> unread;                      // put since the last round trip
+  std::set<const void*> unread;                     // put since the last round trip
 };
 
 Connection& The() {

@@ -24,8 +24,8 @@ static inline BYTE Clamp(int v) {
   return static_cast<BYTE>(v > 255 ? 255 : (v < 0 ? 0 : v));
 }
 
-void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr, int width, int height,
-                                BYTE* target, int pitch, int bitsPerPixel, BOOL bottomUp, BOOL swapped) const {
+void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr, int width, int height, BYTE* target,
+                                int pitch, int bitsPerPixel, BOOL bottomUp, BOOL swapped) const {
   if (!luma || !cb || !cr || !target || width <= 0 || height <= 0) return;
   if (bitsPerPixel != 24 && bitsPerPixel != 32) return;
   const int step = bitsPerPixel / 8;
@@ -53,8 +53,8 @@ void CColorSpace::ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr
   }
 }
 
-void CColorSpace::ConvertPacked(const BYTE* picture, int width, int height, BYTE* target, int pitch,
-                                int bitsPerPixel, BOOL bottomUp, BOOL swapped) const {
+void CColorSpace::ConvertPacked(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,
+                                BOOL bottomUp, BOOL swapped) const {
   if (!picture) return;
   const size_t lumaBytes = static_cast<size_t>(width) * height;
   const size_t chromaBytes = static_cast<size_t>(width / 2) * (height / 2);
@@ -62,8 +62,8 @@ void CColorSpace::ConvertPacked(const BYTE* picture, int width, int height, BYTE
                 bitsPerPixel, bottomUp, swapped);
 }
 
-void CColorSpace::ConvertToRGB24(const BYTE* picture, int width, int height, BYTE* target, int pitch,
-                                 int bitsPerPixel, BOOL bottomUp) const {
+void CColorSpace::ConvertToRGB24(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,
+                                 BOOL bottomUp) const {
   ConvertPacked(picture, width, height, target, pitch, bitsPerPixel, bottomUp, FALSE);
 }
 

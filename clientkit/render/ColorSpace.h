@@ -19,11 +19,11 @@ class CColorSpace {
   void ConvertToRGB24(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,
                       BOOL bottomUp) const;
   // Writes blue, green, red (the byte order of device-independent bitmaps).
-  void ConvertToRGB24Swapped(const BYTE* picture, int width, int height, BYTE* target, int pitch,
-                             int bitsPerPixel, BOOL bottomUp) const;
+  void ConvertToRGB24Swapped(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,
+                             BOOL bottomUp) const;
   // The same from three separate planes (chroma rows width / 2 apart).
-  void ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr, int width, int height, BYTE* target,
-                     int pitch, int bitsPerPixel, BOOL bottomUp, BOOL swapped) const;
+  void ConvertPlanes(const BYTE* luma, const BYTE* cb, const BYTE* cr, int width, int height, BYTE* target, int pitch,
+                     int bitsPerPixel, BOOL bottomUp, BOOL swapped) const;
 
  private:
   void ConvertPacked(const BYTE* picture, int width, int height, BYTE* target, int pitch, int bitsPerPixel,

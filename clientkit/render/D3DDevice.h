@@ -40,11 +40,11 @@ struct D3DDisplayMode {
 struct D3DDeviceEntry {
   std::string description;  // at most 39 characters kept
   D3DDeviceKind kind = D3DDeviceKind::Software;
-  bool primaryDriver = true;    // the display driver of the desktop
-  HMONITOR monitor = 0;         // the monitor its driver drives
+  bool primaryDriver = true;  // the display driver of the desktop
+  HMONITOR monitor = 0;       // the monitor its driver drives
   bool canRenderWindowed = true;
-  bool windowed = false;        // set on the device the selection picks
-  int displayBits = 32;         // the driver's current display mode
+  bool windowed = false;  // set on the device the selection picks
+  int displayBits = 32;   // the driver's current display mode
   std::vector<D3DDisplayMode> modes;
   // Texture rules and the widest surface a blit may read.
   int maxTextureWidth = 8192;

@@ -159,8 +159,8 @@ HRESULT CD3DOverlay::CreateTextTexture(CSoftDevice* device, const std::string& n
     DestroyTexture(name);
   }
   std::string utf8;
-  const QString s = CodePageToUtf8(AnsiCodePage(), text, utf8) ? QString::fromStdString(utf8)
-                                                                : QString::fromLatin1(text.c_str());
+  const QString s =
+      CodePageToUtf8(AnsiCodePage(), text, utf8) ? QString::fromStdString(utf8) : QString::fromLatin1(text.c_str());
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(std::max(1, (pointSize * 96 + 36) / 72));
   font.setBold(bold != FALSE);
@@ -223,8 +223,8 @@ void CD3DOverlay::SetTextFont(const std::string& face, int pointSize, BOOL bold,
 
 HRESULT CD3DOverlay::RebuildGlyphEntry(CSoftDevice* device, const std::string& key) {
   const std::vector<DWORD> bits = m_pGlyphs->Pixels();
-  HRESULT hr = CreateEmptyTexture(key, bits.data(), CGlyphTexture::kSize, CGlyphTexture::kSize, 0,
-                                  TEXF_BLACK_TRANSPARENT);
+  HRESULT hr =
+      CreateEmptyTexture(key, bits.data(), CGlyphTexture::kSize, CGlyphTexture::kSize, 0, TEXF_BLACK_TRANSPARENT);
   if (hr != S_OK) return hr;
   ++m_glyphBuilds;
   return RestoreTexture(key, device);
@@ -347,9 +347,9 @@ HRESULT CD3DOverlay::DrawTextOutlined(CSoftDevice* device, POINT pt, const std::
   return DrawQuads(device, quads);
 }
 
-HRESULT CD3DOverlay::DrawTextLines(CSoftDevice* device, const char16_t* text, int count, const RECT& rect,
-                                   POINT* pt, COLORREF colour, COLORREF background, COLORREF outline,
-                                   int backgroundOpacity, BOOL outlined) {
+HRESULT CD3DOverlay::DrawTextLines(CSoftDevice* device, const char16_t* text, int count, const RECT& rect, POINT* pt,
+                                   COLORREF colour, COLORREF background, COLORREF outline, int backgroundOpacity,
+                                   BOOL outlined) {
   if (!text || !pt || count < 2 || pt->y >= rect.bottom) return S_OK;
   // Callers count a line's terminator: the text ends at it, never drawn
   // as a glyph of its own.

@@ -55,13 +55,12 @@ class CD3DOverlay {
   HRESULT MeasureText(CSoftDevice* device, const std::u16string& text, SIZE* size);
   // Stops before the first character that would pass maxWidth (when > 0).
   HRESULT DrawText(CSoftDevice* device, POINT pt, const std::u16string& text, COLORREF colour, int maxWidth);
-  HRESULT DrawTextOutlined(CSoftDevice* device, POINT pt, const std::u16string& text, COLORREF colour,
-                           COLORREF outline, int maxWidth, int offset);
+  HRESULT DrawTextOutlined(CSoftDevice* device, POINT pt, const std::u16string& text, COLORREF colour, COLORREF outline,
+                           int maxWidth, int offset);
   // One line over a background box at *pt inside rect, then *pt moves down
   // one line; nothing once the line would reach the rectangle's bottom.
   HRESULT DrawTextLines(CSoftDevice* device, const char16_t* text, int count, const RECT& rect, POINT* pt,
-                        COLORREF colour, COLORREF background, COLORREF outline, int backgroundOpacity,
-                        BOOL outlined);
+                        COLORREF colour, COLORREF background, COLORREF outline, int backgroundOpacity, BOOL outlined);
 
   // How often the glyph texture's entry was (re)built.
   int GlyphTextureBuilds() const { return m_glyphBuilds; }

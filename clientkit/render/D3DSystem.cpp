@@ -141,10 +141,8 @@ BOOL CD3DSystem::CreateAspectSurface(int channel, int width, int height) {
   Channel& c = m_channels[channel];
   c.aspect.Release();
   if (width < 1 || height < 1) return FALSE;
-  if (height * 4 >= width * 3)
-    width = height * 4 / 3;
-  else
-    height = width * 3 / 4;
+  if (height * 4 >= width * 3) width = height * 4 / 3;
+  else height = width * 3 / 4;
   if (!MakeSurface(c.aspect, width, height)) return FALSE;
   c.aspectWidth = width;
   c.aspectHeight = height;

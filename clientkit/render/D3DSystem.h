@@ -59,8 +59,8 @@ class CD3DSystem {
   // of its picture (or of its aspect surface, after the whole picture was
   // stretched into aspectRects[i] of it, when aspectFlags[i] is set), in
   // paneRects[i] of the back buffer.
-  void Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects,
-              const RECT* aspectRects, const BOOL* aspectFlags, BOOL waitVerticalBlank);
+  void Render(int paneCount, const int* channels, const RECT* paneRects, const RECT* srcRects, const RECT* aspectRects,
+              const BOOL* aspectFlags, BOOL waitVerticalBlank);
   HRESULT ShowFrame(BOOL waitVerticalBlank);
   // For an owner that draws only on change: true when the target shows
   // nothing yet (new, or made again) or its window asked for a frame (the

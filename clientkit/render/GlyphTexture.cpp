@@ -51,7 +51,8 @@ void CGlyphTexture::MakeFont() {
 }
 
 std::string CGlyphTexture::KeyOf(const std::string& face, int pointSize, bool bold, bool italic) {
-  return face + "_" + std::to_string(pointSize) + "_" + (bold ? "Bold" : "Regular") + "_" + (italic ? "Italic" : "Regular");
+  return face + "_" + std::to_string(pointSize) + "_" + (bold ? "Bold" : "Regular") + "_" +
+         (italic ? "Italic" : "Regular");
 }
 
 std::string CGlyphTexture::Key() {

@@ -28,10 +28,8 @@ void CRenderWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: no share of the frame outlives it on this thread.
   std::lock_guard<std::mutex> lock(m_frameLock);
-  if (m_frame.isNull())
-    p.fillRect(rect(), Qt::black);
-  else
-    p.drawImage(0, 0, m_frame);
+  if (m_frame.isNull()) p.fillRect(rect(), Qt::black);
+  else p.drawImage(0, 0, m_frame);
 }
 
 }  // namespace clientkit

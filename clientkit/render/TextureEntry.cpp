@@ -62,8 +62,7 @@ CTextureEntry::~CTextureEntry() {
 
 std::string CTextureEntry::MediaFolder() {
   std::string folder;
-  if (!CFileRegistry::QueryString(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DXSDK Samples Path",
-                                  folder))
+  if (!CFileRegistry::QueryString(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DXSDK Samples Path", folder))
     return "";
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + "D3DIM/Media/";

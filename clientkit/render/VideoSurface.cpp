@@ -239,8 +239,8 @@ bool CStretcher::Blit(const SImageView& src, RECT s, const SImageView& dst, RECT
     return true;
   }
   for (int y = 0; y < dh; ++y)
-    memcpy(dst.bits + static_cast<size_t>(d.top + y) * dst.pitch + d.left, tmp.bits + static_cast<size_t>(y) * tmp.pitch,
-           dw);
+    memcpy(dst.bits + static_cast<size_t>(d.top + y) * dst.pitch + d.left,
+           tmp.bits + static_cast<size_t>(y) * tmp.pitch, dw);
   const int rows = std::min((dh + 1) / 2, (dst.height + 1) / 2 - d.top / 2);
   const int bytes = std::min((dw + 1) / 2, dst.pitch / 2 - d.left / 2);
   const size_t to = static_cast<size_t>(d.top / 2) * (dst.pitch / 2) + d.left / 2;

@@ -33,9 +33,7 @@ struct SImageView {
   BYTE* CrPlane() const { return cr != nullptr ? cr : bits + static_cast<size_t>(pitch) * height; }
   // After the Cr plane's (height + 1) / 2 rows; pitch * height * 5 / 4 for
   // an even height.
-  BYTE* CbPlane() const {
-    return cb != nullptr ? cb : CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2);
-  }
+  BYTE* CbPlane() const { return cb != nullptr ? cb : CrPlane() + static_cast<size_t>(pitch / 2) * ((height + 1) / 2); }
   int ChromaPitch() const { return cr != nullptr ? chromaPitch : pitch / 2; }
 };
 

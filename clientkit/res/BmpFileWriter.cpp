@@ -33,8 +33,8 @@ void BmpFileWriter::SaveBmp(const std::string& fileName, const BYTE* buffer, int
   }
   const uint32_t rowBytes = ((static_cast<uint32_t>(width) * 24 + 31) / 32) * 4;
   const uint32_t pixelBytes = static_cast<uint32_t>(width) * 3;
-  bool ok = fwrite("BM", 1, 2, f) == 2 && Put32(f, rowBytes * height + 54) && Put16(f, 0) && Put16(f, 0) &&
-            Put32(f, 54);
+  bool ok =
+      fwrite("BM", 1, 2, f) == 2 && Put32(f, rowBytes * height + 54) && Put16(f, 0) && Put16(f, 0) && Put32(f, 54);
   ok = ok && Put32(f, 40) && Put32(f, width) && Put32(f, height) && Put16(f, 1) && Put16(f, 24);
   for (int i = 0; ok && i < 6; ++i) ok = Put32(f, 0);
   for (int y = 0; ok && y < height; ++y) {

@@ -72,8 +72,8 @@ bool RuleInstant(const SYSTEMTIME& r, int year, LONGLONG& count) {
   } else {
     day = r.wDay > last ? last : r.wDay;
   }
-  count = (first + day - 1) * kUnitsPerDay +
-          ((r.wHour * 60 + r.wMinute) * 60 + r.wSecond) * kUnitsPerSecond + r.wMilliseconds * 10000LL;
+  count = (first + day - 1) * kUnitsPerDay + ((r.wHour * 60 + r.wMinute) * 60 + r.wSecond) * kUnitsPerSecond +
+          r.wMilliseconds * 10000LL;
   return true;
 }
 

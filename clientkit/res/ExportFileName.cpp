@@ -16,12 +16,9 @@ bool FileNameForType(const std::string& typeText, std::string& name, std::string
   const size_t slash = name.rfind('/');
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = name.find('.', start);
-  if (name.size() == start)
-    name += "*" + ext;
-  else if (dot != std::string::npos)
-    name = name.substr(0, dot) + ext;
-  else
-    name += ext;
+  if (name.size() == start) name += "*" + ext;
+  else if (dot != std::string::npos) name = name.substr(0, dot) + ext;
+  else name += ext;
   defaultExt = ext.substr(1);
   return true;
 }

@@ -128,7 +128,8 @@ size_t JpegStampAt(const std::string& content) {
   // SOI, then the APP1 marker and length, the block and EOI at the end.
   if (!IsJpeg(content) || content.size() < 2 + kJpegStampTail || !EndsWithEoi(content)) return std::string::npos;
   const size_t app1 = content.size() - kJpegStampTail;
-  if (static_cast<BYTE>(content[app1]) != 0xFF || static_cast<BYTE>(content[app1 + 1]) != 0xE1) return std::string::npos;
+  if (static_cast<BYTE>(content[app1]) != 0xFF || static_cast<BYTE>(content[app1 + 1]) != 0xE1)
+    return std::string::npos;
   return app1;
 }
 
@@ -139,8 +140,8 @@ StampCheck CheckImageStamp(const std::string& content) {
     r.kind = StampKind::kJpeg;
     const size_t app1 = JpegStampAt(content);
     if (app1 == std::string::npos) return r;
-    r.app1Length = static_cast<uint16_t>((static_cast<BYTE>(content[app1 + 2]) << 8) |
-                                         static_cast<BYTE>(content[app1 + 3]));
+    r.app1Length =
+        static_cast<uint16_t>((static_cast<BYTE>(content[app1 + 2]) << 8) | static_cast<BYTE>(content[app1 + 3]));
     digestAt = app1 + 4;
   } else if (IsBmp(content)) {
     r.kind = StampKind::kBmp;

@@ -102,10 +102,8 @@ DecodeResult Decompress(const BYTE* data, size_t size, BYTE** out, UINT* width, 
   while (cinfo.output_scanline < cinfo.output_height) {
     const UINT index = cinfo.output_scanline;
     jpeg_read_scanlines(&cinfo, row, 1);
-    if (cinfo.output_components == 3)
-      JpegFile::StoreRgbRow(row[0], w, buffer, index);
-    else if (cinfo.output_components == 1)
-      JpegFile::StoreGrayRow(row[0], w, buffer, index);
+    if (cinfo.output_components == 3) JpegFile::StoreRgbRow(row[0], w, buffer, index);
+    else if (cinfo.output_components == 1) JpegFile::StoreGrayRow(row[0], w, buffer, index);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

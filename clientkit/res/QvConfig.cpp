@@ -10,8 +10,8 @@ namespace clientkit {
 namespace {
 
 const char* const kDeveloperNameList[__qv_config::kDeveloperNames] = {
-    "Vigil",   "VigilPro", "Northgate", "Stellar", "Harbor", "Keystone", "Beacon",
-    "Summit",  "Meridian", "Crestline", "Lumen",   "Atlas",  "Orbit"};
+    "Vigil",  "VigilPro", "Northgate", "Stellar", "Harbor", "Keystone", "Beacon",
+    "Summit", "Meridian", "Crestline", "Lumen",   "Atlas",  "Orbit"};
 const char* const kResourceFolderNameList[__qv_config::kResourceFolderNames] = {"VigilRes", "VigilResOem"};
 
 const char kFileName[] = "qv_config.ini";
@@ -35,9 +35,7 @@ int InRange(int v, int count) { return v >= 0 && v < count ? v : 0; }
 
 __qv_config::__qv_config() : __qv_config(ProgramFolder()) {}
 
-__qv_config::__qv_config(const std::string& hostFolder) {
-  ReadFrom(hostFolder + "/" + kFileName);
-}
+__qv_config::__qv_config(const std::string& hostFolder) { ReadFrom(hostFolder + "/" + kFileName); }
 
 __qv_config::~__qv_config() = default;
 
@@ -57,9 +55,7 @@ bool __qv_config::SetConfigPath(const std::string& folder) {
   return true;
 }
 
-bool __qv_config::Reload() {
-  return !m_configPath.empty() && ReadFrom(m_configPath);
-}
+bool __qv_config::Reload() { return !m_configPath.empty() && ReadFrom(m_configPath); }
 
 const char* __qv_config::GetDeveloperName() const { return kDeveloperNameList[m_developerType]; }
 

@@ -18,14 +18,15 @@ constexpr int kYellow = static_cast<int>(RGB(255, 255, 128));
 constexpr int kPale = static_cast<int>(RGB(255, 255, 233));
 constexpr int kBlue = static_cast<int>(RGB(0, 0, 255));
 
-#define OSD_TABLE(op)                                                   \
-  {                                                                     \
-    {"Tahoma", 9, 1, 0, 1, kYellow, kBlue, op, 0, 0, 0, 1, 1, 0, 1},    \
+#define OSD_TABLE(op) \
+  { \
+    {"Tahoma", 9, 1, 0, 1, kYellow, kBlue, op, 0, 0, 0, 1, 1, 0, 1}, \
         {"Tahoma", 10, 1, 0, 1, kPale, kBlue, op, 0, 0, 0, 0, 0, 0, 1}, \
         {"Tahoma", 9, 1, 0, 1, kYellow, kBlue, op, 0, 1, 1, 1, 1, 0, 1}, \
         {"Tahoma", 10, 1, 0, 1, kPale, kBlue, op, 0, 0, 0, 0, 0, 0, 1}, \
-        {"Tahoma", 9, 1, 0, 1, kYellow, kBlue, op, 0, 0, 0, 0, 1, 0, 1}, \
-        {"Tahoma", 10, 1, 0, 1, kPale, kBlue, op, 0, 0, 0, 0, 0, 0, 1}  \
+        {"Tahoma", 9, 1, 0, 1, kYellow, kBlue, op, 0, 0, 0, 0, 1, 0, 1}, { \
+      "Tahoma", 10, 1, 0, 1, kPale, kBlue, op, 0, 0, 0, 0, 0, 0, 1 \
+    } \
   }
 
 const OsdDefaultFormat kCardOneTable[CQvOsdFormat::kDefaultCount] = OSD_TABLE(0);
@@ -70,8 +71,8 @@ BOOL CQvOsdFormat::SetFont(const char* face, int size, BOOL bold, BOOL italic, B
   if (pChanged) *pChanged = 1;
   size_t len = face ? strnlen(face, 128) : 0;
   if (len == 0 || len >= 128 || size < 1 || size > 128) return FALSE;
-  bool same = strcmp(face, m_szFaceName) == 0 && size == m_nPointSize && !bold == !m_bBold &&
-              !italic == !m_bItalic && !edge == !m_bEdge && !autoSize == !m_bAutoSize;
+  bool same = strcmp(face, m_szFaceName) == 0 && size == m_nPointSize && !bold == !m_bBold && !italic == !m_bItalic &&
+              !edge == !m_bEdge && !autoSize == !m_bAutoSize;
   if (same) {
     if (pChanged) *pChanged = 0;
     if (m_mainFont) return TRUE;
@@ -115,8 +116,7 @@ BOOL CQvOsdFormat::SetBackgroundOpacity(int opacity) {
 }
 
 COLORREF CQvOsdFormat::GetEdgeColor() const {
-  double lum = 0.299 * GetRValue(m_crFontColor) + 0.587 * GetGValue(m_crFontColor) +
-               0.114 * GetBValue(m_crFontColor);
+  double lum = 0.299 * GetRValue(m_crFontColor) + 0.587 * GetGValue(m_crFontColor) + 0.114 * GetBValue(m_crFontColor);
   return lum > 127 ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 

@@ -28,16 +28,16 @@ namespace clientkit {
 namespace {
 
 const QvLanguageRow kRows[] = {
-    {2, -1, "BGR", true, true, false},   {4, 2, "CHS", true, false, false},  {4, -1, "CHT", true, false, false},
-    {5, -1, "CSY", true, false, false},  {6, -1, "DAN", true, false, false},  {7, -1, "DEU", true, false, false},
-    {8, -1, "ELL", true, true, false},   {10, -1, "ESP", true, false, false}, {11, -1, "FIN", true, false, false},
-    {12, -1, "FRA", true, false, false}, {13, -1, "HEB", true, true, true},   {14, -1, "HUN", true, false, false},
-    {16, -1, "ITA", true, false, false}, {17, -1, "JPN", true, true, false},  {18, -1, "KOR", true, false, false},
+    {2, -1, "BGR", true, true, false},    {4, 2, "CHS", true, false, false},   {4, -1, "CHT", true, false, false},
+    {5, -1, "CSY", true, false, false},   {6, -1, "DAN", true, false, false},  {7, -1, "DEU", true, false, false},
+    {8, -1, "ELL", true, true, false},    {10, -1, "ESP", true, false, false}, {11, -1, "FIN", true, false, false},
+    {12, -1, "FRA", true, false, false},  {13, -1, "HEB", true, true, true},   {14, -1, "HUN", true, false, false},
+    {16, -1, "ITA", true, false, false},  {17, -1, "JPN", true, true, false},  {18, -1, "KOR", true, false, false},
     {19, -1, "NLD", false, false, false}, {20, -1, "NOR", true, false, false}, {21, -1, "PLK", true, false, false},
-    {22, 2, "PTG", true, false, false},  {22, -1, "PTB", true, false, false}, {24, -1, "ROM", false, false, false},
-    {25, -1, "RUS", true, true, false},  {26, 2, "SRL", false, false, false}, {26, 3, "HRB", false, false, false},
+    {22, 2, "PTG", true, false, false},   {22, -1, "PTB", true, false, false}, {24, -1, "ROM", false, false, false},
+    {25, -1, "RUS", true, true, false},   {26, 2, "SRL", false, false, false}, {26, 3, "HRB", false, false, false},
     {26, -1, "HRV", false, false, false}, {27, -1, "SKY", true, false, false}, {29, -1, "SWE", true, false, false},
-    {30, -1, "THA", true, true, false},  {31, -1, "TRK", true, false, false}, {36, -1, "SLV", false, false, false},
+    {30, -1, "THA", true, true, false},   {31, -1, "TRK", true, false, false}, {36, -1, "SLV", false, false, false},
     {41, -1, "FAR", true, true, true},
 };
 const QvLanguageRow kEnglish = {9, -1, "ENG", true, false, false};
@@ -47,11 +47,10 @@ const struct {
   const char* lang;
   UINT primary;
 } kLocaleLanguages[] = {
-    {"bg", 2},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},  {"en", 9},  {"es", 10},
-    {"fi", 11}, {"fr", 12}, {"he", 13}, {"iw", 13}, {"hu", 14}, {"it", 16}, {"ja", 17}, {"ko", 18},
-    {"nl", 19}, {"nb", 20}, {"nn", 20}, {"no", 20}, {"pl", 21}, {"pt", 22}, {"ro", 24}, {"ru", 25},
-    {"hr", 26}, {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sv", 29}, {"th", 30}, {"tr", 31}, {"sl", 36},
-    {"fa", 41},
+    {"bg", 2},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},  {"en", 9},  {"es", 10}, {"fi", 11},
+    {"fr", 12}, {"he", 13}, {"iw", 13}, {"hu", 14}, {"it", 16}, {"ja", 17}, {"ko", 18}, {"nl", 19}, {"nb", 20},
+    {"nn", 20}, {"no", 20}, {"pl", 21}, {"pt", 22}, {"ro", 24}, {"ru", 25}, {"hr", 26}, {"sr", 26}, {"bs", 26},
+    {"sk", 27}, {"sv", 29}, {"th", 30}, {"tr", 31}, {"sl", 36}, {"fa", 41},
 };
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -85,7 +84,6 @@ std::string ToAnsiCut(const std::string& utf8, size_t max) {
   }
   return std::string();
 }
-
 
 }  // namespace
 
@@ -180,8 +178,7 @@ void CQvTrans::GetDefaultLanguage(UINT* out) {
   *out = id != 0 && row.automatic && row.primary == primary ? primary : 9;
 }
 
-BOOL CQvTrans::LoadLanguage(WORD langId, const std::string& product, std::string* outCode,
-                            const std::string& folder) {
+BOOL CQvTrans::LoadLanguage(WORD langId, const std::string& product, std::string* outCode, const std::string& folder) {
   InitResLocale();
   const QvLanguageRow& row = LanguageRow(langId);
   std::string base = folder;

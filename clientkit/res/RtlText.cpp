@@ -16,10 +16,8 @@ bool IsNeutral(char16_t c) {
     case u'-':
     case u'.':
     case u'/':
-    case u'\\':
-      return true;
-    default:
-      return false;
+    case u'\\': return true;
+    default: return false;
   }
 }
 

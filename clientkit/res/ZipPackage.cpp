@@ -103,7 +103,9 @@ class ZipCryptoCheck {
   }
 
  private:
-  uint32_t Crc(uint32_t crc, unsigned char b) const { return static_cast<uint32_t>(m_crc[(crc ^ b) & 0xFF]) ^ (crc >> 8); }
+  uint32_t Crc(uint32_t crc, unsigned char b) const {
+    return static_cast<uint32_t>(m_crc[(crc ^ b) & 0xFF]) ^ (crc >> 8);
+  }
   void Update(unsigned char c) {
     m_keys[0] = Crc(m_keys[0], c);
     m_keys[1] += m_keys[0] & 0xFF;
@@ -365,8 +367,8 @@ class CZipPackage {
     ZipCryptoCheck keys(m_password.c_str());
     unsigned char last = 0;
     for (unsigned char c : header) last = keys.Decode(c);
-    const unsigned char expect = (m_flag & 8) ? static_cast<unsigned char>(m_dosTime >> 8)
-                                              : static_cast<unsigned char>(m_crc >> 24);
+    const unsigned char expect =
+        (m_flag & 8) ? static_cast<unsigned char>(m_dosTime >> 8) : static_cast<unsigned char>(m_crc >> 24);
     return last == expect ? ZIP_OK : ZIP_ERR_PASSWORD;
   }
 

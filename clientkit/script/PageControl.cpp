@@ -70,10 +70,8 @@ void CPageControl::OnEvent(int dispid, const char* name, const std::vector<CtlVa
   auto* self = static_cast<CPageControl*>(ctx);
   if (self->m_sink != nullptr) self->m_sink(dispid, name, args, self->m_sinkCtx);
   if (QThread::currentThread() == qApp->thread()) {
-    if (self->m_makingWindow)
-      self->m_early.emplace_back(name, args);
-    else
-      self->Tell(name, args);
+    if (self->m_makingWindow) self->m_early.emplace_back(name, args);
+    else self->Tell(name, args);
     return;
   }
   // The page's widgets are the GUI thread's; the page outlives the events

@@ -72,8 +72,7 @@ QHBoxLayout* CPageWindow::StatusStrip(const std::vector<const char*>& names) {
 }
 
 void CPageWindow::ShowStatus(const std::vector<CtlValue>& args) {
-  for (size_t i = 0; i < m_status.size(); ++i)
-    m_status[i]->setText(QString::fromStdString(PageText(ArgText(args, i))));
+  for (size_t i = 0; i < m_status.size(); ++i) m_status[i]->setText(QString::fromStdString(PageText(ArgText(args, i))));
 }
 
 bool CPageWindow::ApplyButtonStatus(const std::string& name, ButtonStatus status) {

@@ -105,10 +105,8 @@ std::string IdJson(const JsonValue* id) {
 }
 
 void Reply(const std::string& id, bool ok, const std::string& resultOrError) {
-  if (ok)
-    WriteLine("{\"id\":" + id + ",\"ok\":true,\"result\":" + resultOrError + "}");
-  else
-    WriteLine("{\"id\":" + id + ",\"ok\":false,\"error\":" + JsonString(resultOrError) + "}");
+  if (ok) WriteLine("{\"id\":" + id + ",\"ok\":true,\"result\":" + resultOrError + "}");
+  else WriteLine("{\"id\":" + id + ",\"ok\":false,\"error\":" + JsonString(resultOrError) + "}");
 }
 
 // A dialog's or a menu's own loop runs, nested in the host's. A window
@@ -299,10 +297,8 @@ void HandleDialog(const std::string& id, const JsonValue& request) {
     // next line is read.
     QTimer::singleShot(0, d, [d, accept = action == "accept"] {
       d->setProperty("hostAnswered", false);
-      if (accept)
-        d->accept();
-      else
-        d->reject();
+      if (accept) d->accept();
+      else d->reject();
     });
     return;
   }
@@ -356,8 +352,8 @@ void HandleDialog(const std::string& id, const JsonValue& request) {
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable()) {
       b->setChecked(text != "0" && !text.empty());
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-      const int index = value->type == JsonValue::kNumber ? std::atoi(text.c_str())
-                                                          : c->findText(QString::fromStdString(text));
+      const int index =
+          value->type == JsonValue::kNumber ? std::atoi(text.c_str()) : c->findText(QString::fromStdString(text));
       if (index < 0 || index >= c->count()) {
         Reply(id, false, "no such entry");
         return;
@@ -405,10 +401,8 @@ bool HandleLine(const ScriptHostSpec& spec, IScriptControl& control, const std::
   }
   const std::string id = IdJson(request.Field("id"));
   if (const JsonValue* dialog = request.Field("dialog")) {
-    if (dialog->type != JsonValue::kString)
-      Reply(id, false, "\"dialog\" is a string");
-    else
-      HandleDialog(id, request);
+    if (dialog->type != JsonValue::kString) Reply(id, false, "\"dialog\" is a string");
+    else HandleDialog(id, request);
     return true;
   }
   if (const JsonValue* verb = request.Field("verb")) {
@@ -577,8 +571,7 @@ int OpenSocket(const char* program, std::string& path) {
 }
 
 void Usage(const char* program) {
-  std::fprintf(stderr,
-               "usage: %s [--progid ProgID] [--page URL] [--param Name=Value]... [--size WxH] [--socket]\n",
+  std::fprintf(stderr, "usage: %s [--progid ProgID] [--page URL] [--param Name=Value]... [--size WxH] [--socket]\n",
                program);
 }
 

@@ -96,13 +96,11 @@ CComboItem::CComboItem(CEditList* list, int item, int column, const std::vector<
   // A drop-down list starts with nothing chosen.
   setCurrentIndex(-1);
   view()->setVerticalScrollBarPolicy(m_choices.size() >= kScrollingChoices ? Qt::ScrollBarAsNeeded
-                                                                            : Qt::ScrollBarAlwaysOff);
+                                                                           : Qt::ScrollBarAlwaysOff);
   view()->installEventFilter(this);
 }
 
-bool CComboItem::HasVerticalScrollBar() const {
-  return view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-}
+bool CComboItem::HasVerticalScrollBar() const { return view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; }
 
 void CComboItem::hidePopup() {
   QComboBox::hidePopup();
@@ -307,10 +305,8 @@ void CEditList::mouseReleaseEvent(QMouseEvent* e) {
   const int item = hit.row(), column = hit.column();
   std::vector<std::string> choices;
   const int how = m_pfnBeginEdit(item, column, choices, m_pBeginEditUser);
-  if (how == 1)
-    ComboCell(item, column, choices);
-  else if (how == 0)
-    EditCell(item, column);
+  if (how == 1) ComboCell(item, column, choices);
+  else if (how == 0) EditCell(item, column);
 }
 
 void CEditList::keyPressEvent(QKeyEvent* e) {

@@ -261,24 +261,23 @@ bool CQtUiServices::SetClipboardImage(const UiImage& image) {
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
   // A deep copy: the caller's pixels may go before the GUI thread runs.
-  QImage copy = QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                       image.width * 4, QImage::Format_ARGB32)
+  QImage copy = QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height, image.width * 4,
+                       QImage::Format_ARGB32)
                     .copy();
   OnGui([copy] { QGuiApplication::clipboard()->setImage(copy); });
   return true;
 }
 
 void CQtUiServices::SetOwnerWidget(HWND hwnd, QWidget* widget) {
-  if (widget)
-    m_owners[hwnd] = widget;
-  else
-    m_owners.erase(hwnd);
+  if (widget) m_owners[hwnd] = widget;
+  else m_owners.erase(hwnd);
 }
 
 bool CQtUiServices::ColorDialog(HWND owner, uint32_t& colour) {
   if (!(m_options.onScreen || m_options.colourDialog)) return false;
   QWidget* parent = Owner(owner);
-  const QColor chosen = QColorDialog::getColor(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), parent);
+  const QColor chosen =
+      QColorDialog::getColor(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF), parent);
   if (!chosen.isValid()) return false;
   colour = static_cast<uint32_t>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
   return true;

@@ -86,9 +86,9 @@ class CQtProgressWindow : public QDialog {
 };
 
 struct QtUiOptions {
-  bool onScreen = false;      // message boxes, dialogs and clipboard of the desktop
-  bool fileDialogs = false;   // file and folder dialogs without onScreen too
-  bool colourDialog = true;   // false: the picker is always cancelled
+  bool onScreen = false;     // message boxes, dialogs and clipboard of the desktop
+  bool fileDialogs = false;  // file and folder dialogs without onScreen too
+  bool colourDialog = true;  // false: the picker is always cancelled
 };
 
 // "Name (*.a)|*.a|Other (*.b)|*.b" as the toolkit's "Name (*.a);;Other (*.b)".
@@ -151,11 +151,11 @@ class CQtUiServices : public CHeadlessUiServices {
   CWakePipe m_wake;
   QObject m_gui;
   std::mutex m_callsMu;
-  std::deque<std::function<void()>> m_calls;  // m_callsMu
-  QSocketNotifier* m_wakeNotifier = nullptr;  // child of m_gui
-  QPointer<CQtProgressWindow> m_window;  // GUI thread
+  std::deque<std::function<void()>> m_calls;   // m_callsMu
+  QSocketNotifier* m_wakeNotifier = nullptr;   // child of m_gui
+  QPointer<CQtProgressWindow> m_window;        // GUI thread
   std::map<HWND, QPointer<QWidget>> m_owners;  // GUI thread
-  QPointer<QWidget> m_main;                     // GUI thread
+  QPointer<QWidget> m_main;                    // GUI thread
   std::mutex m_mu;
   std::shared_ptr<std::atomic<bool>> m_cancelled;
   // Steps come as often as frames: only the latest position waits for the

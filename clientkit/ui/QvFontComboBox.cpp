@@ -38,8 +38,8 @@ std::vector<std::string> CQvFontComboBox::FontEntries(const std::vector<std::str
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   for (const char* symbol : kSymbolFonts) {
-    auto hit = std::find_if(names.begin(), names.end(),
-                            [&](const std::string& n) { return BeginsWithNoCase(n, symbol); });
+    auto hit =
+        std::find_if(names.begin(), names.end(), [&](const std::string& n) { return BeginsWithNoCase(n, symbol); });
     if (hit != names.end()) names.erase(hit);
   }
   return names;

@@ -47,7 +47,8 @@ QRect ClientRectInside(const QRect& client, const QMargins& frame, const QRect& 
   QRect r(client.topLeft(), QSize(std::min(client.width(), roomW), std::min(client.height(), roomH)));
   const int minLeft = work.left() + frame.left(), maxLeft = work.right() - frame.right() - r.width() + 1;
   const int minTop = work.top() + frame.top(), maxTop = work.bottom() - frame.bottom() - r.height() + 1;
-  r.moveTo(std::clamp(r.left(), minLeft, std::max(minLeft, maxLeft)), std::clamp(r.top(), minTop, std::max(minTop, maxTop)));
+  r.moveTo(std::clamp(r.left(), minLeft, std::max(minLeft, maxLeft)),
+           std::clamp(r.top(), minTop, std::max(minTop, maxTop)));
   return r;
 }
 

@@ -246,8 +246,9 @@ void CSnapShotDlg::DrawTextLine(QImage& image, bool osd, const std::u16string& t
     for (int py = r.top(); py <= r.bottom(); ++py)
       for (int px = r.left(); px <= std::min(r.right() + 1, m_model.Width() - 1); ++px) {
         const BYTE* s = &src[(static_cast<size_t>(py) * m_model.Width() + static_cast<size_t>(px)) * 3];
-        image.setPixel(px, py, qRgb((o * bg.red() + (255 - o) * s[2]) / 255, (o * bg.green() + (255 - o) * s[1]) / 255,
-                                    (o * bg.blue() + (255 - o) * s[0]) / 255));
+        image.setPixel(px, py,
+                       qRgb((o * bg.red() + (255 - o) * s[2]) / 255, (o * bg.green() + (255 - o) * s[1]) / 255,
+                            (o * bg.blue() + (255 - o) * s[0]) / 255));
       }
   }
   QPainter p(&image);

@@ -46,8 +46,7 @@ uint32_t Get32(const std::vector<BYTE>& in, size_t at) {
 }  // namespace
 
 void CSnapshotModel::SetPicture(const BYTE* pixels, int width, int height, bool frame43, const std::string& title,
-                                const float zoom[3], const std::string& cameraName,
-                                const ck::CDateTime& capture) {
+                                const float zoom[3], const std::string& cameraName, const ck::CDateTime& capture) {
   const bool picture = pixels != nullptr && width > 0 && height > 0;
   int frameW = kBlankWidth, frameH = kBlankHeight;
   if (picture) {

@@ -164,18 +164,10 @@ void CTabCtrlEx::OnFocusChanged(QWidget*, QWidget* now) {
 void CTabCtrlEx::LayoutTabBar() {
   const QSize hint = m_pTabBar->sizeHint();
   switch (m_placement) {
-    case kTabsTop:
-      m_pTabBar->setGeometry(0, 0, width(), hint.height());
-      break;
-    case kTabsBottom:
-      m_pTabBar->setGeometry(0, height() - hint.height(), width(), hint.height());
-      break;
-    case kTabsLeft:
-      m_pTabBar->setGeometry(0, 0, hint.width(), height());
-      break;
-    case kTabsRight:
-      m_pTabBar->setGeometry(width() - hint.width(), 0, hint.width(), height());
-      break;
+    case kTabsTop: m_pTabBar->setGeometry(0, 0, width(), hint.height()); break;
+    case kTabsBottom: m_pTabBar->setGeometry(0, height() - hint.height(), width(), hint.height()); break;
+    case kTabsLeft: m_pTabBar->setGeometry(0, 0, hint.width(), height()); break;
+    case kTabsRight: m_pTabBar->setGeometry(width() - hint.width(), 0, hint.width(), height()); break;
   }
 }
 

@@ -20,8 +20,7 @@ void CTabPageEx::keyPressEvent(QKeyEvent* event) {
       CToolTipDialog::keyPressEvent(event);
       event->accept();
       return;
-    default:
-      CToolTipDialog::keyPressEvent(event);
+    default: CToolTipDialog::keyPressEvent(event);
   }
 }
 

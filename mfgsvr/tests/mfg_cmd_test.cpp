@@ -43,8 +43,7 @@ TEST(MfgCmd, RepliesAreLaidOutByteForByte) {
 }
 
 TEST(MfgCmd, DatagramsOfAnyLengthReadAsOnePacket) {
-  std::string full = Wire(kMagic, std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", 16),
-                          std::string(32, 'D'));
+  std::string full = Wire(kMagic, std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", 16), std::string(32, 'D'));
   struct Case {
     size_t len;
     int32_t command;

@@ -120,7 +120,7 @@ TEST_F(MfgServerTest, BadPacketsGetTheirErrorAtTheSender) {
   struct Case {
     const char* name;
     std::string datagram;
-    bool acked;      // an acknowledgement comes first
+    bool acked;       // an acknowledgement comes first
     int32_t command;  // of the replies
     int32_t code;     // value2 of the "ERR" status; 0: no reply at all
     std::string logLine;
@@ -132,8 +132,7 @@ TEST_F(MfgServerTest, BadPacketsGetTheirErrorAtTheSender) {
       {"empty datagram", "", false, 0, 0, "rcv 0 byte pkt(errno= 0)\n"},
       {"one byte", "O", false, 0, 1, "Bad magic: <O>\n"},
       {"unknown command, 63 bytes", command7.substr(0, 63), true, 7, 2, "Unknown command 7\n"},
-      {"unknown command, 200 bytes", longData, true, 7, 2,
-       "pcmd->data <DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD>\n"},
+      {"unknown command, 200 bytes", longData, true, 7, 2, "pcmd->data <DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD>\n"},
       {"negative command", CommandBytes(-1, 0, ""), true, -1, 2, "Unknown command FFFFFFFF\n"},
   };
   for (const Case& c : cases) {
@@ -252,15 +251,16 @@ TEST_P(MfgSetAddressTest, Command1SetsAddressMacAndRoute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, MfgSetAddressTest,
-                         testing::Values(AddressCase{"Segment", "192.168.1.253", "00:19:21:68:01:25", "192.168.1.253/24"},
+                         testing::Values(AddressCase{"Segment", "192.168.1.253", "00:19:21:68:01:25",
+                                                     "192.168.1.253/24"},
                                          AddressCase{"ClassA", "10.0.0.5", "00:01:00:00:00:05", "10.0.0.5/8"}),
                          [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MfgServerTest, Command1WithATextThatIsNoAddressRunsNothing) {
   StartServer(10);
   const std::string linkBefore = board_->Ip("link show egiga0");
-  const std::vector<std::string> texts = {"300.1.1.1", "1.2.3", "1.2.3.4;reboot", "1.2.3.4 hw ether 0", "",
-                                          std::string(32, '1')};
+  const std::vector<std::string> texts = {"300.1.1.1",          "1.2.3", "1.2.3.4;reboot",
+                                          "1.2.3.4 hw ether 0", "",      std::string(32, '1')};
   for (size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(texts[i]);
     ASSERT_TRUE(station_->Send(1, 0, texts[i]));
@@ -332,7 +332,7 @@ TEST_F(MfgServerTest, Command2StartsTheImageAndLiftsTheLimit) {
 struct ImageCase {
   const char* name;
   std::string bytes;
-  int32_t delta;      // announced length minus the bytes sent
+  int32_t delta;  // announced length minus the bytes sent
   bool markerSet;
   std::string logLine;
 };
@@ -363,15 +363,15 @@ TEST_P(MfgImageRefusedTest, Command2RefusesWithCode4) {
       << "the marker is never logged";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, MfgImageRefusedTest,
-    testing::Values(ImageCase{"StreamEndsEarly", "image", 100, true, "Bad size %ld -> %ld\n"},
-                    ImageCase{"NegativeLength", "", -5, true, "Bad size -5 -> 0\n"},
-                    ImageCase{"WithoutMarker", "#!/bin/sh\n# mfg_VRB_640\n", 0, true, "Can't find magic string\n"},
-                    ImageCase{"WithoutName", std::string("#!/bin/sh\n# ") + MFG_TEST_MARKER + "\n", 0, true,
-                              "Can't find \"mfg_VRB_640\" string\n"},
-                    ImageCase{"MarkerNotSet", "image", 0, false, "Can't find magic string\n"}),
-    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, MfgImageRefusedTest,
+                         testing::Values(ImageCase{"StreamEndsEarly", "image", 100, true, "Bad size %ld -> %ld\n"},
+                                         ImageCase{"NegativeLength", "", -5, true, "Bad size -5 -> 0\n"},
+                                         ImageCase{"WithoutMarker", "#!/bin/sh\n# mfg_VRB_640\n", 0, true,
+                                                   "Can't find magic string\n"},
+                                         ImageCase{"WithoutName", std::string("#!/bin/sh\n# ") + MFG_TEST_MARKER + "\n",
+                                                   0, true, "Can't find \"mfg_VRB_640\" string\n"},
+                                         ImageCase{"MarkerNotSet", "image", 0, false, "Can't find magic string\n"}),
+                         [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
   // The file's mode must not depend on the umask the server was started with.
@@ -387,8 +387,8 @@ TEST_F(MfgServerTest, Command3WritesTheDriverFile) {
     const char* name;
     int32_t announced;
     std::string sent;
-    int32_t code;            // 0: "OK"
-    std::string file;        // usb_driver afterwards
+    int32_t code;      // 0: "OK"
+    std::string file;  // usb_driver afterwards
     std::string logLine;
   };
   const std::vector<Case> cases = {

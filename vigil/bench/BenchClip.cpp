@@ -9,9 +9,8 @@
 #include "PictureNumber.h"
 
 std::string BenchClipSpec::PathIn(const std::string& work) const {
-  return work + "/rtsp_bench_" + size + "_" + std::to_string(fps) + "fps_" + bitrate + "_" +
-         std::to_string(seconds) + "s" + (slices > 0 ? "_" + std::to_string(slices) + "slices" : "") +
-         (numbered ? "_numbered" : "") + ".mp4";
+  return work + "/rtsp_bench_" + size + "_" + std::to_string(fps) + "fps_" + bitrate + "_" + std::to_string(seconds) +
+         "s" + (slices > 0 ? "_" + std::to_string(slices) + "slices" : "") + (numbered ? "_numbered" : "") + ".mp4";
 }
 
 bool MakeBenchClip(const BenchClipSpec& o, const std::string& clip) {
@@ -41,7 +40,9 @@ std::string RunOutput(const std::string& command) {
 
 int ClipVideoFrames(const std::string& path) {
   return std::atoi(RunOutput("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                             "stream=nb_read_packets -of csv=p=0 " + path).c_str());
+                             "stream=nb_read_packets -of csv=p=0 " +
+                             path)
+                       .c_str());
 }
 
 double ClipBitRate(const std::string& path) {

@@ -110,7 +110,8 @@ bool CBenchProcess::Wait(int timeoutMs) {
     rusage usage{};
     pid_t r = wait4(m_pid, &status, WNOHANG, &usage);
     if (r == m_pid) {
-      m_cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+      m_cpu =
+          usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
       m_pid = -1;
       if (m_stdin >= 0) close(m_stdin);
       m_stdin = -1;

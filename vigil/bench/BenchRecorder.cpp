@@ -11,17 +11,16 @@
 
 namespace fs = std::filesystem;
 
-bool CBenchCameras::Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip,
-                          int count, const std::string& work, bool nagle) {
+bool CBenchCameras::Start(const std::string& sourceDir, const std::string& vivofake, const std::string& clip, int count,
+                          const std::string& work, bool nagle) {
   const int port = FreeLoopbackPort();
   const std::string script = sourceDir + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py";
   const std::string mount = clip.empty() ? "/h264" : "/file";
-  std::vector<std::string> args{"/usr/bin/python3", script, "--port", std::to_string(port), "--mounts", mount,
-                                "--timeout", "60"};
+  std::vector<std::string> args{"/usr/bin/python3", script, "--port",    std::to_string(port),
+                                "--mounts",         mount,  "--timeout", "60"};
   if (!clip.empty()) args.insert(args.end(), {"--file", clip});
   if (nagle) args.push_back("--nagle");
-  if (!server.Start(args, true, "", work + "/bench_rtsp_server.log") ||
-      !server.ReadLineStartingWith("READY", 15000)) {
+  if (!server.Start(args, true, "", work + "/bench_rtsp_server.log") || !server.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
     return false;
   }
@@ -66,8 +65,8 @@ std::string MakeBenchRoot(const std::string& sourceDir, const std::string& root,
     std::snprintf(section, sizeof(section), "[Camera%02d]\n", static_cast<int>(i + 1));
     ini += std::string(section) + "CameraName=Bench " + std::to_string(i + 1) +
            "\nHostIP=127.0.0.1\nPort=" + std::to_string(ports[i]) + "\nUserName=" + kBenchCameraUser +
-           "\nPassword=" + kBenchCameraPassword + "\nChannel=1\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" +
-           std::to_string(protocol) + "\n";
+           "\nPassword=" + kBenchCameraPassword +
+           "\nChannel=1\nBrand=4\nManufacturer=4\nModelName=IP8161\nProtocol=" + std::to_string(protocol) + "\n";
   }
   WriteText(root + "/etc/nvr/camera.ini", ini);
   std::string mode = "[RecordingMode]\nMode=Always\n";

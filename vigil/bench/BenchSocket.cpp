@@ -98,6 +98,7 @@ bool PlayRtsp(int fd, const std::string& url, const std::string& transport, std:
   }
   *session = HeaderValue(reply, "Session");
   *session = session->substr(0, session->find(';'));
-  return SendAll(fd, "PLAY " + url + " RTSP/1.0\r\nCSeq: 3\r\nSession: " + *session + "\r\nRange: npt=0.000-\r\n\r\n") &&
+  return SendAll(fd,
+                 "PLAY " + url + " RTSP/1.0\r\nCSeq: 3\r\nSession: " + *session + "\r\nRange: npt=0.000-\r\n\r\n") &&
          ReadReply(fd, &reply, rest) && ReplyCode(reply) == 200;
 }

@@ -22,7 +22,7 @@ class CLiveViewers {
   enum Protocol { kQvsp, kRtsp };
   struct Options {
     Protocol protocol = kQvsp;
-    int port = 0;                  // on 127.0.0.1
+    int port = 0;                   // on 127.0.0.1
     unsigned long userSession = 0;  // QVSP: the login SETUP names
     int cameras = 9;
     int viewersPerCamera = 64;
@@ -41,14 +41,14 @@ class CLiveViewers {
   void Stop();
 
   struct Summary {
-    long long frames = 0;  // frames received, all viewers
+    long long frames = 0;                    // frames received, all viewers
     double p50Ms = 0, p99Ms = 0, maxMs = 0;  // lag over all those frames
-    int worstViewer = -1;  // the viewer with the highest p99
+    int worstViewer = -1;                    // the viewer with the highest p99
     double worstP99Ms = 0, worstMaxMs = 0;
     long long worstFrames = 0;
     std::vector<long long> perCamera;  // frames received by the camera's viewers
-    int failed = 0;   // viewers not opened
-    int dropped = 0;  // viewers whose connection ended early
+    int failed = 0;                    // viewers not opened
+    int dropped = 0;                   // viewers whose connection ended early
   };
   // Over the frames fed within [fromNs, toNs).
   Summary Summarise(long long fromNs, long long toNs) const;

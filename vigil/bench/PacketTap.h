@@ -57,8 +57,8 @@ class CPacketTap {
   std::atomic<int> m_tid{0};
   // capture thread until Stop
   std::vector<unsigned char> m_bytes;
-  std::vector<size_t> m_ends;     // end offset in m_bytes of each packet's payload
-  std::vector<long long> m_times; // its arrival
+  std::vector<size_t> m_ends;      // end offset in m_bytes of each packet's payload
+  std::vector<long long> m_times;  // its arrival
   std::vector<unsigned short> m_toPorts;
   std::map<unsigned short, unsigned> m_nextSeq;  // by destination port
   double m_cpu = 0;

@@ -36,8 +36,8 @@ std::map<int, double> PicturesOf(const Stream& st, int fps) {
   size_t pos = 0, segment = 0;
   while (pos + 4 <= s.size()) {
     if (s[pos] == '$') {
-      const size_t len = static_cast<size_t>(static_cast<unsigned char>(s[pos + 2]) << 8 |
-                                             static_cast<unsigned char>(s[pos + 3]));
+      const size_t len =
+          static_cast<size_t>(static_cast<unsigned char>(s[pos + 2]) << 8 | static_cast<unsigned char>(s[pos + 3]));
       const size_t end = pos + 4 + len;
       if (end > s.size()) break;
       const bool rtp = s[pos + 1] % 2 == 0 && len >= 12 && (static_cast<unsigned char>(s[pos + 4]) & 0xC0) == 0x80;

@@ -71,8 +71,8 @@ Store MakeStore(const std::string& volume, int mbPerCamera, int sizeMb) {
       char name[64], rel[128];
       snprintf(name, sizeof(name), "C%05dA%s%02d%02d00000.dat", cam, day, h, m);
       snprintf(rel, sizeof(rel), "%s/C%05d/%02d/%s", day, cam, h, name);
-      snprintf(line, sizeof(line), "%d,%s,%02d:%02d:00.000,%s,%02d:%02d:00.000,%02d/%s\n", cam, date, h, m, date, h,
-               m2, h, name);
+      snprintf(line, sizeof(line), "%d,%s,%02d:%02d:00.000,%s,%02d:%02d:00.000,%02d/%s\n", cam, date, h, m, date, h, m2,
+               h, name);
       index += line;
       chunk[0] = static_cast<char>(cam), chunk[1] = static_cast<char>(f);
       WriteText(volume + "/" + rel, chunk);
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   // would fill and stop the server.
   const std::string serverOut = top + "/server.out";
   int port = 0;
-  if (server.Start({"/usr/bin/python3", script, "--root", serve, "--user", "nvr", "--password", "pw"}, true,
-                   serverOut, serverOut)) {
+  if (server.Start({"/usr/bin/python3", script, "--root", serve, "--user", "nvr", "--password", "pw"}, true, serverOut,
+                   serverOut)) {
     for (int waited = 0; port == 0 && waited < 20000; waited += 20) {
       std::ifstream in(serverOut);
       std::string line;

@@ -161,17 +161,19 @@ class CAttack {
   std::string Summary() const {
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "trickled logins cut %ld (longest %ld ms), refused at accept %ld, text sessions held %ld refused %ld (603: %ld), "
+                  "trickled logins cut %ld (longest %ld ms), refused at accept %ld, text sessions held %ld refused %ld "
+                  "(603: %ld), "
                   "streams held %ld refused %ld (603: %ld), flood connections %ld",
-                  m_trickles.load(), m_longestTrickleMs.load(), m_trickleRefused.load(), m_textHeld.load(), m_textRefused.load(),
-                  m_text603.load(), m_streamsHeld.load(), m_streamsRefused.load(), m_streams603.load(),
-                  m_floodConnections.load());
+                  m_trickles.load(), m_longestTrickleMs.load(), m_trickleRefused.load(), m_textHeld.load(),
+                  m_textRefused.load(), m_text603.load(), m_streamsHeld.load(), m_streamsRefused.load(),
+                  m_streams603.load(), m_floodConnections.load());
     return buf;
   }
 
  private:
   void Pause(int ms) {
-    for (int waited = 0; waited < ms && !m_stop; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int waited = 0; waited < ms && !m_stop; waited += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   void Trickle(int port, bool live) {
     while (!m_stop) {
@@ -192,8 +194,8 @@ class CAttack {
         Pause(100);
       } else if (closed) {
         ++m_trickles;
-        const long ms = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
+        const long ms =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
         long was = m_longestTrickleMs.load();
         while (ms > was && !m_longestTrickleMs.compare_exchange_weak(was, ms)) {
         }
@@ -228,10 +230,10 @@ class CAttack {
     for (int i = 0; !m_stop; ++i) {
       const int fd = Connect(m_playback, kStreamFrom);
       std::string reply, rest;
-      const std::string request = "SETUPFILEINFO qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 3\r\nUser-Session-No: " +
-                                  std::to_string(sessions[i % 2]) + "\r\nCamera-Index: " +
-                                  std::to_string(i % m_cameras) + "\r\nStart-Date-Time: " + PlaybackTime(-3600) +
-                                  "\r\nEnd-Date-Time: " + PlaybackTime(3600) + "\r\n\r\n";
+      const std::string request =
+          "SETUPFILEINFO qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 3\r\nUser-Session-No: " + std::to_string(sessions[i % 2]) +
+          "\r\nCamera-Index: " + std::to_string(i % m_cameras) + "\r\nStart-Date-Time: " + PlaybackTime(-3600) +
+          "\r\nEnd-Date-Time: " + PlaybackTime(3600) + "\r\n\r\n";
       const int code = fd >= 0 && SendAll(fd, request) && ReadReply(fd, &reply, &rest) ? ReplyCode(reply) : 0;
       if (code == 200) {
         held.push_back(fd);
@@ -261,8 +263,8 @@ class CAttack {
   const int m_live, m_playback, m_cameras;
   std::atomic<bool> m_stop{false};
   std::vector<std::thread> m_threads;
-  std::atomic<long> m_trickles{0}, m_trickleRefused{0}, m_longestTrickleMs{0}, m_textHeld{0}, m_textRefused{0}, m_text603{0},
-      m_streamsHeld{0}, m_streamsRefused{0}, m_streams603{0}, m_floodConnections{0};
+  std::atomic<long> m_trickles{0}, m_trickleRefused{0}, m_longestTrickleMs{0}, m_textHeld{0}, m_textRefused{0},
+      m_text603{0}, m_streamsHeld{0}, m_streamsRefused{0}, m_streams603{0}, m_floodConnections{0};
 };
 
 struct PhaseResult {
@@ -285,7 +287,9 @@ long long BytesOf(const std::string& dir) {
   return total;
 }
 
-double Elapsed(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+double Elapsed(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
 
 PhaseResult RunPhase(const RtspBenchOptions& o, const CBenchCameras& feed, int clipFrames, bool attacked) {
   PhaseResult r;
@@ -304,9 +308,9 @@ PhaseResult RunPhase(const RtspBenchOptions& o, const CBenchCameras& feed, int c
   const int livePort = FreeLoopbackPort();
   int playbackPort = FreeLoopbackPort();
   while (playbackPort == livePort) playbackPort = FreeLoopbackPort();
-  WriteText(root + "/etc/nvr/liveserver.ini", "[LiveServer]\nPort=" + std::to_string(livePort) +
-                                                  "\nMaxConn=16\n[PlaybackServer]\nPort=" +
-                                                  std::to_string(playbackPort) + "\nMaxUser=4\nLogAccess=1\n");
+  WriteText(root + "/etc/nvr/liveserver.ini",
+            "[LiveServer]\nPort=" + std::to_string(livePort) +
+                "\nMaxConn=16\n[PlaybackServer]\nPort=" + std::to_string(playbackPort) + "\nMaxUser=4\nLogAccess=1\n");
   setenv("VIGIL_ROOT", root.c_str(), 1);
   setenv("VIGIL_IPC_KEY_BASE", std::to_string(0x58000000 + (getpid() % 0x100000) * 16).c_str(), 1);
   setenv("VIGIL_SYSTEM_FS", "/proc", 1);
@@ -425,9 +429,8 @@ int main(int argc, char** argv) {
     std::printf("%-8s | frames %lld of %lld (extra %lld)", r.name.c_str(), r.recorded, r.sent, r.extra);
     PrintTimes("live", r.liveLoginMs);
     PrintTimes("playback", r.playbackLoginMs);
-    std::printf(" | failed logins %d | RSS %.1f MiB, peak %.1f MiB | assertion log +%lld bytes | %s\n",
-                r.failedLogins, r.rssKb / 1024.0, r.peakRssKb / 1024.0, r.assertBytes,
-                r.exitedCleanly ? "ended on SIGINT" : "killed");
+    std::printf(" | failed logins %d | RSS %.1f MiB, peak %.1f MiB | assertion log +%lld bytes | %s\n", r.failedLogins,
+                r.rssKb / 1024.0, r.peakRssKb / 1024.0, r.assertBytes, r.exitedCleanly ? "ended on SIGINT" : "killed");
     if (!r.attack.empty()) std::printf("         | %s\n", r.attack.c_str());
   }
   if (results.size() == 2 && results[0].rssKb > 0) {

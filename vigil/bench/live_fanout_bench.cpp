@@ -86,8 +86,7 @@ std::string SelfPath() {
 // one frame period as real ones are, until stop. Both sides keep this
 // schedule (live_rtsp_server.py has its own copy).
 template <typename PutFrame>
-void FeedLoop(const std::vector<H264Frame>& frames, int cameras, int fps, const std::atomic<bool>& stop,
-              PutFrame put) {
+void FeedLoop(const std::vector<H264Frame>& frames, int cameras, int fps, const std::atomic<bool>& stop, PutFrame put) {
   const auto period = std::chrono::nanoseconds(1000000000LL / fps);
   const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   std::vector<uint32_t> next(static_cast<size_t>(cameras), 0);
@@ -267,10 +266,12 @@ void PrintSide(const Side& s, int viewersPerCamera, double window) {
   long long fed = 0;
   for (long long f : s.fed) fed += f;
   const long long expected = fed * viewersPerCamera;
-  std::printf("%-5s | %7.2f %7.2f %7.2f | %7.1f %7.1f | %7.1f %7.1f %8.1f | %6d %7.1f %8.1f | %8lld / %8lld = %6.2f%% | %d/%d\n",
-              s.name.c_str(), s.serverCpu.user, s.serverCpu.sys, s.serverCpu.Total() / window, s.rssKb / 1024.0,
-              s.peakKb / 1024.0, p50, p99, max, worst, worstP99, worstMax, frames, expected,
-              expected ? 100.0 * frames / expected : 0.0, failed, dropped);
+  std::printf(
+      "%-5s | %7.2f %7.2f %7.2f | %7.1f %7.1f | %7.1f %7.1f %8.1f | %6d %7.1f %8.1f | %8lld / %8lld = %6.2f%% | "
+      "%d/%d\n",
+      s.name.c_str(), s.serverCpu.user, s.serverCpu.sys, s.serverCpu.Total() / window, s.rssKb / 1024.0,
+      s.peakKb / 1024.0, p50, p99, max, worst, worstP99, worstMax, frames, expected,
+      expected ? 100.0 * frames / expected : 0.0, failed, dropped);
 }
 
 int RunBench(const Args& a) {
@@ -326,10 +327,9 @@ int RunBench(const Args& a) {
     std::string ready;
     if (name == "qvsp") {
       s.ok = s.server.Start({SelfPath(), "--role", "qvsp-server", "--frames", framesFile, "--cameras",
-                             std::to_string(cameras), "--fps", std::to_string(clip.fps), "--root",
-                             work + "/qvsp_root", "--fed-log", s.fedLog, "--max-conn",
-                             std::to_string(cameras * viewersPerCamera + 16), "--width", clip.size.substr(0, slash),
-                             "--height", clip.size.substr(slash + 1)},
+                             std::to_string(cameras), "--fps", std::to_string(clip.fps), "--root", work + "/qvsp_root",
+                             "--fed-log", s.fedLog, "--max-conn", std::to_string(cameras * viewersPerCamera + 16),
+                             "--width", clip.size.substr(0, slash), "--height", clip.size.substr(slash + 1)},
                             true, "", work + "/qvsp_server.log") &&
              s.server.ReadLineStartingWith("READY", 15000, &ready);
       if (s.ok) {
@@ -429,19 +429,20 @@ int RunBench(const Args& a) {
   std::printf("machine: %.2f of %ld cores busy over the window (all processes), load average %s -> %s\n",
               total > 0 ? busy / total * cores : 0.0, cores, load0.c_str(), load1.c_str());
   std::printf("%-5s | %-23s | %-15s | %-24s | %-23s | %-38s | %s\n", "", "server CPU: user  sys  cores",
-              "RSS MiB now peak", "lag ms: p50  p99  max", "worst viewer: # p99 max", "frames delivered / fed x viewers",
-              "not opened/dropped");
+              "RSS MiB now peak", "lag ms: p50  p99  max", "worst viewer: # p99 max",
+              "frames delivered / fed x viewers", "not opened/dropped");
   for (auto& s : sides) PrintSide(*s, viewersPerCamera, seconds);
   for (auto& s : sides) {
     std::istringstream in(s->summary);
     std::string word;
     long long frames = 0;
     in >> word >> frames;
-    std::printf("%s: the server's threads blocked %lld times (%.2f per frame delivered, %.1f us of server CPU per "
-                "frame delivered); the viewers' process used %.2f CPU s (user %.2f, sys %.2f)\n",
-                s->name.c_str(), s->serverWaits, frames ? static_cast<double>(s->serverWaits) / frames : 0.0,
-                frames ? s->serverCpu.Total() * 1e6 / frames : 0.0, s->viewersCpu.Total(), s->viewersCpu.user,
-                s->viewersCpu.sys);
+    std::printf(
+        "%s: the server's threads blocked %lld times (%.2f per frame delivered, %.1f us of server CPU per "
+        "frame delivered); the viewers' process used %.2f CPU s (user %.2f, sys %.2f)\n",
+        s->name.c_str(), s->serverWaits, frames ? static_cast<double>(s->serverWaits) / frames : 0.0,
+        frames ? s->serverCpu.Total() * 1e6 / frames : 0.0, s->viewersCpu.Total(), s->viewersCpu.user,
+        s->viewersCpu.sys);
   }
   if (sides.size() == 2 && sides[1]->serverCpu.Total() > 0) {
     std::printf("CPU ratio %s/%s: %.3f\n", sides[0]->name.c_str(), sides[1]->name.c_str(),

@@ -37,8 +37,8 @@ const char kSeparator[] = "\r\n\r\n--video boundary--\r\n";
 // One part as the cameras send it: header, picture, separator. The picture
 // bytes are a fixed pseudo-random pattern without the separator in it.
 std::string MakePart(size_t pictureBytes) {
-  std::string part = "Content-Type: image/jpeg\r\nIO_MD=0\r\nContent-Length: " + std::to_string(pictureBytes) +
-                     "\r\n\r\n";
+  std::string part =
+      "Content-Type: image/jpeg\r\nIO_MD=0\r\nContent-Length: " + std::to_string(pictureBytes) + "\r\n\r\n";
   uint32_t x = 2463534242u;
   std::string picture(pictureBytes, '\0');
   for (size_t i = 0; i < pictureBytes; ++i) {
@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
   if (server == 0) Serve(listenFd, part);
   close(listenFd);
 
-  printf("orvel_mjpeg_bench: %d streams, %zu-byte pictures (%zu-byte parts), %d s per side\n", kChannels,
-         pictureBytes, part.size(), seconds);
+  printf("orvel_mjpeg_bench: %d streams, %zu-byte pictures (%zu-byte parts), %d s per side\n", kChannels, pictureBytes,
+         part.size(), seconds);
   const Side receivers = RunReceivers(port, seconds, part.size());
   const Side plain = RunPlainReads(port, seconds);
   Print("nine MJPEG receivers", receivers);

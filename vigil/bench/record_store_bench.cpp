@@ -174,9 +174,31 @@ int main(int argc, char** argv) {
   const std::string h264 = (work / "in.h264").string(), mjpeg = (work / "in.mjpeg").string();
   const std::string dur = std::to_string(secs);
   double s = 0, c = 0;
-  if (!RunTool({"/usr/bin/ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-t", dur, "-c:v",
-                "libx264", "-preset", "ultrafast", "-b:v", "8M", "-maxrate", "8M", "-bufsize", "8M", "-g", "25",
-                "-x264-params", "aud=1", "-f", "h264", h264},
+  if (!RunTool({"/usr/bin/ffmpeg",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1920x1080:rate=25",
+                "-t",
+                dur,
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-b:v",
+                "8M",
+                "-maxrate",
+                "8M",
+                "-bufsize",
+                "8M",
+                "-g",
+                "25",
+                "-x264-params",
+                "aud=1",
+                "-f",
+                "h264",
+                h264},
                &s, &c) ||
       !RunTool({"/usr/bin/ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-t", dur, "-c:v",
                 "mjpeg", "-q:v", "5", "-f", "mjpeg", mjpeg},
@@ -200,11 +222,12 @@ int main(int argc, char** argv) {
       fs::remove(sandbox / "mnt/HD/HD_a2/VIDEODATA");
       fs::create_directory_symlink(vol, sandbox / "mnt/HD/HD_a2/VIDEODATA");
       const Result r = Replay(bytes, frames, st.tag.c_str(), digest);
-      printf("%-15s store, digest %-3s: %7.1f MB in %6.2f s = %7.1f MB/s, cpu %5.2f s = %6.2f ms/MB; "
-             "HandlePacket p50 %.1f us p99 %.1f us max %.1f us; close p50 %.2f ms p99 %.2f ms max %.2f ms\n",
-             st.name, digest ? "on" : "off", r.mb, r.seconds, r.mb / r.seconds, r.cpu, 1000 * r.cpu / r.mb,
-             Percentile(r.packetUs, 0.5), Percentile(r.packetUs, 0.99), Percentile(r.packetUs, 1.0),
-             Percentile(r.closeMs, 0.5), Percentile(r.closeMs, 0.99), Percentile(r.closeMs, 1.0));
+      printf(
+          "%-15s store, digest %-3s: %7.1f MB in %6.2f s = %7.1f MB/s, cpu %5.2f s = %6.2f ms/MB; "
+          "HandlePacket p50 %.1f us p99 %.1f us max %.1f us; close p50 %.2f ms p99 %.2f ms max %.2f ms\n",
+          st.name, digest ? "on" : "off", r.mb, r.seconds, r.mb / r.seconds, r.cpu, 1000 * r.cpu / r.mb,
+          Percentile(r.packetUs, 0.5), Percentile(r.packetUs, 0.99), Percentile(r.packetUs, 1.0),
+          Percentile(r.closeMs, 0.5), Percentile(r.closeMs, 0.99), Percentile(r.closeMs, 1.0));
       fflush(stdout);
     }
     // The digest alone over nine files of these bytes fed in 64 KiB pieces

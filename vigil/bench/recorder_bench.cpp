@@ -61,9 +61,9 @@ struct SideResult {
   CpuTimes cpu;
   long long waits = 0;      // times its threads blocked in the window
   long long syscalls = -1;  // in the window; -1 when not counted
-  long long bytes = 0;  // written to its files in the window
-  int lost = 0;         // frames of the clip missing, all streams
-  int extra = 0;        // frames beyond the clip (a stream played twice)
+  long long bytes = 0;      // written to its files in the window
+  int lost = 0;             // frames of the clip missing, all streams
+  int extra = 0;            // frames beyond the clip (a stream played twice)
 };
 
 struct PhaseResult {
@@ -109,7 +109,8 @@ PhaseResult RunPhase(const Options& o, const BenchExtras& x, const std::string& 
               transport.c_str(), n, n, o.warmup, o.window);
   std::fflush(stdout);
 
-  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/recorder_root_" + transport, ports, transport == "tcp" ? 1 : 2);
+  const std::string root =
+      MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/recorder_root_" + transport, ports, transport == "tcp" ? 1 : 2);
   if (root.empty()) {
     std::fprintf(stderr, "cannot make the sandbox root in %s\n", o.work.c_str());
     return r;
@@ -138,10 +139,10 @@ PhaseResult RunPhase(const Options& o, const BenchExtras& x, const std::string& 
   std::vector<std::unique_ptr<CBenchProcess>> ffmpeg;
   for (int i = 0; i < n; ++i) {
     ffmpeg.emplace_back(new CBenchProcess);
-    ffmpeg.back()->Start({"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-rtsp_transport", transport, "-i", url,
-                          "-c", "copy", "-f", "segment", "-segment_time", "300", "-reset_timestamps", "1",
-                          ffDir + "/cam" + std::to_string(i) + "_%03d.mp4"},
-                         false, "/dev/null", logOf(i));
+    ffmpeg.back()->Start(
+        {"/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-rtsp_transport", transport, "-i", url, "-c", "copy", "-f",
+         "segment", "-segment_time", "300", "-reset_timestamps", "1", ffDir + "/cam" + std::to_string(i) + "_%03d.mp4"},
+        false, "/dev/null", logOf(i));
   }
   const auto started0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(started0 + std::chrono::seconds(o.warmup));
@@ -305,16 +306,18 @@ int main(int argc, char** argv) {
     const double streamMinutes = o.streams * r.windowSeconds / 60.0;
     PrintSide(r, "vigil", r.daemon, streamMinutes);
     std::printf(" | peak RSS %.1f MiB, kernel drops %lld, checker findings %zu%s%s, %s\n", r.peakRssKb / 1024.0,
-                r.kernelDrops, r.checkFindings, r.firstFinding.empty() ? "" : " (first: ",
-                r.firstFinding.empty() ? "" : (r.firstFinding + ")").c_str(),
+                r.kernelDrops, r.checkFindings,
+                r.firstFinding.empty() ? "" : " (first: ", r.firstFinding.empty() ? "" : (r.firstFinding + ")").c_str(),
                 r.daemonExitedCleanly ? "ended on SIGINT" : "killed");
     PrintSide(r, "ffmpeg", r.ffmpeg, streamMinutes);
     const double ratio = r.ffmpeg.cpu.Total() > 0 ? r.daemon.cpu.Total() / r.ffmpeg.cpu.Total() : 0.0;
     std::printf(" | ratio vigil/ffmpeg %.3f\n", ratio);
   }
-  std::printf("(CPU s/sm: processor seconds per stream-minute over the window; MB/s: bytes its files grew by in "
-              "the window; lost: frames of the clip missing over the whole run, all streams; extra: frames recorded "
-              "beyond the clip; kernel drops: datagrams dropped for want of socket buffer; wake/f, sysc/f: times the threads blocked and "
-              "system calls, per frame the cameras sent in the window)\n");
+  std::printf(
+      "(CPU s/sm: processor seconds per stream-minute over the window; MB/s: bytes its files grew by in "
+      "the window; lost: frames of the clip missing over the whole run, all streams; extra: frames recorded "
+      "beyond the clip; kernel drops: datagrams dropped for want of socket buffer; wake/f, sysc/f: times the threads "
+      "blocked and "
+      "system calls, per frame the cameras sent in the window)\n");
   return 0;
 }

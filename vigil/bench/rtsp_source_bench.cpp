@@ -55,7 +55,7 @@ namespace {
 
 struct Options : RtspBenchOptions {
   bool syscalls = true;
-  bool floor = false;  // floor receivers in place of the stream sources
+  bool floor = false;   // floor receivers in place of the stream sources
   bool latency = true;  // the packet tap that times arrivals
 };
 
@@ -116,7 +116,8 @@ void OnFrame(BYTE* data, int length, BOOL audio, DWORD, LPVOID user) {
   int type = data[at] & 0x1F;
   while (type == 7 || type == 8) {
     int next = at + 1;
-    while (next + 4 < length && !(data[next] == 0 && data[next + 1] == 0 && data[next + 2] == 0 && data[next + 3] == 1)) {
+    while (next + 4 < length &&
+           !(data[next] == 0 && data[next + 1] == 0 && data[next + 2] == 0 && data[next + 3] == 1)) {
       ++next;
     }
     if (next + 4 >= length) return;
@@ -154,7 +155,7 @@ Percentiles Summarise(std::vector<double> v) {
 struct SideResult {
   CpuTimes cpu;
   long long syscalls = -1;
-  long long waits = 0;  // times its threads blocked
+  long long waits = 0;        // times its threads blocked
   long long kernelDrops = 0;  // datagrams the kernel dropped for it, start to the window's end (UDP)
   int lost = 0;
 };
@@ -213,7 +214,8 @@ PhaseResult RunPhase(const Options& o, const std::string& url, bool tcp, int exp
   std::string tapError;
   unsigned short port = sources.empty() || !o.latency ? 0 : sources[0]->ArrivalPort(tcp);
   bool tapping = port != 0 && tap.Start(tcp ? CPacketTap::kTcp : CPacketTap::kUdp, port, tapError);
-  if (!tapping) r.latencyNote = sources.empty() || !o.latency ? "not measured" : tapError.empty() ? "no port" : tapError;
+  if (!tapping)
+    r.latencyNote = sources.empty() || !o.latency ? "not measured" : tapError.empty() ? "no port" : tapError;
 
   // The window: the threads of this process other than the main one and the
   // tap are the sources' (each source runs one stream thread).
@@ -361,9 +363,10 @@ int main(int argc, char** argv) {
   RTSPClient::setDefaultWaitMs(5000);
   CBenchProcess server;
   int port = FreeLoopbackPort();
-  if (!server.Start({"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
-                     "--port", std::to_string(port), "--mounts", "/file", "--file", o.clip},
-                    true, "", o.work + "/rtsp_bench_server.log") ||
+  if (!server.Start(
+          {"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
+           "--port", std::to_string(port), "--mounts", "/file", "--file", o.clip},
+          true, "", o.work + "/rtsp_bench_server.log") ||
       !server.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start (python3-gi, gir1.2-gst-rtsp-server-1.0)\n");
     return 1;
@@ -393,9 +396,11 @@ int main(int argc, char** argv) {
     std::printf(" | ratio source/ffmpeg %.3f\n", ratio);
     if (r.sourceFailed) std::printf("     %d sources failed to start\n", r.sourceFailed);
   }
-  std::printf("(CPU s/sm: processor seconds per stream-minute; pkt/s/st: RTP packets per stream-second, as the "
-              "sources counted them; sysc/pkt: system calls per such packet; wait/pkt: times the receiving threads blocked, per packet; lost: "
-              "frames of the whole clip; k-drops: datagrams the kernel dropped for want of "
-              "socket buffer, from the start to the window's end)\n");
+  std::printf(
+      "(CPU s/sm: processor seconds per stream-minute; pkt/s/st: RTP packets per stream-second, as the "
+      "sources counted them; sysc/pkt: system calls per such packet; wait/pkt: times the receiving threads blocked, "
+      "per packet; lost: "
+      "frames of the whole clip; k-drops: datagrams the kernel dropped for want of "
+      "socket buffer, from the start to the window's end)\n");
   return 0;
 }

@@ -235,8 +235,7 @@ struct StatusSample {
 class CSampler {
  public:
   // trace: every STATUS reply is appended there, with its time.
-  void Start(int pid, const std::string& vigilctl, int streams, const std::string& trace,
-             const std::string& root) {
+  void Start(int pid, const std::string& vigilctl, int streams, const std::string& trace, const std::string& root) {
     m_root = root;
     m_trace = std::fopen(trace.c_str(), "w");
     m_pid = pid;
@@ -347,7 +346,7 @@ struct Hole {
 
 struct ChannelRecord {
   long long pictures = 0;
-  std::vector<Hole> holes;  // gaps over the hole bound between two pictures
+  std::vector<Hole> holes;     // gaps over the hole bound between two pictures
   long long holePictures = 0;  // pictures the holes stand for
   int files = 0;
   double first = 0, last = 0;
@@ -401,7 +400,8 @@ std::map<int, ChannelRecord> ReadChannels(const std::string& store, double bound
         if (!firstInFile) t += p.time_stamp / 1000.0;
         std::vector<BYTE> bytes;
         if (!ReadRecordPacket(file, p, bytes) || bytes.size() <= p.headerSize) continue;
-        const bool begins = H264BeginsPicture(bytes.data() + p.headerSize, static_cast<int>(bytes.size() - p.headerSize));
+        const bool begins =
+            H264BeginsPicture(bytes.data() + p.headerSize, static_cast<int>(bytes.size() - p.headerSize));
         if (!begins && !firstInFile) continue;
         firstInFile = false;
         ++c.pictures;
@@ -420,8 +420,8 @@ std::map<int, ChannelRecord> ReadChannels(const std::string& store, double bound
 }
 
 struct DropLines {
-  std::map<int, int> began;              // channel (0-based) -> lines
-  std::map<int, long long> dropped;      // channel -> pictures the "caught up" lines count
+  std::map<int, int> began;          // channel (0-based) -> lines
+  std::map<int, long long> dropped;  // channel -> pictures the "caught up" lines count
   std::map<int, std::vector<double>> beganAt, endedAt;
 };
 
@@ -470,19 +470,20 @@ struct RunResult {
   bool ok = false;
   double limitFrom = 0, limitTo = 0;
   long long rssAtLimitKb = 0, peakRssKb = 0;
-  double busiest = 0;          // the busiest thread, any second of the run, in cores
+  double busiest = 0;  // the busiest thread, any second of the run, in cores
   double coresBefore = 0, coresLimited = 0, coresAfter = 0;
   long long kernelDrops = 0;
   size_t findings = 0;
   std::string firstFinding;
   std::map<int, ChannelRecord> channels;
   DropLines lines;
-  int behindSeen = 0;          // most channels STATUS marked behind at once
-  double statusBackAfter = -1; // seconds after the limit's end until STATUS read every channel >= 29 fps
-  double statusSlowest = 0;    // the slowest STATUS reply from the limit on
+  int behindSeen = 0;           // most channels STATUS marked behind at once
+  double statusBackAfter = -1;  // seconds after the limit's end until STATUS read every channel >= 29 fps
+  double statusSlowest = 0;     // the slowest STATUS reply from the limit on
   int statusUnanswered = 0;
-  int fileBehindSeen = 0;      // most channels the web pages' status file marked at once
-  double oldestTurn = 0;       // the housekeeping heartbeat's greatest age, s    // STATUS asks unanswered within 60 s from the limit on
+  int fileBehindSeen = 0;  // most channels the web pages' status file marked at once
+  double oldestTurn =
+      0;  // the housekeeping heartbeat's greatest age, s    // STATUS asks unanswered within 60 s from the limit on
 };
 
 double Mean(const std::vector<Sample>& s, double from, double to, double Sample::*field) {
@@ -497,12 +498,12 @@ double Mean(const std::vector<Sample>& s, double from, double to, double Sample:
   return n ? sum / n : 0;
 }
 
-RunResult RunOnce(const Options& o, const CBenchCameras& feed, const std::string& name, long long rate,
-                  double before, double limited, double after) {
+RunResult RunOnce(const Options& o, const CBenchCameras& feed, const std::string& name, long long rate, double before,
+                  double limited, double after) {
   RunResult r;
   r.name = name;
-  const std::string root = MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/slow_disk_root", feed.ports,
-                                         o.transport == "tcp" ? 1 : 2);
+  const std::string root =
+      MakeBenchRoot(VIGIL_SOURCE_DIR, o.work + "/slow_disk_root", feed.ports, o.transport == "tcp" ? 1 : 2);
   if (root.empty()) {
     std::fprintf(stderr, "cannot make the sandbox root in %s\n", o.work.c_str());
     return r;
@@ -553,8 +554,8 @@ RunResult RunOnce(const Options& o, const CBenchCameras& feed, const std::string
       std::snprintf(dir, sizeof(dir), "C%05d", ch);
       bool any = false;
       for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end && !any; it.increment(ec)) {
-        any = it->path().extension() == ".dat" && it->path().string().find(std::string("/") + dir + "/") !=
-                                                      std::string::npos;
+        any = it->path().extension() == ".dat" &&
+              it->path().string().find(std::string("/") + dir + "/") != std::string::npos;
       }
       channels += any;
     }
@@ -625,19 +626,23 @@ void Print(const Options& o, const RunResult& r) {
   std::printf("\n%s: limit %.0f s; RSS %.1f MiB at the limit, peak %.1f MiB (+%.1f; the queues' bound %d x 8 MiB)\n",
               r.name.c_str(), r.limitTo - r.limitFrom, r.rssAtLimitKb / 1024.0, r.peakRssKb / 1024.0,
               (r.peakRssKb - r.rssAtLimitKb) / 1024.0, o.streams);
-  std::printf("  cores: before %.3f, limited %.3f, after %.3f; busiest thread in any second %.2f cores; "
-              "kernel drops %lld; checker findings %zu%s%s\n",
-              r.coresBefore, r.coresLimited, r.coresAfter, r.busiest, r.kernelDrops, r.findings,
-              r.firstFinding.empty() ? "" : ": ", r.firstFinding.c_str());
-  std::printf("  STATUS: at most %d channels marked disk behind at once; every channel >= %d fps and none "
-              "behind from %.0f s after the limit's end on; slowest reply from the limit on %.2f s, %d unanswered "
-              "within 60 s\n",
-              r.behindSeen, o.fps - 1, r.statusBackAfter, r.statusSlowest, r.statusUnanswered);
-  std::printf("  status file: at most %d channels marked disk-behind at once; housekeeping heartbeat at most %.1f s "
-              "old\n",
-              r.fileBehindSeen, r.oldestTurn);
-  std::printf("  ch | pictures | files | holes >100ms | pictures in holes | said dropped | drop lines | "
-              "holes outside the limit+5s | last hole ends after the limit's end | longest hole\n");
+  std::printf(
+      "  cores: before %.3f, limited %.3f, after %.3f; busiest thread in any second %.2f cores; "
+      "kernel drops %lld; checker findings %zu%s%s\n",
+      r.coresBefore, r.coresLimited, r.coresAfter, r.busiest, r.kernelDrops, r.findings,
+      r.firstFinding.empty() ? "" : ": ", r.firstFinding.c_str());
+  std::printf(
+      "  STATUS: at most %d channels marked disk behind at once; every channel >= %d fps and none "
+      "behind from %.0f s after the limit's end on; slowest reply from the limit on %.2f s, %d unanswered "
+      "within 60 s\n",
+      r.behindSeen, o.fps - 1, r.statusBackAfter, r.statusSlowest, r.statusUnanswered);
+  std::printf(
+      "  status file: at most %d channels marked disk-behind at once; housekeeping heartbeat at most %.1f s "
+      "old\n",
+      r.fileBehindSeen, r.oldestTurn);
+  std::printf(
+      "  ch | pictures | files | holes >100ms | pictures in holes | said dropped | drop lines | "
+      "holes outside the limit+5s | last hole ends after the limit's end | longest hole\n");
   long long allPictures = 0, allHoles = 0, allSaid = 0;
   for (int ch = 0; ch < o.streams; ++ch) {
     auto it = r.channels.find(ch);
@@ -658,11 +663,10 @@ void Print(const Options& o, const RunResult& r) {
     char lastText[32] = "-";
     if (!c.holes.empty()) std::snprintf(lastText, sizeof(lastText), "%+.1f s", lastEnd);
     std::printf("  %2d | %8lld | %5d | %12zu | %17lld | %12lld | %4d / %-4d | %26d | %36s | %.2f s\n", ch + 1,
-                c.pictures, c.files, c.holes.size(), c.holePictures, said, began, ended, outside, lastText,
-                longest);
+                c.pictures, c.files, c.holes.size(), c.holePictures, said, began, ended, outside, lastText, longest);
   }
-  std::printf("  all: %lld pictures recorded, %lld in holes, %lld said dropped in vorn.log\n", allPictures,
-              allHoles, allSaid);
+  std::printf("  all: %lld pictures recorded, %lld in holes, %lld said dropped in vorn.log\n", allPictures, allHoles,
+              allSaid);
   std::fflush(stdout);
 }
 
@@ -735,8 +739,8 @@ int main(int argc, char** argv) {
   std::vector<RunResult> results;
   if (slow) {
     for (int i = 0; i < o.runs; ++i) {
-      results.push_back(RunOnce(o, feed, "slow " + std::to_string(i + 1), o.slowRate, o.before, o.slowSeconds,
-                                o.after));
+      results.push_back(
+          RunOnce(o, feed, "slow " + std::to_string(i + 1), o.slowRate, o.before, o.slowSeconds, o.after));
       Print(o, results.back());
     }
   }
@@ -746,10 +750,11 @@ int main(int argc, char** argv) {
     Print(o, results.back());
   }
   feed.Stop();
-  std::printf("\n(pictures: packets beginning a picture in the record files; holes: two pictures more than 100 ms "
-              "apart by the files' times, across a cut by the next file's name; pictures in holes: what their "
-              "lengths stand for at %d a second; said dropped: the sum of vorn.log's \"the disk caught up, K "
-              "pictures were dropped\"; drop lines: \"the disk is behind\" / \"caught up\" lines)\n",
-              o.fps);
+  std::printf(
+      "\n(pictures: packets beginning a picture in the record files; holes: two pictures more than 100 ms "
+      "apart by the files' times, across a cut by the next file's name; pictures in holes: what their "
+      "lengths stand for at %d a second; said dropped: the sum of vorn.log's \"the disk caught up, K "
+      "pictures were dropped\"; drop lines: \"the disk is behind\" / \"caught up\" lines)\n",
+      o.fps);
   return 0;
 }

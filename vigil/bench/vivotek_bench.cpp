@@ -81,9 +81,9 @@ const char* kBoundary = "myboundary";
 // ---- the camera process -------------------------------------------------
 
 struct CameraSite {
-  int mjpegPort = 0;     // web port of the Motion JPEG cameras
-  int rtspWebPort = 0;   // web port of the RTSP cameras
-  int rtspPort = 0;      // their RTSP side: the GStreamer server
+  int mjpegPort = 0;    // web port of the Motion JPEG cameras
+  int rtspWebPort = 0;  // web port of the RTSP cameras
+  int rtspPort = 0;     // their RTSP side: the GStreamer server
   std::vector<std::string> jpegs;
 };
 
@@ -114,8 +114,9 @@ void Push(int fd, const CameraSite& site) {
   auto next = std::chrono::steady_clock::now();
   for (size_t i = 0;; ++i) {
     const std::string& jpeg = site.jpegs[i % site.jpegs.size()];
-    std::string part = std::string("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                       std::to_string(jpeg.size()) + "\r\n\r\n" + jpeg + "\r\n";
+    std::string part = std::string("--") + kBoundary +
+                       "\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" +
+                       jpeg + "\r\n";
     if (!SendAll(fd, part)) return;
     next += std::chrono::milliseconds(40);
     std::this_thread::sleep_until(next);
@@ -205,16 +206,19 @@ bool MakeMedia(const Options& o) {
   char first[512];
   snprintf(first, sizeof(first), pictures.c_str(), 1);
   if (!std::ifstream(first).good()) {
-    std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25 "
-                      "-vf noise=alls=12:allf=t -frames:v " + std::to_string(kPictures) + " -q:v 5 " + pictures;
+    std::string cmd =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25 "
+        "-vf noise=alls=12:allf=t -frames:v " +
+        std::to_string(kPictures) + " -q:v 5 " + pictures;
     if (std::system(cmd.c_str()) != 0) return false;
   }
   const std::string clip = o.work + "/vivo_clip.mp4";
   if (!std::ifstream(clip).good()) {
-    std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25 "
-                      "-vf noise=alls=12:allf=t -t " + std::to_string(o.ClipSeconds()) +
-                      " -c:v libx264 -preset veryfast -b:v 2M -maxrate 2M -bufsize 2M -g 50 -bf 0 -pix_fmt yuv420p " +
-                      clip;
+    std::string cmd =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25 "
+        "-vf noise=alls=12:allf=t -t " +
+        std::to_string(o.ClipSeconds()) +
+        " -c:v libx264 -preset veryfast -b:v 2M -maxrate 2M -bufsize 2M -g 50 -bf 0 -pix_fmt yuv420p " + clip;
     if (std::system(cmd.c_str()) != 0) return false;
   }
   return true;
@@ -225,7 +229,7 @@ struct PhaseResult {
   CpuTimes drivers, ffmpeg;
   double fps = 0;  // pictures per stream-second the frame path counted
   int connected = 0;
-  double megabytes = 0;  // received per stream-second by the floor loops
+  double megabytes = 0;                          // received per stream-second by the floor loops
   long long driverCalls = -1, ffmpegCalls = -1;  // over the syscall pass
 };
 
@@ -349,11 +353,11 @@ PhaseResult RunPhase(const Options& o, const CameraSite& site, const std::string
     ffmpeg.emplace_back(new CBenchProcess);
     std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-hide_banner", "-nostdin"};
     if (mjpeg) {
-      argv.insert(argv.end(), {"-f", "mpjpeg", "-i", "http://127.0.0.1:" + std::to_string(site.mjpegPort) +
-                                                         "/cgi-bin/video.jpg"});
+      argv.insert(argv.end(),
+                  {"-f", "mpjpeg", "-i", "http://127.0.0.1:" + std::to_string(site.mjpegPort) + "/cgi-bin/video.jpg"});
     } else {
-      argv.insert(argv.end(), {"-rtsp_transport", phase, "-i",
-                               "rtsp://127.0.0.1:" + std::to_string(site.rtspPort) + "/file"});
+      argv.insert(argv.end(),
+                  {"-rtsp_transport", phase, "-i", "rtsp://127.0.0.1:" + std::to_string(site.rtspPort) + "/file"});
     }
     argv.insert(argv.end(), {"-c", "copy", "-f", "null", "-"});
     ffmpeg.back()->Start(argv, false, "/dev/null", o.work + "/vivo_ffmpeg_" + phase + "_" + std::to_string(i) + ".log");
@@ -386,9 +390,10 @@ int Bench(const Options& o, const char* self) {
   site.rtspPort = FreeLoopbackPort();
 
   CBenchProcess rtsp;
-  if (!rtsp.Start({"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
-                   "--port", std::to_string(site.rtspPort), "--mounts", "/file", "--file", o.work + "/vivo_clip.mp4"},
-                  true, "", o.work + "/vivo_rtsp_server.log") ||
+  if (!rtsp.Start(
+          {"/usr/bin/python3", std::string(VIGIL_SOURCE_DIR) + "/vigil/tests/RTSPClient/tools/rtsp_test_server.py",
+           "--port", std::to_string(site.rtspPort), "--mounts", "/file", "--file", o.work + "/vivo_clip.mp4"},
+          true, "", o.work + "/vivo_rtsp_server.log") ||
       !rtsp.ReadLineStartingWith("READY", 15000)) {
     std::fprintf(stderr, "the GStreamer RTSP server did not start\n");
     return 1;

@@ -49,8 +49,7 @@ void FeedRtp(const std::string& sdp, CFuzzInput& in) {
   MediaSubsession* sub = it.next();
   // Sockets of a multicast session would join its group: no traffic may
   // leave this machine, so such sessions are only parsed.
-  if (sub == nullptr || sub->isSSM() || IsMulticastAddress(sub->connectionEndpointAddress()) ||
-      !sub->initiate(-1)) {
+  if (sub == nullptr || sub->isSSM() || IsMulticastAddress(sub->connectionEndpointAddress()) || !sub->initiate(-1)) {
     Medium::close(session);
     return;
   }
@@ -80,7 +79,8 @@ void FeedRtp(const std::string& sdp, CFuzzInput& in) {
   if (video) source->setBufferedPacketSize(sinkSize);
   sink->startPlaying(*source, nullptr, nullptr);
   std::vector<BYTE> extBuffer((flags & 4) ? 16 : 1024);
-  if (flags & 8) sink->SetRTPExtCallbackFunction(OnExtension, nullptr, extBuffer.data(), static_cast<int>(extBuffer.size()));
+  if (flags & 8)
+    sink->SetRTPExtCallbackFunction(OnExtension, nullptr, extBuffer.data(), static_cast<int>(extBuffer.size()));
   if (flags & 16) sink->SetRTPPaddingCallbackFunction(OnPadding, nullptr);
 
   RTPSource* rtp = sub->rtpSource();
@@ -98,8 +98,8 @@ void FeedRtp(const std::string& sdp, CFuzzInput& in) {
     const uint8_t control = in.Byte();
     const std::string packet = in.Chunk();
     loop.Advance((control >> 1) * 8u);
-    RTPInterface* target = (control & 1) ? (rtcp ? &rtcp->rtcpInterface() : nullptr)
-                                         : (rtp ? &rtp->rtpInterface() : nullptr);
+    RTPInterface* target =
+        (control & 1) ? (rtcp ? &rtcp->rtcpInterface() : nullptr) : (rtp ? &rtp->rtpInterface() : nullptr);
     if (target != nullptr) {
       target->deliverStreamPacket(reinterpret_cast<const unsigned char*>(packet.data()),
                                   static_cast<unsigned>(packet.size()));

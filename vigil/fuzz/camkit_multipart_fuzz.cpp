@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parts.SkipToDelimiter(delimiter, 65536, &skipped);
       CamPartHead part;
       parts.ReadPartHead(4096, &part);
-      if (part.contentLength > 0 && picture.Size() < part.contentLength && !picture.Enlarge(part.contentLength, FALSE)) {
+      if (part.contentLength > 0 && picture.Size() < part.contentLength &&
+          !picture.Enlarge(part.contentLength, FALSE)) {
         break;
       }
       parts.ReadBody(picture, part.contentLength);

@@ -36,12 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vigilfuzz::CAssertLogBudget budget(size, 8);
   camera.Serve(in.Rest());
   switch (choice) {
-    case 0:
-      RunVideo<CHuntMjpgReceiver>(camera.Port());
-      break;
-    case 1:
-      RunVideo<CHuntH264Receiver>(camera.Port());
-      break;
+    case 0: RunVideo<CHuntMjpgReceiver>(camera.Port()); break;
+    case 1: RunVideo<CHuntH264Receiver>(camera.Port()); break;
     case 2: {
       vigilfuzz::CStreamOnce<CHuntAudioReceiver> r;
       if (r.Connect(0, "127.0.0.1", "", camera.Port(), 2, 4096, TRUE, vigilfuzz::TakeFrame, nullptr)) r.WaitEnded();

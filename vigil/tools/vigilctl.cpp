@@ -56,16 +56,16 @@ void PrintStatus(const CamStatusReply& r, long type) {
     printf("channel %d: connection %u%s%s%s%s%s, %.2f fps, %.2f kbit/s\n", ch + 1, b & 3u,
            (b & CAMSTATUS_RECORDING) ? ", recording" : "", (b & CAMSTATUS_MODE_ALWAYS) ? ", always mode" : "",
            (b & CAMSTATUS_MODE_SCHEDULE) ? ", schedule mode" : "", (b & CAMSTATUS_ACTIVE) ? ", active" : "",
-           (b & CAMSTATUS_DISK_BEHIND) ? ", disk behind: pictures dropped" : "",
-           static_cast<double>(r.framerate[ch]), static_cast<double>(r.bitrate[ch]));
+           (b & CAMSTATUS_DISK_BEHIND) ? ", disk behind: pictures dropped" : "", static_cast<double>(r.framerate[ch]),
+           static_cast<double>(r.bitrate[ch]));
   }
 }
 
 // The disk line: where recording goes, or why it cannot.
 void PrintDisk(const CamDiskReply& r) {
-  static const char* const kRefused[] = {
-      "", "the folder does not exist (no disk mounted)", "it lies on the system's own file system",
-      "it is not writable", "the system's own file system cannot be read"};
+  static const char* const kRefused[] = {"", "the folder does not exist (no disk mounted)",
+                                         "it lies on the system's own file system", "it is not writable",
+                                         "the system's own file system cannot be read"};
   char volume[sizeof(r.volume) + 1] = {};
   memcpy(volume, r.volume, sizeof(r.volume));
   const bool stopped = r.diskFull != 0;

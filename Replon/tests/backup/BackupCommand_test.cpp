@@ -216,8 +216,7 @@ TEST(BackupCommand, EndsAndReportsAsTheTransferEnded) {
     std::vector<std::string> messages;
     size_t logLines;  // start, and the end unless BACKUPINIT failed
   };
-  const std::string network =
-      "Error|Remote backup failed due to network errors. Please check your network connection.";
+  const std::string network = "Error|Remote backup failed due to network errors. Please check your network connection.";
   const Case cases[] = {
       {"init refused", BackupOutcome::kNetworkInit, {network}, 1},
       {"file refused", BackupOutcome::kFailed, {network}, 2},

@@ -58,8 +58,8 @@ class CBackupPeer {
     return head.substr(from, head.find("\r\n", from) - from);
   }
   static std::string Ok(const std::string& extra, const std::string& body = std::string()) {
-    return "QVPP/2.0 200 OK\r\nCSeq: 0\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "QVPP/2.0 200 OK\r\nCSeq: 0\r\n" + extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
   }
   std::string Answer(const std::string& head) {
     const std::string method = head.substr(0, head.find(' '));

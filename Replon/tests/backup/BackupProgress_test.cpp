@@ -386,12 +386,12 @@ TEST(BackupProgress, AWorkerThatDoesNotStopInTimeGivesOne) {
   run.dlg.SetTimings(playertest::FastQvppTimings(), d);
   std::atomic<bool> entered{false};
   // A download that ignores the abort for a while.
-  run.dlg.SetDownload([&](replon::CQVPPClient&, const std::string&, DWORD, replon::CClientBackupInfo&, size_t,
-                          std::atomic<uint64_t>&) {
-    entered = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return false;
-  });
+  run.dlg.SetDownload(
+      [&](replon::CQVPPClient&, const std::string&, DWORD, replon::CClientBackupInfo&, size_t, std::atomic<uint64_t>&) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return false;
+      });
   const auto t0 = std::chrono::steady_clock::now();
   const int result = run.dlg.RunModal([&](CBackupProgressDlg& dlg) {
     if (entered) dlg.OnPause();

@@ -164,9 +164,10 @@ TEST(FileSizes, ExecutableEnvironmentCountsFilesLanguageAndSkins) {
   const std::string d = dir.Path() + "/";
   Write(d + kExecutableFiles[0], std::string(1000, 'p'));
   Write(d + "qv_config.ini", std::string(10, 'q'));
-  ASSERT_EQ(system(("mkdir -p " + d + "lang/FRA " + d + "skin/Playback/ENG/x " + d + "skin/Logo " + d +
-                    "skin/Playback/DEU").c_str()),
-            0);
+  ASSERT_EQ(
+      system(("mkdir -p " + d + "lang/FRA " + d + "skin/Playback/ENG/x " + d + "skin/Logo " + d + "skin/Playback/DEU")
+                 .c_str()),
+      0);
   Write(d + "lang/FRA/PlaybackResFRA.xml", std::string(200, 'l'));
   Write(d + "lang/FRA/LogViewResFRA.xml", std::string(300, 'l'));
   Write(d + "skin/Playback/ENG/x/b.bmp", std::string(4000, 's'));

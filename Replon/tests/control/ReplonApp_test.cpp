@@ -85,8 +85,8 @@ TEST_F(AppFixture, LanguageRule) {
   const struct {
     int id;
     int stored;
-  } cases[] = {{0x0404, 0x0404}, {0x0804, 0x0804}, {0x0411, 9},  {0x0407, 7},  {0x0419, 25}, {0x0416, 22},
-               {0x0816, 22},     {17, 9},          {2052, 2052}, {31, 31},     {0x0C1A, 26},  {0x0409, 9}};
+  } cases[] = {{0x0404, 0x0404}, {0x0804, 0x0804}, {0x0411, 9},  {0x0407, 7}, {0x0419, 25}, {0x0416, 22},
+               {0x0816, 22},     {17, 9},          {2052, 2052}, {31, 31},    {0x0C1A, 26}, {0x0409, 9}};
   for (const auto& c : cases) {
     app.SetLanguage(c.id);
     EXPECT_EQ(app.GetLanguage(), c.stored) << std::hex << c.id;
@@ -183,8 +183,8 @@ TEST_F(AppFixture, PosSettingsOfTheCurrentServer) {
   e->timings = playertest::FastQvppTimings();
   app.SetCurrentServerIndex(app.AddServer(e));
   const std::string block = "PosId: 9\r\nName: Till 9\r\nContent-Length: 0\r\n\r\n";
-  peer.Push(clienttest::QvspReplyHead("QVPP/2.0 200 OK", {"CSeq: 0", "Pos-Count: 1",
-                                                          "Content-Length: " + std::to_string(block.size())}) +
+  peer.Push(clienttest::QvspReplyHead("QVPP/2.0 200 OK",
+                                      {"CSeq: 0", "Pos-Count: 1", "Content-Length: " + std::to_string(block.size())}) +
             block);
   ASSERT_EQ(app.QueryPosSettings(), TRUE);
   ASSERT_EQ(app.PosSettings().size(), 1u);

@@ -93,7 +93,7 @@ TEST_F(ControlFixture, MembersByNameAndDispid) {
   const struct {
     const char* name;
     int dispid;
-  } cases[] = {{"SendWebCmd", 7}, {"sendwebcmd", 7}, {"ShowTrackbar", 2}, {"IP", 14},
+  } cases[] = {{"SendWebCmd", 7}, {"sendwebcmd", 7},   {"ShowTrackbar", 2},     {"IP", 14},
                {"Port", 1},       {"VC2005Check", 12}, {"SetPlaybackPort", 15}, {"GoToURLCheck", 13}};
   for (const auto& c : cases) {
     const DispMember* m = clientkit::FindMember(ReplonMembers(), c.name);
@@ -157,25 +157,49 @@ TEST_F(ControlFixture, WordsReachTheViewer) {
     const char* word;
     const char* call;  // "" for nothing
   } cases[] = {
-      {"play", "OnPlay"},           {"Play", ""},                     {"PLAY", ""},
-      {"play ", ""},                {"", ""},                         {"stop", "OnStop"},
-      {"pause", "OnPause"},         {"stepforward", "OnStepForward"}, {"stepbackward", "OnStepBackward"},
-      {"previous", "OnPrevious"},   {"next", "OnNext"},               {"cuein", "OnCueIn"},
-      {"cueout", "OnCueOut"},       {"speeddown", "OnSpeedDown"},     {"speedup", "OnSpeedUp"},
-      {"zoomin", "OnZoomIn"},       {"zoomout", "OnZoomOut"},         {"view1x1", "OnView1x1"},
-      {"view2x2", "OnView2x2"},     {"view3x3", "OnView3x3"},         {"view4x4", "OnView4x4"},
-      {"fullscreen", "OnFullScreen"}, {"view_actual", "OnViewActual"}, {"openrecord", "OnOpenRecord"},
-      {"mute", "OnMute"},           {"setting", "OnSetting"},         {"browse_mode", "OnBrowseMode"},
-      {"search_mode", "OnSearchMode"}, {"saveavi", "OnSaveAvi"},      {"saveimage", "OnSaveImage"},
-      {"print", "OnPrint"},         {"backup", "OnBackup"},           {"postprocess", "OnShowPostProcess"},
-      {"logviewer", ""},            {"volumeup", ""},                 {"volumedown", ""},
+      {"play", "OnPlay"},
+      {"Play", ""},
+      {"PLAY", ""},
+      {"play ", ""},
+      {"", ""},
+      {"stop", "OnStop"},
+      {"pause", "OnPause"},
+      {"stepforward", "OnStepForward"},
+      {"stepbackward", "OnStepBackward"},
+      {"previous", "OnPrevious"},
+      {"next", "OnNext"},
+      {"cuein", "OnCueIn"},
+      {"cueout", "OnCueOut"},
+      {"speeddown", "OnSpeedDown"},
+      {"speedup", "OnSpeedUp"},
+      {"zoomin", "OnZoomIn"},
+      {"zoomout", "OnZoomOut"},
+      {"view1x1", "OnView1x1"},
+      {"view2x2", "OnView2x2"},
+      {"view3x3", "OnView3x3"},
+      {"view4x4", "OnView4x4"},
+      {"fullscreen", "OnFullScreen"},
+      {"view_actual", "OnViewActual"},
+      {"openrecord", "OnOpenRecord"},
+      {"mute", "OnMute"},
+      {"setting", "OnSetting"},
+      {"browse_mode", "OnBrowseMode"},
+      {"search_mode", "OnSearchMode"},
+      {"saveavi", "OnSaveAvi"},
+      {"saveimage", "OnSaveImage"},
+      {"print", "OnPrint"},
+      {"backup", "OnBackup"},
+      {"postprocess", "OnShowPostProcess"},
+      {"logviewer", ""},
+      {"volumeup", ""},
+      {"volumedown", ""},
   };
   for (const auto& w : cases) {
     const size_t before = c->Viewer()->Calls().size();
     // A word it does not know is refused by name; a known one without a
     // call of its own ("logviewer", the volume) is answered.
-    const bool known = w.call[0] != '\0' || w.word == std::string("logviewer") ||
-                       w.word == std::string("volumeup") || w.word == std::string("volumedown");
+    const bool known = w.call[0] != '\0' || w.word == std::string("logviewer") || w.word == std::string("volumeup") ||
+                       w.word == std::string("volumedown");
     EXPECT_EQ(Call(*c, "SendWebCmd", {CtlValue::String(w.word)}), known) << w.word << ": " << lastError;
     if (!known) {
       EXPECT_EQ(lastError, "unknown command \"" + std::string(w.word) + "\"");
@@ -285,9 +309,10 @@ TEST_F(ControlFixture, LanguageWords) {
     const char* word;
     int app;
     int translator;
-  } cases[] = {{"russian", 25, 25}, {"ru", 25, 25},       {"RU", 9, 9},       {"japan", 9, 17}, {"ja", 9, 17},
-               {"", 9, 9},          {"de", 7, 7},         {"zh_TW", 4, 4},    {"pt", 22, 2070}, {"pt_BR", 22, 1046},
-               {"zh_CN", 2052, 2052}, {"serbian_latin", 26, 2074}, {"German", 9, 9}};
+  } cases[] = {{"russian", 25, 25}, {"ru", 25, 25},      {"RU", 9, 9},          {"japan", 9, 17},
+               {"ja", 9, 17},       {"", 9, 9},          {"de", 7, 7},          {"zh_TW", 4, 4},
+               {"pt", 22, 2070},    {"pt_BR", 22, 1046}, {"zh_CN", 2052, 2052}, {"serbian_latin", 26, 2074},
+               {"German", 9, 9}};
   for (const auto& w : cases) {
     CReplonCtrl* c = Make({{"IP", "127.0.0.1"}, {"Language", w.word}});
     ASSERT_EQ(c->CreateControlWindow(320, 240), 0);
@@ -312,9 +337,9 @@ TEST_F(ControlFixture, LoginPathAndEvents) {
   EXPECT_EQ(own->Viewer()->Calls().size(), calls);
   // The viewer's window tells the page its first button states; nothing else.
   const auto dropButtonStates = [&] {
-    events.erase(std::remove_if(events.begin(), events.end(),
-                                [](const Fired& f) { return f.name == "ButtonStatusChanged"; }),
-                 events.end());
+    events.erase(
+        std::remove_if(events.begin(), events.end(), [](const Fired& f) { return f.name == "ButtonStatusChanged"; }),
+        events.end());
   };
   dropButtonStates();
   EXPECT_TRUE(events.empty());
@@ -467,8 +492,8 @@ TEST_F(ControlFixture, SavedPropertiesAndBadInput) {
   ASSERT_TRUE(Call(*c, "Language", {CtlValue::String(huge + huge)}, nullptr, true));
   ASSERT_TRUE(Call(*c, "Language", {}, &r));
   EXPECT_EQ(r.s.size(), 2 * huge.size());
-  const std::vector<std::string> order = {"Port", "UserName", "Password", "ShowTrackbar", "LoginFromParam",
-                                          "Language", "IP"};
+  const std::vector<std::string> order = {"Port",           "UserName", "Password", "ShowTrackbar",
+                                          "LoginFromParam", "Language", "IP"};
   const auto saved = c->SaveObjectParams();
   ASSERT_EQ(saved.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(saved[i].first, order[i]);

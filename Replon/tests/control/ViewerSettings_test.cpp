@@ -81,9 +81,15 @@ TEST_F(ViewerSettingsTest, FoldersPerAddressMadeSafe) {
     const char* address;
     const char* folder;
   } rows[] = {
-      {nullptr, "Unknown"},      {"192.168.1.20", "192.168.1.20"}, {"fe80::1", "fe80::1"},
-      {"../../etc", "______etc"}, {"a/b\\c", "a_b_c"},            {"..", "__"},
-      {".", "_"},                {"", "_"},                        {"x\ny\x7f", "x_y_"},
+      {nullptr, "Unknown"},
+      {"192.168.1.20", "192.168.1.20"},
+      {"fe80::1", "fe80::1"},
+      {"../../etc", "______etc"},
+      {"a/b\\c", "a_b_c"},
+      {"..", "__"},
+      {".", "_"},
+      {"", "_"},
+      {"x\ny\x7f", "x_y_"},
   };
   for (const auto& r : rows) {
     CViewerSettingsStore s = Store(r.address);
@@ -204,10 +210,10 @@ TEST_F(ViewerSettingsTest, EverySettingRoundTripsAndTheFileHasItsForm) {
 TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
   const std::string path = FileOf("rec");
   WriteSettingsFile(path,
-        "<?xml version=\"1.0\"?><Replon><General><VerticalSynchronize>1</VerticalSynchronize>"
-        "<ShowDateType>0</ShowDateType><NextInterval></NextInterval><CaptureType/>"
-        "<ImageFormat/><OpenWhenPlay><Nested>1</Nested></OpenWhenPlay></General>"
-        "<RecordedDiagram><Grid03><EventColor>65280</EventColor></Grid03></RecordedDiagram></Replon>");
+                    "<?xml version=\"1.0\"?><Replon><General><VerticalSynchronize>1</VerticalSynchronize>"
+                    "<ShowDateType>0</ShowDateType><NextInterval></NextInterval><CaptureType/>"
+                    "<ImageFormat/><OpenWhenPlay><Nested>1</Nested></OpenWhenPlay></General>"
+                    "<RecordedDiagram><Grid03><EventColor>65280</EventColor></Grid03></RecordedDiagram></Replon>");
   CViewerSettingsStore s = Store("rec");
   s.Values().showDateType = 1;
   s.Values().nextInterval = 9;
@@ -220,7 +226,7 @@ TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
   EXPECT_EQ(s.Values().nextInterval, 0u);  // an empty number reads 0, in either form
   EXPECT_EQ(s.Values().captureType, 0u);
   EXPECT_EQ(s.Values().imageFormat, "");
-  EXPECT_EQ(s.Values().openWhenPlay, 1);  // an element holding elements is no value: it stays
+  EXPECT_EQ(s.Values().openWhenPlay, 1);   // an element holding elements is no value: it stays
   EXPECT_EQ(s.Values().prevInterval, 8u);  // missing keys and sections stay
   EXPECT_EQ(s.Values().counterLog, 1);
   EXPECT_EQ(s.Values().eventColor[3], 65280u);
@@ -230,9 +236,9 @@ TEST_F(ViewerSettingsTest, PartOfAFileAndTheVerticalSync) {
 TEST_F(ViewerSettingsTest, SavingKeepsOtherElementsAndEmptiesServerInfo) {
   const std::string path = FileOf("rec");
   WriteSettingsFile(path,
-        "<Replon><Version>2.8.0</Version><Custom><Kept>yes</Kept></Custom>"
-        "<General><ShowDateType>1</ShowDateType><Old>x</Old></General><General/>"
-        "<ServerInfo><Server>old</Server></ServerInfo><Tail>t</Tail></Replon>");
+                    "<Replon><Version>2.8.0</Version><Custom><Kept>yes</Kept></Custom>"
+                    "<General><ShowDateType>1</ShowDateType><Old>x</Old></General><General/>"
+                    "<ServerInfo><Server>old</Server></ServerInfo><Tail>t</Tail></Replon>");
   CViewerSettingsStore s = Store("rec");
   s.SaveSettingsXml();
   EXPECT_EQ(RootChildren(path), std::vector<std::string>({"Version", "Custom", "Tail", "General", "Backup", "OSD",
@@ -310,9 +316,10 @@ TEST_F(ViewerSettingsTest, BadFilesGiveDefaultsAndLongTextsAreNotTaken) {
   }
 
   WriteSettingsFile(path, "<Replon><General><CaptureDirectory>" + std::string(260, 'c') +
-                  "</CaptureDirectory><ImageFormat>" + std::string(16, 'i') + "</ImageFormat><LoginUserName>" +
-                  std::string(255, 'u') + "</LoginUserName></General><OSD><FontName>" + std::string(32, 'f') +
-                  "</FontName></OSD><POS><FontName>" + std::string(31, 'p') + "</FontName></POS></Replon>");
+                              "</CaptureDirectory><ImageFormat>" + std::string(16, 'i') +
+                              "</ImageFormat><LoginUserName>" + std::string(255, 'u') +
+                              "</LoginUserName></General><OSD><FontName>" + std::string(32, 'f') +
+                              "</FontName></OSD><POS><FontName>" + std::string(31, 'p') + "</FontName></POS></Replon>");
   CViewerSettingsStore s = Store("rec");
   s.LoadSettings();
   EXPECT_EQ(s.Values().captureDirectory, "");
@@ -339,10 +346,11 @@ TEST_F(ViewerSettingsTest, DefaultsAndLoadedOverlaysReachTheOsdFormats) {
   EXPECT_EQ(def.imageFormat, "bmp");
   EXPECT_EQ(def.eventColor[6], 255u);
 
-  WriteSettingsFile(FileOf("rec"),
-        "<Replon><General/><OSD><FontName>DejaVu Sans</FontName><FontSize>16</FontSize><FontColor>255</FontColor>"
-        "<BackgroundOpacity>300</BackgroundOpacity><AutoFontSize>1</AutoFontSize></OSD>"
-        "<POS><FontName>DejaVu Serif</FontName><FontSize>12</FontSize></POS></Replon>");
+  WriteSettingsFile(
+      FileOf("rec"),
+      "<Replon><General/><OSD><FontName>DejaVu Sans</FontName><FontSize>16</FontSize><FontColor>255</FontColor>"
+      "<BackgroundOpacity>300</BackgroundOpacity><AutoFontSize>1</AutoFontSize></OSD>"
+      "<POS><FontName>DejaVu Serif</FontName><FontSize>12</FontSize></POS></Replon>");
   ck::CQvOsdFormat camera, posFormat;
   CViewerSettingsStore s = Store("rec");
   s.SetOsdFormats(&camera, &posFormat);

@@ -55,9 +55,8 @@ class CHostSession {
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-      const int left =
-          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                               .count());
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
       // An empty line is not a reply (ReadLine also gives "" at its time-out).
       const std::string line = m_process->ReadLine(left > 0 ? left : 1);
       if (line.empty()) continue;

@@ -203,10 +203,8 @@ int Number(const std::string& reply, const std::string& name) { return std::atoi
 
 std::string Iso(const CDateTime& t, bool date) {
   char text[32];
-  if (date)
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.GetYear(), t.GetMonth(), t.GetDay());
-  else
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
+  if (date) std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.GetYear(), t.GetMonth(), t.GetDay());
+  else std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
   return text;
 }
 std::string Iso(const RecordTime& t, bool date) { return Iso(TimeOf(t), date); }
@@ -308,8 +306,9 @@ void TypeRangeAndAccept(CHostSession& host, int& id, const Recorded& rec, int op
                                        {"1021", Iso(from, false)},
                                        {"1020", Iso(to, true)},
                                        {"1022", Iso(to, false)}}) {
-    EXPECT_EQ("null", Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
-                             "result"))
+    EXPECT_EQ("null",
+              Member(Dialog(host, id, R"("set","control":")" + std::string(control) + R"(","value":")" + value + "\""),
+                     "result"))
         << control;
   }
   host.Forget();
@@ -564,7 +563,8 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   } cases[] = {
       {"{", R"("ok":false,"error":"not JSON)"},
       {"[1,2]", R"({"id":null,"ok":false,"error":"a request is an object"})"},
-      {R"({"id":1})", R"x({"id":1,"ok":false,"error":"a request names a \"member\" (string) or a \"dispid\" (number)"})x"},
+      {R"({"id":1})",
+       R"x({"id":1,"ok":false,"error":"a request names a \"member\" (string) or a \"dispid\" (number)"})x"},
       {R"({"id":2,"member":"SendWebCmd","args":[1.5]})",
        R"({"id":2,"ok":false,"error":"arguments are strings, booleans or 32-bit integers"})"},
       {R"({"id":3,"dialog":"accept"})", R"({"id":3,"ok":false,"error":"no dialog open"})"},
@@ -592,7 +592,8 @@ TEST(ReplonEndToEnd, GarbageLinesGetErrorsAndTheHostGoesOn) {
   // uninstrumented Qt code: ThreadSanitizer reports it and ends the host.)
   ASSERT_TRUE(host.Send(R"({"id":8,"verb":"BUTTON_OPENFILE"})"));
   EXPECT_NE(std::string::npos, host.Call(9, R"("dialog":"show")").find("QFileDialog"));
-  EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})", host.Call(10, R"("member":"VC2005Check","args":[0])"));
+  EXPECT_EQ(R"({"id":10,"ok":false,"error":"a dialog is open"})",
+            host.Call(10, R"("member":"VC2005Check","args":[0])"));
   // An accept the file dialog could not take is no success, and the
   // dialog stays.
   EXPECT_EQ(R"({"id":11,"ok":false,"error":"the file dialog took no file"})",
@@ -726,7 +727,8 @@ TEST(ReplonEndToEnd, HostKilledMidBackup) {
   rec.rig.daemon.Signal(SIGINT);
   ASSERT_EQ(0, rec.rig.daemon.WaitExit()) << rec.rig.daemon.Output();
   for (int c = 0; c < kCameras; ++c) {
-    EXPECT_TRUE(rectest::AllPackets(rec.files[c]) == rectest::AllPackets(rectest::ChannelFiles(rec.rig.Store(), c, false)))
+    EXPECT_TRUE(rectest::AllPackets(rec.files[c]) ==
+                rectest::AllPackets(rectest::ChannelFiles(rec.rig.Store(), c, false)))
         << "camera " << c;
   }
   std::string checked;
@@ -750,11 +752,11 @@ TEST(ReplonEndToEnd, ScreenshotsAreNotBlank) {
   clienttest::CTempFolder work("e2e-shots");
   const std::string script = std::string(VIGIL_SOURCE_DIR) + "/scripts/screenshots.sh";
   std::string out;
-  const int code = vigiltest::RunCommand(
-      "VIGIL_LIVE_PORT=" + std::to_string(rec.rig.daemon.livePort) + " VIGIL_PLAYBACK_PORT=" + rec.Port() +
-          " VIGIL_STORE='" + rec.rig.Store() + "' VIGIL_VISTEL_HOST='" + VISTEL_HOST + "' VIGIL_REPLON_HOST='" +
-          REPLON_HOST + "' bash '" + script + "' '" + work.Path() + "' 2>&1",
-      &out);
+  const int code = vigiltest::RunCommand("VIGIL_LIVE_PORT=" + std::to_string(rec.rig.daemon.livePort) +
+                                             " VIGIL_PLAYBACK_PORT=" + rec.Port() + " VIGIL_STORE='" + rec.rig.Store() +
+                                             "' VIGIL_VISTEL_HOST='" + VISTEL_HOST + "' VIGIL_REPLON_HOST='" +
+                                             REPLON_HOST + "' bash '" + script + "' '" + work.Path() + "' 2>&1",
+                                         &out);
   ASSERT_EQ(0, code) << out;
   int pictures = 0;
   for (const auto& e : std::filesystem::directory_iterator(work.Path())) {
@@ -839,8 +841,8 @@ bool StartOnDisplay(CHostSession& host, const clienttest::CVirtualDisplay& displ
   const char* asan = getenv("ASAN_OPTIONS");
   const std::string asanBefore = asan != nullptr ? asan : "";
   ::setenv("ASAN_OPTIONS", (asanBefore + ":strict_string_checks=0").c_str(), 1);
-  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param",
-                                   "UserName=viewer", "--param", "Password=secret"});
+  const bool started = host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer",
+                                   "--param", "Password=secret"});
   ::unsetenv("DISPLAY");
   ::unsetenv("QT_QPA_PLATFORM");
   ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
@@ -985,8 +987,8 @@ TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
   ASSERT_TRUE(vigiltest::WriteFile(stream, playertest::CameraStream(cut)));
   const std::string w = std::to_string(pane.width()), h = std::to_string(pane.height() - 40);
   ASSERT_EQ(0, vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i '" + stream + "' -vf scale=" + w + ":" +
-                                     std::to_string(pane.height()) + ",crop=" + w + ":" + h + ":0:40 '" +
-                                     work.Path() + "/ffmpeg-%04d.png'"));
+                                     std::to_string(pane.height()) + ",crop=" + w + ":" + h + ":0:40 '" + work.Path() +
+                                     "/ffmpeg-%04d.png'"));
   size_t decoded = 0;
   while (std::filesystem::exists(work.Path() + "/ffmpeg-" + std::string(4 - std::to_string(decoded + 1).size(), '0') +
                                  std::to_string(decoded + 1) + ".png"))
@@ -1025,9 +1027,8 @@ TEST(ReplonEndToEnd, OnScreenALostRecorderBlocksNothingAndACutBackupPlays) {
     if (cutBase + t < rangeMs) ++atRange;
   }
   EXPECT_GT(db[best], db[decoded] + 2.0) << figures;
-  EXPECT_LE(best, atRange + 1)
-      << "the pane is nearest to ffmpeg's picture " << best << " of " << decoded << ", the range begins at "
-      << atRange << ":" << figures;
+  EXPECT_LE(best, atRange + 1) << "the pane is nearest to ffmpeg's picture " << best << " of " << decoded
+                               << ", the range begins at " << atRange << ":" << figures;
   EXPECT_EQ(Ok(id), host.Command(id, "play"));
   ++id;
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -1180,7 +1181,8 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
   const std::string shots = (std::filesystem::current_path() / "stall-shots").string();
   std::filesystem::remove_all(shots);
   std::filesystem::create_directories(shots);
-  for (const auto manager : {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
+  for (const auto manager :
+       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
     const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
     SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
     clienttest::CVirtualDisplay display(manager);

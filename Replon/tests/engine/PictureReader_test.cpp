@@ -108,7 +108,7 @@ struct ReaderCase {
   const char* tag;
   std::string script;
   std::vector<Step> steps;
-  int refuse;                // the script place the feed refuses once, -1 none
+  int refuse;                 // the script place the feed refuses once, -1 none
   std::vector<int> noFrames;  // the reads that gave none, as reported
 };
 
@@ -162,10 +162,7 @@ const ReaderCase kCases[] = {
     {"a frame dropped after a seek is not handed on",
      "H264",
      "FLFL",
-     {{'P', {0}, true, false},
-      {'C', {1}, false, true},
-      {'D', {}, false, false},
-      {'P', {3}, false, false}},
+     {{'P', {0}, true, false}, {'C', {1}, false, true}, {'D', {}, false, false}, {'P', {3}, false, false}},
      -1,
      {replon::kFrameEnd}},
     {"a single frame is the held one first",
@@ -187,8 +184,7 @@ const ReaderCase kCases[] = {
     {"a pull takes at most its bound of frames",
      "H264",
      "F" + std::string(70, 'L'),
-     {{'P', {0}, true, false},
-      {'P', Range(1, 1 + CPictureReader::kPictureFrames), false, false}},
+     {{'P', {0}, true, false}, {'P', Range(1, 1 + CPictureReader::kPictureFrames), false, false}},
      -1,
      {}},
 };

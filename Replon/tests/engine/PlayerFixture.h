@@ -119,13 +119,13 @@ class CMessageLog {
     clientkit::LPARAM l;
   };
   CMessageLog() {
-    m_hwnd = clientkit::CreateMessageWindow(m_loop, [this](clientkit::HWND, UINT msg, clientkit::WPARAM w,
-                                                           clientkit::LPARAM l) -> clientkit::LRESULT {
-      if (msg == replon::kMsgStreamHeader) delete reinterpret_cast<int*>(w);
-      std::lock_guard<std::mutex> lock(m_mu);
-      m_msgs.push_back({msg, w, l});
-      return 0;
-    });
+    m_hwnd = clientkit::CreateMessageWindow(
+        m_loop, [this](clientkit::HWND, UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) -> clientkit::LRESULT {
+          if (msg == replon::kMsgStreamHeader) delete reinterpret_cast<int*>(w);
+          std::lock_guard<std::mutex> lock(m_mu);
+          m_msgs.push_back({msg, w, l});
+          return 0;
+        });
   }
   ~CMessageLog() {
     Take();  // frees the heap values of what is still queued

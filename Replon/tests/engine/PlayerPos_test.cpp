@@ -13,8 +13,9 @@ namespace playertest {
 namespace {
 
 std::string Record(const std::string& time, int pos, const std::string& text, const std::string& cameras) {
-  return "Date-Time: " + time + "\r\nPos-ID: " + std::to_string(pos) + "\r\nCodepage: 65001\r\nDescription-Length: " +
-         std::to_string(text.size()) + "\r\nDescription: " + text + "\r\nCamera-ID: " + cameras + "\r\n\r\n";
+  return "Date-Time: " + time + "\r\nPos-ID: " + std::to_string(pos) +
+         "\r\nCodepage: 65001\r\nDescription-Length: " + std::to_string(text.size()) + "\r\nDescription: " + text +
+         "\r\nCamera-ID: " + cameras + "\r\n\r\n";
 }
 
 class PlayerPosTest : public PlayerTest {

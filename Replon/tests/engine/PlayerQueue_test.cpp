@@ -132,7 +132,8 @@ TEST_F(PlayerThreadTest, SeekCallerIsReleasedOnceTheClockIsSet) {
   EXPECT_EQ(m_player.Channel(0).seekTime.load(), 5000);  // not yet moved to its I-frame
   held->hold = false;
   held->release.Set();
-  for (int i = 0; i < 500 && m_player.Channel(0).seekTime.load() != 4800; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 500 && m_player.Channel(0).seekTime.load() != 4800; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(m_player.Channel(0).seekTime.load(), 4800);
   m_player.StopThread();
 }

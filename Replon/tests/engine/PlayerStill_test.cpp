@@ -78,9 +78,8 @@ struct StallCase {
 // reaches the last picture. A decoder that works only between ticks is
 // the slowest one the buffer limit lets keep up.
 TEST_F(PlayerStillTest, AStallsBurstNeverLeavesAStillPictureUnderTheClock) {
-  const StallCase cases[] = {{25000, 250, false}, {10000, 100, false}, {65000, 625, false},
-                             {65000, 1626, false}, {500, 250, false},   {25000, 9, false},
-                             {25000, 250, true},   {65000, 1626, true}};
+  const StallCase cases[] = {{25000, 250, false}, {10000, 100, false}, {65000, 625, false}, {65000, 1626, false},
+                             {500, 250, false},   {25000, 9, false},   {25000, 250, true},  {65000, 1626, true}};
   for (const StallCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "gap " << c.gapMs << " ms, burst of " << c.burst
                                     << (c.lazy ? ", decoded between ticks" : ""));

@@ -64,13 +64,14 @@ class CWorkerDecoder : public CInstantDecoder {
   std::mutex m_mu;
   std::condition_variable m_cv;
   bool m_held = false;
-  int m_slices = 0;  // worker: of the picture begun
+  int m_slices = 0;         // worker: of the picture begun
   DWORD m_pictureTime = 0;  // worker: of the picture begun
   // The Annex B start codes after the packet header: one a slice (a
   // frame without any is a picture of its own).
   static int SlicesIn(const BYTE* data, int length) {
     int n = 0;
-    for (int i = 12; i + 4 <= length; ++i) n += data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1;
+    for (int i = 12; i + 4 <= length; ++i)
+      n += data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1;
     return n;
   }
 };
@@ -121,7 +122,8 @@ class PlayerTickTest : public PlayerTest {
   // which the worker has worked off its queue is one of a decoder that
   // keeps up.
   static void Drain(CWorkerDecoder* d) {
-    for (int i = 0; i < 400 && d && d->GetQueueSize() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && d && d->GetQueueSize() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the frame it took
   }
   // 10 frames 40 ms apart, a gap of gapMs, then 10 more.

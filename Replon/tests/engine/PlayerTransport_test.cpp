@@ -251,16 +251,15 @@ class PlayerDropModeTest : public PlayerTest {
 
 TEST_F(PlayerDropModeTest, SpeedChangesMoveTheDropModeAsListed) {
   struct Case {
-    float from;        // 0: start in mode 0 at 1x; else drive to mode 2 at this speed
+    float from;  // 0: start in mode 0 at 1x; else drive to mode 2 at this speed
     float to;
-    int mode;          // drop mode after
-    bool reseek;       // channels sought again to the clock
+    int mode;     // drop mode after
+    bool reseek;  // channels sought again to the clock
   } cases[] = {
-      {0.0f, 2.0f, 1, false},   // above 1x from mode 0
-      {0.0f, 0.5f, 0, false},
-      {4.0f, 1.0f, 0, true},    // 1x from 4x in mode 2
-      {4.0f, 8.0f, 2, false},   // faster keeps mode 2
-      {16.0f, 8.0f, 1, true},   // slower but above 1x
+      {0.0f, 2.0f, 1, false},                         // above 1x from mode 0
+      {0.0f, 0.5f, 0, false}, {4.0f, 1.0f, 0, true},  // 1x from 4x in mode 2
+      {4.0f, 8.0f, 2, false},                         // faster keeps mode 2
+      {16.0f, 8.0f, 1, true},                         // slower but above 1x
   };
   for (const Case& c : cases) {
     m_player.reset(new replon::CH264Player);

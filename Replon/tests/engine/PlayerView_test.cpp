@@ -29,8 +29,7 @@ struct OsdCall {
 std::vector<OsdCall> g_osd;
 
 void DrawOsd(int camera, BYTE* picture, int width, int height, DWORD, const char* name,
-             const clientkit::CDateTime& time, int id,
-             void* context) {
+             const clientkit::CDateTime& time, int id, void* context) {
   g_osd.push_back({camera, width, height, name ? name : "", time, id, context});
   picture[0] = 250;  // what the OSD draws shows in the picture drawn
 }
@@ -59,10 +58,12 @@ TEST_F(PlayerViewTest, ZoomAndPanGoToTheChannelsDisplaySlot) {
       {"a channel by number", [this] { m_player->ZoomIn(2); }, 2, true},
       {"reset", [this] { m_player->ResetZoom(2); }, 2, false},
       {"a closed channel: nothing", [this] { m_player->ZoomIn(5); }, 5, false},
-      {"no zoom on the channel", [this] {
+      {"no zoom on the channel",
+       [this] {
          m_player->SetNoZoom(2, TRUE);
          m_player->ZoomIn(2);
-       }, 2, false},
+       },
+       2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +157,7 @@ TEST_F(PlayerViewTest, FisheyeOperations) {
   m_player->Start();
   EXPECT_TRUE(m_player->EnableFisheye(0));
   EXPECT_TRUE(m_player->IsFisheyeEnabled(0));
-  EXPECT_TRUE(m_player->EnableFisheye(0));  // already: 1
+  EXPECT_TRUE(m_player->EnableFisheye(0));   // already: 1
   EXPECT_FALSE(m_player->EnableFisheye(5));  // no picture
   m_player->MoveFisheyeView(0, 10.0f, 40.0f, 80.0f, 1);
   m_player->StoreFisheyeView(0);

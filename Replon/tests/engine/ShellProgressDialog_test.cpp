@@ -33,9 +33,7 @@ TEST(ShellProgressDialog, StartPassesTitleCancelTextOptionsAndCentre) {
     bool optionsOn;
     bool centred;
   } cases[] = {
-      {0x44, TRUE, true, true},
-      {0x44, FALSE, false, false},
-      {0, TRUE, true, false},  // nothing to centre on
+      {0x44, TRUE, true, true}, {0x44, FALSE, false, false}, {0, TRUE, true, false},  // nothing to centre on
   };
   for (const Case& c : cases) {
     clienttest::CRecordingUiServices ui;

@@ -57,7 +57,7 @@ class DecoderFramesTest : public PlayerTest {
     for (size_t i = 0; i < packets.size(); ++i) {
       const BYTE* p = all.data() + i * each;
       Bytes b(p, p + kLuma);
-      b.insert(b.end(), p + kLuma + kChroma, p + each);  // Cr
+      b.insert(b.end(), p + kLuma + kChroma, p + each);   // Cr
       b.insert(b.end(), p + kLuma, p + kLuma + kChroma);  // Cb
       m_decoded[static_cast<int32_t>(i * 40)] = std::move(b);
     }
@@ -110,7 +110,8 @@ TEST_F(DecoderFramesTest, HeldPicturesStayTheDecodersWhileLaterOnesDecode) {
     const replon::FrameRecord& last = m_player->Channel(0).lastFrame;
     if (drawn && last.picture && drawn.luma == last.picture.luma) ++sharedShows;
   }
-  EXPECT_GE(mostHeld, 3u) << "the decoder never ran ahead of the tick " << m_player->DecodedPictures() << " " << m_player->GetPlayTime() << " " << m_player->Channel(0).endOfData.load();
+  EXPECT_GE(mostHeld, 3u) << "the decoder never ran ahead of the tick " << m_player->DecodedPictures() << " "
+                          << m_player->GetPlayTime() << " " << m_player->Channel(0).endOfData.load();
   EXPECT_GE(m_shown.size(), 80u);
   EXPECT_GE(sharedShows, m_shown.size() - 2);
   for (const auto& s : m_shown) EXPECT_TRUE(s.second == m_decoded[s.first]) << "shown at " << s.first;

@@ -288,14 +288,16 @@ TEST_F(ExportTest, FailuresDeleteTheFileAndReportIt) {
   const struct {
     std::string name;
     const char* text;
-  } cases[] = {{Path("none/y.avi"), "Fail to initialize AVI file"}, {Path("none/y.asf"), "Fail to initialize ASF file"}};
+  } cases[] = {{Path("none/y.avi"), "Fail to initialize AVI file"},
+               {Path("none/y.asf"), "Fail to initialize ASF file"}};
   for (const auto& c : cases) {
     const size_t before = m_ui.Calls().size();
     EXPECT_EQ(Ended(Export(c.name, 0)), 0) << c.name;
     EXPECT_FALSE(Exists(c.name));
     bool shown = false;
     const auto calls = m_ui.Calls();
-    for (size_t i = before; i < calls.size(); ++i) shown |= calls[i].find(std::string("Error|") + c.text) != std::string::npos;
+    for (size_t i = before; i < calls.size(); ++i)
+      shown |= calls[i].find(std::string("Error|") + c.text) != std::string::npos;
     EXPECT_TRUE(shown) << c.text;
   }
   EXPECT_TRUE(m_videoStamps.empty());
@@ -317,7 +319,8 @@ TEST_F(ExportTest, FailuresDeleteTheFileAndReportIt) {
   EXPECT_FALSE(Exists(broken));
   bool shown = false;
   const auto calls = m_ui.Calls();
-  for (size_t i = before; i < calls.size(); ++i) shown |= calls[i].find("Error|Fail to encode video frame") != std::string::npos;
+  for (size_t i = before; i < calls.size(); ++i)
+    shown |= calls[i].find("Error|Fail to encode video frame") != std::string::npos;
   EXPECT_TRUE(shown);
 }
 
@@ -336,7 +339,8 @@ TEST_F(ExportTest, NamesCaseAndRefusedTags) {
     EXPECT_EQ(exporttest::ProbeStream(Path(c.name), "v:0")["codec_name"], "wmv2");
     bool titled = false;
     const auto calls = m_ui.Calls();
-    for (size_t i = before; i < calls.size(); ++i) titled |= calls[i] == std::string("ProgressBegin|") + c.title + "|1000";
+    for (size_t i = before; i < calls.size(); ++i)
+      titled |= calls[i] == std::string("ProgressBegin|") + c.title + "|1000";
     EXPECT_TRUE(titled) << c.name;
   }
   // Another extension fails without a file.

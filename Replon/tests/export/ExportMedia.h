@@ -28,7 +28,8 @@ inline std::map<std::string, std::string> ProbeStream(const std::string& path, c
   std::string out;
   vigiltest::RunCommand("ffprobe -v error -count_packets -select_streams " + stream +
                             " -show_entries stream=codec_name,codec_tag_string,width,height,nb_read_packets,"
-                            "sample_rate,channels,r_frame_rate -of default=nw=1 '" + path + "'",
+                            "sample_rate,channels,r_frame_rate -of default=nw=1 '" +
+                            path + "'",
                         &out);
   std::map<std::string, std::string> fields;
   std::istringstream in(out);
@@ -44,8 +45,8 @@ inline std::map<std::string, std::string> ProbeStream(const std::string& path, c
 // times, or decoding times where a file keeps no others (AVI).
 inline std::vector<double> PacketTimes(const std::string& path) {
   std::string out;
-  vigiltest::RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" +
-                            path + "'", &out);
+  vigiltest::RunCommand(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time -of csv=p=0 '" + path + "'", &out);
   std::vector<double> times;
   std::istringstream in(out);
   std::string line;
@@ -61,9 +62,11 @@ inline std::vector<double> PacketTimes(const std::string& path) {
 // Frames ffprobe decodes from the video stream.
 inline int DecodedFrames(const std::string& path) {
   std::string out;
-  vigiltest::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                        "-of csv=p=0 '" + path + "'",
-                        &out);
+  vigiltest::RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 '" +
+          path + "'",
+      &out);
   return atoi(out.c_str());
 }
 
@@ -75,8 +78,8 @@ inline int DecodedFrames(const std::string& path) {
 // order.
 inline std::string FfmpegSays(const std::string& path, int* status) {
   std::string said;
-  *status = vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -enc_time_base -1 -f null - 2>&1",
-                                  &said);
+  *status =
+      vigiltest::RunCommand("ffmpeg -nostdin -v warning -i '" + path + "' -enc_time_base -1 -f null - 2>&1", &said);
   return said;
 }
 

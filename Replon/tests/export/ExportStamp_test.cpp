@@ -42,8 +42,8 @@ std::string WriteClip(const std::string& path, VideoEncKind kind) {
     const exporttest::Bytes pcm = exporttest::Tone(8000, 1, 40);
     int32_t written = 0;
     EXPECT_TRUE(enc->AddVideoFrame(pic.data(), kW, kH, static_cast<uint32_t>(i * 40), written, 0));
-    EXPECT_TRUE(enc->AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), static_cast<uint32_t>(i * 40), written,
-                                   FALSE));
+    EXPECT_TRUE(
+        enc->AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), static_cast<uint32_t>(i * 40), written, FALSE));
   }
   enc->Close();
   return ReadFile(path);
@@ -193,8 +193,8 @@ TEST_F(ExportStampTest, LabelsAndTimes) {
   }
   ASSERT_TRUE(WriteFile(path, plain));
   ASSERT_TRUE(AppendVideoDigest(path, ck::CDateTime(2026, 12, 31, 23, 59, 50),
-                                ck::CDateTime(2026, 12, 31, 23, 59, 50) + ck::CDateTimeSpan(0, 0, 0, 20),
-                                std::nullopt, NoPause));
+                                ck::CDateTime(2026, 12, 31, 23, 59, 50) + ck::CDateTimeSpan(0, 0, 0, 20), std::nullopt,
+                                NoPause));
   EXPECT_EQ(ReadFile(path).substr(at + 16, 28), "2026123123595020270101000010");
 }
 
@@ -286,9 +286,13 @@ TEST_F(ExportStampTest, AnIndependentDigestAndTheCheckerToolAgree) {
     std::ofstream(script) << "import hashlib,sys\n"
                              "b=bytearray(open(sys.argv[1],'rb').read()); at=int(sys.argv[2])\n"
                              "stored=bytes(b[at:at+16]); b[at:at+16]=bytes(16)\n"
-                             "d=hashlib.md5(bytes(b)+bytes([" + key + "])).digest()\n"
-                             "d=bytes(x^y for x,y in zip(d,bytes([" + mask + "])))\n"
-                             "print('same' if d==stored else 'differs')\n";
+                             "d=hashlib.md5(bytes(b)+bytes([" +
+                                 key +
+                                 "])).digest()\n"
+                                 "d=bytes(x^y for x,y in zip(d,bytes([" +
+                                 mask +
+                                 "])))\n"
+                                 "print('same' if d==stored else 'differs')\n";
     const std::string jpgFile = ReadFile(jpg);
     for (const auto& c : {std::make_pair(avi, BlockStart(ReadFile(avi), VideoEncKind::kAvi)),
                           std::make_pair(asf, BlockStart(ReadFile(asf), VideoEncKind::kAsf)),

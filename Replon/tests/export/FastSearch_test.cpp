@@ -67,8 +67,11 @@ const Scene kScenes[] = {
     {"missing object, box enters", replon::kEventMissing, BOX_ENTERS, -1, {220, 0, 320, 240}},
     {"foreign object, box leaves", replon::kEventForeign, BOX_LEAVES, -1, {100, 60, 220, 180}},
     {"focus lost", replon::kEventFocusLost, "testsrc2=s=320x240:r=25,boxblur=10:enable='gte(t,5)'", 5000, {}},
-    {"occlusion", replon::kEventOcclusion,
-     "testsrc2=s=320x240:r=25,drawbox=color=black:t=fill:enable='gte(t,4)'", 4000, {}},
+    {"occlusion",
+     replon::kEventOcclusion,
+     "testsrc2=s=320x240:r=25,drawbox=color=black:t=fill:enable='gte(t,4)'",
+     4000,
+     {}},
 };
 
 TEST_F(FastSearchTest, EachDetectorFindsItsEventAndNothingBefore) {
@@ -136,9 +139,7 @@ TEST_F(FastSearchTest, BrowseModeDoesNotSearch) {
 // The instant decoder's pictures come at 30 a second: a detector more than
 // 5 away is told 30, one within 5 keeps its own.
 TEST_F(FastSearchTest, FrameRateFollowsThePicturesBeyondFive) {
-  const struct {
-    int before, after;
-  } cases[] = {{12, 30}, {24, 30}, {25, 25}, {27, 27}, {35, 35}, {36, 30}};
+  const struct { int before, after; } cases[] = {{12, 30}, {24, 30}, {25, 25}, {27, 27}, {35, 35}, {36, 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     m_player.reset(new replon::CH264Player);
@@ -156,9 +157,7 @@ TEST_F(FastSearchTest, FrameRateFollowsThePicturesBeyondFive) {
 }
 
 TEST(FastSearchGeometry, HitsAreListedTwoSecondsEarlierNotBeforeTheBegin) {
-  const struct {
-    int32_t picture, listed;
-  } cases[] = {{1500, 0}, {0, 0}, {2000, 0}, {2001, 1}, {6000, 4000}};
+  const struct { int32_t picture, listed; } cases[] = {{1500, 0}, {0, 0}, {2000, 0}, {2001, 1}, {6000, 4000}};
   for (const auto& c : cases) EXPECT_EQ(replon::CFastSearch::HitListTime(c.picture), c.listed) << c.picture;
 }
 

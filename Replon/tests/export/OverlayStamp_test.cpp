@@ -46,7 +46,7 @@ class OverlayStampTest : public testing::Test {
 
 TEST_F(OverlayStampTest, PosRecordWindowAndChoice) {
   const std::vector<StampPosRecord> records = {
-      {7, At(12, 0, 0), "first"},       {7, At(12, 0, 4), "later"},   {7, At(12, 0, 4), "same time"},
+      {7, At(12, 0, 0), "first"},        {7, At(12, 0, 4), "later"},        {7, At(12, 0, 4), "same time"},
       {8, At(12, 0, 1), "other camera"}, {10003, At(12, 0, 2), "by index"},
   };
   const struct {
@@ -142,8 +142,8 @@ TEST_F(OverlayStampTest, BackgroundOpacity) {
     int opacity;
     BYTE red;  // of a grey 0x40 pixel under a red background
   } cases[] = {
-      {1, 0, 0x40},                          // no background at all
-      {0, 0, 255},                           // not translucent: opaque
+      {1, 0, 0x40},  // no background at all
+      {0, 0, 255},   // not translucent: opaque
       {1, 255, 255},
       {1, 128, (0x40 * 127 + 255 * 128) / 255},
   };

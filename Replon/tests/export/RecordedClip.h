@@ -18,7 +18,8 @@ inline std::vector<playertest::FixturePacket> RecordedClip(const std::string& di
   const std::string path = dir + "/" + name + ".h264";
   const std::string cmd = "ffmpeg -v error -nostdin -y -f lavfi -i \"" + source + "\" -t " + std::to_string(seconds) +
                           " -c:v libx264 -bf 0 -g 10 -x264-params repeat-headers=1:scenecut=0 -pix_fmt yuv420p "
-                          "-f h264 '" + path + "'";
+                          "-f h264 '" +
+                          path + "'";
   if (vigiltest::RunCommand(cmd) != 0) return packets;
   for (const cameratest::Bytes& au : cameratest::SplitH264(cameratest::ReadBytes(path), false)) {
     bool idr = false;

@@ -99,9 +99,7 @@ TEST_F(StampedExportTest, WithoutAValidCueRangeNothingIsExported) {
   Open(1);
   // In turn (-1: left as it is): none set, the cue-in only, both equal,
   // cue-in after cue-out.
-  const struct {
-    int in, out;
-  } cases[] = {{-1, -1}, {200, -1}, {400, 400}, {600, 320}};
+  const struct { int in, out; } cases[] = {{-1, -1}, {200, -1}, {400, 400}, {600, 320}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.in << " " << c.out);
     Cue(c.in, c.out);

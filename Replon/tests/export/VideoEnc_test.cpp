@@ -51,8 +51,8 @@ void WritePictures(IVideoEnc& enc, int n, bool audio, int rate = 8000) {
     ASSERT_TRUE(enc.AddVideoFrame(pic.data(), kEncW, kEncH, static_cast<uint32_t>(i * 33), written, 0)) << i;
     if (audio) {
       const Bytes pcm = exporttest::Tone(rate, 1, 33);
-      ASSERT_TRUE(enc.AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), static_cast<uint32_t>(i * 33), written,
-                                    FALSE));
+      ASSERT_TRUE(
+          enc.AddAudioFrame(pcm.data(), static_cast<int>(pcm.size()), static_cast<uint32_t>(i * 33), written, FALSE));
     }
   }
 }
@@ -99,8 +99,7 @@ TEST(AviVideoEncTest, FrameRatePatch) {
       {10, 900, 1000},     // under a second
       {0, 5000, 1},        // no frames
       {1, 0, 1},           // one frame: no interval
-      {25, 1000, 2400},
-      {7, 2999, 200},
+      {25, 1000, 2400},   {7, 2999, 200},
   };
   clienttest::CTempFolder dir("avirate");
   for (const Case& c : cases) {
@@ -130,7 +129,8 @@ TEST(AviVideoEncTest, FrameRatePatch) {
 TEST(AviVideoEncTest, QuickTagMap) {
   const struct {
     const char *in, *out;
-  } cases[] = {{"M4NP", "MP4S"}, {"QVM4", "MP4S"}, {"ZYLO", "MP4S"}, {"QVMJ", "MJPG"}, {"H264", "H264"}, {"MJPG", "MJPG"}};
+  } cases[] = {{"M4NP", "MP4S"}, {"QVM4", "MP4S"}, {"ZYLO", "MP4S"},
+               {"QVMJ", "MJPG"}, {"H264", "H264"}, {"MJPG", "MJPG"}};
   for (const auto& c : cases) EXPECT_EQ(MapQuickAviTag(FourCC(c.in)), FourCC(c.out)) << c.in;
 }
 
@@ -148,7 +148,7 @@ TEST(AviVideoEncTest, QuickAviKeepsRecordedFrames) {
     const std::string media = cameratest::MakeMedia(dir.Path(), c.media);
     ASSERT_FALSE(media.empty());
     const Bytes stream = cameratest::ReadBytes(media);
-    std::vector<Bytes> frames = c.media == cameratest::Media::kMpeg4  ? cameratest::SplitMpeg4(stream)
+    std::vector<Bytes> frames = c.media == cameratest::Media::kMpeg4   ? cameratest::SplitMpeg4(stream)
                                 : c.media == cameratest::Media::kMjpeg ? cameratest::SplitMjpeg(stream)
                                                                        : cameratest::SplitH264(stream, false);
     ASSERT_GT(frames.size(), 10u);
@@ -193,10 +193,7 @@ TEST(AviVideoEncTest, QuickAviAtAnUnevenRateReadsWithoutAWord) {
     uint32_t lastMs, stored;
   } cases[] = {
       {41, 3948, 1013},  // 10 a second for 4 s, the first picture a little late
-      {41, 4000, 1000},
-      {20, 1848, 1028},
-      {61, 2400, 2500},
-      {61, 2430, 2469},
+      {41, 4000, 1000}, {20, 1848, 1028}, {61, 2400, 2500}, {61, 2430, 2469},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " pictures to " + std::to_string(c.lastMs) + " ms");
@@ -307,10 +304,12 @@ TEST(AsfVideoEncTest, EveryPictureOnTheFrameGrid) {
   } cases[] = {
       // After a stall four pictures come within ms: they take the slots the
       // stall left empty, and the pictures after them keep theirs.
-      {"burst after a stall", {0, 100, 200, 300, 695, 697, 699, 700, 800, 900},
+      {"burst after a stall",
+       {0, 100, 200, 300, 695, 697, 699, 700, 800, 900},
        {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
       // Read from the socket at once, stamped the same ms.
-      {"burst of one time", {0, 100, 200, 300, 781, 781, 781, 781, 800, 900},
+      {"burst of one time",
+       {0, 100, 200, 300, 781, 781, 781, 781, 800, 900},
        {0, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
       {"early and late by turns", {0, 100, 240, 249, 400}, {0, 100, 200, 300, 400}},
       // No room before them: they go on after the last one.

@@ -105,7 +105,8 @@ TEST_F(ViewerExportTest, StampedByTheViewersOverlayAndTheEndAsked) {
     m_log.Take();
     const auto calls = m_ui.Calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "MessageBox|Confirmation|Export asf file successfully. Do you want to open " + path + "?|36");
+    EXPECT_EQ(calls.back(),
+              "MessageBox|Confirmation|Export asf file successfully. Do you want to open " + path + "?|36");
   }
   StampStyle style;
   style.faceName = "DejaVu Sans";

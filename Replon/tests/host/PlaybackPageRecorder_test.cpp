@@ -77,17 +77,19 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
       [](clientkit::IScriptControl& c) -> QWidget* { return static_cast<replon::CReplonCtrl&>(c).Viewer()->Window(); },
       &replon::MakePlaybackPage);
   control->SetEventSink(&clienttest::ChannelLog::Sink, &channel);
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"IP", "127.0.0.1"},
-           {"Port", std::to_string(rig.daemon.playbackPort)},
-           {"UserName", "viewer"},
-           {"Password", "secret"}})
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"IP", "127.0.0.1"},
+                                                        {"Port", std::to_string(rig.daemon.playbackPort)},
+                                                        {"UserName", "viewer"},
+                                                        {"Password", "secret"}})
     ASSERT_TRUE(control->SetObjectParam(name, value)) << name;
   ASSERT_EQ(control->CreateControlWindow(640, 480), 0);
   QWidget* page = control->Page();
   const auto button = [&](const char* name) { return page->findChild<CSkinButton*>(name); };
   const auto strip = [&](const char* name) { return page->findChild<QLabel*>(name)->text().toStdString(); };
-  ASSERT_TRUE(PumpUntil(loop, [&] { return channel.SawStart("LoginUserAccount viewer"); }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return channel.SawStart("LoginUserAccount viewer"); }, 60000))
+      << rig.daemon.Output();
   EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_DATETIME_SEARCH")->isEnabled(); }));
   EXPECT_FALSE(button("BUTTON_PLAY")->isEnabled()) << "nothing open yet";
 
@@ -102,8 +104,8 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr || chosen || !dialog->windowTitle().startsWith("DateTime Search Dialog")) return;
     chosen = true;
-    for (const auto& [name, value] : {std::pair<const char*, QDateTime>{"1019", from}, {"1021", from}, {"1020", to},
-                                      {"1022", to}}) {
+    for (const auto& [name, value] :
+         {std::pair<const char*, QDateTime>{"1019", from}, {"1021", from}, {"1020", to}, {"1022", to}}) {
       auto* field = dialog->findChild<QDateTimeEdit*>(name);
       ASSERT_NE(field, nullptr) << name;
       field->setDateTime(value);
@@ -126,18 +128,23 @@ TEST(PlaybackPageRecorder, TheRangeChosenWithTheMousePlaysPausesAndTakesItsCues)
   QTest::mouseClick(button("BUTTON_DATETIME_SEARCH"), Qt::LeftButton);
   user.stop();
   ASSERT_TRUE(chosen);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_PLAY")->isEnabled(); }, 60000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return button("BUTTON_PLAY")->isEnabled(); }, 60000))
       << strip("STATUS_ELAPSE") << rig.daemon.Output();
   // The opened range's grid and its timeline, as the control reports them.
   QSlider* timeline = page->findChild<QSlider*>("TRACKBAR_TIMELINE");
   EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_VIEW1x1")->isChecked() && timeline->isEnabled(); }));
 
   QTest::mouseClick(button("BUTTON_PLAY"), Qt::LeftButton);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_STATE") == "PLAY"; }, 30000));
-  EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_PAUSE")->isEnabled() && !button("BUTTON_PLAY")->isEnabled(); }));
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return strip("STATUS_STATE") == "PLAY"; }, 30000));
+  EXPECT_TRUE(
+      PumpUntil(loop, [&] { return button("BUTTON_PAUSE")->isEnabled() && !button("BUTTON_PLAY")->isEnabled(); }));
   QTest::mouseClick(button("BUTTON_CUEIN"), Qt::LeftButton);
   EXPECT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_CUEIN").rfind("IN :", 0) == 0; }));
-  EXPECT_TRUE(PumpUntil(loop, [&] { return timeline->value() > 0; }, 30000)) << "the timeline follows the play";
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return timeline->value() > 0; }, 30000))
+      << "the timeline follows the play";
   QTest::mouseClick(button("BUTTON_PAUSE"), Qt::LeftButton);
   EXPECT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_STATE") == "PAUSE"; }));
   EXPECT_TRUE(PumpUntil(loop, [&] { return button("BUTTON_PLAY")->isEnabled(); }));
@@ -205,12 +212,12 @@ TEST(PlaybackPageRecorder, ARecordFileOpenedFromThePagePlaysBackward) {
   // Forward a while first, so that there is something to go back over.
   QTest::mouseClick(button("BUTTON_PLAY"), Qt::LeftButton);
   QSlider* timeline = page->findChild<QSlider*>("TRACKBAR_TIMELINE");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return strip("STATUS_STATE") == "PLAY" && timeline->value() > 200; }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return strip("STATUS_STATE") == "PLAY" && timeline->value() > 200; }, 30000))
       << strip("STATUS_STATE") << " " << timeline->value();
   // Playing forward: Reverse is offered, Play is not.
-  ASSERT_TRUE(PumpUntil(loop, [&] {
-    return button("BUTTON_REVERSE_PLAY")->isEnabled() && !button("BUTTON_PLAY")->isEnabled();
-  }));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return button("BUTTON_REVERSE_PLAY")->isEnabled() && !button("BUTTON_PLAY")->isEnabled(); }));
   QTest::mouseClick(button("BUTTON_REVERSE_PLAY"), Qt::LeftButton);
   // Playing backward: the other way round, still playing.
   EXPECT_TRUE(PumpUntil(loop, [&] {

@@ -102,16 +102,26 @@ TEST(PlaybackPage, ButtonsSendThePagesCommandWords) {
     const char* button;
     const char* call;
   } kCases[] = {
-      {"BUTTON_PLAY", "OnPlay"},           {"BUTTON_PAUSE", "OnPause"},
-      {"BUTTON_STOP", "OnStop"},           {"BUTTON_STEPFORWARD", "OnStepForward"},
-      {"BUTTON_STEPBACKWARD", "OnStepBackward"}, {"BUTTON_PREVIOUS", "OnPrevious"},
-      {"BUTTON_NEXT", "OnNext"},           {"BUTTON_SPEEDUP", "OnSpeedUp"},
-      {"BUTTON_SPEEDDOWN", "OnSpeedDown"}, {"BUTTON_CUEIN", "OnCueIn"},
-      {"BUTTON_CUEOUT", "OnCueOut"},       {"BUTTON_ZOOMIN", "OnZoomIn"},
-      {"BUTTON_ZOOMOUT", "OnZoomOut"},     {"BUTTON_VIEW1x1", "OnView1x1"},
-      {"BUTTON_VIEW3x3", "OnView3x3"},     {"BUTTON_VIEW4x4", "OnView4x4"},
-      {"BUTTON_VIEW_ACTUAL", "OnViewActual"}, {"BUTTON_MUTE", "OnMute"},
-      {"BUTTON_BROWSE_MODE", "OnBrowseMode"}, {"BUTTON_SEARCH_MODE", "OnSearchMode"},
+      {"BUTTON_PLAY", "OnPlay"},
+      {"BUTTON_PAUSE", "OnPause"},
+      {"BUTTON_STOP", "OnStop"},
+      {"BUTTON_STEPFORWARD", "OnStepForward"},
+      {"BUTTON_STEPBACKWARD", "OnStepBackward"},
+      {"BUTTON_PREVIOUS", "OnPrevious"},
+      {"BUTTON_NEXT", "OnNext"},
+      {"BUTTON_SPEEDUP", "OnSpeedUp"},
+      {"BUTTON_SPEEDDOWN", "OnSpeedDown"},
+      {"BUTTON_CUEIN", "OnCueIn"},
+      {"BUTTON_CUEOUT", "OnCueOut"},
+      {"BUTTON_ZOOMIN", "OnZoomIn"},
+      {"BUTTON_ZOOMOUT", "OnZoomOut"},
+      {"BUTTON_VIEW1x1", "OnView1x1"},
+      {"BUTTON_VIEW3x3", "OnView3x3"},
+      {"BUTTON_VIEW4x4", "OnView4x4"},
+      {"BUTTON_VIEW_ACTUAL", "OnViewActual"},
+      {"BUTTON_MUTE", "OnMute"},
+      {"BUTTON_BROWSE_MODE", "OnBrowseMode"},
+      {"BUTTON_SEARCH_MODE", "OnSearchMode"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.button);
@@ -162,9 +172,12 @@ TEST(PlaybackPage, ButtonsWithoutAWordReachTheViewersButtonHandler) {
     const char* button;
     const char* call;  // null: no handler
   } kCases[] = {
-      {"BUTTON_REVERSE_PLAY", "OnReversePlay"}, {"BUTTON_OPENFILE", "OnOpenFile"},
-      {"BUTTON_POWER", nullptr},                {"BUTTON_MINIMIZE", nullptr},
-      {"BUTTON_REMOTE_SERVER", nullptr},        {"BUTTON_LOGVIEWER", nullptr},
+      {"BUTTON_REVERSE_PLAY", "OnReversePlay"},
+      {"BUTTON_OPENFILE", "OnOpenFile"},
+      {"BUTTON_POWER", nullptr},
+      {"BUTTON_MINIMIZE", nullptr},
+      {"BUTTON_REMOTE_SERVER", nullptr},
+      {"BUTTON_LOGVIEWER", nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.button);
@@ -319,7 +332,8 @@ TEST(PlaybackPage, AGreyedSmartSearchSaysWhy) {
   CSkinButton* search = page.Button("BUTTON_SEARCH_MODE");
   ASSERT_NE(search, nullptr);
   EXPECT_FALSE(search->isEnabled());
-  EXPECT_NE(search->toolTip().toStdString().find("open one first"), std::string::npos) << search->toolTip().toStdString();
+  EXPECT_NE(search->toolTip().toStdString().find("open one first"), std::string::npos)
+      << search->toolTip().toStdString();
   page.Viewer().ReportButton("BUTTON_BROWSE_MODE", clientkit::ButtonStatus::kEnabled);
   page.Viewer().ReportButton("BUTTON_SEARCH_MODE", clientkit::ButtonStatus::kDisabled);
   EXPECT_NE(search->toolTip().toStdString().find("not offered"), std::string::npos) << search->toolTip().toStdString();
@@ -360,7 +374,9 @@ TEST(PlaybackPage, TheLoginButtonFollowsTheSession) {
   const struct {
     int loggedIn;
     const char* text;
-  } steps[] = {{1, "viewer @ 127.0.0.1"}, {0, "Not logged in @ 127.0.0.1"}, {0, "Not logged in @ 127.0.0.1"},
+  } steps[] = {{1, "viewer @ 127.0.0.1"},
+               {0, "Not logged in @ 127.0.0.1"},
+               {0, "Not logged in @ 127.0.0.1"},
                {1, "viewer @ 127.0.0.1"}};
   for (const auto& step : steps) {
     entry->loggedIn = step.loggedIn;

@@ -65,8 +65,8 @@ TEST(DataBlock, SameDayAndTerminatedNames) {
   };
   for (const Day& d : {Day{CDateTime(2008, 5, 1, 23, 59, 59), CDateTime(2008, 5, 1, 0, 0, 0), 1},
                        Day{CDateTime(2008, 5, 1, 0, 0, 0), CDateTime(2009, 5, 1, 0, 0, 0), 0},
-                       Day{CDateTime(2008, 5, 1, 0, 0, 0), CDateTime(2008, 5, 2, 0, 0, 0), 0},
-                       Day{null, invalid, 1}, Day{null, CDateTime(2008, 5, 1, 0, 0, 0), 0}}) {
+                       Day{CDateTime(2008, 5, 1, 0, 0, 0), CDateTime(2008, 5, 2, 0, 0, 0), 0}, Day{null, invalid, 1},
+                       Day{null, CDateTime(2008, 5, 1, 0, 0, 0), 0}}) {
     EXPECT_EQ(d.same, replon::IsSameDay(d.a, d.b));
   }
   char full[260];

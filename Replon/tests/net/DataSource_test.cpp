@@ -103,17 +103,17 @@ TEST_F(FileSourceTest, ThreeFilesPlayInOrderWithContinuingTimes) {
 
 TEST_F(FileSourceTest, SeekLandsOnTheIFrameAndItsTime) {
   FixtureFile a, b;
-  a.packets = Gop(20, 5, 0);     // I-frames at 0, 200, 400, 600 ms
+  a.packets = Gop(20, 5, 0);  // I-frames at 0, 200, 400, 600 ms
   b.packets = Gop(20, 5, 100);
   auto s = Open({{Write("a", a), 0}, {Write("b", b), 5000}});
   struct Case {
     int32_t target, reached, firstPayload;
   } cases[] = {
-      {450, 400, 10},    // the I-frame before the first later one
-      {10, 0, 0},        // before the second I-frame: I-frame 0
-      {-1, 0, 0},        // before every file: file 0, I-frame 0
-      {4000, 600, 15},   // past the file's last I-frame
-      {5000, 5000, 100}, // the second file from its start
+      {450, 400, 10},     // the I-frame before the first later one
+      {10, 0, 0},         // before the second I-frame: I-frame 0
+      {-1, 0, 0},         // before every file: file 0, I-frame 0
+      {4000, 600, 15},    // past the file's last I-frame
+      {5000, 5000, 100},  // the second file from its start
       {5210, 5200, 105},
   };
   for (const Case& c : cases) {

@@ -121,8 +121,8 @@ TEST(QvppBackupRequests, DownloadsGoThroughAPartFile) {
   sent.SerializeTo(body);
   const std::string list(reinterpret_cast<const char*>(body.GetMemPtr()), body.GetMemSize());
   peer.Push(QvspReplyHead(kOk2, {"CSeq: 0", "Content-Length: " + std::to_string(list.size())}) + list);
-  ASSERT_TRUE(client.BackupInit(Url(), 77, CDateTime(2012, 4, 6, 10, 0, 0), CDateTime(2012, 4, 6, 11, 0, 0), 3,
-                                false, info));
+  ASSERT_TRUE(
+      client.BackupInit(Url(), 77, CDateTime(2012, 4, 6, 10, 0, 0), CDateTime(2012, 4, 6, 11, 0, 0), 3, false, info));
   ASSERT_EQ(3u, info.m_vFileList.size());
 
   const std::string data(25000, 'v');
@@ -169,9 +169,8 @@ TEST(QvppBackupRequests, CancelEndsTheDownloadAndRemovesThePart) {
   info.m_sBakDestPath = (root.Dir() + "/Backup").c_str();
   info.m_vFileList.push_back("EventLog.db");
   // Half the file, then the peer holds the connection.
-  peer.Push(clienttest::ScriptedReply{QvspReplyHead(kOk2, {"CSeq: 0", "Content-Length: 40000"}) +
-                                          std::string(20000, 'e'),
-                                      true, 3000});
+  peer.Push(clienttest::ScriptedReply{
+      QvspReplyHead(kOk2, {"CSeq: 0", "Content-Length: 40000"}) + std::string(20000, 'e'), true, 3000});
   std::atomic<uint64_t> received{0};
   std::thread cancel([&] {
     for (int i = 0; i < 200 && received.load() < 20000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -196,8 +195,10 @@ TEST(QvppBackupRequests, SystemLogSizeAndPosRecords) {
   uint64_t size = 0;
   EXPECT_TRUE(client.QueryRecSize(Url(), 77, CDateTime(2012, 4, 6, 10, 0, 0), Open(), 1, true, size));
   EXPECT_EQ(5000000000ull, size);
-  const std::string rec1 = "Date-Time: 2012/4/6;10:0:5\r\nPos-ID: 3\r\nCodepage: 950\r\nDescription-Length: 4\r\n"
-                           "Description: A\x0B\x0E" "B\r\nCamera-ID: 2:a,5:b\r\n\r\n";
+  const std::string rec1 =
+      "Date-Time: 2012/4/6;10:0:5\r\nPos-ID: 3\r\nCodepage: 950\r\nDescription-Length: 4\r\n"
+      "Description: A\x0B\x0E"
+      "B\r\nCamera-ID: 2:a,5:b\r\n\r\n";
   const std::string rec2 = "Date-Time: 2012/4/6;10:0:6\r\nPos-ID: 4\r\nDescription: plain line\r\n\r\n";
   peer.Push(QvspReplyHead(kOk2, {"CSeq: 2", "Pos-Record-Count: 2"}) + rec1 + rec2);
   std::vector<replon::PosRecordItem> records;

@@ -31,8 +31,13 @@ std::string Raw(const T& v) {
 std::string ClientU32(uint32_t v) { return Raw(v); }
 
 std::string LoginReply(const std::string& status, const std::vector<std::string>& extra) {
-  std::vector<std::string> lines = {"CSeq: 0", "Server-Type: NVR", "Server-Version: 3.1", "OEM-Name: Tolmo_HSX-860-4",
-                                    "Max-IPCam-Count: 16", "User-Valid: 1", "User-Session-No: 77",
+  std::vector<std::string> lines = {"CSeq: 0",
+                                    "Server-Type: NVR",
+                                    "Server-Version: 3.1",
+                                    "OEM-Name: Tolmo_HSX-860-4",
+                                    "Max-IPCam-Count: 16",
+                                    "User-Valid: 1",
+                                    "User-Session-No: 77",
                                     "User-Privilege: 18446744073709551615"};
   lines.insert(lines.end(), extra.begin(), extra.end());
   return QvspReplyHead(status, lines);
@@ -102,8 +107,8 @@ TEST(QvppClientLogin, RepliesTable) {
       {"no timeout keeps N/A", LoginReply(kOk1, {}), 0, "N/A"},
       {"2.0 status line", QvspReplyHead("QVPP/2.0 200 OK", {"CSeq: 0", "User-Valid: 1", "OEM-Name: HSX-860"}), 600,
        "N/A"},
-      {"foreign OEM and type",
-       QvspReplyHead(kOk1, {"CSeq: 0", "Server-Type: NVR", "OEM-Name: Other", "User-Valid: 1"}), 600, "N/A"},
+      {"foreign OEM and type", QvspReplyHead(kOk1, {"CSeq: 0", "Server-Type: NVR", "OEM-Name: Other", "User-Valid: 1"}),
+       600, "N/A"},
       {"type names the model",
        QvspReplyHead(kOk1, {"CSeq: 0", "Server-Type: X-HSX-868", "OEM-Name: Other", "User-Valid: 1"}), 0, "N/A"},
       {"user not valid", QvspReplyHead(kOk1, {"CSeq: 0", "OEM-Name: HSX-860", "User-Valid: 0"}), 601, "N/A"},
@@ -274,7 +279,8 @@ TEST(QvppClientStream, NextFrameTable) {
   const auto sent = peer.Wait(1);
   ASSERT_EQ(1u, sent.size());
   const std::string& s = sent[0].bytes;
-  EXPECT_NE(std::string::npos, s.find("NEXTFRAME qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 1\r\nUser-Session-No: 77\r\n\r\n"));
+  EXPECT_NE(std::string::npos,
+            s.find("NEXTFRAME qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 1\r\nUser-Session-No: 77\r\n\r\n"));
   EXPECT_NE(std::string::npos, s.find("SEEK qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 4\r\nUser-Session-No: 77\r\n"
                                       "Seek-Time: 990\r\n\r\n"));
   EXPECT_NE(std::string::npos, s.find("ENDDATA qvpp://127.0.0.1/ QVPP/1.0\r\nCSeq: 5\r\n"));

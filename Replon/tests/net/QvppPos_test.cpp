@@ -32,10 +32,11 @@ std::string Chain(const std::string& block, const std::string& next) {
 
 TEST(QvppPosSettings, ChainWithDefaultsAndTheAcknowledgement) {
   const std::string last = "PosId: 9\r\nName: Till 9\r\nContent-Length: 0\r\n\r\n";
-  const std::string assoc2 = Chain("CameraId: 10005\r\nbUseDefault: 0\r\nTop: 5\r\nBottom: 6\r\nLeft: 7\r\nRight: 8\r\n", last);
+  const std::string assoc2 =
+      Chain("CameraId: 10005\r\nbUseDefault: 0\r\nTop: 5\r\nBottom: 6\r\nLeft: 7\r\nRight: 8\r\n", last);
   const std::string assoc1 = Chain("CameraId: 10002\r\n", assoc2);
-  const std::string first = Chain("PosId: 2\r\nStatus: OK\r\nName: Till one\r\nIP: 10.0.0.9\r\nAssociation-Count: 2\r\n",
-                                  assoc1);
+  const std::string first =
+      Chain("PosId: 2\r\nStatus: OK\r\nName: Till one\r\nIP: 10.0.0.9\r\nAssociation-Count: 2\r\n", assoc1);
   CScriptedQvspPeer peer;
   replon::CQVPPClient client;
   client.SetPort(peer.Port());
@@ -74,9 +75,10 @@ TEST(QvppPosSettings, ChainWithDefaultsAndTheAcknowledgement) {
   EXPECT_TRUE(d.vAssociation.empty());
   const auto sent = peer.Wait(1);
   ASSERT_EQ(1u, sent.size());
-  EXPECT_EQ("QUERYPOSSETTING qvpp://127.0.0.1/ QVPP/2.0\r\nCSeq: 0\r\nUser-Session-No: 77\r\n\r\n"
-            "QVPP/2.0 200 OK\r\nCSeq: 1\r\n\r\n",
-            sent[0].bytes);
+  EXPECT_EQ(
+      "QUERYPOSSETTING qvpp://127.0.0.1/ QVPP/2.0\r\nCSeq: 0\r\nUser-Session-No: 77\r\n\r\n"
+      "QVPP/2.0 200 OK\r\nCSeq: 1\r\n\r\n",
+      sent[0].bytes);
 }
 
 TEST(QvppPosSettings, RepliesThatLieFail) {
@@ -88,7 +90,8 @@ TEST(QvppPosSettings, RepliesThatLieFail) {
       {"negative count", QvspReplyHead(kPosOk2, {"Pos-Count: -1", "Content-Length: 0"})},
       {"count over the cap", QvspReplyHead(kPosOk2, {"Pos-Count: 2147483647", "Content-Length: 10"})},
       {"block over 16 MiB", QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 16777217"})},
-      {"block shorter than announced", QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 400"}) + "PosId: 1\r\n"},
+      {"block shorter than announced",
+       QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 400"}) + "PosId: 1\r\n"},
       {"negative association count",
        QvspReplyHead(kPosOk2, {"Pos-Count: 1", "Content-Length: 24"}) + "Association-Count: -3\r\n"},
       {"refused", QvspReplyHead("QVPP/2.0 500 Internal Server Error", {"CSeq: 0"})},
@@ -172,8 +175,8 @@ class ClientPosServer : public qvpptest::QvppServerTest {
 TEST_F(ClientPosServer, RecordsComeWithTheirLineBreaks) {
   const DWORD admin = LoginAs("admin");
   std::vector<replon::PosRecordItem> records;
-  ASSERT_TRUE(m_client.PosRecord(PosUrl(), admin, "", {}, CDateTime(2010, 3, 4, 0, 0, 0), CDateTime(2010, 3, 4, 23, 0, 0),
-                                 records));
+  ASSERT_TRUE(m_client.PosRecord(PosUrl(), admin, "", {}, CDateTime(2010, 3, 4, 0, 0, 0),
+                                 CDateTime(2010, 3, 4, 23, 0, 0), records));
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ("coffee\r\ntotal 2.50", records[0].description);
   EXPECT_EQ(1, records[0].posId);

@@ -34,8 +34,8 @@ std::string CamInfoReply() {
   const std::string names = DayLogsU32(1) + Str("Gate");
   const std::string ids = Str("10000");
   return QvspReplyHead(kDayLogsOk2, {"CSeq: 0", "QVPP-Version: 2.0", "Include-Camera-ID: 1",
-                              "Content-Length: " + std::to_string(names.size()),
-                              "Camera-ID-Content-Length: " + std::to_string(ids.size())}) +
+                                     "Content-Length: " + std::to_string(names.size()),
+                                     "Camera-ID-Content-Length: " + std::to_string(ids.size())}) +
          names + ids;
 }
 
@@ -123,9 +123,11 @@ TEST(RemoteDayLogs, WithoutTheCameraListTheOldFormAndAFailureTriesAgain) {
   EXPECT_FALSE(logs->QueryDBStructure());
   EXPECT_FALSE(logs->m_bStructInit);
   // The next query starts again from an empty list.
-  std::string rec = DayLogsRaw(day) + DayLogsU32(1) + DayLogsU32(2) + DayLogsU32(1) + DayLogsRaw(at) + DayLogsU32(1) + DayLogsU32(0);
+  std::string rec =
+      DayLogsRaw(day) + DayLogsU32(1) + DayLogsU32(2) + DayLogsU32(1) + DayLogsRaw(at) + DayLogsU32(1) + DayLogsU32(0);
   f.peer.Push(QvspReplyHead(kRefused2, {"CSeq: 2"}));
-  f.peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 3", "Day-Count: 1"}) + DayLogsU32(static_cast<uint32_t>(rec.size())) + rec);
+  f.peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 3", "Day-Count: 1"}) + DayLogsU32(static_cast<uint32_t>(rec.size())) +
+              rec);
   ASSERT_TRUE(logs->QueryDBStructure());
   ASSERT_EQ(1u, logs->m_vDayLog.size());
   EXPECT_EQ(3, logs->CameraCount());
@@ -191,9 +193,12 @@ TEST(RemoteDayLogs, TodaysRunningRecordingsEndAtThePresentTime) {
   f.peer.Push(CamInfoReply());
   // Camera 1 records still; camera 2 stopped; camera 3 starts later than
   // now (a clock moved back); yesterday is left as it is.
-  f.peer.Push(DayLogs2Reply({Day(today, {{0, Op(earlier, 1)}, {1, Op(earlier, 1)}, {1, Op(earlier, 0)},
-                                         {2, Op(now + CDateTimeSpan(0, 0, 5, 0), 1)}}),
-                             Day(today - CDateTimeSpan(1, 0, 0, 0), {{0, Op(earlier - CDateTimeSpan(1, 0, 0, 0), 1)}})}));
+  f.peer.Push(
+      DayLogs2Reply({Day(today, {{0, Op(earlier, 1)},
+                                 {1, Op(earlier, 1)},
+                                 {1, Op(earlier, 0)},
+                                 {2, Op(now + CDateTimeSpan(0, 0, 5, 0), 1)}}),
+                     Day(today - CDateTimeSpan(1, 0, 0, 0), {{0, Op(earlier - CDateTimeSpan(1, 0, 0, 0), 1)}})}));
   replon::CQvRemoteDayLogs* logs = f.entry.GetRemoteDayLogs();
   ASSERT_TRUE(logs->QueryDBStructure());
   const DayLogEntry& d = logs->m_vDayLog[0];
@@ -213,7 +218,8 @@ TEST(EventLogRequest, BinaryAndTextForms) {
   const std::string url = playertest::QvppUrl();
   const CDateTime t(2012, 4, 6, 9, 0, 0);
   // The old binary form: no version in the reply.
-  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 0", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(7) + DayLogsU32(2) + Str("Tamper"));
+  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 0", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(7) + DayLogsU32(2) +
+            Str("Tamper"));
   std::vector<EventLogBasket> events;
   int textForm = 0;
   const int number = 7;
@@ -229,15 +235,17 @@ TEST(EventLogRequest, BinaryAndTextForms) {
   EXPECT_EQ("Tamper", std::string(events[0].description));
   // With the flag set, text blocks are read though the reply names no version.
   textForm = 1;
-  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 1", "Log-Count: 1"}) + EventBlock("2012/4/6;9:1:0", 3, 0, 10000, "Moved"));
+  peer.Push(QvspReplyHead(kDayLogsOk1, {"CSeq: 1", "Log-Count: 1"}) +
+            EventBlock("2012/4/6;9:1:0", 3, 0, 10000, "Moved"));
   ASSERT_TRUE(client.EventLog(url, 77, nullptr, nullptr, t, t, events, nullptr, textForm));
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ("Moved", std::string(events[1].description));
   // Replies that lie fail; what came before stays.
-  for (const std::string& reply : {QvspReplyHead(kDayLogsOk1, {"CSeq: 2"}), QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: -1"}),
-                                   QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1", "Content-Length: -4"}),
-                                   QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(1) + DayLogsU32(0) +
-                                       DayLogsU32(0x7FFFFFFF)}) {
+  for (const std::string& reply :
+       {QvspReplyHead(kDayLogsOk1, {"CSeq: 2"}), QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: -1"}),
+        QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1", "Content-Length: -4"}),
+        QvspReplyHead(kDayLogsOk1, {"CSeq: 2", "Log-Count: 1"}) + DayLogsRaw(t) + DayLogsU32(1) + DayLogsU32(0) +
+            DayLogsU32(0x7FFFFFFF)}) {
     int form = 0;
     peer.Push(reply);
     EXPECT_FALSE(client.EventLog(url, 77, nullptr, nullptr, t, t, events, nullptr, form));

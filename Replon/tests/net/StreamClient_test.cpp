@@ -225,8 +225,8 @@ TEST(StreamClient, NothingBeforeTheFirstIFrame) {
   std::vector<int32_t> times;
   EXPECT_EQ(replon::kFrameNone, s.src->ReadNextFrame(&desc, times));
   EXPECT_FALSE(s.src->Started());
-  for (const std::string& p : {Packet(kPACKET_TYPE_P, 1), Packet(kPACKET_TYPE_P, 2), Packet(kPACKET_TYPE_I, 3),
-                               Packet(kPACKET_TYPE_P, 4)}) {
+  for (const std::string& p :
+       {Packet(kPACKET_TYPE_P, 1), Packet(kPACKET_TYPE_P, 2), Packet(kPACKET_TYPE_I, 3), Packet(kPACKET_TYPE_P, 4)}) {
     ASSERT_TRUE(s.peer.SendFrame(0, p));
   }
   ASSERT_TRUE(s.WaitQueued(1));

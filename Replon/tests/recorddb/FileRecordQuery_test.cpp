@@ -22,7 +22,9 @@ using replon::RecordBasket;
 
 class FileRecordDb : public recorddbtest::InTempDir {
  protected:
-  bool Open(FileRecordQuery& q) { return q.Open(replon::kFileRecordDsn, replon::kFileRecordFile, "test", nullptr) == 1; }
+  bool Open(FileRecordQuery& q) {
+    return q.Open(replon::kFileRecordDsn, replon::kFileRecordFile, "test", nullptr) == 1;
+  }
 
   static std::vector<std::string> Names(FileRecordQuery& q, int count) {
     std::vector<std::string> names;
@@ -59,8 +61,7 @@ TEST_F(FileRecordDb, AFileNameWithAQuoteFindsExactlyThatRow) {
 }
 
 TEST_F(FileRecordDb, ATimeRangeTakesRecordsThatEndStartOrSpanInIt) {
-  MakeRecordDb(std::string(kPaths) +
-               Row(1, "late.dat", 1, 3, 0, "2008-05-02 11:00:00", 500, "2008-05-02 11:10:00", 0) +
+  MakeRecordDb(std::string(kPaths) + Row(1, "late.dat", 1, 3, 0, "2008-05-02 11:00:00", 500, "2008-05-02 11:10:00", 0) +
                Row(2, "inside.dat", 1, 3, 0, "2008-05-02 10:59:00", 0, "2008-05-02 11:20:00", 0) +
                Row(3, "ends.dat", 1, 3, 0, "2008-05-02 09:30:00", 0, "2008-05-02 10:00:00", 0) +
                Row(4, "spans.dat", 1, 3, 0, "2008-05-02 09:00:00", 0, "2008-05-02 12:00:00", 0) +
@@ -160,8 +161,9 @@ TEST_F(FileRecordDb, PathsAreReadBackByIndex) {
 // Each failing query leaves exactly one line with its trace text and answers
 // its failure value; the next query on the same reader works.
 TEST_F(FileRecordDb, AFailingQueryLogsOneLineAndTheReaderStaysUsable) {
-  ASSERT_EQ("", Sqlite(replon::kFileRecordFile, "CREATE TABLE FilePath(FilePathId INTEGER, FilePathName TEXT);"
-                                               "INSERT INTO FilePath VALUES(4,'/data/a');"));
+  ASSERT_EQ("", Sqlite(replon::kFileRecordFile,
+                       "CREATE TABLE FilePath(FilePathId INTEGER, FilePathName TEXT);"
+                       "INSERT INTO FilePath VALUES(4,'/data/a');"));
   FileRecordQuery q;
   ASSERT_TRUE(Open(q));
   CDateTime t;
@@ -194,8 +196,8 @@ TEST_F(FileRecordDb, AFailingQueryLogsOneLineAndTheReaderStaysUsable) {
 // reach the damage fail with their line and value, the rest still answer.
 TEST_F(FileRecordDb, ACorruptFileFailsItsQueriesOneLineEach) {
   MakeRecordDb(std::string(kPaths) + Row(1, "a.dat", 1, 1, 0, "2008-05-02 10:00:00", 0, "2008-05-02 10:05:00", 0));
-  const std::string pages = Sqlite(replon::kFileRecordFile,
-                                   "SELECT rootpage FROM sqlite_master WHERE name='Record'; PRAGMA page_size;");
+  const std::string pages =
+      Sqlite(replon::kFileRecordFile, "SELECT rootpage FROM sqlite_master WHERE name='Record'; PRAGMA page_size;");
   int root = 0, size = 0;
   ASSERT_EQ(2, sscanf(pages.c_str(), "%d %d", &root, &size));
   {
@@ -264,9 +266,15 @@ TEST(SqlDateTime, OnlyTheTwoFormsParse) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"2008-05-02 10:00:01", true}, {"2008-05-02", true},           {"2008-05-02 10:00", false},
-      {"2008/05/02", false},         {"2008-05-02T10:00:01", true}, {"2008-13-02", false},
-      {"", false},                   {"20080502", false},            {"2008-05-02 10-00-01", false},
+      {"2008-05-02 10:00:01", true},
+      {"2008-05-02", true},
+      {"2008-05-02 10:00", false},
+      {"2008/05/02", false},
+      {"2008-05-02T10:00:01", true},
+      {"2008-13-02", false},
+      {"", false},
+      {"20080502", false},
+      {"2008-05-02 10-00-01", false},
       {"2008-+5-02", false},
   };
   for (const Case& c : cases) {

@@ -113,8 +113,9 @@ TEST_F(FilledIndex, ASearchLoadsTheDayBeforeAndKeepsWhatOverlaps) {
 
 TEST_F(FilledIndex, EqualEndsKeepTheFolderOrder) {
   for (const std::string& root : {m_b, m_a}) {
-    Add(root, 2008, 5, 2, 3, Span(3, "2008/05/02,00:30:00.000", "2008/05/02,00:50:00.000", "00/same-" +
-                                  root.substr(root.size() - 1) + ".dat"));
+    Add(root, 2008, 5, 2, 3,
+        Span(3, "2008/05/02,00:30:00.000", "2008/05/02,00:50:00.000",
+             "00/same-" + root.substr(root.size() - 1) + ".dat"));
   }
   Add(m_b, 2008, 5, 2, 3, Span(3, "2008/05/02,00:20:00.000", "2008/05/02,00:45:00.000", "00/earlier-b.dat"));
   CQvDb db;

@@ -20,9 +20,7 @@ using replon::LocalRecordFile;
 
 class LoaderOverStore : public qvpptest::QvppServerTest {};
 
-CDateTime TimeOf(const RecordTime& t) {
-  return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.ms);
-}
+CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.ms); }
 
 TEST_F(LoaderOverStore, EveryIndexLineIsARecordOfAFileTheCheckerPasses) {
   m_clock.SetWallSeconds(vigiltest::LocalTimeOf(2010, 3, 4, 10, 57, 0));
@@ -112,8 +110,7 @@ TEST_F(LoaderLines, LineEndsAndLengthsDecideWhatIsRead) {
       {"garbage between", a + "\nnot,a,line\n\x01\x02\n" + c + "\n", {"a", "c"}},
       {"a line of 256 characters", a + "\n" + std::string(256, 'x') + "\n" + c + "\n", {"a", "c"}},
       {"a long line's rest starts anew", a + "\n" + std::string(256, 'x') + b + "\n" + c + "\n", {"a", "b", "c"}},
-      {"another camera", a + "\n" + Line(4, "10:00:00.000", "10:01:00.000", "10/d.dat") + "\n" + c + "\n",
-       {"a", "c"}},
+      {"another camera", a + "\n" + Line(4, "10:00:00.000", "10:01:00.000", "10/d.dat") + "\n" + c + "\n", {"a", "c"}},
       {"month 13", a + "\n3,2008/13/02,10:00:00.000,2008/05/02,10:01:00.000,10/e.dat\n" + c + "\n", {"a", "c"}},
       {"hour 24 carries", "3,2008/05/02,24:00:00.000,2008/05/03,00:01:00.000,00/f.dat\n", {"f"}},
       {"missing name", a + "\n3,2008/05/02,10:00:00.000,2008/05/02,10:01:00.000,\n", {"a"}},
@@ -146,8 +143,8 @@ TEST_F(LoaderLines, FullPathsStayUnder260Characters) {
   const size_t room = 259 - prefix.size();  // the longest name that fits
   const std::string fits = "10/" + std::string(room - 3, 'n');
   const std::string over = "10/" + std::string(room - 2, 'o');
-  WriteIndex(3, Line(3, "10:00:00.000", "10:01:00.000", fits) + "\n" +
-                    Line(3, "10:01:00.000", "10:02:00.000", over) + "\n");
+  WriteIndex(
+      3, Line(3, "10:00:00.000", "10:01:00.000", fits) + "\n" + Line(3, "10:01:00.000", "10:02:00.000", over) + "\n");
   EXPECT_EQ(std::vector<std::string>{prefix + fits}, Paths(Load(3, true)));
   EXPECT_EQ((std::vector<std::string>{fits, over}), Paths(Load(3, false))) << "names as written";
 }

@@ -109,8 +109,8 @@ TEST(BackupRig, HardDiskBackupOfARecordedRange) {
     replon::BackupProgressTimings t;
     t.timerMs = 10;
     dlg.SetTimings(replon::QvppClientTimings(), t);
-    ASSERT_TRUE(dlg.Setup("127.0.0.1", static_cast<DWORD>(relay.Port()), info.sessionNo, slow.Path(),
-                          env.source.begin, env.source.end, 1, 0, 1, 0, 1, 0, TRUE, nullptr));
+    ASSERT_TRUE(dlg.Setup("127.0.0.1", static_cast<DWORD>(relay.Port()), info.sessionNo, slow.Path(), env.source.begin,
+                          env.source.end, 1, 0, 1, 0, 1, 0, TRUE, nullptr));
     std::string paused;
     std::vector<replon::BackupRow> atPause;
     int phase = 0;
@@ -401,10 +401,12 @@ TEST_P(BackupCutPictures, ACutFileDecodesFromItsKeyPicture) {
     EXPECT_EQ(base + pictures[first], rectest::EpochMs(cut.entry.start)) << "the cut starts at the key picture";
     const std::string payload = cut.packets[0].substr(cut.scan.packets[0].headerSize);
     EXPECT_TRUE(HasUnit(payload, 7) && HasUnit(payload, 8)) << "the parameter sets lead the cut";
-    EXPECT_GE(clientkit::lav::FirstSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
-                                           static_cast<int>(payload.size())), 0);
-    EXPECT_LT(clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()),
-                                           static_cast<int>(payload.size())), 0)
+    EXPECT_GE(
+        clientkit::lav::FirstSliceAt(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size())),
+        0);
+    EXPECT_LT(
+        clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size())),
+        0)
         << "the cut begins with the key picture's first slice";
 
     std::string said;
@@ -434,11 +436,10 @@ TEST_P(BackupCutPictures, ACutFileDecodesFromItsKeyPicture) {
     std::unique_ptr<FILE, int (*)(FILE*)> to(qv::MD5::fopen(path.c_str(), "wb", &ctx), fclose);
     ASSERT_TRUE(in && to);
     RecordFileScan placed;
-    ASSERT_TRUE(CopyRecordPackets(in.get(), original.scan,
-                                  static_cast<size_t>(second - original.scan.packets.begin()),
-                                  original.scan.packets.size(), [&](const BYTE* d, size_t n) {
-                                    return qv::MD5::fwrite(d, 1, n, to.get(), &ctx) == n;
-                                  }, placed));
+    ASSERT_TRUE(CopyRecordPackets(
+        in.get(), original.scan, static_cast<size_t>(second - original.scan.packets.begin()),
+        original.scan.packets.size(),
+        [&](const BYTE* d, size_t n) { return qv::MD5::fwrite(d, 1, n, to.get(), &ctx) == n; }, placed));
     const std::vector<BYTE> tail = BuildRecordTail(&ctx, kRecordStatusLive, 1, BuildIFrameIndex(placed));
     ASSERT_EQ(tail.size(), fwrite(tail.data(), 1, tail.size(), to.get()));
     to.reset();

@@ -36,10 +36,10 @@
 
 namespace {
 
-using replon::CDateTimeSearchDlg;
 using rectest::CRecorderRig;
 using rectest::RecordedFile;
 using rectest::Transport;
+using replon::CDateTimeSearchDlg;
 
 std::string Text(const ::CDateTime& t) {
   char s[40];
@@ -197,9 +197,8 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
     ASSERT_FALSE(bars.empty());
     const std::vector<SystemLogItem> ops = storedays::Operations(todayDir, ch);
     for (const auto& b : bars) {
-      const bool atOperation = std::any_of(ops.begin(), ops.end(), [&](const SystemLogItem& o) {
-        return o.logTime == b.start && o.type == b.type;
-      });
+      const bool atOperation = std::any_of(
+          ops.begin(), ops.end(), [&](const SystemLogItem& o) { return o.logTime == b.start && o.type == b.type; });
       EXPECT_TRUE(atOperation) << "a bar that starts at no recording operation";
     }
     ASSERT_FALSE(firstRun[ch].empty());
@@ -213,9 +212,9 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
       EXPECT_TRUE(
           std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return bar.start <= a0 && b0 <= bar.end; }))
           << "a recorded file outside the bars " << Text(a) << "-" << Text(b) << " bars " << Bars(bars);
-      EXPECT_TRUE(std::any_of(periods.begin(), periods.end(),
-                              [&](const auto& p) { return p.start == a && p.end == b; }))
-          << "a recorded file without its period";
+      EXPECT_TRUE(std::any_of(periods.begin(), periods.end(), [&](const auto& p) {
+        return p.start == a && p.end == b;
+      })) << "a recorded file without its period";
     }
   }
 

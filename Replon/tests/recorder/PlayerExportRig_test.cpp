@@ -175,10 +175,9 @@ TEST(PlayerExportRig, ARecorderExportWritesItsSystemLogLine) {
   player.SetServerInfo(true, "127.0.0.1", rig.daemon.playbackPort);
   player.SetSessionNo(login.sessionNo);
   player.SetUserAccount("viewer", "secret");
-  player.SetStampers(nullptr, [](const std::string& path, const clientkit::CDateTime& from,
-                                 const clientkit::CDateTime& to, const std::string& camera) {
-    return replon::AppendVideoDigest(path, from, to, camera);
-  });
+  player.SetStampers(nullptr,
+                     [](const std::string& path, const clientkit::CDateTime& from, const clientkit::CDateTime& to,
+                        const std::string& camera) { return replon::AppendVideoDigest(path, from, to, camera); });
   replon::PlaybackRequest req;
   req.begin = begin;
   req.end = end;

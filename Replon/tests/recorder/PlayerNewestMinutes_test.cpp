@@ -114,7 +114,8 @@ class PlayerNewestMinutes : public ::testing::Test {
   void PlayToTheHold() {
     player.Play();
     player.RunCommands();
-    ASSERT_TRUE(TickUntil(player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
+    ASSERT_TRUE(TickUntil(
+        player, clock, [&] { return player.GetEngineState() != 2; }, 6000, true));
   }
 
   // Gone in this order: the engine, the clock, the recorder.
@@ -141,8 +142,8 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   EXPECT_EQ(1, player.GetOpenChannelCount());
   const int last = player.Channel(0).shownTime.load();
   const std::string how = "listed end " + std::to_string(listed) + ", drop mode " +
-                          std::to_string(player.GetDropMode()) + " after " +
-                          std::to_string(player.DropModeChanges()) + " changes";
+                          std::to_string(player.GetDropMode()) + " after " + std::to_string(player.DropModeChanges()) +
+                          " changes";
   EXPECT_GT(last, 1000) << how;
   EXPECT_LT(last, listed + 1000) << how;
   EXPECT_EQ(last, player.GetPlayTime()) << how;
@@ -151,14 +152,16 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   // A drop into the unlisted minutes holds at the same picture.
   player.Seek(listed + 20000, TRUE);
   player.RunCommands();
-  TickUntil(player, clock, [] { return false; }, 10);
+  TickUntil(
+      player, clock, [] { return false; }, 10);
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
   EXPECT_EQ(last, player.Channel(0).shownTime.load()) << how << ", now " << player.DropModeChanges();
   // So does Next past the range's end.
   player.SkipForward(10 * 60000);
   player.RunCommands();
-  TickUntil(player, clock, [] { return false; }, 10);
+  TickUntil(
+      player, clock, [] { return false; }, 10);
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
 
@@ -171,7 +174,8 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   player.Play();
   player.RunCommands();
   const auto from = std::chrono::steady_clock::now();
-  EXPECT_TRUE(TickUntil(player, clock, [&] { return player.Channel(0).shownTime.load() > listed + 1000; }, 1800, true))
+  EXPECT_TRUE(TickUntil(
+      player, clock, [&] { return player.Channel(0).shownTime.load() > listed + 1000; }, 1800, true))
       << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
   EXPECT_EQ(1, player.GetOpenChannelCount());
@@ -216,7 +220,10 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   EXPECT_EQ(player.Channel(0).shownTime.load(), player.GetPlayTime()) << "step";
   shown = player.Channel(0).shownTime.load();
   player.SkipBackward(2000);
-  settle([&] { return player.Channel(0).shownTime.load() < shown - 1000 && std::abs(player.Channel(0).shownTime.load() - player.GetPlayTime()) <= 150; });
+  settle([&] {
+    return player.Channel(0).shownTime.load() < shown - 1000 &&
+           std::abs(player.Channel(0).shownTime.load() - player.GetPlayTime()) <= 150;
+  });
   EXPECT_LT(player.Channel(0).shownTime.load(), shown - 1000) << "previous";
   EXPECT_NEAR(player.Channel(0).shownTime.load(), player.GetPlayTime(), 150) << "previous: the picture at the clock";
   player.SkipForward(10 * 60000);
@@ -243,7 +250,8 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
     clock.Advance(static_cast<uint64_t>(passed.count()));
     at += passed;
   }
-  EXPECT_GT(player.Channel(0).shownTime.load(), listed + 1000) << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
+  EXPECT_GT(player.Channel(0).shownTime.load(), listed + 1000)
+      << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
   EXPECT_EQ(2, player.GetPlayState());
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
   player.StopThread();

@@ -33,7 +33,8 @@ TEST_F(PlayerServerStore, ARangeAcrossASplitAndAnHourChange) {
     f.Run(8000);  // over five minutes: a split, and 11:00
     store.StopAll();
   }
-  std::vector<RecordedFile> files[2] = {rectest::ChannelFiles(Store(), 0, false), rectest::ChannelFiles(Store(), 4, false)};
+  std::vector<RecordedFile> files[2] = {rectest::ChannelFiles(Store(), 0, false),
+                                        rectest::ChannelFiles(Store(), 4, false)};
   for (const auto& f : files) {
     ASSERT_GE(f.size(), 2u);
     EXPECT_EQ(10, f.front().entry.hour);

@@ -236,13 +236,13 @@ TEST_P(PlayerTransportSpeeds, TheShownPictureKeepsToTheClock) {
     const size_t from = part == 0 ? 0 : seekAt[part - 1], to = part < seekAt.size() ? seekAt[part] : p.shown.size();
     long near = -1;
     if (part > 0) {
-      const auto t = std::lower_bound(r.pictureTimes.begin(), r.pictureTimes.end(), static_cast<int32_t>(seekTo[part - 1]));
+      const auto t =
+          std::lower_bound(r.pictureTimes.begin(), r.pictureTimes.end(), static_cast<int32_t>(seekTo[part - 1]));
       near = static_cast<long>(t - r.pictureTimes.begin());
     }
-    const std::vector<long> some =
-        PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(from),
-                                          p.shown.begin() + static_cast<ptrdiff_t>(to)),
-                 r.places, near);
+    const std::vector<long> some = PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(from),
+                                                                     p.shown.begin() + static_cast<ptrdiff_t>(to)),
+                                            r.places, near);
     places.insert(places.end(), some.begin(), some.end());
   }
   ASSERT_GT(places.size(), 10u);
@@ -280,13 +280,14 @@ const SpeedCase kSpeedCases[] = {
     {"SeekInTheFiles", false, {{3000, Action::kSeek, 1000}}},
     {"ChangesFromTheFiles",
      false,
-     {{300, Action::kSpeed, 4.0f}, {1500, Action::kSpeed, 2.0f}, {2500, Action::kSpeed, 0.25f},
+     {{300, Action::kSpeed, 4.0f},
+      {1500, Action::kSpeed, 2.0f},
+      {2500, Action::kSpeed, 0.25f},
       {3000, Action::kSpeed, 4.0f}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Speeds, PlayerTransportSpeeds, testing::ValuesIn(kSpeedCases),
                          [](const testing::TestParamInfo<SpeedCase>& i) { return std::string(i.param.name); });
-
 
 class PlayerTransportSource : public PlayerTransportRig, public testing::WithParamInterface<bool> {};
 
@@ -331,9 +332,8 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   EXPECT_NE(p.player.GetEngineState(), 2) << "backward play did not end at the begin";
   RecordProperty("worst_lead_ms", worst);
   std::lock_guard<std::mutex> lock(p.mu);
-  const std::vector<long> places =
-      PlacesOf(std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places,
-               from);
+  const std::vector<long> places = PlacesOf(
+      std::vector<std::string>(p.shown.begin() + static_cast<ptrdiff_t>(before), p.shown.end()), r.places, from);
   ASSERT_GT(places.size(), 20u);
   long last = from;
   for (size_t k = 0; k < places.size(); ++k) {
@@ -436,7 +436,8 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
     // Every picture drawn for the press is the one before or after it.
     for (size_t k = before; k < p.shown.size(); ++k) {
       const long place = PlacesOf({p.shown[k]}, r.places, now)[0];
-      EXPECT_TRUE(place == at || place == now) << "a press drew picture " << place << " between " << at << " and " << now;
+      EXPECT_TRUE(place == at || place == now)
+          << "a press drew picture " << place << " between " << at << " and " << now;
     }
     if (!alike) {
       EXPECT_NE(p.player.Channel(0).shownTime.load(), shownAt) << (forward ? "forward " : "backward ") << n;
@@ -448,9 +449,8 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
   for (int n = 0; n < 3; ++n) press(true, n);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, PlayerTransportSource, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& i) {
-                           return std::string(i.param ? "FromTheRecorder" : "FromTheFiles");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sources, PlayerTransportSource, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "FromTheRecorder" : "FromTheFiles");
+});
 
 }  // namespace

@@ -82,7 +82,8 @@ inline std::vector<std::string> FfmpegPictures(const std::string& dir, const rec
   const std::string in = dir + "/pictures.h264";
   EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
   std::vector<std::string> frames;
-  for (const codectest::Bytes& p : codectest::FfmpegPictures(in, width, height)) frames.emplace_back(p.begin(), p.end());
+  for (const codectest::Bytes& p : codectest::FfmpegPictures(in, width, height))
+    frames.emplace_back(p.begin(), p.end());
   EXPECT_FALSE(frames.empty()) << "FFmpeg decoded nothing of " << in;
   return frames;
 }
@@ -118,8 +119,11 @@ inline std::vector<std::string> FfmpegOfRecorded(const std::string& dir,
   const std::string annexB = CameraStream(files);
   const std::string in = dir + "/recorded.h264", out = dir + "/recorded.yuv";
   EXPECT_TRUE(vigiltest::WriteFile(in, annexB));
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in + " -vsync passthrough -f rawvideo -pix_fmt "
-                                  "yuv420p " + out), 0);
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -v error -y -f h264 -i " + in +
+                                  " -vsync passthrough -f rawvideo -pix_fmt "
+                                  "yuv420p " +
+                                  out),
+            0);
   const std::string yuv = vigiltest::ReadFile(out);
   const size_t y = static_cast<size_t>(w) * h, c = y / 4;
   std::vector<std::string> pictures;

@@ -61,8 +61,8 @@ TEST(ReplonHostRecorder, LogsInWithOneLine) {
   // The page's parameters: the viewer logs in by itself; a wrong password
   // reports nothing.
   CHostProcess own(REPLON_HOST);
-  ASSERT_TRUE(own.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer",
-                         "--param", "Password=secret"}));
+  ASSERT_TRUE(own.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + port, "--param", "UserName=viewer", "--param",
+                         "Password=secret"}));
   std::vector<std::string> seen;
   EXPECT_EQ(NextLine(own, 120000, &seen), R"({"event":"LoginUserAccount","dispid":6,"args":["viewer","secret"]})");
   // The page heard the browse mode and the 2x2 grid before the account.
@@ -123,8 +123,7 @@ TEST(ReplonHost, RequestsRepliesAndBadInput) {
       {R"({"id":11,"member":"SeekToPosition","args":["SLIDER_PLAY",3]})", R"({"id":11,"ok":true,"result":1})"},
       {R"({"id":12,"member":"AboutBox"})", R"({"id":12,"ok":false,"error":"unknown member"})"},
       {R"({"id":13,"dispid":-552})", R"({"id":13,"ok":false,"error":"unknown member"})"},
-      {R"({"id":14,"member":"Language","put":true,"args":[")" + big + R"("]})",
-       R"({"id":14,"ok":true,"result":null})"},
+      {R"({"id":14,"member":"Language","put":true,"args":[")" + big + R"("]})", R"({"id":14,"ok":true,"result":null})"},
       {R"({"id":15,"member":"IP","put":true,"args":[")" + big + R"("]})", R"({"id":15,"ok":true,"result":null})"},
       {std::string(1100 * 1024, 'y'), R"({"id":null,"ok":false,"error":"line longer than 1 MiB"})"},
       {R"({"id":16,"verb":"Properties"})", R"({"id":16,"ok":true,"result":null})"},

@@ -28,7 +28,9 @@ TEST(ServerLoginRecorder, TheEntryHoldsTheLogin) {
   ReplonApp().InitInstance(module.Path());
   std::vector<std::string> texts;
   PlaybackLoginServices().setCameraList = [&](const std::string& n, const std::string& na, const std::string& m,
-                                              const std::string& i) { texts = {n, na, m, i}; };
+                                              const std::string& i) {
+    texts = {n, na, m, i};
+  };
   auto* e = new ServerEntry;
   e->name = e->address = "127.0.0.1";
   e->port = static_cast<DWORD>(rig.daemon.playbackPort);

@@ -306,8 +306,8 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     }
     // The export takes its rate from the first pictures' stored times: on
     // a miss, those say whether the record or the measure was off.
-    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05) << v["r_frame_rate"] << "; stored gaps (ms) "
-                                                             << FirstGaps(pictureTimes, 30);
+    EXPECT_NEAR(RateOf(v["r_frame_rate"]), fps, fps * 0.05)
+        << v["r_frame_rate"] << "; stored gaps (ms) " << FirstGaps(pictureTimes, 30);
     // The clip lasts from its first picture to its last and one interval
     // more: within a frame, and for ASF, whose pictures sit on the frame
     // grid, half a frame more at either end. A burst at the recording's
@@ -334,7 +334,8 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
     if (form.mode == 1) {
       const std::string yuv = out.Path() + "/q.yuv";
       ASSERT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path +
-                                      "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'"), 0);
+                                      "' -vsync passthrough -f rawvideo -pix_fmt yuv420p '" + yuv + "'"),
+                0);
       const std::string all = vigiltest::ReadFile(yuv);
       const size_t y = static_cast<size_t>(c.width) * c.height, ch = y / 4;
       ASSERT_EQ(all.size(), whole * (y + 2 * ch));
@@ -380,12 +381,16 @@ TEST_P(SlicedPictures, ExportsHoldAPictureAFrameAtTheCamerasRate) {
 // ffmpeg's decode of a file as whole pictures of `bytes` each, in pix_fmt.
 std::vector<codectest::Bytes> FfmpegDecoded(const std::string& path, const char* pixFmt, size_t bytes) {
   const std::string raw = path + ".raw";
-  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -vsync passthrough -f rawvideo "
-                                  "-pix_fmt " + pixFmt + " '" + raw + "'"), 0);
+  EXPECT_EQ(vigiltest::RunCommand("ffmpeg -nostdin -v error -y -i '" + path +
+                                  "' -vsync passthrough -f rawvideo "
+                                  "-pix_fmt " +
+                                  pixFmt + " '" + raw + "'"),
+            0);
   const std::string all = vigiltest::ReadFile(raw);
   std::remove(raw.c_str());
   std::vector<codectest::Bytes> out;
-  for (size_t at = 0; at + bytes <= all.size(); at += bytes) out.emplace_back(all.begin() + at, all.begin() + at + bytes);
+  for (size_t at = 0; at + bytes <= all.size(); at += bytes)
+    out.emplace_back(all.begin() + at, all.begin() + at + bytes);
   return out;
 }
 
@@ -411,8 +416,9 @@ void ExpectNearPictures(const std::vector<codectest::Bytes>& shown, const std::v
   size_t last = 0;
   double worst = 1000;
   for (size_t k = 0; k < shown.size(); ++k) {
-    const std::vector<codectest::Bytes> window(refs.begin() + static_cast<ptrdiff_t>(std::min(last, refs.size())),
-                                               refs.begin() + static_cast<ptrdiff_t>(std::min(last + reach + 1, refs.size())));
+    const std::vector<codectest::Bytes> window(
+        refs.begin() + static_cast<ptrdiff_t>(std::min(last, refs.size())),
+        refs.begin() + static_cast<ptrdiff_t>(std::min(last + reach + 1, refs.size())));
     const std::pair<size_t, double> best = codectest::Nearest(window, shown[k].data(), shown[k].size());
     ASSERT_LT(best.first, window.size()) << "picture " << k << " has no reference of its size";
     EXPECT_GE(best.second, bound) << "picture " << k << " nearest " << last + best.first;
@@ -435,8 +441,8 @@ TEST_P(SlicedPictures, SnapshotsAndExportsHoldFfmpegsPictures) {
   const int server = c.slices > 0 ? rig.AddServer() : rig.AddTestCameraServer();
   std::vector<RecordedFile> files;
   ASSERT_NO_FATAL_FAILURE(recorderrun::Record(rig, server, 1, 4, &files));
-  const std::vector<codectest::Bytes> ref = CbFirst(playertest::FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height),
-                                                    c.width, c.height);
+  const std::vector<codectest::Bytes> ref =
+      CbFirst(playertest::FfmpegOfRecorded(rig.root.Dir(), files, c.width, c.height), c.width, c.height);
   ASSERT_GT(ref.size(), 20u);
   std::vector<codectest::Bytes> refBgr;
   for (const codectest::Bytes& p : ref) refBgr.push_back(codectest::ReferenceBgr(p, c.width, c.height));

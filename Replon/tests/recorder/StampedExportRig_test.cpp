@@ -80,8 +80,8 @@ TEST(StampedExportRig, AsfAndAviOfTheRecordedRange) {
   } cases[] = {{"range.asf", 0, "wmv2"}, {"range.avi", 1, "msvideo1"}};
   // Each format with the OSD and without: the first OSD line is where the
   // pictures differ (the encoders' rate control moves the rest a little).
-  const int line = replon::StampLineHeight(replon::StampStyle{settings.osd.fontName,
-                                                              static_cast<int>(settings.osd.fontSize)});
+  const int line =
+      replon::StampLineHeight(replon::StampStyle{settings.osd.fontName, static_cast<int>(settings.osd.fontSize)});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     exporttest::Bytes first[2];

@@ -99,7 +99,9 @@ TEST(ViewerBackupRig, BackupWordCopiesTheOpenedRange) {
   CReplonCtrl* c = page.control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page.Heard("LoginUserAccount"); }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page.Heard("LoginUserAccount"); }, 60000))
+      << rig.daemon.Output();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->loggedIn, 1);
@@ -116,7 +118,9 @@ TEST(ViewerBackupRig, BackupWordCopiesTheOpenedRange) {
   };
   SetViewerDialogs(dialogs);
   c->SendWebCmd("openrecord");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page.HeardButton("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page.HeardButton("BUTTON_PLAY", 1); }, 30000))
+      << rig.daemon.Output();
   ASSERT_EQ(c->Engine()->GetOpenChannelCount(), 1);
 
   // The dialog as a user fills it: the hard disk and a folder of its own;

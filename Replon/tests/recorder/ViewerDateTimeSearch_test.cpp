@@ -103,7 +103,9 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   ASSERT_TRUE(c);
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return logins > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return logins > 0; }, 60000))
+      << rig.daemon.Output();
   const ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->loggedIn, 1);
@@ -159,7 +161,8 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   EXPECT_NE(std::find(viewer->Calls().begin(), viewer->Calls().end(), "OnOpenRecord"), viewer->Calls().end());
   EXPECT_EQ(engine->GetServerAddress(), "127.0.0.1");
   EXPECT_EQ(engine->GetServerPort(), port);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_PLAY") == 1; }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_PLAY") == 1; }, 30000))
       << rig.daemon.Output();
   ASSERT_EQ(engine->GetOpenChannelCount(), 1);
   EXPECT_EQ(engine->GetCameraMask(), 1u);
@@ -168,8 +171,11 @@ TEST(ViewerDateTimeSearch, OpenRecordPlaysTheRangeChosenInTheDialog) {
   // decoder once, in order; at the end the engine shows the range's start
   // again.
   c->SendWebCmd("play");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 2 && engine->GetPlayTime() > 0; }, 30000));
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 0; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetPlayState() == 2 && engine->GetPlayTime() > 0; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetPlayState() == 0; }, 60000))
+      << engine->GetPlayTime();
   std::vector<std::string> recorded = rectest::AllPackets(files);
   while (!recorded.empty()) {  // audio after the last video packet travels with no frame
     WORD type = 0;

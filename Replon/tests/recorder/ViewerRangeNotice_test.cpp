@@ -108,11 +108,14 @@ TEST(ViewerRangeNotice, TheNewestMinutesAndAChannelWithoutCameraSayWhyNothingPla
   ASSERT_TRUE(c);
   ASSERT_EQ(c->CreateControlWindow(800, 600), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return seen.logins > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return seen.logins > 0; }, 60000))
+      << rig.daemon.Output();
 
   const auto noticed = [&](const std::string& text) {
-    return PumpUntil(loop, [&] { return !seen.strips.empty() && seen.strips.back().size() == 7 &&
-                                        seen.strips.back()[2] == text; }, 30000);
+    return PumpUntil(
+        loop, [&] { return !seen.strips.empty() && seen.strips.back().size() == 7 && seen.strips.back()[2] == text; },
+        30000);
   };
   const CDateTime now = CDateTime::GetPresentTime();
   struct {
@@ -134,7 +137,7 @@ TEST(ViewerRangeNotice, TheNewestMinutesAndAChannelWithoutCameraSayWhyNothingPla
     ASSERT_TRUE(failure.empty()) << k.what << ": " << failure;
     EXPECT_TRUE(noticed(k.notice)) << k.what << ": "
                                    << (seen.strips.empty() || seen.strips.back().size() < 3 ? std::string("no status")
-                                                                                           : seen.strips.back()[2]);
+                                                                                            : seen.strips.back()[2]);
     EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 0) << k.what;
     // And in the pane: the notice's letters in its first pane, the grid's
     // dividers drawn, not a black window.
@@ -154,8 +157,8 @@ TEST(ViewerRangeNotice, TheNewestMinutesAndAChannelWithoutCameraSayWhyNothingPla
       }
       return letters > 30 && dividers > 100;
     };
-    EXPECT_TRUE(PumpUntil(loop, look, 10000)) << k.what << ": " << letters << " notice pixels, " << dividers
-                                              << " divider pixels";
+    EXPECT_TRUE(PumpUntil(loop, look, 10000))
+        << k.what << ": " << letters << " notice pixels, " << dividers << " divider pixels";
   }
   c->LeavePage();
   c.reset();
@@ -197,7 +200,9 @@ TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
     }
   });
   guard.start(15000);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return seen.logins > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return seen.logins > 0; }, 60000))
+      << rig.daemon.Output();
 
   CH264Player* engine = c->Engine();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
@@ -213,11 +218,11 @@ TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
   req.cameraMask = 1;
   ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1000; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetPlayTime() > 1000; }, 30000));
 
   // Told that the control logs in again by itself: nothing asks the user to.
-  const std::string lost =
-      "The connection is terminated or timeout. Logging in again as soon as the recorder answers.";
+  const std::string lost = "The connection is terminated or timeout. Logging in again as soon as the recorder answers.";
   const auto box = [&]() -> QMessageBox* {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* b = qobject_cast<QMessageBox*>(w);
@@ -226,9 +231,13 @@ TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
     return nullptr;
   };
   rig.daemon.Signal(SIGSTOP);
-  const bool told = PumpUntil(loop, [&] {
-    return box() != nullptr && !seen.strips.empty() && seen.strips.back().size() == 7 && seen.strips.back()[2] == lost;
-  }, 90000);
+  const bool told = PumpUntil(
+      loop,
+      [&] {
+        return box() != nullptr && !seen.strips.empty() && seen.strips.back().size() == 7 &&
+               seen.strips.back()[2] == lost;
+      },
+      90000);
   EXPECT_TRUE(told) << (seen.strips.empty() || seen.strips.back().size() < 3 ? "no status" : seen.strips.back()[2]);
   EXPECT_FALSE(heldInput) << "the box held the window's input";
   if (QMessageBox* b = box()) {
@@ -238,27 +247,35 @@ TEST(ViewerRangeNotice, ALostRecorderIsToldInStripPaneAndABoxThatHoldsNoInput) {
   // The window answers meanwhile: a layout word lays the grid out.
   const int layout = engine->GetLayout();
   EXPECT_TRUE(c->SendWebCmd(layout == 1 ? "view3x3" : "view2x2"));
-  EXPECT_TRUE(PumpUntil(loop, [&] { return engine->GetLayout() != layout; }, 10000)) << engine->GetLayout();
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetLayout() != layout; }, 10000))
+      << engine->GetLayout();
   // In the pane: the notice's letters drawn over the black.
   auto* grid = dynamic_cast<CQvScreenWnd*>(c->Viewer()->Grid());
   ASSERT_NE(grid, nullptr);
   int letters = 0;
-  EXPECT_TRUE(PumpUntil(loop, [&] {
-    const QImage frame = grid->LastFrame();
-    letters = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-      for (int x = 0; x < frame.width(); ++x) {
-        const QColor px = frame.pixelColor(x, y);
-        if (px.red() > 200 && px.green() > 200 && px.blue() < 80) ++letters;
-      }
-    }
-    return letters > 30;
-  }, 10000)) << letters << " notice pixels";
+  EXPECT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        const QImage frame = grid->LastFrame();
+        letters = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+          for (int x = 0; x < frame.width(); ++x) {
+            const QColor px = frame.pixelColor(x, y);
+            if (px.red() > 200 && px.green() > 200 && px.blue() < 80) ++letters;
+          }
+        }
+        return letters > 30;
+      },
+      10000))
+      << letters << " notice pixels";
 
   // Going on: logged in again, the box gone, the strip's word too.
   rig.daemon.Signal(SIGCONT);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return entry->loggedIn == 1 && box() == nullptr; }, 60000));
-  EXPECT_TRUE(PumpUntil(loop, [&] { return !seen.strips.empty() && seen.strips.back()[2] != lost; }, 10000));
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return entry->loggedIn == 1 && box() == nullptr; }, 60000));
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return !seen.strips.empty() && seen.strips.back()[2] != lost; }, 10000));
   EXPECT_FALSE(heldInput);
   guard.stop();
   ck::SetUiServices(before);

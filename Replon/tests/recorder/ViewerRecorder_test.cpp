@@ -92,7 +92,8 @@ struct Page {
   std::vector<Fired> events;
 
   int Count(const std::string& name) const {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Fired& f) { return f.name == name; }));
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [&](const Fired& f) { return f.name == name; }));
   }
   bool Heard(const std::string& button, int status) const {
     for (const Fired& f : events) {
@@ -239,7 +240,9 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   clienttest::CRecordingUiServices ui;
   CViewerDlg* viewer = c->Viewer();
   EXPECT_EQ(viewer->Settings()->Values().nextInterval, 1u) << "not this server's before the login";
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000))
+      << rig.daemon.Output();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->loggedIn, 1);
@@ -262,10 +265,13 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   ASSERT_EQ(engine->OpenPlayback(req), 1) << rig.daemon.Output();
   // The opened range's buttons and the cleared grid come in turn on the
   // window's loop, the play button first.
-  ASSERT_TRUE(PumpUntil(loop, [&] {
-    return page->Heard("BUTTON_PLAY", 1) && page->Heard("BUTTON_VIEW1x1", 3) && page->Heard("BUTTON_SEEK", 1) &&
-           grid->cleared >= 1;
-  }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        return page->Heard("BUTTON_PLAY", 1) && page->Heard("BUTTON_VIEW1x1", 3) && page->Heard("BUTTON_SEEK", 1) &&
+               grid->cleared >= 1;
+      },
+      30000));
   EXPECT_TRUE(page->Heard("BUTTON_VIEW1x1", 3));
   EXPECT_TRUE(page->Heard("BUTTON_SEEK", 1));
   const int cleared = grid->cleared;
@@ -273,10 +279,14 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
 
   // Played to its end: state 0, and the buttons follow on the next tick.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "STOP"; }, 60000))
+      << engine->GetPlayTime();
   EXPECT_EQ(engine->GetPlayState(), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PAUSE"), 0);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_NEXT"), 0);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 1);
@@ -285,7 +295,8 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   // stops meanwhile.
   EXPECT_TRUE(c->SeekToPosition(kTimelineSlider, 0));
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "PLAY"; }, 30000));
   rig.daemon.Signal(SIGINT);
   const auto saw311 = [&] {
     for (const std::string& call : ui.Calls()) {
@@ -298,7 +309,8 @@ TEST_F(ViewerRig, LogsInPlaysToTheEndAndLosesTheRecorder) {
   EXPECT_EQ(entry->loggedIn, 0);
   EXPECT_GT(grid->cleared, cleared);
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetOpenChannelCount() == 0; }, 10000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetOpenChannelCount() == 0; }, 10000));
   EXPECT_EQ(page->Count("LoginUserAccount"), 1) << "logged in once";
   c->LeavePage();
 }
@@ -355,7 +367,8 @@ TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
         return lost.Note("closed", engine->GetOpenChannelCount() == 0) && told;
       },
       90000))
-      << lost.Text() << "\n" << RequestsTold(rig.daemon);
+      << lost.Text() << "\n"
+      << RequestsTold(rig.daemon);
   const int lostAt = engine->GetPlayTime();
   EXPECT_EQ(entry->loggedIn, 0);
   pump([] { return false; }, 5000);
@@ -372,7 +385,8 @@ TEST_F(ViewerRig, ARecorderStoppedAndGoingOnLogsInAgainAndPlaysOnByItself) {
         return again.Note("open", engine->GetOpenChannelCount() == 1) && in;
       },
       30000))
-      << again.Text() << "\n" << RequestsTold(rig.daemon);
+      << again.Text() << "\n"
+      << RequestsTold(rig.daemon);
   EXPECT_NE(entry->sessionNo, firstSession);
   EXPECT_TRUE(pump(
       [&] {
@@ -477,7 +491,8 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
     const int shown = pc.engine->Channel(0).shownTime.load();
     const auto stopped = std::chrono::steady_clock::now();
     rig.daemon.Signal(SIGSTOP);
-    pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); }, stall * 1000 + 1000);
+    pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); },
+         stall * 1000 + 1000);
     const bool lost = pc.entry->loggedIn == 0;
     const int pictures = pc.engine->ShownPictures();
     rig.daemon.Signal(SIGCONT);
@@ -554,11 +569,11 @@ TEST_F(ViewerRig, ALocalFileOpenedMeanwhileStaysWhenTheRecorderComesBack) {
       ended = pc.engine->Channel(0).endOfData.load();
     } else if (seen == "never closed") {
       seen = "closed " +
-              std::to_string(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened)
-                      .count()) +
-              " ms after its open, last seen at " + std::to_string(played) + " of " + std::to_string(length) +
-              " ms" + (ended ? ", at its end" : "");
+             std::to_string(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened)
+                     .count()) +
+             " ms after its open, last seen at " + std::to_string(played) + " of " + std::to_string(length) + " ms" +
+             (ended ? ", at its end" : "");
     }
   };
   const auto watching = [&](const std::function<bool()>& done, int ms) {
@@ -603,10 +618,12 @@ TEST_F(ViewerRig, TwoControlsLogOutOnlyTheirOwnEntry) {
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->control->CreateControlWindow(320, 240), 0);
   const int aIndex = ReplonApp().GetCurrentServerIndex();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_EQ(b->control->CreateControlWindow(320, 240), 0);
   const int bIndex = ReplonApp().GetCurrentServerIndex();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
   ServerEntry* ea = ReplonApp().GetServer(aIndex);
   ServerEntry* eb = ReplonApp().GetServer(bIndex);
   ASSERT_NE(aIndex, bIndex);
@@ -654,7 +671,9 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   CReplonCtrl* c = page->control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
   clienttest::CRecordingUiServices ui;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000))
+      << rig.daemon.Output();
   ServerEntry* entry = ReplonApp().GetCurrentServer();
   ASSERT_NE(entry, nullptr);
   ASSERT_EQ(entry->loggedIn, 1);
@@ -675,14 +694,20 @@ TEST_F(ViewerRig, OpenRecordPlaysTheChosenRange) {
   SetViewerDialogs(dialogs);
   c->SendWebCmd("openrecord");
   EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->Heard("BUTTON_PLAY", 1); }, 30000))
+      << rig.daemon.Output();
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return page->Heard("BUTTON_VIEW1x1", 3); }, 10000));
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return page->Heard("BUTTON_VIEW1x1", 3); }, 10000));
 
   c->SendWebCmd("play");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "PLAY" && c->Engine()->GetPlayTime() > 0; }, 30000));
   c->SendWebCmd("next");
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 30000)) << c->Engine()->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "STOP"; }, 30000))
+      << c->Engine()->GetPlayTime();
   EXPECT_EQ(c->Engine()->GetOpenChannelCount(), 1) << "stopped, still loaded";
   SetViewerDialogs(ViewerDialogs());
   c->LeavePage();
@@ -740,7 +765,8 @@ struct ViewerGridRig : ::testing::Test {
     req.end = range.end;
     req.cameraMask = mask;
     if (engine->OpenPlayback(req) != 1) return false;
-    return PumpUntil(loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
+    return PumpUntil(
+        loop, [&] { return page.Heard("BUTTON_PLAY", 1); }, 30000);
   }
 
   // Asks the engine for a repaint and waits until the grid presented it.
@@ -750,7 +776,8 @@ struct ViewerGridRig : ::testing::Test {
   static bool Repainted(ck::CMessageLoop& loop, CH264Player* engine, CQvScreenWnd* grid, int ms = 10000) {
     const int seen = grid->PresentedFrames();
     engine->Repaint();
-    return PumpUntil(loop, [&] { return grid->PresentedFrames() > seen; }, ms);
+    return PumpUntil(
+        loop, [&] { return grid->PresentedFrames() > seen; }, ms);
   }
 
   clienttest::CTempFolder module{"replon-viewer-grid"};
@@ -775,7 +802,9 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   ASSERT_TRUE(page);
   CReplonCtrl* c = page->control.get();
   ASSERT_EQ(c->CreateControlWindow(640, 480), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000)) << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->Count("LoginUserAccount") > 0; }, 60000))
+      << rig.daemon.Output();
   CViewerDlg* viewer = c->Viewer();
   auto* grid = dynamic_cast<CQvScreenWnd*>(viewer->Grid());
   ASSERT_NE(grid, nullptr) << "the viewer's own grid";
@@ -811,10 +840,13 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   // Played for a while, then paused: the frame the grid holds has each
   // channel's last picture in its cell and its OSD at the cell's top left.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "PLAY"; }, 30000));
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "PLAY"; }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetPlayTime() > 1500; }, 30000));
   engine->Pause(-1);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine->GetPlayState() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine->GetPlayState() == 1; }, 10000));
   // The decoders may still be finishing the pictures up to where the pause
   // fell: the grid settles on them.
   QImage settled;
@@ -822,7 +854,8 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
     ASSERT_TRUE(Repainted(loop, engine, grid));
     if (grid->LastFrame() == settled) break;
     settled = grid->LastFrame();
-    PumpUntil(loop, [] { return false; }, 100);
+    PumpUntil(
+        loop, [] { return false; }, 100);
   }
   const QImage f = grid->LastFrame();
   ASSERT_EQ(f.size(), grid->size());
@@ -912,9 +945,12 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
 
   // Played on to the end: state 0, the buttons follow.
   engine->Play(-1, TRUE);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return page->LastState() == "STOP"; }, 60000)) << engine->GetPlayTime();
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return page->LastState() == "STOP"; }, 60000))
+      << engine->GetPlayTime();
   EXPECT_EQ(engine->GetPlayState(), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return viewer->Buttons().EnabledValue("BUTTON_STOP") == 0; }, 5000));
   EXPECT_EQ(viewer->Buttons().EnabledValue("BUTTON_PLAY"), 1);
   engine->SetShowHook(nullptr);
   c->LeavePage();
@@ -929,10 +965,12 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   std::unique_ptr<Page> a = MakePage(port), b = MakePage(port);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->control->CreateControlWindow(320, 240), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return a->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_TRUE(Open(*a, port, range, 1, loop));
   ASSERT_EQ(b->control->CreateControlWindow(320, 240), 0);
-  ASSERT_TRUE(PumpUntil(loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return b->Count("LoginUserAccount") > 0; }, 60000));
   ASSERT_TRUE(Open(*b, port, range, 1, loop));
   auto* ga = dynamic_cast<CQvScreenWnd*>(a->control->Viewer()->Grid());
   auto* gb = dynamic_cast<CQvScreenWnd*>(b->control->Viewer()->Grid());
@@ -947,8 +985,8 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   a->control->Engine()->Play(-1, TRUE);
   b->control->Engine()->Play(-1, TRUE);
   const int aFrames = ga->PresentedFrames(), bFrames = gb->PresentedFrames();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return ga->PresentedFrames() > aFrames + 3 && gb->PresentedFrames() > bFrames + 3; },
-                        30000));
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return ga->PresentedFrames() > aFrames + 3 && gb->PresentedFrames() > bFrames + 3; }, 30000));
   CViewerFullScreen* fs = a->control->Viewer()->FullScreen();
   CQvScreenWnd* aChild = fs->ChildGrid();
   fs->SetMonitors({RECT{0, 0, 1280, 1024}});
@@ -957,8 +995,8 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   EXPECT_EQ(b->control->Viewer()->FullScreen()->m_bFullScreen, 0);
   EXPECT_TRUE(b->control->Viewer()->Window()->isVisible());
   const int aMain = ga->PresentedFrames(), aFull = aChild->PresentedFrames(), bNow = gb->PresentedFrames();
-  ASSERT_TRUE(PumpUntil(loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; },
-                        30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; }, 30000))
       << "a in its full-screen grid, b still in its own";
   EXPECT_LE(ga->PresentedFrames(), aMain + 1) << "a's own grid no longer drawn (one frame may be under way)";
   EXPECT_EQ(b->control->Viewer()->FullScreen()->ChildGrid()->PresentedFrames(), 0);

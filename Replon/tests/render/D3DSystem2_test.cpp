@@ -61,10 +61,8 @@ TEST_F(PlayerRendererTest, LayoutsPlaceTheirCells) {
   } cases[] = {
       {1, 320, 240, 0, 0, {160, 120, 480, 360}},  // never enlarged, centred
       {1, 704, 480, 0, 0, {0, 22, 640, 458}},     // 640 x 436: the height truncated
-      {1, 1280, 480, 0, 0, {0, 120, 640, 360}},
-      {2, 320, 240, 0, 0, {0, 0, 640, 480}},
-      {3, 320, 240, 1, 1, {320, 240, 640, 480}},
-      {4, 320, 240, 2, 1, {213, 320, 427, 480}},
+      {1, 1280, 480, 0, 0, {0, 120, 640, 360}},  {2, 320, 240, 0, 0, {0, 0, 640, 480}},
+      {3, 320, 240, 1, 1, {320, 240, 640, 480}}, {4, 320, 240, 2, 1, {213, 320, 427, 480}},
       {5, 320, 240, 3, 3, {480, 360, 640, 480}},
   };
   for (const auto& c : cases) {
@@ -272,7 +270,7 @@ TEST_F(PlayerRendererTest, AChannelWithoutSurfaceStaysBlackAndTheOverlayIsDrawn)
 TEST_F(PlayerRendererTest, ACellWhoseSurfaceWentIsBlackOnTheNextTurn) {
   struct Case {
     int layout;
-    int gone;           // the channel whose surface goes
+    int gone;               // the channel whose surface goes
     QPoint goneAt, keptAt;  // a point in its cell, and in channel 0's (or -1)
   } cases[] = {
       {2, 0, {320, 240}, {-1, -1}},
@@ -406,8 +404,11 @@ TEST_F(PlayerRendererTest, AQueuedPictureIsShownOnTheNextTurnUnlessSomethingLate
     Then then;
     Yuv shown;
   } cases[] = {
-      {kNothing, kGreen}, {kNewerQueued, kBlue}, {kUploaded, kRed},
-      {kCleared, Yuv{0, 128, 128, 0xFF000000u}}, {kResized, Yuv{0, 128, 128, 0xFF000000u}},
+      {kNothing, kGreen},
+      {kNewerQueued, kBlue},
+      {kUploaded, kRed},
+      {kCleared, Yuv{0, 128, 128, 0xFF000000u}},
+      {kResized, Yuv{0, 128, 128, 0xFF000000u}},
       {kReleased, kBlue},
   };
   sys.SetLayout(2);

@@ -20,8 +20,11 @@ TEST(GlyphCaches, AsciiAtlasCellsAndPicture) {
     char16_t ch;
     bool found;
     RECT rect;
-  } cases[] = {{u'A', true, {40, 48, 48, 64}}, {0, true, {0, 0, 8, 16}}, {127, true, {56, 96, 64, 112}},
-               {128, false, {}},               {0x4E2D, false, {}}};
+  } cases[] = {{u'A', true, {40, 48, 48, 64}},
+               {0, true, {0, 0, 8, 16}},
+               {127, true, {56, 96, 64, 112}},
+               {128, false, {}},
+               {0x4E2D, false, {}}};
   for (const auto& c : cases) {
     RECT r = {-1, -1, -1, -1};
     EXPECT_EQ(eng.GetCharRect(c.ch, &r), c.found) << int(c.ch);

@@ -143,7 +143,6 @@ int GapBetween(QWidget* a, QWidget* b) {
   return bLeft.x() - aRight.x();
 }
 
-
 // The chosen range is drawn in a colour of its own, not in the legend's
 // blue of "Record on Event" (nor its red): a range is no recording type.
 TEST(RecordDiagramPicture, TheChosenRangeIsNoRecordingTypesColour) {

@@ -63,8 +63,8 @@ TEST_F(EventGridTest, RowsOfBothFormsWithTheOwnersFlagsAndColours) {
   EXPECT_EQ(general.objectName(), "1");
   ASSERT_EQ(general.RowCount(), 6);
   ASSERT_EQ(general.model()->rowCount(), 6);
-  const char* names[] = {"General Motion", "Foreign Object", "Missing Object", "Focus Lost", "Camera Block",
-                         "Signal Lost"};
+  const char* names[] = {"General Motion", "Foreign Object", "Missing Object",
+                         "Focus Lost",     "Camera Block",   "Signal Lost"};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(general.model()->index(k, 2).data().toString().toStdString(), names[k]);
     EXPECT_EQ(general.model()->index(k, 0).data(Qt::CheckStateRole).toInt(), k % 2 ? Qt::Checked : Qt::Unchecked);

@@ -97,8 +97,10 @@ TEST_F(InteSearchTest, EachDetectorOffersItsControls) {
   const struct {
     int type;
     bool zones, drawRegion;
-  } cases[] = {{replon::kEventMotion, true, true},     {replon::kEventForeign, true, true},
-               {replon::kEventMissing, true, true},    {replon::kEventFocusLost, false, false},
+  } cases[] = {{replon::kEventMotion, true, true},
+               {replon::kEventForeign, true, true},
+               {replon::kEventMissing, true, true},
+               {replon::kEventFocusLost, false, false},
                {replon::kEventOcclusion, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);

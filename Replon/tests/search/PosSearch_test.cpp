@@ -111,7 +111,7 @@ TEST(PosRules, SearchWithinResultsAndTheTimeOut) {
   EXPECT_EQ(CDateTime(2010, 3, 4, 10, 10, 0), end);
   EXPECT_FALSE(replon::LimitPosRange(start, end, 10));  // exactly the limit
   end = CDateTime(2010, 3, 9, 0, 0, 0);
-  EXPECT_FALSE(replon::LimitPosRange(start, end, 0));   // no time-out, no limit (not even 31 days)
+  EXPECT_FALSE(replon::LimitPosRange(start, end, 0));  // no time-out, no limit (not even 31 days)
 }
 
 // Device 2 "Till one" and 1 "Till two"; three records of the two.
@@ -169,7 +169,8 @@ class PosSearchDialog : public posrecords::CPosRecordServerTest {
   std::vector<std::string> Column(int column) {
     std::vector<std::string> out;
     QTreeWidget* list = m_dlg->Transactions();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i)->text(column).toStdString());
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      out.push_back(list->topLevelItem(i)->text(column).toStdString());
     return out;
   }
   void Check(int row) { m_dlg->Transactions()->topLevelItem(row)->setCheckState(0, Qt::Checked); }

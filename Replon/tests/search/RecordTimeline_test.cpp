@@ -83,7 +83,7 @@ TEST_F(Timeline, ZoomStaysWithinOneToTwentyFourHours) {
     int hours;
     bool barEnabled;
   } cases[] = {
-      {0, 1, 24, false},  // fully out: zoom-out does nothing, no scrolling
+      {0, 1, 24, false},                                       // fully out: zoom-out does nothing, no scrolling
       {0, 0, 23, true},  {1, 1, 24, false}, {23, 0, 1, true},  // fully in: zoom-in does nothing
       {23, 1, 2, true},  {8, 0, 15, true},
   };
@@ -111,11 +111,11 @@ TEST_F(Timeline, PointerTimeSnapsToTheStepOfTheZoom) {
     int sliderPos, x, scrollTo;  // scrolled hours
     const char* time;
   } cases[] = {
-      {0, kPlotX + 200, 0, "03/14 10:00:00"},      // 24 h: whole minutes
-      {0, kPlotX + 205, 0, "03/14 10:15:00"},      // 10:15:00
-      {0, kPlotX - 50, 0, "03/14 00:00:00"},       // left of the plot
-      {0, kPlotX + 2000, 0, "03/15 00:00:00"},     // 24:00 is the next midnight
-      {23, kPlotX + 240, 0, "03/14 00:30:10"},     // 1 h: 10 s step rounds up
+      {0, kPlotX + 200, 0, "03/14 10:00:00"},   // 24 h: whole minutes
+      {0, kPlotX + 205, 0, "03/14 10:15:00"},   // 10:15:00
+      {0, kPlotX - 50, 0, "03/14 00:00:00"},    // left of the plot
+      {0, kPlotX + 2000, 0, "03/15 00:00:00"},  // 24:00 is the next midnight
+      {23, kPlotX + 240, 0, "03/14 00:30:10"},  // 1 h: 10 s step rounds up
       {23, kPlotX + 240, 2, "03/14 02:30:10"},  // scrolled two hours
   };
   for (const Case& c : cases) {
@@ -233,9 +233,11 @@ TEST_F(Timeline, BarsRunToTheNextChangeOrToMidnight) {
   } cases[] = {
       {"last segment", {Op(22, 0, 4)}, {"03/14 22:00:00-03/15 00:00:00/4"}},
       {"start, stop", {Op(1, 0, 1), Op(2, 0, 0)}, {"03/14 01:00:00-03/14 02:00:00/1"}},
-      {"type change", {Op(1, 0, 1), Op(2, 0, 5), Op(3, 0, 0)},
+      {"type change",
+       {Op(1, 0, 1), Op(2, 0, 5), Op(3, 0, 0)},
        {"03/14 01:00:00-03/14 02:00:00/1", "03/14 02:00:00-03/14 03:00:00/5"}},
-      {"run of stops ends at the last", {Op(1, 0, 1), Op(2, 0, 0), Op(2, 30, 0), Op(4, 0, 1)},
+      {"run of stops ends at the last",
+       {Op(1, 0, 1), Op(2, 0, 0), Op(2, 30, 0), Op(4, 0, 1)},
        {"03/14 01:00:00-03/14 02:30:00/1", "03/14 04:00:00-03/15 00:00:00/1"}},
       {"motion-only and undefined not drawn", {Op(1, 0, 2), Op(2, 0, 3), Op(3, 0, 6)}, {}},
       {"unordered: the backward bar skipped", {Op(10, 0, 1), Op(9, 0, 1)}, {"03/14 09:00:00-03/15 00:00:00/1"}},

@@ -100,7 +100,7 @@ TEST_F(ExportDialogTest, PathAndEnableFollowTheFormat) {
       {1, 1, nullptr, 0, "clip.asf", true, true, true},     // and ASF gives back the start values
       {1, 1, "movie.mpeg4", 0, "movie.asf", true, true, true},
       {1, 1, "C:\\dir.2\\clip", 1, "C:\\dir.2\\clip.avi", true, true, true},
-      {0, 1, "", -1, "", false, false, true},  // the viewer's OSD off
+      {0, 1, "", -1, "", false, false, true},      // the viewer's OSD off
       {0, 1, "x", 1, "x.avi", true, false, true},  // enabled again, still unchecked
       {0, 0, "", -1, "", false, false, false},
       {0, 0, "y", 0, "y.asf", true, false, true},

@@ -199,8 +199,8 @@ TEST_F(GridInputTest, PaneStatesComeFromTheEnginesMessagesForChannels0To15) {
   const struct {
     UINT msg;
     int channel, state;
-  } posts[] = {{kGridMsgNotRecord, 3, 1}, {kGridMsgNotAvailable, 15, 1}, {kGridMsgNotRecord, 16, 1},
-               {kGridMsgNotAvailable, -1, 1}, {kGridMsgNotRecord, 63, 1}, {kGridMsgNotAvailable, 2, 1},
+  } posts[] = {{kGridMsgNotRecord, 3, 1},     {kGridMsgNotAvailable, 15, 1}, {kGridMsgNotRecord, 16, 1},
+               {kGridMsgNotAvailable, -1, 1}, {kGridMsgNotRecord, 63, 1},    {kGridMsgNotAvailable, 2, 1},
                {kGridMsgNotAvailable, 2, 0}};
   for (const auto& p : posts) clientkit::PostMessage(m_grid->Hwnd(), p.msg, p.channel, p.state);
   m_log.Take();  // runs the test thread's loop
@@ -329,8 +329,8 @@ TEST_F(GridFisheyeTest, HoldingADragDrawsItsLineAndMovesTheView) {
 TEST(GridGeometry, PanesAndHitsOfEachLayout) {
   const struct {
     int layout, x, y, pane;
-  } cases[] = {{3, 0, 0, 0},     {3, 639, 479, 3}, {3, 320, 10, 1},  {4, 214, 160, 4}, {4, 212, 159, 0},
-               {5, 639, 0, 3},   {5, 0, 479, 12},  {5, 480, 360, 15}};
+  } cases[] = {{3, 0, 0, 0},     {3, 639, 479, 3}, {3, 320, 10, 1}, {4, 214, 160, 4},
+               {4, 212, 159, 0}, {5, 639, 0, 3},   {5, 0, 479, 12}, {5, 480, 360, 15}};
   for (const auto& c : cases) {
     EXPECT_EQ(PaneAt(GridDimension(c.layout), c.x, c.y, 640, 480), c.pane) << c.layout << " " << c.x << "," << c.y;
   }
@@ -346,8 +346,7 @@ TEST(GridGeometry, QuadrantsOfAPane) {
   const RECT pane{1, 1, 319, 239};  // centre (160, 120)
   const struct {
     int x, y, quadrant;
-  } cases[] = {{10, 10, 1},  {160, 120, 1}, {161, 120, 2}, {160, 121, 3},
-               {300, 200, 4}, {0, 10, -1},  {320, 10, -1}};
+  } cases[] = {{10, 10, 1}, {160, 120, 1}, {161, 120, 2}, {160, 121, 3}, {300, 200, 4}, {0, 10, -1}, {320, 10, -1}};
   for (const auto& c : cases) EXPECT_EQ(QuadrantOf(pane, c.x, c.y), c.quadrant) << c.x << "," << c.y;
 }
 

@@ -175,9 +175,7 @@ TEST_F(GridOverlayTest, ZoomIndicatorShowsOnZoomedPanesOnly) {
 // Each open channel's picture fills its own cell; the rest stay black.
 TEST_F(GridOverlayTest, EveryLayoutShowsEachChannelInItsCell) {
   m_viewer.osd.enabled = 0;
-  const struct {
-    int channels, layout;
-  } cases[] = {{1, 2}, {4, 3}, {5, 4}, {10, 5}, {16, 5}};
+  const struct { int channels, layout; } cases[] = {{1, 2}, {4, 3}, {5, 4}, {10, 5}, {16, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels");
     m_player->Stop();
@@ -203,8 +201,7 @@ TEST_F(GridOverlayTest, EveryLayoutShowsEachChannelInItsCell) {
       }
       const double mean = sum / (inside.width() * inside.height());
       // Grey (chroma 128) in limited range: luma 16 shows black, 235 white.
-      const double want =
-          pane < c.channels ? std::min(255.0, std::max(0.0, (luma[pane] - 16) * 255.0 / 219.0)) : 0;
+      const double want = pane < c.channels ? std::min(255.0, std::max(0.0, (luma[pane] - 16) * 255.0 / 219.0)) : 0;
       EXPECT_NEAR(mean, want, 3) << "pane " << pane;
     }
   }

@@ -25,8 +25,9 @@ namespace {
 
 struct PageButtonsTest : ::testing::Test {
   PageButtonsTest() {
-    buttons.SetButtonSink(
-        [this](const std::string& n, clientkit::ButtonStatus s) { events.push_back({n, static_cast<int>(s)}); });
+    buttons.SetButtonSink([this](const std::string& n, clientkit::ButtonStatus s) {
+      events.push_back({n, static_cast<int>(s)});
+    });
     buttons.SetSliderSink([this](const std::string& n, int p) { sliders.push_back({n, p}); });
   }
   // The last status each button was sent on the tick.
@@ -43,10 +44,10 @@ struct PageButtonsTest : ::testing::Test {
 };
 
 const char* const kTransportAndTools[] = {
-    "BUTTON_PLAY",    "BUTTON_PAUSE",           "BUTTON_STOP",    "BUTTON_REVERSE_PLAY", "BUTTON_STEPFORWARD",
-    "BUTTON_STEPBACKWARD", "BUTTON_NEXT",       "BUTTON_PREVIOUS", "BUTTON_SPEEDUP",     "BUTTON_SPEEDDOWN",
-    "BUTTON_ZOOMOUT", "BUTTON_ZOOMIN",          "BUTTON_CUEIN",   "BUTTON_CUEOUT",       "BUTTON_DATETIME_SEARCH",
-    "BUTTON_SETTING", "BUTTON_REMOTE_SERVER"};
+    "BUTTON_PLAY",         "BUTTON_PAUSE",        "BUTTON_STOP",     "BUTTON_REVERSE_PLAY", "BUTTON_STEPFORWARD",
+    "BUTTON_STEPBACKWARD", "BUTTON_NEXT",         "BUTTON_PREVIOUS", "BUTTON_SPEEDUP",      "BUTTON_SPEEDDOWN",
+    "BUTTON_ZOOMOUT",      "BUTTON_ZOOMIN",       "BUTTON_CUEIN",    "BUTTON_CUEOUT",       "BUTTON_DATETIME_SEARCH",
+    "BUTTON_SETTING",      "BUTTON_REMOTE_SERVER"};
 
 }  // namespace
 
@@ -76,12 +77,15 @@ TEST_F(PageButtonsTest, ViewButtonsByLayout) {
     int layout;
     const char* pressed;  // null: all released
   } cases[] = {{1, "BUTTON_VIEW_ACTUAL"}, {2, "BUTTON_VIEW1x1"}, {3, "BUTTON_VIEW2x2"}, {4, "BUTTON_VIEW3x3"},
-               {5, "BUTTON_VIEW4x4"},     {0, nullptr},          {6, nullptr},         {-1, nullptr}};
+               {5, "BUTTON_VIEW4x4"},     {0, nullptr},          {6, nullptr},          {-1, nullptr}};
   for (const auto& c : cases) {
     events.clear();
     buttons.UpdateViewButtons(c.layout);
-    std::vector<std::pair<std::string, int>> want = {{"BUTTON_VIEW1x1", 2}, {"BUTTON_VIEW2x2", 2}, {"BUTTON_VIEW3x3", 2},
-                                                     {"BUTTON_VIEW4x4", 2}, {"BUTTON_VIEW_ACTUAL", 2}};
+    std::vector<std::pair<std::string, int>> want = {{"BUTTON_VIEW1x1", 2},
+                                                     {"BUTTON_VIEW2x2", 2},
+                                                     {"BUTTON_VIEW3x3", 2},
+                                                     {"BUTTON_VIEW4x4", 2},
+                                                     {"BUTTON_VIEW_ACTUAL", 2}};
     if (c.pressed) want.push_back({c.pressed, 3});
     EXPECT_EQ(events, want) << c.layout;
   }
@@ -118,15 +122,45 @@ TEST_F(PageButtonsTest, TickRules) {
     const int* flags;
     std::map<std::string, int> want;
   } cases[] = {
-      {"playing forward", 2, false, false, false, false, nullptr,
+      {"playing forward",
+       2,
+       false,
+       false,
+       false,
+       false,
+       nullptr,
        {{"BUTTON_PLAY", 0}, {"BUTTON_REVERSE_PLAY", 1}, {"BUTTON_PAUSE", 1}, {"BUTTON_CUEIN", 1}}},
-      {"playing backward", 2, true, false, false, false, nullptr,
+      {"playing backward",
+       2,
+       true,
+       false,
+       false,
+       false,
+       nullptr,
        {{"BUTTON_PLAY", 1}, {"BUTTON_REVERSE_PLAY", 0}, {"BUTTON_STOP", 1}}},
-      {"stopped", 0, false, false, false, false, nullptr,
+      {"stopped",
+       0,
+       false,
+       false,
+       false,
+       false,
+       nullptr,
        {{"BUTTON_PAUSE", 0}, {"BUTTON_STOP", 0}, {"BUTTON_NEXT", 0}, {"BUTTON_ZOOMIN", 0}}},
-      {"fast search", 1, false, true, false, false, nullptr,
+      {"fast search",
+       1,
+       false,
+       true,
+       false,
+       false,
+       nullptr,
        {{"BUTTON_PLAY", 0}, {"BUTTON_STEPFORWARD", 0}, {"BUTTON_SETTING", 0}, {"BUTTON_PRINT", 1}}},
-      {"in a gap", 1, false, false, true, false, nullptr,
+      {"in a gap",
+       1,
+       false,
+       false,
+       true,
+       false,
+       nullptr,
        {{"BUTTON_CUEIN", 0}, {"BUTTON_CUEOUT", 0}, {"BUTTON_SAVEIMAGE", 0}, {"BUTTON_STEPFORWARD", 1}}},
       {"de-warped, not the viewer's fisheye", 1, false, false, false, true, nullptr, {{"BUTTON_ZOOMIN", 0}}},
       {"de-warped fisheye", 1, false, false, false, true, fisheyeOn, {{"BUTTON_ZOOMIN", 1}, {"BUTTON_ZOOMOUT", 1}}},
@@ -156,7 +190,8 @@ TEST_F(PageButtonsTest, TimelineDragAndDrop) {
     std::vector<std::pair<int, int>> requests;  // code, position
     std::vector<std::string> calls;
   } cases[] = {
-      {"stopped: plays, pauses, seeks while dragging, stays paused", 0,
+      {"stopped: plays, pauses, seeks while dragging, stays paused",
+       0,
        {{5, 100}, {5, 100}, {5, 250}, {4, 250}},
        {"Play -1 1", "Pause -1", "Seek 15000 0", "Seek 15000 1"}},
       {"playing: resumes on channel 0", 2, {{5, 500}, {4, 600}}, {"Pause -1", "Seek 36000 1", "Play 0 1"}},
@@ -298,10 +333,10 @@ TEST(SpeedText, EngineSpeeds) {
     float speed;
     bool fast;
     const char* text;
-  } cases[] = {{1, false, "1x"},       {2, false, "2x"},         {4, false, "4x"},         {8, false, "8x"},
-               {16, false, "16x"},     {0.5f, false, "1/2x"},    {0.25f, false, "1/4x"},   {0.125f, false, "1/8x"},
-               {0.0625f, false, "1/16x"}, {3, false, ""},        {32, false, ""},          {0, false, ""},
-               {-1, false, ""},        {1, true, ""},            {0.5f, true, ""}};
+  } cases[] = {{1, false, "1x"},          {2, false, "2x"},      {4, false, "4x"},       {8, false, "8x"},
+               {16, false, "16x"},        {0.5f, false, "1/2x"}, {0.25f, false, "1/4x"}, {0.125f, false, "1/8x"},
+               {0.0625f, false, "1/16x"}, {3, false, ""},        {32, false, ""},        {0, false, ""},
+               {-1, false, ""},           {1, true, ""},         {0.5f, true, ""}};
   for (const auto& c : cases) EXPECT_EQ(SpeedText(c.speed, c.fast), c.text) << c.speed << " " << c.fast;
   CStatusWnd none;
   none.SetInstance(100000);

@@ -85,7 +85,7 @@ TEST(ViewerPosLookup, LatestRecordOfTheCamerasDeviceAtThePlayTime) {
       {7, At(10, 0, 19), "COLA 1.00\r\nTOTAL 1.00", 2, 19},
       {7, At(10, 0, 20), "TOTAL 2.00", 1, 0},
       {7, At(10, 0, 50), "TOTAL 2.00", 1, 30},
-      {7, At(10, 0, 51), nullptr, 0, 0},  // the device's 30 s are over
+      {7, At(10, 0, 51), nullptr, 0, 0},    // the device's 30 s are over
       {9, At(11, 0, 0), "OTHER", 1, 3595},  // no settings: no time-out
       {0, At(10, 0, 0), nullptr, 0, 0},
       {8, At(10, 0, 0), nullptr, 0, 0},

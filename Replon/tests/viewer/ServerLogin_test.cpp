@@ -58,7 +58,9 @@ struct LoginFixture : ::testing::Test {
     clienttest::EnsureQtApp();
     ReplonApp().InitInstance(module.Path());
     PlaybackLoginServices().setCameraList = [this](const std::string& n, const std::string& na, const std::string& m,
-                                                   const std::string& i) { cameraTexts = {n, na, m, i}; };
+                                                   const std::string& i) {
+      cameraTexts = {n, na, m, i};
+    };
     PlaybackLoginServices().serverErrorText = [this](int code, const std::string& address) {
       codes.push_back(code);
       return "error " + std::to_string(code) + " at " + address;

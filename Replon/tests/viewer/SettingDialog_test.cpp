@@ -34,10 +34,11 @@ namespace {
 
 class SettingDialogTest : public testing::Test {
  protected:
-  SettingDialogTest() : m_store([](std::string& address) {
-    address = "10.0.0.9";
-    return true;
-  }) {
+  SettingDialogTest()
+      : m_store([](std::string& address) {
+          address = "10.0.0.9";
+          return true;
+        }) {
     clienttest::EnsureQtApp();
   }
 
@@ -78,10 +79,12 @@ TEST_F(SettingDialogTest, AutomaticSaveFillsTheHostFolder) {
   // Opened in that mode with the folder emptied: filled at once; a folder
   // typed stays.
   m_store.Values().captureDirectory = "";
-  Run([](CSettingDlg& dlg) {
-    EXPECT_EQ(Edit(dlg, COptionDlg::IDC_CAPTURE_FOLDER)->text().toStdString(), clientkit::ProgramFolder());
-    Edit(dlg, COptionDlg::IDC_CAPTURE_FOLDER)->setText("/srv/shots");
-  }, true);
+  Run(
+      [](CSettingDlg& dlg) {
+        EXPECT_EQ(Edit(dlg, COptionDlg::IDC_CAPTURE_FOLDER)->text().toStdString(), clientkit::ProgramFolder());
+        Edit(dlg, COptionDlg::IDC_CAPTURE_FOLDER)->setText("/srv/shots");
+      },
+      true);
   EXPECT_EQ(m_store.Values().captureDirectory, "/srv/shots");
 }
 
@@ -147,7 +150,7 @@ TEST_F(SettingDialogTest, IntervalsAndImageFormat) {
   const struct {
     const char* next;
     const char* prev;
-    const char* format;     // the value the dialog is opened with
+    const char* format;  // the value the dialog is opened with
     DWORD nextWant, prevWant;
     const char* formatWant;
   } cases[] = {

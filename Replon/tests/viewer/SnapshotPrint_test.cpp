@@ -61,18 +61,15 @@ class SnapshotPrintTest : public playertest::PlayerTest {
     m_height = 120;
     m_settings.osd.enabled = 0;
     m_settings.pos.enabled = 0;
-    m_player->SetStampers(
-        [](const std::string& path, const std::string& ext, const CDateTime& time, const std::string& label) {
-          return replon::AppendImageDigest(path, ext, time, label);
-        },
-        nullptr);
+    m_player->SetStampers([](const std::string& path, const std::string& ext, const CDateTime& time,
+                             const std::string& label) { return replon::AppendImageDigest(path, ext, time, label); },
+                          nullptr);
   }
 
   void OpenChannels(const std::vector<int>& levels) {
     for (size_t ch = 0; ch < levels.size(); ++ch) {
       if (levels[ch] == 0) continue;
-      Attach(static_cast<int>(ch), WriteFile("c" + std::to_string(ch) + ".rec", Frames(10, 5, levels[ch], 100)),
-             1000);
+      Attach(static_cast<int>(ch), WriteFile("c" + std::to_string(ch) + ".rec", Frames(10, 5, levels[ch], 100)), 1000);
     }
     m_player->Play();
     Tick();
@@ -115,9 +112,9 @@ class SnapshotPrintTest : public playertest::PlayerTest {
     replon::CExportOverlay overlay(Outputs());
     EXPECT_TRUE(replon::PrintCommand(Outputs(), overlay, hooks));
     const std::string base = Path("page");
-    EXPECT_EQ(vigiltest::RunCommand("pdftoppm -r " + std::to_string(dpi) + " -singlefile -png '" + pdf + "' '" +
-                                    base + "'"),
-              0);
+    EXPECT_EQ(
+        vigiltest::RunCommand("pdftoppm -r " + std::to_string(dpi) + " -singlefile -png '" + pdf + "' '" + base + "'"),
+        0);
     QImage page(QString::fromStdString(base + ".png"));
     remove((base + ".png").c_str());
     remove(pdf.c_str());
@@ -213,11 +210,11 @@ TEST_F(SnapshotPrintTest, SaveImageByCaptureType) {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
   ASSERT_EQ(chdir(here.c_str()), 0);
-  const std::string name =
-      [&] {
-        const int ms = m_player->GetPlayTime();
-        return replon::AutoSnapshotName(0, m_player->GetBeginDateTime() + clientkit::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000), "");
-      }();
+  const std::string name = [&] {
+    const int ms = m_player->GetPlayTime();
+    return replon::AutoSnapshotName(
+        0, m_player->GetBeginDateTime() + clientkit::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000), "");
+  }();
   const struct {
     const char* folder;
     const char* format;
@@ -429,10 +426,14 @@ TEST_F(SnapshotPrintTest, PrinterFailures) {
       {"stretch", false, {"stretch"}, {k307}},
       {"doc", false, {"stretch", "doc Bitmap Printing"}, {k308}},
       {"page", false, {"stretch", "doc Bitmap Printing", "page"}, {k308}},
-      {"draw", true,
+      {"draw",
+       true,
        {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"},
        {k309, k309, k309, k309}},
-      {"enddoc", false, {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"}, {k308end}},
+      {"enddoc",
+       false,
+       {"stretch", "doc Bitmap Printing", "page", "draw", "draw", "draw", "draw", "endpage", "enddoc"},
+       {k308end}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failAt);
@@ -509,9 +510,8 @@ TEST_F(SnapshotPrintTest, APrintFailureSaysWhatFailedOnTheChannel) {
   OpenChannels({120});
   clientkit::CQtUiServices qt(clientkit::QtUiOptions{});
   std::vector<std::string> heard;
-  qt.SetMessageBoxListener([&](const std::string& caption, const std::string& text, UINT, int) {
-    heard.push_back(caption + "|" + text);
-  });
+  qt.SetMessageBoxListener(
+      [&](const std::string& caption, const std::string& text, UINT, int) { heard.push_back(caption + "|" + text); });
   clientkit::SetUiServices(&qt);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

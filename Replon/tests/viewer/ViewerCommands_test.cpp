@@ -244,20 +244,34 @@ TEST_F(CommandsTest, ButtonsMirrorTheWords) {
     void (CViewerDlg::*word)();
     const char* button;
   } pairs[] = {
-      {&CViewerDlg::OnPlay, "BUTTON_PLAY"},           {&CViewerDlg::OnPause, "BUTTON_PAUSE"},
-      {&CViewerDlg::OnStop, "BUTTON_STOP"},           {&CViewerDlg::OnStepForward, "BUTTON_STEPFORWARD"},
-      {&CViewerDlg::OnStepBackward, "BUTTON_STEPBACKWARD"}, {&CViewerDlg::OnNext, "BUTTON_NEXT"},
-      {&CViewerDlg::OnPrevious, "BUTTON_PREVIOUS"},   {&CViewerDlg::OnSpeedUp, "BUTTON_SPEEDUP"},
-      {&CViewerDlg::OnSpeedDown, "BUTTON_SPEEDDOWN"}, {&CViewerDlg::OnZoomIn, "BUTTON_ZOOMIN"},
-      {&CViewerDlg::OnZoomOut, "BUTTON_ZOOMOUT"},     {&CViewerDlg::OnCueIn, "BUTTON_CUEIN"},
-      {&CViewerDlg::OnCueOut, "BUTTON_CUEOUT"},       {&CViewerDlg::OnView1x1, "BUTTON_VIEW1x1"},
-      {&CViewerDlg::OnView2x2, "BUTTON_VIEW2x2"},     {&CViewerDlg::OnView3x3, "BUTTON_VIEW3x3"},
-      {&CViewerDlg::OnView4x4, "BUTTON_VIEW4x4"},     {&CViewerDlg::OnViewActual, "BUTTON_VIEW_ACTUAL"},
-      {&CViewerDlg::OnFullScreen, "BUTTON_FULLSCREEN"}, {&CViewerDlg::OnMute, "BUTTON_MUTE"},
-      {&CViewerDlg::OnOpenRecord, "BUTTON_DATETIME_SEARCH"}, {&CViewerDlg::OnSetting, "BUTTON_SETTING"},
-      {&CViewerDlg::OnSearchMode, "BUTTON_SEARCH_MODE"}, {&CViewerDlg::OnBrowseMode, "BUTTON_BROWSE_MODE"},
-      {&CViewerDlg::OnSaveAvi, "BUTTON_SAVEAVI"},     {&CViewerDlg::OnSaveImage, "BUTTON_SAVEIMAGE"},
-      {&CViewerDlg::OnPrint, "BUTTON_PRINT"},         {&CViewerDlg::OnBackup, "BUTTON_BACKUP"},
+      {&CViewerDlg::OnPlay, "BUTTON_PLAY"},
+      {&CViewerDlg::OnPause, "BUTTON_PAUSE"},
+      {&CViewerDlg::OnStop, "BUTTON_STOP"},
+      {&CViewerDlg::OnStepForward, "BUTTON_STEPFORWARD"},
+      {&CViewerDlg::OnStepBackward, "BUTTON_STEPBACKWARD"},
+      {&CViewerDlg::OnNext, "BUTTON_NEXT"},
+      {&CViewerDlg::OnPrevious, "BUTTON_PREVIOUS"},
+      {&CViewerDlg::OnSpeedUp, "BUTTON_SPEEDUP"},
+      {&CViewerDlg::OnSpeedDown, "BUTTON_SPEEDDOWN"},
+      {&CViewerDlg::OnZoomIn, "BUTTON_ZOOMIN"},
+      {&CViewerDlg::OnZoomOut, "BUTTON_ZOOMOUT"},
+      {&CViewerDlg::OnCueIn, "BUTTON_CUEIN"},
+      {&CViewerDlg::OnCueOut, "BUTTON_CUEOUT"},
+      {&CViewerDlg::OnView1x1, "BUTTON_VIEW1x1"},
+      {&CViewerDlg::OnView2x2, "BUTTON_VIEW2x2"},
+      {&CViewerDlg::OnView3x3, "BUTTON_VIEW3x3"},
+      {&CViewerDlg::OnView4x4, "BUTTON_VIEW4x4"},
+      {&CViewerDlg::OnViewActual, "BUTTON_VIEW_ACTUAL"},
+      {&CViewerDlg::OnFullScreen, "BUTTON_FULLSCREEN"},
+      {&CViewerDlg::OnMute, "BUTTON_MUTE"},
+      {&CViewerDlg::OnOpenRecord, "BUTTON_DATETIME_SEARCH"},
+      {&CViewerDlg::OnSetting, "BUTTON_SETTING"},
+      {&CViewerDlg::OnSearchMode, "BUTTON_SEARCH_MODE"},
+      {&CViewerDlg::OnBrowseMode, "BUTTON_BROWSE_MODE"},
+      {&CViewerDlg::OnSaveAvi, "BUTTON_SAVEAVI"},
+      {&CViewerDlg::OnSaveImage, "BUTTON_SAVEIMAGE"},
+      {&CViewerDlg::OnPrint, "BUTTON_PRINT"},
+      {&CViewerDlg::OnBackup, "BUTTON_BACKUP"},
       {&CViewerDlg::OnShowPostProcess, "BUTTON_POSTPROCESS"},
   };
   for (const char* name : kModeBound) v->Buttons().SetButtonEnabled(name, 1);
@@ -290,8 +304,8 @@ TEST_F(CommandsTest, ButtonsMirrorTheWords) {
   const size_t before = v->Calls().size();
   engine->calls.clear();
   seams.clear();
-  for (const char* none : {"BUTTON_LOGVIEWER", "BUTTON_POWER", "BUTTON_MINIMIZE", "BUTTON_REMOTE_SERVER",
-                           "button_play", "BUTTON_PLAY ", ""}) {
+  for (const char* none : {"BUTTON_LOGVIEWER", "BUTTON_POWER", "BUTTON_MINIMIZE", "BUTTON_REMOTE_SERVER", "button_play",
+                           "BUTTON_PLAY ", ""}) {
     v->OnButtonClicked(none);
   }
   EXPECT_EQ(v->Calls().size(), before);
@@ -435,7 +449,7 @@ TEST_F(CommandsTest, SettingDialogIntervals) {
     const char* next;
     const char* prev;
     DWORD wantNext, wantPrev;
-  } cases[] = {{"0", "1500", 1, 999}, {"5", "999", 5, 999},   {"-3", "1000", 1, 999},
+  } cases[] = {{"0", "1500", 1, 999}, {"5", "999", 5, 999}, {"-3", "1000", 1, 999},
                {"abc", "1", 1, 1},    {"12x", " 7", 12, 7}, {"99999999999999999999", "", 999, 1}};
   settingAnswer = ck::IDOK;
   for (const auto& k : cases) {
@@ -513,8 +527,8 @@ TEST_F(CommandsTest, ScreenMenu) {
   for (const auto& m : modes) {
     engine->calls.clear();
     v->OnFisheyeCommand(m.id);
-    EXPECT_EQ(engine->calls, (Calls{"DetectFisheyeImage 3", "SetFisheyePtz 3 1",
-                                    "SetFisheyeViewType 3 " + std::to_string(m.type)}));
+    EXPECT_EQ(engine->calls,
+              (Calls{"DetectFisheyeImage 3", "SetFisheyePtz 3 1", "SetFisheyeViewType 3 " + std::to_string(m.type)}));
     EXPECT_EQ(v->FisheyeFlag(3), 1);
   }
   engine->fisheye = true;
@@ -564,8 +578,7 @@ TEST_F(CommandsTest, ScreenMenu) {
 TEST_F(CommandsTest, StopLeavesNoOsdOfTheLastPicture) {
   auto v = Make();
   ASSERT_NE(v->Osd(), nullptr);
-  CQvOSD::OnFrameStatistics(0, nullptr, 320, 240, 0, "Gate", ck::CDateTime(2026, 12, 30, 13, 24, 28), 1,
-                            v->Osd());
+  CQvOSD::OnFrameStatistics(0, nullptr, 320, 240, 0, "Gate", ck::CDateTime(2026, 12, 30, 13, 24, 28), 1, v->Osd());
   ChannelStatistics s;
   ASSERT_TRUE(v->Osd()->Read(0, s));
   ASSERT_EQ(s.description, "Gate");

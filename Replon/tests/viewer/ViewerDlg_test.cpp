@@ -53,7 +53,9 @@ struct ViewerTest : ::testing::Test {
     // The first viewer window of a process installs the desktop services;
     // one is made here first so that a test's recording services stay in
     // force whichever test runs first.
-    static const bool servicesInstalled = [this] { return Make()->Create(CViewerDlg::kTemplateId, nullptr) != FALSE; }();
+    static const bool servicesInstalled = [this] {
+      return Make()->Create(CViewerDlg::kTemplateId, nullptr) != FALSE;
+    }();
     EXPECT_TRUE(servicesInstalled);
     grid = nullptr;
     engine = nullptr;
@@ -78,11 +80,16 @@ struct ViewerTest : ::testing::Test {
         },
         this);
     v->SetStatusWndCallback(
-        [](const char* d, const char* t, const char* e, const char* sp, const char* in, const char* out,
-           const char* st, void* ctx) { static_cast<ViewerTest*>(ctx)->status.push_back({d, t, e, sp, in, out, st}); },
+        [](const char* d, const char* t, const char* e, const char* sp, const char* in, const char* out, const char* st,
+           void* ctx) {
+          static_cast<ViewerTest*>(ctx)->status.push_back({d, t, e, sp, in, out, st});
+        },
         this);
     v->SetSliderPosCallback(
-        [](const char* n, int p, void* ctx) { static_cast<ViewerTest*>(ctx)->sliders.push_back({n, p}); }, this);
+        [](const char* n, int p, void* ctx) {
+          static_cast<ViewerTest*>(ctx)->sliders.push_back({n, p});
+        },
+        this);
     auto e = std::make_unique<CScriptedEngine>();
     engine = e.get();
     v->SetEngine(std::move(e));
@@ -134,9 +141,8 @@ TEST_F(ViewerTest, LayoutByOpenChannels) {
   const struct {
     int open, layout;
     const char* pressed;
-  } cases[] = {{1, 2, "BUTTON_VIEW1x1"}, {2, 3, "BUTTON_VIEW2x2"},  {4, 3, "BUTTON_VIEW2x2"},
-               {5, 4, "BUTTON_VIEW3x3"}, {9, 4, "BUTTON_VIEW3x3"},  {10, 5, "BUTTON_VIEW4x4"},
-               {16, 5, "BUTTON_VIEW4x4"}};
+  } cases[] = {{1, 2, "BUTTON_VIEW1x1"}, {2, 3, "BUTTON_VIEW2x2"},  {4, 3, "BUTTON_VIEW2x2"}, {5, 4, "BUTTON_VIEW3x3"},
+               {9, 4, "BUTTON_VIEW3x3"}, {10, 5, "BUTTON_VIEW4x4"}, {16, 5, "BUTTON_VIEW4x4"}};
   auto v = Make();
   ASSERT_TRUE(v->Create(CViewerDlg::kTemplateId, nullptr));
   for (const auto& c : cases) {
@@ -320,12 +326,9 @@ TEST_F(ViewerTest, FisheyeNoticesAndEventDisplay) {
     std::vector<std::string> calls;
     int flag;
   } lenses[] = {
-      {0, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 0"}, 1},
-      {3, {"ApplyFisheyeSettings 3"}, 0},
-      {2, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 2"}, 1},
-      {-1, {"ApplyFisheyeSettings 3"}, 0},
-      {1, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 1"}, 1},
-      {7, {"ApplyFisheyeSettings 3"}, 0},
+      {0, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 0"}, 1}, {3, {"ApplyFisheyeSettings 3"}, 0},
+      {2, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 2"}, 1}, {-1, {"ApplyFisheyeSettings 3"}, 0},
+      {1, {"ResetFisheyePtz 3", "SetFisheyeCameraPosition 3 1"}, 1}, {7, {"ApplyFisheyeSettings 3"}, 0},
   };
   for (const auto& c : lenses) {
     SCOPED_TRACE(c.lens);
@@ -404,9 +407,7 @@ TEST_F(ViewerTest, BackupMediumBeforeAnySettings) {
   InstanceSwitches* first = GetInstanceSwitches(0);
   ASSERT_NE(first, nullptr);
   const InstanceSwitches saved = *first;
-  const struct {
-    int cd, dvd, hardDisk, medium;
-  } cases[] = {{0, 0, 0, 2}, {1, 1, 1, 0}, {0, 1, 1, 1}, {0, 0, 1, 2}};
+  const struct { int cd, dvd, hardDisk, medium; } cases[] = {{0, 0, 0, 2}, {1, 1, 1, 0}, {0, 1, 1, 1}, {0, 0, 1, 2}};
   for (const auto& c : cases) {
     first->backupCd = c.cd;
     first->backupDvd = c.dvd;

@@ -27,7 +27,7 @@ class CScriptedEngine : public replon::IViewerEngine {
   int endTime = 0, playTime = 0, listedEnd = -1, open = 0, selected = 0, playMode = 0, cueIn = -1, cueOut = -1;
   bool atDataEnd = false;  // held at the last picture
   int layout = 3, viewType = -1;
-  bool detects = false;  // DetectFisheyeImage's answer
+  bool detects = false;            // DetectFisheyeImage's answer
   std::vector<std::string> files;  // OpenFile's paths, by channel
   float speed = 1.0f;
   clientkit::CDateTime begin;
@@ -83,8 +83,8 @@ class CScriptedEngine : public replon::IViewerEngine {
   }
   void OpenPlayback(const clientkit::CDateTime& b, const clientkit::CDateTime& e, uint64_t mask, bool ids,
                     int animation) override {
-    Add("OpenPlayback " + Text(b) + " " + Text(e) + " " +
-        std::to_string(mask) + " " + std::to_string(ids) + " " + std::to_string(animation));
+    Add("OpenPlayback " + Text(b) + " " + Text(e) + " " + std::to_string(mask) + " " + std::to_string(ids) + " " +
+        std::to_string(animation));
   }
   void ResetFisheye() override { Add("ResetFisheye"); }
   bool FisheyeViewType(int, int& type) override {

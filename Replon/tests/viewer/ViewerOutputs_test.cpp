@@ -74,11 +74,9 @@ class ViewerOutputsTest : public viewertest::CViewerOnEngineTest {
     clienttest::EnsureQtApp();
     m_width = 400;
     m_height = 300;
-    m_player->SetStampers(
-        [](const std::string& path, const std::string& ext, const ck::CDateTime& time, const std::string& label) {
-          return AppendImageDigest(path, ext, time, label);
-        },
-        nullptr);
+    m_player->SetStampers([](const std::string& path, const std::string& ext, const ck::CDateTime& time,
+                             const std::string& label) { return AppendImageDigest(path, ext, time, label); },
+                          nullptr);
     OpenViewer(static_cast<int>(g_ViewerEngines.size()));
     Values().osd.enabled = 0;
     Values().pos.enabled = 0;
@@ -132,8 +130,8 @@ TEST_F(ViewerOutputsTest, SaveImageWritesTheStampedPicture) {
   Values().captureDirectory = shots;
   Values().imageFormat = "bmp";
   const int ms = m_player->GetPlayTime();
-  const std::string name = AutoSnapshotName(
-      0, m_player->GetBeginDateTime() + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000), "bmp");
+  const std::string name =
+      AutoSnapshotName(0, m_player->GetBeginDateTime() + ck::CDateTimeSpan(0, 0, 0, ms / 1000, ms % 1000), "bmp");
   m_viewer->OnSaveImage();
   m_player->RunCommands();
   const std::string file = vigiltest::ReadFile(shots + "/" + name);

@@ -30,11 +30,9 @@ TEST(ViewerText, TheViewerAndOutputTables) {
   const struct {
     std::string got;
     const char* want;
-  } cases[] = {{ViewerText(kViewerTextPlay), "PLAY"},
-               {ViewerText(kViewerTextNoRecording), "No recording"},
+  } cases[] = {{ViewerText(kViewerTextPlay), "PLAY"}, {ViewerText(kViewerTextNoRecording), "No recording"},
                {ViewerText(kOutTextNoCuePoints), ""},  // the other table's id
-               {OutputText(kOutTextError), "Error"},
-               {OutputText(kOutTextEmptyName), "File name cannot be empty."},
+               {OutputText(kOutTextError), "Error"},  {OutputText(kOutTextEmptyName), "File name cannot be empty."},
                {OutputText(kViewerTextPlay), ""}};
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -91,14 +91,17 @@ TEST(ControlText, LanguageWords) {
   const struct {
     const char* word;
     unsigned id;
-  } cases[] = {{"ru", 25},  {"russian", 25}, {"Russian", 9},  {"", 9},         {"zh_tw", 4},
+  } cases[] = {{"ru", 25},   {"russian", 25}, {"Russian", 9},  {"", 9},         {"zh_tw", 4},
                {"zh_TW", 4}, {"zh_CN", 2052}, {"pt_BR", 1046}, {"pt", 2070},    {"serbian_latin", 2074},
-               {"sl", 36},  {"en", 9},        {"EN", 9},       {"hungary", 14}, {"klingon", 9}};
+               {"sl", 36},   {"en", 9},       {"EN", 9},       {"hungary", 14}, {"klingon", 9}};
   for (const auto& c : cases) EXPECT_EQ(LanguageIdOf(c.word), c.id) << c.word;
 }
 
 TEST(ControlText, SafeHostComponent) {
   for (const char* ok : {"10.0.0.9", "rec.local", "fe80--1"}) EXPECT_TRUE(IsSafeHostComponent(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "a\x01" "b", "a\nb", "x..y"})
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b",
+                          "a\x01"
+                          "b",
+                          "a\nb", "x..y"})
     EXPECT_FALSE(IsSafeHostComponent(bad)) << bad;
 }

@@ -127,9 +127,9 @@ TEST(VistelControl, WindowCreationTellsTheViewer) {
   EXPECT_EQ(viewer->m_strInitialUrl[1], "") << "the second pane takes numbers from 1";
   EXPECT_EQ(viewer->m_strInitialUrl[3], "qvsp://192.168.1.5/live#7");
   EXPECT_EQ(viewer->m_nDeferLogin, 1);
-  EXPECT_EQ(viewer->Calls(), (std::vector<std::string>{"SetWebServer 1 192.168.1.5 8080", "SetMgrIndex " +
-                                                           std::to_string(c->Instance()),
-                                                       "SetConnectAll 0", "SetClientRect 0 0 640 480", "Create 183"}));
+  EXPECT_EQ(viewer->Calls(),
+            (std::vector<std::string>{"SetWebServer 1 192.168.1.5 8080", "SetMgrIndex " + std::to_string(c->Instance()),
+                                      "SetConnectAll 0", "SetClientRect 0 0 640 480", "Create 183"}));
   CRemoteServer record;
   ASSERT_TRUE(c->ServerMgr()->GetServer(0, record));
   EXPECT_EQ(record.m_strAddress, "192.168.1.5");
@@ -266,14 +266,10 @@ TEST(VistelControl, PropertiesAndArgumentChecks) {
     bool put;
     std::vector<CtlValue> args;
   } refused[] = {
-      {1, true, {CtlValue::String("x")}},
-      {2, true, {CtlValue::Long(1)}},
-      {1, false, {CtlValue::Long(1)}},
-      {14, true, {}},
-      {14, false, {CtlValue::Long(1)}},
-      {31, false, {}},
-      {31, false, {CtlValue::String("1")}},
-      {46, false, {CtlValue::String("a")}},
+      {1, true, {CtlValue::String("x")}},   {2, true, {CtlValue::Long(1)}},
+      {1, false, {CtlValue::Long(1)}},      {14, true, {}},
+      {14, false, {CtlValue::Long(1)}},     {31, false, {}},
+      {31, false, {CtlValue::String("1")}}, {46, false, {CtlValue::String("a")}},
   };
   for (const auto& r : refused) {
     error.clear();
@@ -303,25 +299,44 @@ TEST(VistelControl, SendWebCmdWords) {
     const char* word;
     const char* call;  // "" none
   } words[] = {
-      {"view1x1", "View1x1"},         {"view2x2", "View2x2"},
-      {"view3x3", "View3x3"},         {"view4x4", "View4x4"},
-      {"viewnxn", "ViewNxN"},         {"view6", "View6"},
-      {"view10", "View10"},           {"view13", "View13"},
-      {"view12_1", "View12_1"},       {"view16_1", "View16_1"},
-      {"autoscan", "AutoScan"},       {"fullscreen", "ViewFullScreen"},
-      {"digitalzoomout", "DigitalZoomOut"}, {"digitalzoomin", "DigitalZoomIn"},
-      {"play", "Play"},               {"stop", "Stop"},
-      {"drop", "Drop"},               {"playback", "Playback"},
-      {"start", "OpenIOControlPanel"}, {"config", "Config"},
-      {"setup", "Config"},            {"login", "Login"},
-      {"logout", "Logout"},           {"ptzpresetset", "ShowPresetSetMenu"},
-      {"ptzpresetgo", "ShowPresetGoMenu"}, {"ptzpatrol", "ShowPatrolMenu"},
-      {"ptzfocusnear", "OnFocusCommand 33943"}, {"ptzfocusfar", "OnFocusCommand 33944"},
-      {"ptzautofocus", "OnFocusCommand 33942"}, {"ptzfocus", "ShowFocusMenu"},
-      {"emap", "ShowEMapMessage"},    {"saveimage", "SaveImage"},
-      {"digitalptz", "ToggleDigitalPTZ"}, {"resetdigitalptz", "ResetDigitalPTZ"},
-      {"View1x1", ""},                {"view1x1 ", ""},
-      {"", ""},                       {"Start", ""},
+      {"view1x1", "View1x1"},
+      {"view2x2", "View2x2"},
+      {"view3x3", "View3x3"},
+      {"view4x4", "View4x4"},
+      {"viewnxn", "ViewNxN"},
+      {"view6", "View6"},
+      {"view10", "View10"},
+      {"view13", "View13"},
+      {"view12_1", "View12_1"},
+      {"view16_1", "View16_1"},
+      {"autoscan", "AutoScan"},
+      {"fullscreen", "ViewFullScreen"},
+      {"digitalzoomout", "DigitalZoomOut"},
+      {"digitalzoomin", "DigitalZoomIn"},
+      {"play", "Play"},
+      {"stop", "Stop"},
+      {"drop", "Drop"},
+      {"playback", "Playback"},
+      {"start", "OpenIOControlPanel"},
+      {"config", "Config"},
+      {"setup", "Config"},
+      {"login", "Login"},
+      {"logout", "Logout"},
+      {"ptzpresetset", "ShowPresetSetMenu"},
+      {"ptzpresetgo", "ShowPresetGoMenu"},
+      {"ptzpatrol", "ShowPatrolMenu"},
+      {"ptzfocusnear", "OnFocusCommand 33943"},
+      {"ptzfocusfar", "OnFocusCommand 33944"},
+      {"ptzautofocus", "OnFocusCommand 33942"},
+      {"ptzfocus", "ShowFocusMenu"},
+      {"emap", "ShowEMapMessage"},
+      {"saveimage", "SaveImage"},
+      {"digitalptz", "ToggleDigitalPTZ"},
+      {"resetdigitalptz", "ResetDigitalPTZ"},
+      {"View1x1", ""},
+      {"view1x1 ", ""},
+      {"", ""},
+      {"Start", ""},
   };
   int known = 0;
   const DispMember* send = FindVistelMember("SendWebCmd");
@@ -465,9 +480,8 @@ TEST(VistelControl, NotificationsBecomeEvents) {
   clientkit::SetPlatformSettings(saved);
   ASSERT_EQ(log.events.size(), 8u);
   const std::vector<std::pair<int, std::string>> order = {
-      {1, "EnablePTZControl"},  {2, "ButtonStatusChanged"},  {5, "TreeItemStatusChanged"},
-      {6, "CameraInfoChanged"}, {7, "ModifyCameraInfo"},     {8, "StatusWndChanged"},
-      {9, "LbuttonUpFromActiveX"}, {10, "LoginUserAccount"}};
+      {1, "EnablePTZControl"}, {2, "ButtonStatusChanged"}, {5, "TreeItemStatusChanged"}, {6, "CameraInfoChanged"},
+      {7, "ModifyCameraInfo"}, {8, "StatusWndChanged"},    {9, "LbuttonUpFromActiveX"},  {10, "LoginUserAccount"}};
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(log.events[i].dispid, order[i].first);
     EXPECT_EQ(log.events[i].name, order[i].second);

@@ -46,8 +46,8 @@ TEST(HostViewerSettings, TheRegistryIsImportedOnceIntoTheSettingsFile) {
   const auto hive = ck::RegHive::LocalMachine;
   ASSERT_TRUE(ck::CFileRegistry::SetDword(hive, osd, "OSDFontSize", 18));
   ASSERT_TRUE(ck::CFileRegistry::SetString(hive, osd, "OSDFontName", "Tahoma"));
-  ASSERT_TRUE(ck::CFileRegistry::SetDword(hive, vistel::CLiveViewerModel::RegistryKey("General"),
-                                          "VerticalSynchronize", 1));
+  ASSERT_TRUE(
+      ck::CFileRegistry::SetDword(hive, vistel::CLiveViewerModel::RegistryKey("General"), "VerticalSynchronize", 1));
   const std::string file = vistel::CLiveViewerSettings::BuildSettingsPath("127.0.0.1", 5150);
   ::remove(file.c_str());
 

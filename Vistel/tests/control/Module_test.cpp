@@ -58,7 +58,7 @@ TEST(VistelModule, UnpackResources) {
   const struct {
     const char* what;
     int installedImage, installedLang;  // -1: no installed version file
-    bool image, lang;                    // extracted
+    bool image, lang;                   // extracted
     bool iniCopied;
   } cases[] = {
       {"IMAGE 3 LANG 5 against 4 5", 3, 5, true, false, true},
@@ -81,7 +81,8 @@ TEST(VistelModule, UnpackResources) {
     EXPECT_EQ(CVistelApp::UnpackResources(module, resources), 1);
     EXPECT_EQ(fs::exists(resources + "/images/a.bmp"), c.image);
     EXPECT_EQ(fs::exists(resources + "/langs/b.xml"), c.lang);
-    EXPECT_EQ(ReadText(resources + "/VORNres.ini") == VersionIni(4, 5), c.iniCopied || (c.installedImage == 4 && c.installedLang == 5));
+    EXPECT_EQ(ReadText(resources + "/VORNres.ini") == VersionIni(4, 5),
+              c.iniCopied || (c.installedImage == 4 && c.installedLang == 5));
   }
 }
 
@@ -95,8 +96,7 @@ TEST(VistelModule, ConfigBesideTheModuleWins) {
   CVistelApp app;
   ASSERT_TRUE(app.InitInstance(module));
   EXPECT_STREQ(clientkit::QvConfig().GetDeveloperName(), "Northgate");
-  EXPECT_NE(app.ImageFolder().find("/VigilResOem/images/LiveViewer/"), std::string::npos)
-      << app.ImageFolder();
+  EXPECT_NE(app.ImageFolder().find("/VigilResOem/images/LiveViewer/"), std::string::npos) << app.ImageFolder();
   EXPECT_EQ(app.GetImagePathById(999), nullptr);
   EXPECT_EQ(app.LoadBitmapById(999), nullptr);
   const char* toolbar = app.GetImagePathById(147);
@@ -219,7 +219,8 @@ TEST(VistelModule, SetLanguage) {
   ASSERT_TRUE(clientkit::CFileRegistry::SetDword(clientkit::RegHive::LocalMachine, "SOFTWARE\\Vigil", "LangID", 0));
   EXPECT_EQ(CVistelApp::SetLanguage(0), 25) << "LangID 0 counts as none";
   EXPECT_EQ(CVistelApp::SetLanguage(7), 7);
-  if (savedLang.empty()) unsetenv("LANG"); else setenv("LANG", savedLang.c_str(), 1);
+  if (savedLang.empty()) unsetenv("LANG");
+  else setenv("LANG", savedLang.c_str(), 1);
   clientkit::SetPlatformSettings(saved);
 
   const struct {

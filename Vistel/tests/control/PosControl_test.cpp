@@ -155,8 +155,8 @@ struct ScriptedRun {
 
 TEST(PosControl, AWholeRunUploadsCommitsAndSendsTheDevices) {
   ScriptedRun run;
-  run.cgi.Reply(0, postest::CgiHead() + postest::FileBlock("Shop.ini", "[Info]\r\nVersion=1\r\n") +
-                       postest::EndBlock());
+  run.cgi.Reply(0,
+                postest::CgiHead() + postest::FileBlock("Shop.ini", "[Info]\r\nVersion=1\r\n") + postest::EndBlock());
   run.ScriptAfterDownload(true);
   run.InsertAndConfirm("Till 1");
   run.ctrl.LoadPosSettingPage();
@@ -193,13 +193,25 @@ TEST(PosControl, FailedTransfersShowTheirErrors) {
     size_t cgiRequests;
   } cases[] = {
       {"refused download", {{0, postest::Refused()}}, false, loading, 1},
-      {"unreadable file", {{0, postest::CgiHead() + "Content-Type: Pos_Files\r\nContent-FileName: e-A.ini\r\n"
-                                   "Content-Length: 0\r\n\r\n" + postest::EndBlock()}}, false, loading, 1},
-      {"upload refused", {{0, postest::CgiHead() + postest::FileBlock("A.ini", "a") + postest::EndBlock()},
-                          {1, postest::Refused()}}, true, uploading, 2},
-      {"commit failed", {{2, postest::CgiPage("Commit All Files In Pos Folder Fail!! <em>pos.ini</em>")},
-                         {0, postest::CgiHead() + postest::FileBlock("A.ini", "a") + postest::EndBlock()}},
-       true, uploading, 3},
+      {"unreadable file",
+       {{0, postest::CgiHead() +
+                "Content-Type: Pos_Files\r\nContent-FileName: e-A.ini\r\n"
+                "Content-Length: 0\r\n\r\n" +
+                postest::EndBlock()}},
+       false,
+       loading,
+       1},
+      {"upload refused",
+       {{0, postest::CgiHead() + postest::FileBlock("A.ini", "a") + postest::EndBlock()}, {1, postest::Refused()}},
+       true,
+       uploading,
+       2},
+      {"commit failed",
+       {{2, postest::CgiPage("Commit All Files In Pos Folder Fail!! <em>pos.ini</em>")},
+        {0, postest::CgiHead() + postest::FileBlock("A.ini", "a") + postest::EndBlock()}},
+       true,
+       uploading,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -40,8 +40,9 @@ TEST(VistelHostPos, MembersOnTheChannel) {
   }
   ASSERT_TRUE(host.Send(R"({"id":7,"member":"LeavePage"})"));
   EXPECT_EQ(reply(), R"({"id":7,"ok":true,"result":null})") << "no ReloadPage before it";
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       R"({"event":"MessageBox","dispid":0,"args":["","Live streaming server can not be connected",1]})"});
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{
+                R"({"event":"MessageBox","dispid":0,"args":["","Live streaming server can not be connected",1]})"});
   int code = -1;
   EXPECT_TRUE(host.WaitExit(30000, &code));
   EXPECT_EQ(code, 0);

@@ -138,8 +138,8 @@ TEST(EMapCanvas, PinStatesFollowThePolledRecorder) {
                        "InputPinName_0_0: Door\r\n");
   AddMap(f.List(), "Map", "", WritePicture(f.folder + "wide.jpg", 774, 281));
   EMapIndicator* door = AddRecord(f.List(), 50001, "Map", 100, 100);
-  peer.Push(clienttest::QvspReplyHead("QVSP/1.0 200 OK", {"Input-Status: 1", "Output-Status: 0", "Input-Enable: 1",
-                                                         "Output-Enable: 0"}));
+  peer.Push(clienttest::QvspReplyHead("QVSP/1.0 200 OK",
+                                      {"Input-Status: 1", "Output-Status: 0", "Input-Enable: 1", "Output-Enable: 0"}));
   // Then the recorder fails every query.
   for (int i = 0; i < 300; ++i) peer.Push(clienttest::QvspReplyHead("QVSP/1.0 500 Internal Server Error", {}));
   f.dlg->SetPeriods(20, 20);

@@ -78,8 +78,7 @@ TEST(EMapFiles, TableReadsOnlyCountedSectionsTheFileHolds) {
       {"negative", "[EMap]\nIndicatorCount=-5\n" + five, {}},
       {"two billion, five held", "[EMap]\nIndicatorCount=2000000000\n" + five, {1, -1, 3, 4, 5}},
       {"a gap", "[EMap]\nIndicatorCount=3\n" + Section(0, "DeviceID=1\n") + Section(2, "DeviceID=3\n"), {1, 3}},
-      {"odd section names", "[EMap]\nIndicatorCount=3\n[Indicator1]\nDeviceID=8\n[Indicator00001]\nDeviceID=9\n",
-       {}},
+      {"odd section names", "[EMap]\nIndicatorCount=3\n[Indicator1]\nDeviceID=8\n[Indicator00001]\nDeviceID=9\n", {}},
   };
   for (const Case& c : cases) {
     emaptest::WriteBytes(dir.Path() + "/EMap.ini", c.text);
@@ -136,18 +135,19 @@ TEST(EMapFiles, LoadDropsLostDevicesAndKeepsOnlyPictureNames) {
   std::filesystem::remove(folder + "EMap.ini");
   EXPECT_FALSE(files.LoadEMap(1)) << "no file yet";
   EXPECT_TRUE(files.List().empty());
-  emaptest::WriteBytes(folder + "EMap.ini",
-        "[EMap]\nEMapVersion=4\nIndicatorCount=11\n" +
-            Section(0, "DeviceID=-1\nbMap=1\nbMapRoot=1\nsMapName=Map\nsMapImageFileName=C:\\maps\\root.jpg\n") +
-            Section(1, "DeviceID=10003\nsParentMapName=Map\n") + Section(2, "DeviceID=10001\nsParentMapName=Map\n") +
-            Section(3, "DeviceID=70001\nbPOS=1\nsParentMapName=Map\n") +
-            Section(4, "DeviceID=10003\nsParentMapName=Map\n") +
-            Section(5, "DeviceID=-1\nbMap=1\nsMapName=a\nsMapImageFileName=../x.jpg\n") +
-            Section(6, "DeviceID=-1\nbMap=1\nsMapName=b\nsMapImageFileName=a/b.jpg\n") +
-            Section(7, "DeviceID=-1\nbMap=1\nsMapName=c\nsMapImageFileName=..\n") +
-            Section(8, "DeviceID=-1\nbMap=1\nsMapName=d\nsMapImageFileName=\n") +
-            Section(9, "DeviceID=-1\nbMap=1\nsMapName=e\nsMapImageFileName=" + std::string(300, 'p') + "\n") +
-            Section(10, "DeviceID=50001\nbIO=1\n"));
+  emaptest::WriteBytes(
+      folder + "EMap.ini",
+      "[EMap]\nEMapVersion=4\nIndicatorCount=11\n" +
+          Section(0, "DeviceID=-1\nbMap=1\nbMapRoot=1\nsMapName=Map\nsMapImageFileName=C:\\maps\\root.jpg\n") +
+          Section(1, "DeviceID=10003\nsParentMapName=Map\n") + Section(2, "DeviceID=10001\nsParentMapName=Map\n") +
+          Section(3, "DeviceID=70001\nbPOS=1\nsParentMapName=Map\n") +
+          Section(4, "DeviceID=10003\nsParentMapName=Map\n") +
+          Section(5, "DeviceID=-1\nbMap=1\nsMapName=a\nsMapImageFileName=../x.jpg\n") +
+          Section(6, "DeviceID=-1\nbMap=1\nsMapName=b\nsMapImageFileName=a/b.jpg\n") +
+          Section(7, "DeviceID=-1\nbMap=1\nsMapName=c\nsMapImageFileName=..\n") +
+          Section(8, "DeviceID=-1\nbMap=1\nsMapName=d\nsMapImageFileName=\n") +
+          Section(9, "DeviceID=-1\nbMap=1\nsMapName=e\nsMapImageFileName=" + std::string(300, 'p') + "\n") +
+          Section(10, "DeviceID=50001\nbIO=1\n"));
   ASSERT_TRUE(files.LoadEMap(1));
   EXPECT_EQ(Ids(files.List()), (std::vector<int>{-1, 10001, 70001, -1, -1, -1, -1, -1}))
       << "camera 10003 and the unknown pin are gone, the unknown POS device stays";
@@ -166,8 +166,8 @@ class EMapSave : public testing::Test {
     AddServer(mgr, 1, "127.0.0.1", 5150, &peer, {10001});
     folder = files.StoreFolder(1);
     emaptest::WriteBytes(folder + "EMap.ini", "[EMap]\nEMapVersion=3\nIndicatorCount=5\n" + Section(0, "DeviceID=1\n") +
-                                   Section(1, "DeviceID=2\n") + Section(2, "DeviceID=3\n") +
-                                   Section(3, "DeviceID=4\n") + Section(4, "DeviceID=5\n"));
+                                                  Section(1, "DeviceID=2\n") + Section(2, "DeviceID=3\n") +
+                                                  Section(3, "DeviceID=4\n") + Section(4, "DeviceID=5\n"));
     for (int i = 0; i < 2; ++i) {
       files.List().emplace_back(new EMapIndicator);
       files.List().back()->DeviceID = 10001;

@@ -198,7 +198,8 @@ inline QTreeWidgetItem* DeviceItem(vistel::CEMapDeviceTree& tree, int device) {
   for (int i = 0; i < tree.topLevelItemCount(); ++i) {
     QTreeWidgetItem* top = tree.topLevelItem(i);
     for (int c = 0; c < top->childCount(); ++c)
-      if (vistel::CEMapDeviceTree::ItemDevice(top->child(c)) == device && vistel::CEMapDeviceTree::ItemDevice(top) == -2)
+      if (vistel::CEMapDeviceTree::ItemDevice(top->child(c)) == device &&
+          vistel::CEMapDeviceTree::ItemDevice(top) == -2)
         return top->child(c);
   }
   return nullptr;

@@ -123,12 +123,9 @@ TEST(VideoPreview, FeedFollowsTheSelectedCamera) {
     const char* what;
     int device;
     const char* word;
-  } black[] = {{"a map or the Device item", -1, ""},
-               {"an unknown device", 99, ""},
-               {"a lost camera", 5, "Stopped"},
-               {"a camera connected again", 5, "Connecting"},
-               {"a camera without video", 7, ""},
-               {"a failed snapshot", 6, ""}};
+  } black[] = {{"a map or the Device item", -1, ""}, {"an unknown device", 99, ""},
+               {"a lost camera", 5, "Stopped"},      {"a camera connected again", 5, "Connecting"},
+               {"a camera without video", 7, ""},    {"a failed snapshot", 6, ""}};
   frames.cameras[7].width = 0;
   for (const Case& c : black) {
     SCOPED_TRACE(c.what);
@@ -148,10 +145,8 @@ TEST(VideoPreview, FeedFollowsTheSelectedCamera) {
     long white = 0;
     for (int y = 0; y < painted.height(); ++y)
       for (int x = 0; x < painted.width(); ++x) white += (painted.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu;
-    if (stopped)
-      EXPECT_GT(white, 20) << "the word over black";
-    else
-      EXPECT_EQ(white, 0) << "black alone";
+    if (stopped) EXPECT_GT(white, 20) << "the word over black";
+    else EXPECT_EQ(white, 0) << "black alone";
   }
   frames.connecting = false;
 }

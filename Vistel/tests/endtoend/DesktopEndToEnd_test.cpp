@@ -143,10 +143,10 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
   clienttest::CClientTestRoot folders;
   ASSERT_TRUE(folders.Ok());
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
-                                "--param", "UserName=viewer", "--param", "Password=secret", "--param",
-                                "ConnAllFromParam=1"},
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(
+      host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort), "--param",
+                        "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1"},
+                       {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   ASSERT_FALSE(host.ReadUntil(R"("TreeItemStatusChanged","dispid":5,"args":[1,"CameraPlay"])", &seen, 120000).empty())
       << Joined(seen) << host.Errors();
@@ -182,7 +182,8 @@ TEST(DesktopEndToEnd, TheSnapshotIsSavedThroughTheFileDialogAndPastedElsewhere) 
       {"PIL",
        system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0
            ? "/usr/bin/python3 -W error -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
-             "print(\"%dx%d\" % i.size)' '" + saved + "'"
+             "print(\"%dx%d\" % i.size)' '" +
+                 saved + "'"
            : "",
        size + "\n"},
       {"vistel-stampcheck", std::string(VISTEL_STAMPCHECK) + " '" + saved + "' >/dev/null", ""},
@@ -239,10 +240,10 @@ TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
   clienttest::CClientTestRoot folders;
   ASSERT_TRUE(folders.Ok());
   CLoggedHost host(VISTEL_HOST, folders.Dir() + "/vistel-root");
-  ASSERT_TRUE(host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
-                                "--param", "UserName=viewer", "--param", "Password=wrong", "--param",
-                                "ConnAllFromParam=1"},
-                               {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
+  ASSERT_TRUE(
+      host.StartLogged({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort), "--param",
+                        "UserName=viewer", "--param", "Password=wrong", "--param", "ConnAllFromParam=1"},
+                       {"DISPLAY=" + display.Display(), "QT_QPA_PLATFORM=xcb", XcbAsanOptions()}));
   std::vector<std::string> seen;
   const std::string reason = clientkit::GetServerErrorText(602);
   int id = 10;
@@ -250,9 +251,9 @@ TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
   const std::string text = Dialog(host, id++, R"("dialog":"show","control":"qt_msgbox_label")", seen);
   EXPECT_NE(text.find(reason), std::string::npos) << text;
   EXPECT_NE(Dialog(host, id++, R"("dialog":"click","control":"1")", seen).find("\"ok\":true"), std::string::npos);
-  EXPECT_FALSE(host.ReadUntil(R"({"event":"MessageBox","dispid":0,"args":["Error",")" + reason + R"(",1]})", &seen,
-                              30000)
-                   .empty())
+  EXPECT_FALSE(
+      host.ReadUntil(R"({"event":"MessageBox","dispid":0,"args":["Error",")" + reason + R"(",1]})", &seen, 30000)
+          .empty())
       << Joined(seen);
 
   // The login dialog says why it asks; the right password logs in.
@@ -261,8 +262,8 @@ TEST(DesktopEndToEnd, AWrongPasswordIsSaidInABoxAndAskedAgainWithItsReason) {
   EXPECT_NE(Dialog(host, id++, R"("dialog":"set","control":"1016","value":"secret")", seen).find("\"ok\":true"),
             std::string::npos);
   EXPECT_NE(Dialog(host, id++, R"("dialog":"accept")", seen).find("\"ok\":true"), std::string::npos);
-  EXPECT_FALSE(host.ReadUntil(R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})", &seen, 60000)
-                   .empty())
+  EXPECT_FALSE(
+      host.ReadUntil(R"({"event":"LoginUserAccount","dispid":10,"args":["viewer","secret"]})", &seen, 60000).empty())
       << Joined(seen) << host.Errors();
   EXPECT_EQ(host.Errors().find("wrong"), std::string::npos) << "no password in the log";
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"LeavePage"})"));

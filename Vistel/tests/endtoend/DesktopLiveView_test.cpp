@@ -141,7 +141,7 @@ class LiveViewDesktop : public ::testing::Test {
     display = std::make_unique<clienttest::CVirtualDisplay>(stage.manager);
     if (!display->Ready())
       GTEST_SKIP() << (stage.manager == clienttest::CVirtualDisplay::kWindowManager ? "no Xvfb or openbox here"
-                                                                                     : "no Xvfb here");
+                                                                                    : "no Xvfb here");
     std::string probe = "true";
     if (stage.tools & kImageMagick) probe += " && command -v import >/dev/null && command -v convert >/dev/null";
     if (stage.tools & kXUtilities) probe += " && command -v xwininfo >/dev/null && command -v xprop >/dev/null";
@@ -192,8 +192,8 @@ void LeaveAndWait(CLoggedHost& host, int id) {
 }
 
 std::vector<std::string> PageArgs(int livePort) {
-  return {"--param", "IP=127.0.0.1",        "--param", "Port=" + std::to_string(livePort),
-          "--param", "UserName=viewer",     "--param", "Password=secret",
+  return {"--param", "IP=127.0.0.1",      "--param", "Port=" + std::to_string(livePort),
+          "--param", "UserName=viewer",   "--param", "Password=secret",
           "--param", "ConnAllFromParam=1"};
 }
 
@@ -279,8 +279,8 @@ TEST_P(StalledCamera, ThePaneSaysLostWithinFiveSecondsAndPlaysAgainWhenPicturesC
   }
   const Clock::time_point back = WaitStrip(host, "Playing", seen, 60000);
   ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
-  std::printf("%s: playing again %lld ms after the camera went on, %lld ms after its pictures could come\n",
-              param.name, MsBetween(going, back), MsBetween(from, back));
+  std::printf("%s: playing again %lld ms after the camera went on, %lld ms after its pictures could come\n", param.name,
+              MsBetween(going, back), MsBetween(from, back));
   EXPECT_LT(MsBetween(from, back), param.signalLostRule ? 5000 : 2000);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const e2etest::Photo again = e2etest::Photograph(display->Display(), photos + "/3-playing-again.png");
@@ -464,9 +464,10 @@ TEST_F(LiveViewDesktop, ASmallScreensUserSizesTheWindowOpensTheMapAndHoldsTele) 
     Stage stage("small-screen", kImageMagick | kXUtilities);
     // The recorder's own map picture, the one the system ships.
     stage.configure = [](CRecorderRig& r, std::vector<std::string>&) {
-      ASSERT_EQ(system(("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + r.root.Path("/etc/emap.jpg") + "'")
-                           .c_str()),
-                0);
+      ASSERT_EQ(
+          system(
+              ("cp '" VIGIL_SANDBOX_DIR "/mnt/HD/HD_a2/EMap/emap.jpg' '" + r.root.Path("/etc/emap.jpg") + "'").c_str()),
+          0);
     };
     return stage;
   }()));
@@ -552,7 +553,8 @@ TEST_F(LiveViewDesktop, AStoppedRecordersBoxLeavesTheWindowItsInput) {
   std::string shown;
   for (int i = 0; i < 100 && shown.find("QMessageBox|Error") == std::string::npos; ++i) {
     shown = ask(R"("dialog":"show")", nullptr);
-    if (shown.find("QMessageBox|Error") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (shown.find("QMessageBox|Error") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(shown.find("QMessageBox|Error"), std::string::npos) << shown;
   e2etest::Photograph(display->Display(), photos + "/1-box.png");
@@ -690,8 +692,8 @@ TEST_F(LiveViewDesktop, SoundOnForACameraWithoutSoundIsTold) {
   const std::string setupHead = R"({"id":)" + std::to_string(id++) + ",";
   ASSERT_TRUE(host.Send(setupHead + R"("member":"SendWebCmd","args":["setup"]})"));
   std::string shown;
-  for (int i = 0; i < 200 && shown.find("QMessageBox") == std::string::npos &&
-                  shown.find(R"("ok":true)") == std::string::npos;
+  for (int i = 0;
+       i < 200 && shown.find("QMessageBox") == std::string::npos && shown.find(R"("ok":true)") == std::string::npos;
        ++i) {
     shown = ask(R"("dialog":"show")");
     if (shown.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -796,14 +798,12 @@ TEST_P(MenuOnDisplay, ThePicturePlaysOnUnderAnOpenPaneMenu) {
   LeaveAndWait(host, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(LiveViewDesktop, MenuOnDisplay,
-                         ::testing::Values(clienttest::CVirtualDisplay::kNoWindowManager,
-                                           clienttest::CVirtualDisplay::kWindowManager),
-                         [](const ::testing::TestParamInfo<clienttest::CVirtualDisplay::Manager>& info) {
-                           return std::string(info.param == clienttest::CVirtualDisplay::kWindowManager
-                                                  ? "WindowManager"
-                                                  : "BareDisplay");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LiveViewDesktop, MenuOnDisplay,
+    ::testing::Values(clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager),
+    [](const ::testing::TestParamInfo<clienttest::CVirtualDisplay::Manager>& info) {
+      return std::string(info.param == clienttest::CVirtualDisplay::kWindowManager ? "WindowManager" : "BareDisplay");
+    });
 
 // The window a window is transient for, as its WM_TRANSIENT_FOR gives it
 // ("" for none).
@@ -869,7 +869,8 @@ TEST_F(LiveViewDesktop, RefusedSoundIsToldOnceAtTheSwitchInABoxAboveTheLiveWindo
     ASSERT_FALSE(live.empty()) << Joined(Windows(display->Display()));
     EXPECT_EQ(std::strtoul(TransientFor(display->Display(), box).c_str(), nullptr, 16),
               std::strtoul(live.c_str(), nullptr, 16))
-        << "the box is transient for another window\n" << Joined(Windows(display->Display()));
+        << "the box is transient for another window\n"
+        << Joined(Windows(display->Display()));
     EXPECT_NE(ask(R"("dialog":"click","control":"1")").find(R"("ok":true)"), std::string::npos);
     // Once: not again while the camera plays on.
     WaitStrip(host, "never", seen, 5000);
@@ -950,8 +951,8 @@ TEST_F(LiveViewDesktop, OpenBoxesStayAboveTheLiveWindowWhenItIsClicked) {
     e2etest::Photograph(display->Display(), photos + "/" + std::to_string(round) + "-clicked.png");
     const int liveAt = StackedAt(*display, live), soundAt = StackedAt(*display, sound),
               recorderAt = StackedAt(*display, recorder);
-    std::printf("boxes: click %d, stacked bottom up: live window %d, sound box %d, recorder's box %d\n", round,
-                liveAt, soundAt, recorderAt);
+    std::printf("boxes: click %d, stacked bottom up: live window %d, sound box %d, recorder's box %d\n", round, liveAt,
+                soundAt, recorderAt);
     EXPECT_GT(soundAt, liveAt) << "the sound box went under the live window";
     EXPECT_GT(recorderAt, liveAt) << "the recorder's box went under the live window";
   }
@@ -1013,7 +1014,8 @@ TEST_F(LiveViewDesktop, FullScreenIsLeftByEscapeAndByADoubleClick) {
     e2etest::Photograph(display->Display(), photos + "/" + way.name + "-1-full.png");
     ASSERT_TRUE(FakeInput(folders.Dir(), display->Display(), way.input));
     EXPECT_TRUE(WaitFullScreen(host, display->Display(), false, seen, 5000))
-        << "still full screen after " << way.name << "\n" << Joined(Windows(display->Display()));
+        << "still full screen after " << way.name << "\n"
+        << Joined(Windows(display->Display()));
     e2etest::Photograph(display->Display(), photos + "/" + way.name + "-2-back.png");
     if (Viewable(display->Display(), "LiveViewer")) {
       // Out by the page's word, for the next way.
@@ -1296,7 +1298,8 @@ TEST(LiveViewDesktop, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
                     std::to_string(kH) + ":rate=1,noise=alls=60 -frames:v 1 -f image2 '" + folders.Dir() +
                     "/still.png' && ffmpeg -nostdin -v error -y -loop 1 -framerate 10 -i '" + folders.Dir() +
                     "/still.png' -t 60 -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 4 -g 10 "
-                    "-x264-params threads=1 '" + mp4 + "'")
+                    "-x264-params threads=1 '" +
+                    mp4 + "'")
                        .c_str()),
             0);
   const std::vector<std::string> frames = FfmpegFrames(mp4, kW, kH, 12);
@@ -1351,10 +1354,8 @@ TEST(LiveViewDesktop, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
     // Rounding of the two conversions and the clip's frames, and the time
     // drawn over the picture; a picture scaled by four pixels, or shifted
     // by one, is tens of levels off.
-    if (last < 2.0)
-      ++matched;
-    else if (matched > 0)
-      break;
+    if (last < 2.0) ++matched;
+    else if (matched > 0) break;
   }
   EXPECT_EQ(matched, 3) << "the last photograph " << last << " levels off the camera's picture";
   LeaveAndWait(host, 2);

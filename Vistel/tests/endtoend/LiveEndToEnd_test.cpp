@@ -37,9 +37,7 @@ namespace {
 
 const std::string kStatusPrefix = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)";
 
-std::string Status(int item, const char* word) {
-  return kStatusPrefix + std::to_string(item) + ",\"" + word + "\"]}";
-}
+std::string Status(int item, const char* word) { return kStatusPrefix + std::to_string(item) + ",\"" + word + "\"]}"; }
 
 // Reads until every item of want was reported playing (or time ran out).
 std::set<int> WaitPlaying(CLoggedHost& host, const std::set<int>& want, std::vector<std::string>& seen, int ms) {
@@ -139,8 +137,8 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
 
   // A push on the recorder's text session reaches the page.
   ASSERT_TRUE(rig.daemon.SendAndSync(1, "STARTMANUREC"));
-  EXPECT_TRUE(WaitLine(host, R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_MANUALRECORD",1]})", seen,
-                       30000))
+  EXPECT_TRUE(
+      WaitLine(host, R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_MANUALRECORD",1]})", seen, 30000))
       << Joined(seen);
 
   // The ninth camera's stream goes away and comes back.
@@ -154,7 +152,8 @@ TEST(LiveEndToEnd, NinePanesAsRecordedALostCameraReturnsAndPushesArrive) {
   seen.clear();
   EXPECT_EQ(WaitPlaying(host, {9}, seen, 180000), std::set<int>{9}) << Joined(seen) << host.Errors();
   for (const std::string& line : seen)
-    for (int item = 1; item <= 8; ++item) EXPECT_NE(line.rfind(kStatusPrefix + std::to_string(item) + ",", 0), 0u) << line;
+    for (int item = 1; item <= 8; ++item)
+      EXPECT_NE(line.rfind(kStatusPrefix + std::to_string(item) + ",", 0), 0u) << line;
   Sleep(6000);
   LeaveAndWait(host, 1);
 
@@ -215,8 +214,8 @@ TEST(LiveEndToEnd, ThePlaybackButtonStartsReplonHostLoggedIn) {
   std::vector<std::string> args = Account();
   args.insert(args.end(), {"--param", "Port=" + std::to_string(rig.daemon.livePort), "--page",
                            "http://127.0.0.1:8086/liveview.html"});
-  ASSERT_TRUE(live.StartLogged(args, {"VIGIL_PLAYBACK_PROGRAM=" + launcher,
-                                      "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
+  ASSERT_TRUE(live.StartLogged(
+      args, {"VIGIL_PLAYBACK_PROGRAM=" + launcher, "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
   std::vector<std::string> seen;
   const std::string account = live.ReadUntil(R"("LoginUserAccount")", &seen, 120000);
   ASSERT_EQ(account.rfind(R"({"event":"LoginUserAccount","dispid":10,"args":[)", 0), 0u) << Joined(seen);
@@ -237,10 +236,10 @@ TEST(LiveEndToEnd, ThePlaybackButtonStartsReplonHostLoggedIn) {
     out = read(dir + "/out.txt");
   }
   EXPECT_NE(out.find(loggedIn), std::string::npos) << out << read(dir + "/err.txt") << rig.daemon.Output();
-  EXPECT_EQ(read(dir + "/args.txt"), "--page\nhttp://127.0.0.1:8086/playback-htmlskin/playback.html\n--param\n"
-                                     "IP=127.0.0.1\n--param\nPort=" +
-                                         std::to_string(rig.daemon.playbackPort) +
-                                         "\n--param\nLoginFromParam=0\n--param\nUserName=viewer\n")
+  EXPECT_EQ(read(dir + "/args.txt"),
+            "--page\nhttp://127.0.0.1:8086/playback-htmlskin/playback.html\n--param\n"
+            "IP=127.0.0.1\n--param\nPort=" +
+                std::to_string(rig.daemon.playbackPort) + "\n--param\nLoginFromParam=0\n--param\nUserName=viewer\n")
       << "the password stays off its command line";
   LeaveAndWait(live, 2);
   // Its channel's input ended with vistel-host: it leaves its page.
@@ -294,8 +293,7 @@ TEST(LiveEndToEnd, ARestartedRecorderIsReportedAndLoggedInToAgain) {
     errors = host.Errors();
   }
   EXPECT_NE(errors.find(lostText), std::string::npos) << errors << Joined(seen);
-  EXPECT_TRUE(WaitLine(host, R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})", seen, 30000))
-      << Joined(seen);
+  EXPECT_TRUE(WaitLine(host, R"({"event":"CameraInfoChanged","dispid":6,"args":[0,""]})", seen, 30000)) << Joined(seen);
 
   seen.clear();
   ASSERT_TRUE(host.Send(login));

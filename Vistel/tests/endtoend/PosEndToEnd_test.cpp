@@ -65,8 +65,7 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
     ASSERT_NO_FATAL_FAILURE(posrectest::SaveRuleFiles({"Shop", "Bar"}));
     shop = vigiltest::ReadFile(local + "Shop.ini");
     ASSERT_FALSE(shop.empty());
-    for (const char* name : {"Shop.ini", "Bar.ini"})
-      std::filesystem::copy_file(local + name, recorderPos + "/" + name);
+    for (const char* name : {"Shop.ini", "Bar.ini"}) std::filesystem::copy_file(local + name, recorderPos + "/" + name);
     std::filesystem::remove_all(local);
   }
 
@@ -81,7 +80,8 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   auto configure = [&] {
     vistel::CPosConfigDlg* dev = posrectest::ShownDeviceWindow();
     if (!dev) return;
-    for (int i = 0; i < dev->m_filterList->count(); ++i) filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
+    for (int i = 0; i < dev->m_filterList->count(); ++i)
+      filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
     dev->m_name->setText("Till_1");
     dev->m_address->setText(QString::fromStdString(box.Address()));
     dev->m_port->setText(QString::number(box.Port()));
@@ -107,13 +107,13 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   EXPECT_EQ((std::vector<std::string>{"Bar", "Shop"}), filtersShown) << "the rule files came down";
   EXPECT_EQ("KVR-T52", firstType);
   EXPECT_EQ("MessageBox|OK|POS " + where + " is available|64", boxAnswer)
-      << "the recorder tests the box of the window's type\n" << rig.daemon.Output();
+      << "the recorder tests the box of the window's type\n"
+      << rig.daemon.Output();
 
   // Committed on the recorder: the kept file byte for byte, no transaction
   // folder left behind.
   EXPECT_EQ(shop, vigiltest::ReadFile(recorderPos + "/Shop.ini"));
-  for (const auto& e : std::filesystem::directory_iterator(recorderPos))
-    EXPECT_FALSE(e.is_directory()) << e.path();
+  for (const auto& e : std::filesystem::directory_iterator(recorderPos)) EXPECT_FALSE(e.is_directory()) << e.path();
 
   // The device the window made, and the list the recorder is sent: the
   // recorder's own name of the box type.
@@ -126,7 +126,6 @@ TEST(PosEndToEnd, RuleFilesThroughTheRecordersCgiAndADeviceItsBoxTestKnows) {
   EXPECT_EQ("KTX-R47", std::string(sent[0].SerialBoxType));
   EXPECT_FALSE(ctrl.Server()->m_bLoggedIn) << "logged out";
   std::filesystem::remove_all(local);
-
 }
 
 // The run's last step on the recorder's side: the device list sent with

@@ -164,7 +164,8 @@ TEST(LivePage, ButtonsSendThePagesCommandWords) {
   QTest::mouseClick(page.Button("BUTTON_EMAP"), Qt::LeftButton);
   EXPECT_TRUE(page.Called("OpenEMap"));
   QTest::mouseClick(page.Button("BUTTON_MAP"), Qt::LeftButton);
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Called("ShowEMapMessage"); }, 5000));
+  EXPECT_TRUE(PumpUntil(
+      page.loop, [&] { return page.Called("ShowEMapMessage"); }, 5000));
 
   // A PTZ direction moves while it is held.
   CSkinButton* up = page.Button("BUTTON_PTZ_UP");
@@ -210,13 +211,13 @@ TEST(LivePage, APreviewWindowButtonShowsItsLayout) {
     const char* preview;
     const char* layout;
   } kCases[] = {
-      {"BUTTON_PREVIEW_WINDOW_1", "BUTTON_VIEW1x1"},   {"BUTTON_PREVIEW_WINDOW_3", "BUTTON_VIEW6"},
-      {"BUTTON_PREVIEW_WINDOW_4", "BUTTON_VIEW3x3"},   {"BUTTON_PREVIEW_WINDOW_5", "BUTTON_VIEW10"},
-      {"BUTTON_PREVIEW_WINDOW_7", "BUTTON_VIEW4x4"},   {"BUTTON_PREVIEW_WINDOW_8", "BUTTON_VIEWNxN"},
-      {"BUTTON_PREVIEW_WINDOW_9", "BUTTON_VIEW12_1"},  {"BUTTON_PREVIEW_WINDOW_10", "BUTTON_VIEW16_1"},
+      {"BUTTON_PREVIEW_WINDOW_1", "BUTTON_VIEW1x1"},  {"BUTTON_PREVIEW_WINDOW_3", "BUTTON_VIEW6"},
+      {"BUTTON_PREVIEW_WINDOW_4", "BUTTON_VIEW3x3"},  {"BUTTON_PREVIEW_WINDOW_5", "BUTTON_VIEW10"},
+      {"BUTTON_PREVIEW_WINDOW_7", "BUTTON_VIEW4x4"},  {"BUTTON_PREVIEW_WINDOW_8", "BUTTON_VIEWNxN"},
+      {"BUTTON_PREVIEW_WINDOW_9", "BUTTON_VIEW12_1"}, {"BUTTON_PREVIEW_WINDOW_10", "BUTTON_VIEW16_1"},
   };
-  const char* const kLayouts[] = {"BUTTON_VIEW1x1", "BUTTON_VIEW2x2", "BUTTON_VIEW6",    "BUTTON_VIEW3x3",
-                                  "BUTTON_VIEW10",  "BUTTON_VIEW13",  "BUTTON_VIEW4x4",  "BUTTON_VIEWNxN",
+  const char* const kLayouts[] = {"BUTTON_VIEW1x1",  "BUTTON_VIEW2x2", "BUTTON_VIEW6",   "BUTTON_VIEW3x3",
+                                  "BUTTON_VIEW10",   "BUTTON_VIEW13",  "BUTTON_VIEW4x4", "BUTTON_VIEWNxN",
                                   "BUTTON_VIEW12_1", "BUTTON_VIEW16_1"};
   const auto checked = [&] {
     std::string on;
@@ -248,8 +249,8 @@ TEST(LivePage, ThePtzPadFollowsThePtzFlags) {
   EventPage page;
   CPageControl& control = *page.control;
   CEventControl* events = page.events;
-  const char* const kButtons[] = {"BUTTON_PTZ_UP",         "BUTTON_PTZ_DOWNLEFT",  "BUTTON_PTZ_ZOOM_TELE",
-                                  "BUTTON_PTZ_ZOOM_WIDE",  "BUTTON_PTZ_FOCUS_NEAR", "BUTTON_PTZ_AUTO_FOCUS",
+  const char* const kButtons[] = {"BUTTON_PTZ_UP",        "BUTTON_PTZ_DOWNLEFT",   "BUTTON_PTZ_ZOOM_TELE",
+                                  "BUTTON_PTZ_ZOOM_WIDE", "BUTTON_PTZ_FOCUS_NEAR", "BUTTON_PTZ_AUTO_FOCUS",
                                   "BUTTON_PTZ_PRESET_GO", "BUTTON_PTZ_HOME"};
   const struct {
     const char* flags;
@@ -330,8 +331,11 @@ TEST(LivePage, TheControlsWindowGrowsWithThePage) {
   const auto sizeAt = [&](int w, int h) {
     top->resize(w, h);
     EXPECT_TRUE(PumpUntil(
-        page.loop, [&] { return top->size() == QSize(w, h).expandedTo(top->minimumSize()) &&
-                                    top->layout()->geometry() == top->rect(); }, 10000))
+        page.loop,
+        [&] {
+          return top->size() == QSize(w, h).expandedTo(top->minimumSize()) && top->layout()->geometry() == top->rect();
+        },
+        10000))
         << w << "x" << h;
     return window->size();
   };
@@ -385,7 +389,8 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
              {"ViewType", "2"}});
   QTreeWidget* tree = page.Tree();
   ASSERT_NE(tree, nullptr);
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
+  ASSERT_TRUE(PumpUntil(
+      page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
       << page.channel.Joined() << rig.daemon.Output();
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGOUT")->isEnabled(); }));
   EXPECT_FALSE(page.Button("BUTTON_LOGIN")->isEnabled());
@@ -400,7 +405,8 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
   const QPoint firstAt = tree->visualItemRect(first).center();
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, firstAt);
   EXPECT_TRUE(page.Called("ConnectTreeItem 1"));
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
+  EXPECT_TRUE(PumpUntil(
+      page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
       << first->text(1).toStdString() << rig.daemon.Output();
   // The selected pane's camera buttons as the control enables them.
   EXPECT_TRUE(PumpUntil(page.loop, [&] {
@@ -424,11 +430,13 @@ TEST(LivePage, TheTreeConnectsByDoubleClickAndDropAgainstTheRecorder) {
   const std::string drag = "TrackDragPoint " + std::to_string(drop.x()) + " " + std::to_string(drop.y());
   EXPECT_TRUE(page.Called(drag)) << drag;
   EXPECT_TRUE(page.Called("DropTreeItem 2"));
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
+  EXPECT_TRUE(PumpUntil(
+      page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
       << second->text(1).toStdString();
 
   QTest::mouseClick(page.Button("BUTTON_LOGOUT"), Qt::LeftButton);
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() == 0; }, 30000));
+  EXPECT_TRUE(PumpUntil(
+      page.loop, [&] { return tree->topLevelItemCount() == 0; }, 30000));
   EXPECT_TRUE(PumpUntil(page.loop, [&] { return page.Button("BUTTON_LOGIN")->isEnabled(); }));
   EXPECT_FALSE(page.Button("BUTTON_LOGOUT")->isEnabled());
 }
@@ -454,11 +462,13 @@ TEST(LivePage, ADropOntoABusyPaneReplacesItsCameraAndLeavesNoHighlight) {
              {"ViewType", "2"}});
   QTreeWidget* tree = page.Tree();
   ASSERT_NE(tree, nullptr);
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
+  ASSERT_TRUE(PumpUntil(
+      page.loop, [&] { return tree->topLevelItemCount() >= 2; }, 60000))
       << page.channel.Joined() << rig.daemon.Output();
   QTreeWidgetItem* first = tree->topLevelItem(0);
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(first).center());
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
+  ASSERT_TRUE(PumpUntil(
+      page.loop, [&] { return first->text(1) == "Playing"; }, 60000))
       << first->text(1).toStdString() << rig.daemon.Output();
 
   QTreeWidgetItem* second = tree->topLevelItem(1);
@@ -474,7 +484,8 @@ TEST(LivePage, ADropOntoABusyPaneReplacesItsCameraAndLeavesNoHighlight) {
   EXPECT_EQ(grid.GetDropTarget(), 0) << "lit while the camera is over it";
   TreeMouse(tree, QEvent::MouseButtonRelease, to);
   EXPECT_EQ(grid.GetDropTarget(), -1) << "still lit after the drop";
-  EXPECT_TRUE(PumpUntil(page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
+  EXPECT_TRUE(PumpUntil(
+      page.loop, [&] { return second->text(1) == "Playing"; }, 60000))
       << second->text(1).toStdString();
   EXPECT_EQ(first->text(1).toStdString(), "Not Connected") << "the camera it replaced";
   EXPECT_TRUE(grid.GetPaneCamera(0, s, after));
@@ -512,7 +523,8 @@ TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
     Page page(params);
     QTreeWidget* tree = page.Tree();
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(PumpUntil(page.loop, [&] { return tree->topLevelItemCount() >= 1; }, 60000))
+    ASSERT_TRUE(PumpUntil(
+        page.loop, [&] { return tree->topLevelItemCount() >= 1; }, 60000))
         << page.channel.Joined() << rig.daemon.Output();
     QTreeWidgetItem* row = tree->topLevelItem(0);
     QWidget* window = page.Viewer().GetWindow();
@@ -529,7 +541,8 @@ TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
       TreeMouse(tree, QEvent::MouseMove, to);
       TreeMouse(tree, QEvent::MouseButtonRelease, to);
     }
-    ASSERT_TRUE(PumpUntil(page.loop, [&] { return row->text(1) == "Playing"; }, 60000))
+    ASSERT_TRUE(PumpUntil(
+        page.loop, [&] { return row->text(1) == "Playing"; }, 60000))
         << row->text(1).toStdString() << page.channel.Joined() << rig.daemon.Output();
 
     // The pane clicked, as a user selects it.
@@ -545,17 +558,17 @@ TEST(LivePage, CameraButtonsFollowThePlayingCameraHoweverItConnected) {
         return true;
       });
     };
-    EXPECT_TRUE(enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"},
-                        {"BUTTON_PLAY"}))
+    EXPECT_TRUE(
+        enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"}, {"BUTTON_PLAY"}))
         << page.channel.Joined();
 
     QTest::mouseClick(page.Button("BUTTON_STOP"), Qt::LeftButton);
-    EXPECT_TRUE(enabled({"BUTTON_PLAY", "BUTTON_DROP"},
-                        {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_SNAPSHOT"}))
+    EXPECT_TRUE(
+        enabled({"BUTTON_PLAY", "BUTTON_DROP"}, {"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_SNAPSHOT"}))
         << page.channel.Joined();
     QTest::mouseClick(page.Button("BUTTON_PLAY"), Qt::LeftButton);
-    EXPECT_TRUE(enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"},
-                        {"BUTTON_PLAY"}))
+    EXPECT_TRUE(
+        enabled({"BUTTON_STOP", "BUTTON_ZOOMIN", "BUTTON_ZOOMOUT", "BUTTON_DROP", "BUTTON_SNAPSHOT"}, {"BUTTON_PLAY"}))
         << page.channel.Joined();
   }
 }
@@ -584,15 +597,20 @@ TEST(LivePage, LeavingThePageEndsAReconnectionPassBeforeItsRecorders) {
   // Item ids are the process's: the playing one is read off the page.
   const std::string kItemStatus = "TreeItemStatusChanged ", kPlay = " CameraPlay";
   std::string item;
-  ASSERT_TRUE(PumpUntil(page.loop, [&] {
-    for (const std::string& l : page.channel.lines)
-      if (l.rfind(kItemStatus, 0) == 0 && l.size() > kPlay.size() &&
-          l.compare(l.size() - kPlay.size(), kPlay.size(), kPlay) == 0)
-        item = l.substr(kItemStatus.size(), l.size() - kItemStatus.size() - kPlay.size());
-    return !item.empty();
-  }, 120000)) << page.channel.Joined() << rig.daemon.Output();
+  ASSERT_TRUE(PumpUntil(
+      page.loop,
+      [&] {
+        for (const std::string& l : page.channel.lines)
+          if (l.rfind(kItemStatus, 0) == 0 && l.size() > kPlay.size() &&
+              l.compare(l.size() - kPlay.size(), kPlay.size(), kPlay) == 0)
+            item = l.substr(kItemStatus.size(), l.size() - kItemStatus.size() - kPlay.size());
+        return !item.empty();
+      },
+      120000))
+      << page.channel.Joined() << rig.daemon.Output();
   rig.StopServer(server);
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return page.channel.Saw(kItemStatus + item + " CameraLost"); }, 120000))
+  ASSERT_TRUE(PumpUntil(
+      page.loop, [&] { return page.channel.Saw(kItemStatus + item + " CameraLost"); }, 120000))
       << page.channel.Joined() << rig.daemon.Output();
 
   // The timer's pass, held in its wait before the camera far longer than
@@ -607,7 +625,8 @@ TEST(LivePage, LeavingThePageEndsAReconnectionPassBeforeItsRecorders) {
   ASSERT_FALSE(cameraIds.empty());
   cameras.SetReconnectDelay(600000);
   cameras.StartReconnectPass();
-  ASSERT_TRUE(PumpUntil(page.loop, [&] { return servers->IsCameraReconnecting(serverIds[0], cameraIds[0]); }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      page.loop, [&] { return servers->IsCameraReconnecting(serverIds[0], cameraIds[0]); }, 30000))
       << page.channel.Joined();
   ASSERT_TRUE(cameras.IsReconnectPassRunning());
 

@@ -48,11 +48,10 @@ TEST(PlaybackLog, ThePlaybackHostSaysWhatItSaysInTheLiveViewsLog) {
                           << "' \"$@\"\n";
   ASSERT_EQ(0, chmod(launcher.c_str(), 0700));
   CLoggedHost live(VISTEL_HOST, dir + "/vistel-root");
-  ASSERT_TRUE(live.StartLogged({"--param", "UserName=viewer", "--param", "Password=secret", "--param",
-                                "Port=" + std::to_string(rig.daemon.livePort), "--page",
-                                "http://127.0.0.1:8086/liveview.html"},
-                               {"VIGIL_PLAYBACK_PROGRAM=" + launcher,
-                                "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
+  ASSERT_TRUE(live.StartLogged(
+      {"--param", "UserName=viewer", "--param", "Password=secret", "--param",
+       "Port=" + std::to_string(rig.daemon.livePort), "--page", "http://127.0.0.1:8086/liveview.html"},
+      {"VIGIL_PLAYBACK_PROGRAM=" + launcher, "VIGIL_PLAYBACK_PORT=" + std::to_string(rig.daemon.playbackPort)}));
   std::vector<std::string> seen;
   ASSERT_NE(live.ReadUntil(R"("LoginUserAccount")", &seen, 120000), "") << live.Errors();
   ASSERT_TRUE(live.Send(R"({"id":1,"member":"SendWebCmd","args":["playback"]})"));

@@ -113,12 +113,9 @@ TEST(BfsFile, ShortForeignAndLyingFiles) {
     std::vector<JoystickButtonMap> table(12, JoystickButtonMap{5, 5});
     ASSERT_EQ(ReadBfsFile(path, 12, table), r.result);
     for (size_t i = 0; i < table.size(); ++i) {
-      if (r.result == BfsRead::kBadMagic)
-        EXPECT_EQ(table[i], (JoystickButtonMap{5, 5})) << i;  // untouched
-      else if (i < r.entriesRead)
-        EXPECT_EQ(table[i], (JoystickButtonMap{13, -1})) << i;
-      else
-        EXPECT_EQ(table[i], (JoystickButtonMap{0, -1})) << i;
+      if (r.result == BfsRead::kBadMagic) EXPECT_EQ(table[i], (JoystickButtonMap{5, 5})) << i;  // untouched
+      else if (i < r.entriesRead) EXPECT_EQ(table[i], (JoystickButtonMap{13, -1})) << i;
+      else EXPECT_EQ(table[i], (JoystickButtonMap{0, -1})) << i;
     }
   }
   std::vector<JoystickButtonMap> table(12);

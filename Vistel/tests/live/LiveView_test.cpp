@@ -33,8 +33,8 @@ namespace {
 const codectest::Bytes& RedJpeg() {
   static codectest::Bytes jpeg = [] {
     const std::string path = codectest::TempDir() + "/live_red.jpg";
-    codectest::Run({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:size=64x48:rate=1", "-frames:v",
-                    "1", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "mjpeg", path});
+    codectest::Run({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:size=64x48:rate=1", "-frames:v", "1",
+                    "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "mjpeg", path});
     return codectest::ReadFile(path);
   }();
   return jpeg;
@@ -156,8 +156,8 @@ TEST_F(Engine, ARedCameraShowsRedInItsPane) {
     peer.SendFrame(0, RedFrame());
     const QRgb pane3 = win->last.isNull() ? 0 : win->last.pixel(120, 90);
     return rendertest::Near(pane3, red, 24);
-  })) << rendertest::Hex(win->last.pixel(120, 90)) << " after " << e.FrameCount(5) << " decoded, " << win->presents
-         << " shown";
+  })) << rendertest::Hex(win->last.pixel(120, 90))
+      << " after " << e.FrameCount(5) << " decoded, " << win->presents << " shown";
   EXPECT_EQ(win->last.pixel(40, 30) & 0xFFFFFF, 0u) << "an empty pane stays black";
   EXPECT_GT(e.FrameCount(5), 0);
   EXPECT_TRUE(e.CheckVideoArrived(5));
@@ -316,10 +316,11 @@ TEST_F(Engine, AFloodIsDroppedNotQueuedWithoutBound) {
   ASSERT_EQ(Connect(e, 4, "fl"), 0);
   ASSERT_TRUE(peer.WaitStreams(1));
   std::string burst;
-  for (int i = 0; i < 400; ++i) burst += std::string("\0\0\0\0", 4).replace(0, 4, [] {
-    const uint32_t n = static_cast<uint32_t>(RedFrame().size());
-    return std::string(reinterpret_cast<const char*>(&n), 4);
-  }()) + RedFrame();
+  for (int i = 0; i < 400; ++i)
+    burst += std::string("\0\0\0\0", 4).replace(0, 4, [] {
+      const uint32_t n = static_cast<uint32_t>(RedFrame().size());
+      return std::string(reinterpret_cast<const char*>(&n), 4);
+    }()) + RedFrame();
   std::thread sender([&] { peer.SendRaw(0, burst); });
   ASSERT_TRUE(PumpUntil([&] { return e.FrameCount(4) > 0; }));
   const auto start = std::chrono::steady_clock::now();

@@ -224,9 +224,7 @@ TEST_F(Preview, PauseHoldsDrawingAndResumeShowsTheNewestPicture) {
     closesAfter = sound.closes;
   }
   EXPECT_EQ(sound.closes, closesAfter) << "kept open when asked";
-  {
-    CQvPreview q(1, kMaxChannels);
-  }
+  { CQvPreview q(1, kMaxChannels); }
   EXPECT_EQ(sound.closes, closesAfter + 1);
 }
 

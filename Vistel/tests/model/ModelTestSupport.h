@@ -114,18 +114,18 @@ struct Posted {
 class CPostWindow {
  public:
   CPostWindow() {
-    hwnd = clientkit::CreateMessageWindow(loop, [this](clientkit::HWND, UINT m, clientkit::WPARAM w,
-                                                         clientkit::LPARAM l) -> clientkit::LRESULT {
-      Posted p{m, w, l, {}, false};
-      if (m == vistel::WM_TS_IMV_POSITION || m == vistel::WM_TS_DEVICE_EVENT || m == vistel::WM_TS_SIGNAL_LOST) {
-        auto* r = reinterpret_cast<vistel::STextSessionRecord*>(w);
-        p.record = *r;
-        p.hasRecord = true;
-        vistel::FreeTextSessionRecord(r);
-      }
-      messages.push_back(p);
-      return 0;
-    });
+    hwnd = clientkit::CreateMessageWindow(
+        loop, [this](clientkit::HWND, UINT m, clientkit::WPARAM w, clientkit::LPARAM l) -> clientkit::LRESULT {
+          Posted p{m, w, l, {}, false};
+          if (m == vistel::WM_TS_IMV_POSITION || m == vistel::WM_TS_DEVICE_EVENT || m == vistel::WM_TS_SIGNAL_LOST) {
+            auto* r = reinterpret_cast<vistel::STextSessionRecord*>(w);
+            p.record = *r;
+            p.hasRecord = true;
+            vistel::FreeTextSessionRecord(r);
+          }
+          messages.push_back(p);
+          return 0;
+        });
   }
   ~CPostWindow() {
     if (hwnd) clientkit::DestroyMessageWindow(hwnd);
@@ -171,8 +171,9 @@ inline std::vector<std::string> ControlTexts(const std::vector<clienttest::Recor
 // A 2.0 login reply of a 2.8 recorder listing the cameras given as
 // "id:channel:type:name:position".
 inline std::string Login20(const std::vector<std::string>& cameras) {
-  std::vector<std::string> lines = {"Server-Type: HSX-860", "User-Valid: 1", "User-Session-No: 77", "Version: 2.8",
-                                    "Allow-Channels: 2", "Camera-Count: " + std::to_string(cameras.size())};
+  std::vector<std::string> lines = {"Server-Type: HSX-860", "User-Valid: 1",
+                                    "User-Session-No: 77",  "Version: 2.8",
+                                    "Allow-Channels: 2",    "Camera-Count: " + std::to_string(cameras.size())};
   for (size_t i = 0; i < cameras.size(); ++i) {
     char id[16], ch[16], type[16], name[64], pos[32];
     std::sscanf(cameras[i].c_str(), "%15[^:]:%15[^:]:%15[^:]:%63[^:]:%31s", id, ch, type, name, pos);

@@ -85,8 +85,7 @@ TEST(RemoteIO, OnePointZeroTexts) {
     SCOPED_TRACE(c.name);
     CRemoteServer s("10.0.0.1");
     s.m_nIOControl = c.ioControl;
-    s.ParseIODevices("Cam 1;Box\n", "2:1;1:2;9:9", "In A:In B:Out A;X:Y", c.access.c_str(), "101:102:201;301",
-                     "7;8;9");
+    s.ParseIODevices("Cam 1;Box\n", "2:1;1:2;9:9", "In A:In B:Out A;X:Y", c.access.c_str(), "101:102:201;301", "7;8;9");
     ASSERT_EQ(s.m_IODevices.size(), 2u) << "tokens past the devices are ignored";
     EXPECT_EQ(s.m_IODevices[0].m_dwOutputAccess, c.masks[0]);
     EXPECT_EQ(s.m_IODevices[1].m_dwOutputAccess, c.masks[1]);
@@ -127,8 +126,8 @@ TEST(RemoteIO, ManagerPollsSwitchesAndPagesThePins) {
     mgr.AddServer(record);
     record.m_bLoggedIn = 0;  // the record's own end sends no logout
   }
-  peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Input-Status: 8", "Output-Status: 0", "Input-Enable: 10",
-                                              "Output-Enable: 3"}));
+  peer.Push(QvspReplyHead("QVSP/1.0 200 OK",
+                          {"Input-Status: 8", "Output-Status: 0", "Input-Enable: 10", "Output-Enable: 3"}));
   ASSERT_TRUE(mgr.QueryIOPinStates(4));
   std::vector<RemoteIOPin> pins;
   ASSERT_TRUE(mgr.GetIOPins(4, pins));

@@ -64,8 +64,9 @@ TEST_F(RemoteServerTest, Login20MergesByIdentifierAndProfilesGiveLiveAddresses) 
   AddKnownCamera(server, 12);
   AddKnownCamera(server, 13);
   peer.Push(Login20({"11:0:0:Front:Floor", "12:1:3:Back:Ceiling", "14:2:1:New:Wall"}));
-  peer.Push(Profiles("Device-Count: 2\r\nDevice-ID_0: 11\r\nProfile-Count_0: 2\r\nProfile-Name_0_0: Minimum\r\n"
-                     "Profile-Name_0_1: Original\r\nDevice-ID_1: 99\r\nProfile-Count_1: 1\r\nProfile-Name_1_0: H.264\r\n"));
+  peer.Push(
+      Profiles("Device-Count: 2\r\nDevice-ID_0: 11\r\nProfile-Count_0: 2\r\nProfile-Name_0_0: Minimum\r\n"
+               "Profile-Name_0_1: Original\r\nDevice-ID_1: 99\r\nProfile-Count_1: 1\r\nProfile-Name_1_0: H.264\r\n"));
   peer.Push(kNoDevices);
   ASSERT_EQ(server.Login("admin", "pw", nullptr, 0), 0);
   EXPECT_TRUE(server.m_bLoggedIn);
@@ -77,9 +78,9 @@ TEST_F(RemoteServerTest, Login20MergesByIdentifierAndProfilesGiveLiveAddresses) 
   };
   const Want wants[] = {
       {11, 0, 0, 0, 2, "qvsp://127.0.0.1/live#11_Original"},  // a position not named keeps the mount
-      {12, 0, 1, 1, 1, ""},                                    // no profile list: no address
-      {13, 2, -1, 0, 0, ""},                                   // not listed: stale
-      {14, 1, 2, 1, 0, ""},                                    // new
+      {12, 0, 1, 1, 1, ""},                                   // no profile list: no address
+      {13, 2, -1, 0, 0, ""},                                  // not listed: stale
+      {14, 1, 2, 1, 0, ""},                                   // new
   };
   ASSERT_EQ(server.m_Cameras.size(), 4u);
   for (const Want& w : wants) {
@@ -105,10 +106,10 @@ TEST_F(RemoteServerTest, Login20MergesByIdentifierAndProfilesGiveLiveAddresses) 
 
 TEST_F(RemoteServerTest, Login10ListsGiveShortIdentifierListsIdentifierZero) {
   AddKnownCamera(server, 102)->m_strName = "old";
-  peer.Push(QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 0",
-                          {"Server-Type: HSX-860", "User-Valid: 1", "Version: 2.3", "Channel-Numbers: 1,2,3",
-                           "Camera-Names: A,:::,C", "Camera-Models: m1,m2", "Camera-PTZs: 0,1,1", "Camera-ID: 101,102",
-                           "ImmerVision-CameraPosition: None,Ground"}));
+  peer.Push(QvspReplyHead(
+      "QVSP/1.0 200 OK\r\nCSeq: 0",
+      {"Server-Type: HSX-860", "User-Valid: 1", "Version: 2.3", "Channel-Numbers: 1,2,3", "Camera-Names: A,:::,C",
+       "Camera-Models: m1,m2", "Camera-PTZs: 0,1,1", "Camera-ID: 101,102", "ImmerVision-CameraPosition: None,Ground"}));
   peer.Push(QvspReplyHead("QVSP/1.0 200 OK\r\nCSeq: 1", {"Device-Count: 0"}));
   ASSERT_EQ(server.Login("admin", "pw", nullptr, 0), 0);
   ASSERT_EQ(server.m_Cameras.size(), 3u);
@@ -178,8 +179,10 @@ TEST(CameraModel, ActiveProfileRewritesTheAddressTail) {
     std::string want;
   };
   const Case cases[] = {
-      {0, {"Minimum", "Original"}, "", "Original"}, {1, {"Normal", "H.264"}, "", "Normal"},
-      {3, {"Normal", "H.264"}, "", "H.264"},        {3, {"Normal", "H.264"}, "Normal", "Normal"},
+      {0, {"Minimum", "Original"}, "", "Original"},
+      {1, {"Normal", "H.264"}, "", "Normal"},
+      {3, {"Normal", "H.264"}, "", "H.264"},
+      {3, {"Normal", "H.264"}, "Normal", "Normal"},
       {2, {"Minimum"}, "Old", "Old"},
   };
   for (const Case& k : cases) {
@@ -227,7 +230,8 @@ TEST(CameraModel, PresetGetReloadsAndTheVersionPicksTheForm) {
     const auto requests = peer.Wait(1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].bytes.rfind(k.wantLine, 0), 0u) << requests[0].bytes;
-    EXPECT_EQ(requests[0].bytes.find("Control:") != std::string::npos, std::string(k.command).rfind("PresetGet", 0) != 0);
+    EXPECT_EQ(requests[0].bytes.find("Control:") != std::string::npos,
+              std::string(k.command).rfind("PresetGet", 0) != 0);
   }
 }
 
@@ -343,8 +347,10 @@ TEST(ServerPosText, DrawTextOfTheSessionAndDevicesOfPosSettings) {
   session.Assign(text.ClientEnd());
   ASSERT_TRUE(session.Create());
   ASSERT_TRUE(WaitUntil([&] { return session.IsRunning(); }));
-  text.Send(Push("TEXTTRANSACTION", "CameraID:3\r\nUseDefaultRect:0\r\nTop:100\r\nBottom:600\r\nLeft:0\r\nRight:500\r\n"
-                                    "Codepage:950\r\n", "l1\r\nl2\r\nl3\r\nl4") +
+  text.Send(Push("TEXTTRANSACTION",
+                 "CameraID:3\r\nUseDefaultRect:0\r\nTop:100\r\nBottom:600\r\nLeft:0\r\nRight:500\r\n"
+                 "Codepage:950\r\n",
+                 "l1\r\nl2\r\nl3\r\nl4") +
             Push("NOPE", ""));
   text.ReadUntil(Ack(false, "WRONGMETHOD"));
 

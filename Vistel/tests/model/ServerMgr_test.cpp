@@ -192,10 +192,12 @@ TEST(ServerMgr, ALoginWithoutWaitingEndsOnTheServersWorker) {
     ends.push_back({found, result, std::this_thread::get_id()});
   };
   auto ended = [&](size_t n) {
-    return WaitUntil([&] {
-      std::lock_guard<std::mutex> lock(mu);
-      return ends.size() >= n;
-    }, 10000);
+    return WaitUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(mu);
+          return ends.size() >= n;
+        },
+        10000);
   };
   EXPECT_FALSE(mgr.LoginServerThen(9, "admin", "pw", done)) << "no such server";
 
@@ -325,7 +327,8 @@ TEST_F(Ptz, IPCameraMenusAndTheFirstFreeSlot) {
   std::string names[32];
   Menu set, go;
   ASSERT_TRUE(mgr.BuildPresetGoMenu(1, 7, names, set, go));
-  EXPECT_EQ(go.items, (std::vector<std::string>{"62000 Preset 01", "62001 Preset 02", "62002 Preset 03", "62003 Gate"}));
+  EXPECT_EQ(go.items,
+            (std::vector<std::string>{"62000 Preset 01", "62001 Preset 02", "62002 Preset 03", "62003 Gate"}));
   EXPECT_EQ(set.items.back(), "61004 Add Preset Point");
   Menu setOnly;
   mgr.BuildPresetSetMenu(1, 7, setOnly);
@@ -384,8 +387,8 @@ TEST_F(Ptz, LiLinPresetsGroupsAndClearAll) {
   mgr.OnPresetSetCommand(1, 7, 61034, dialogs, dialogs, dialogs, 0);
   mgr.SaveLiLinPreset(1, 7, 3, 10, 2);
   mgr.SaveLiLinGroups(1, 7, 0x81);
-  EXPECT_EQ(Sent(4), (std::vector<std::string>{"PresetGo 2", "PresetAllClear", "PresetSave 3 10 2",
-                                               "SetAutoPanGroup 129"}));
+  EXPECT_EQ(Sent(4),
+            (std::vector<std::string>{"PresetGo 2", "PresetAllClear", "PresetSave 3 10 2", "SetAutoPanGroup 129"}));
   const clientkit::CPTZSettings s = Stored();
   EXPECT_EQ(s.m_bPresetSet[0], 0) << "all cleared";
   EXPECT_EQ(s.m_bPresetSet[3], 1);
@@ -413,7 +416,7 @@ TEST_F(Ptz, SavedNamesFollowTheNameRules) {
       {"utf-8 form", 0, 1, 2, "A", true, "PresetSet 2 %41", ""},
       {"plain", 0, 0, 2, "Front door", true, "PresetSet 2 Front door", ""},
       {"katakana letter", 1, 0, 2, "\x83\x41", true, "PresetSet 2 \x83\x41", ""},  // U+30A2
-      {"small katakana", 1, 0, 2, "\x83\x40", true, "", invalid},                 // U+30A1
+      {"small katakana", 1, 0, 2, "\x83\x40", true, "", invalid},                  // U+30A1
       {"small letters", 1, 0, 2, "abc", true, "", invalid},
       {"duplicate of its own name", 2, 0, 4, "Gate", false, "", "Preset Name is already existed"},
       {"32 characters", 0, 0, 2, std::string(32, 'A'), true, "", invalid},
@@ -429,8 +432,8 @@ TEST_F(Ptz, SavedNamesFollowTheNameRules) {
     if (!c.sent.empty()) Answer(1);
     const size_t before = ui.Calls().size();
     EXPECT_EQ(mgr.SavePreset(1, 7, c.slot, true, c.text), c.result);
-    EXPECT_EQ(Sent(c.sent.empty() ? 0 : 1), c.sent.empty() ? std::vector<std::string>{}
-                                                            : std::vector<std::string>{c.sent});
+    EXPECT_EQ(Sent(c.sent.empty() ? 0 : 1),
+              c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
     std::vector<std::string> calls = ui.Calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<long>(before));
     if (c.box.empty()) {
@@ -504,10 +507,8 @@ TEST(ServerMgr, AutoLoginReportsUnreachableRecordersAndStops) {
   static std::vector<std::string> progress;
   progress.clear();
   auto record = [](intptr_t v, int code, void*) {
-    if (code == 0)
-      delete[] reinterpret_cast<char*>(v);
-    else
-      progress.push_back(std::to_string(v) + ":" + std::to_string(code));
+    if (code == 0) delete[] reinterpret_cast<char*>(v);
+    else progress.push_back(std::to_string(v) + ":" + std::to_string(code));
   };
   std::vector<int> failed;
   mgr.LoginAutoLoginServers(nullptr, failed, record, nullptr);

@@ -18,8 +18,8 @@ const std::string kSentinelAck = Ack(false, "WRONGMETHOD");
 
 std::string Describe(const Posted& p) {
   if (p.hasRecord)
-    return std::to_string(p.msg) + " {" + std::to_string(p.record.serverKey) + "," + std::to_string(p.record.id) +
-           "," + std::to_string(p.record.value) + "}";
+    return std::to_string(p.msg) + " {" + std::to_string(p.record.serverKey) + "," + std::to_string(p.record.id) + "," +
+           std::to_string(p.record.value) + "}";
   return std::to_string(p.msg) + " w=" + std::to_string(p.wParam) + " l=" + std::to_string(p.lParam);
 }
 
@@ -88,31 +88,63 @@ TEST_F(TextSession, EveryPushIsAnsweredAndDeliveredExactly) {
   };
   const Case cases[] = {
       {"transaction", Push("TEXTTRANSACTION", "PosID:3\r\nCameraID:9\r\n", "L1\r\nL2"), "", {}, {}},
-      {"osd of 200 points refused", Push("TEXTOSDINFO",
-           "Font-Name:Arial\r\nFont-Size:200\r\nFont-Color:255\r\nBG-Color:65280\r\nBG-Opacity:77\r\n"),
-       Ack(false, "TEXTOSDINFO"), {}, {}},
-      {"osd accepted", Push("TEXTOSDINFO", "Font-Name:Arial Black\r\nFont-Size:12\r\nIs-Bold:1\r\n"),
-       Ack(true, "TEXTOSDINFO"), {}, {}},
+      {"osd of 200 points refused",
+       Push("TEXTOSDINFO", "Font-Name:Arial\r\nFont-Size:200\r\nFont-Color:255\r\nBG-Color:65280\r\nBG-Opacity:77\r\n"),
+       Ack(false, "TEXTOSDINFO"),
+       {},
+       {}},
+      {"osd accepted",
+       Push("TEXTOSDINFO", "Font-Name:Arial Black\r\nFont-Size:12\r\nIs-Bold:1\r\n"),
+       Ack(true, "TEXTOSDINFO"),
+       {},
+       {}},
       {"system event", Event("EventType:101\r\nEventEnable:1\r\n"), "", {"2025 w=101 l=7"}, {}},
       {"system event off", Event("EventType:101\r\nEventEnable:0\r\n"), "", {}, {}},
-      {"signal lost", Event("EventType:50\r\nEventEnable:1\r\nDeviceID:4\r\n"), "", {"2030 {7,4,0}", "2029 {7,4,1}"},
+      {"signal lost",
+       Event("EventType:50\r\nEventEnable:1\r\nDeviceID:4\r\n"),
+       "",
+       {"2030 {7,4,0}", "2029 {7,4,1}"},
        {}},
-      {"in and out counts", Event("EventType:60\r\nEventEnable:1\r\nEventMsg:3_4\r\nDeviceID:2\r\n"), "", {},
+      {"in and out counts",
+       Event("EventType:60\r\nEventEnable:1\r\nEventMsg:3_4\r\nDeviceID:2\r\n"),
+       "",
+       {},
        {"60|1|In:3, Out:4|7|2"}},
-      {"counts off pass as they are", Event("EventType:60\r\nEventEnable:0\r\nEventMsg:3_4\r\nDeviceID:2\r\n"), "",
-       {}, {"60|0|3_4|7|2"}},
-      {"motion named", Event("EventType:0\r\nEventEnable:1\r\nDeviceID:5\r\n"), "", {"2029 {7,5,1}"},
+      {"counts off pass as they are",
+       Event("EventType:60\r\nEventEnable:0\r\nEventMsg:3_4\r\nDeviceID:2\r\n"),
+       "",
+       {},
+       {"60|0|3_4|7|2"}},
+      {"motion named",
+       Event("EventType:0\r\nEventEnable:1\r\nDeviceID:5\r\n"),
+       "",
+       {"2029 {7,5,1}"},
        {"0|1|General Motion|7|5"}},
-      {"own text kept", Event("EventType:1\r\nEventEnable:1\r\nEventMsg:door\r\nDeviceID:5\r\n"), "", {},
+      {"own text kept",
+       Event("EventType:1\r\nEventEnable:1\r\nEventMsg:door\r\nDeviceID:5\r\n"),
+       "",
+       {},
        {"1|1|door|7|5"}},
-      {"input below 50000", Event("EventType:200\r\nEventEnable:1\r\nDeviceID:49999\r\n"), "", {},
+      {"input below 50000",
+       Event("EventType:200\r\nEventEnable:1\r\nDeviceID:49999\r\n"),
+       "",
+       {},
        {"200|1|Digital Input|7|49999"}},
-      {"input at 50000", Event("EventType:200\r\nEventEnable:1\r\nDeviceID:50000\r\n"), "", {"2029 {7,50000,1}"},
+      {"input at 50000",
+       Event("EventType:200\r\nEventEnable:1\r\nDeviceID:50000\r\n"),
+       "",
+       {"2029 {7,50000,1}"},
        {"200|1|Digital Input|7|50000"}},
-      {"wrong protocol", Push("TEXTTRANSACTION", "CameraID:1\r\n", "x", "QVTEXTSESSION/2.0"),
-       Ack(false, "WRONGPROTOCOLVERSION"), {}, {}},
-      {"first line without a blank", "KEEPALIVE\r\nContent-Length:0\r\n\r\n", Ack(false, "WRONGPROTOCOLVERSION"),
-       {}, {}},
+      {"wrong protocol",
+       Push("TEXTTRANSACTION", "CameraID:1\r\n", "x", "QVTEXTSESSION/2.0"),
+       Ack(false, "WRONGPROTOCOLVERSION"),
+       {},
+       {}},
+      {"first line without a blank",
+       "KEEPALIVE\r\nContent-Length:0\r\n\r\n",
+       Ack(false, "WRONGPROTOCOLVERSION"),
+       {},
+       {}},
       {"no length read and ignored", "TEXTTRANSACTION QVTEXTSESSION/1.0\r\nCameraID:1\r\n\r\n", "", {}, {}},
       {"negative length ignored", "KICKBYSERVER QVTEXTSESSION/1.0\r\nContent-Length:-5\r\n\r\n", "", {}, {}},
       {"kick", Push("KICKBYSERVER", "", "KickReason:2\r\n"), "", {"2026 w=7 l=2"}, {}},
@@ -164,8 +196,8 @@ TEST_F(TextSession, ConnectRequestsAndTheirAcknowledgements) {
     int result;
   };
   const Case cases[] = {
-      {false, Ack(true, "TEXTCONNECT"), 1},       {false, Ack(false, "TEXTCONNECT"), 2},
-      {true, Ack(true, "TEXTTESTCONNECT"), 1},    {true, Ack(false, "TEXTTESTCONNECT"), 0},
+      {false, Ack(true, "TEXTCONNECT"), 1},     {false, Ack(false, "TEXTCONNECT"), 2},
+      {true, Ack(true, "TEXTTESTCONNECT"), 1},  {true, Ack(false, "TEXTTESTCONNECT"), 0},
       {false, Ack(true, "TEXTTESTCONNECT"), 0},  // another method's answer leaves it waiting
   };
   for (const Case& c : cases) {
@@ -238,8 +270,10 @@ TEST_F(TextSession, FailedKeepAlivePostsAKickWithReason3AndEnds) {
 TEST_F(TextSession, DrawTextsUpdateAndExpireOnTheClock) {
   Exchange(Push("TEXTTRANSACTION", "CameraID:1\r\nNewTransaction:0\r\n", "a") +
            Push("TEXTTRANSACTION", "CameraID:1\r\nCompleteTransaction:1\r\nDisplayTimeout:5\r\n", "b") +
-           Push("TEXTTRANSACTION", "CameraID:2\r\nCompleteTransaction:1\r\nDisplayTimeout:0\r\nUseDefaultRect:0\r\n"
-                "Top:100\r\nBottom:900\r\nLeft:10\r\nRight:20\r\nCodepage:950\r\n", "c"));
+           Push("TEXTTRANSACTION",
+                "CameraID:2\r\nCompleteTransaction:1\r\nDisplayTimeout:0\r\nUseDefaultRect:0\r\n"
+                "Top:100\r\nBottom:900\r\nLeft:10\r\nRight:20\r\nCodepage:950\r\n",
+                "c"));
   {
     clientkit::CCritSecLock lock(session->LinesLock());
     ASSERT_EQ(session->DrawTexts().size(), 2u) << "one draw text per camera";
@@ -294,10 +328,12 @@ TEST(TextSessionBadInput, EndsTheSessionWithinTheWaits) {
     peer.Send(c.bytes);
     if (c.closePeer) peer.ClosePeer();
     // The read waits 5000 ms of the clock for each next byte.
-    EXPECT_TRUE(WaitUntil([&] {
-      clock.clock.Advance(500);
-      return session.IsEnded();
-    }, 10000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          clock.clock.Advance(500);
+          return session.IsEnded();
+        },
+        10000));
     const auto start = std::chrono::steady_clock::now();
     session.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

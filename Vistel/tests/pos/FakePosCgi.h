@@ -97,8 +97,8 @@ inline std::string CgiHead() {
          "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\nPragma: no-cache\r\n\r\n";
 }
 inline std::string FileBlock(const std::string& name, const std::string& bytes) {
-  return "Content-Type: Pos_Files\r\nContent-FileName: " + name + "\r\nContent-Length: " +
-         std::to_string(bytes.size()) + "\r\n\r\n" + bytes + "\r\n";
+  return "Content-Type: Pos_Files\r\nContent-FileName: " + name +
+         "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes + "\r\n";
 }
 inline std::string EndBlock() { return "Content-Type: END_OF_TRANSMISSION\r\nContent-Length: 0\r\n\r\n"; }
 inline std::string CgiPage(const std::string& text) {

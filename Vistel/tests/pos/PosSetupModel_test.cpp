@@ -82,39 +82,91 @@ TEST(PosSetupPage, DeviceListEdgeCases) {
       {"a deleted device is hidden and kept",
        {Device(1, "A"), Device(2, "B", "Deleted"), Device(3, "C")},
        [](Page& p) { p.model.OnOK(); },
-       {"A+", "C+"}, "C", {"B:Deleted"}},
+       {"A+", "C+"},
+       "C",
+       {"B:Deleted"}},
       {"deleting the last of three selects the new last",
-       three, [](Page& p) { p.model.SelectRow(2); p.model.Delete(); },
-       {"A+", "B+"}, "B", {"C:Deleted"}},
+       three,
+       [](Page& p) {
+         p.model.SelectRow(2);
+         p.model.Delete();
+       },
+       {"A+", "B+"},
+       "B",
+       {"C:Deleted"}},
       {"deleting the middle selects the one that moved up",
-       three, [](Page& p) { p.model.SelectRow(1); p.model.Delete(); },
-       {"A+", "C+"}, "C", {"B:Deleted"}},
+       three,
+       [](Page& p) {
+         p.model.SelectRow(1);
+         p.model.Delete();
+       },
+       {"A+", "C+"},
+       "C",
+       {"B:Deleted"}},
       {"a device inserted in the same visit leaves no trace",
-       three, [](Page& p) { p.model.Insert(); p.model.Delete(); },
-       {"A+", "B+", "C+"}, "C", {}},
+       three,
+       [](Page& p) {
+         p.model.Insert();
+         p.model.Delete();
+       },
+       {"A+", "B+", "C+"},
+       "C",
+       {}},
       {"an inserted device is ticked, last and selected",
-       {Device(1, "A", "OK", 0)}, [](Page& p) { p.model.Insert(); },
-       {"A-", "New+"}, "New", {}},
+       {Device(1, "A", "OK", 0)},
+       [](Page& p) { p.model.Insert(); },
+       {"A-", "New+"},
+       "New",
+       {}},
       {"a cancelled insert adds nothing",
-       three, [](Page& p) { p.confirm = false; p.model.Insert(); },
-       {"A+", "B+", "C+"}, "C", {}},
+       three,
+       [](Page& p) {
+         p.confirm = false;
+         p.model.Insert();
+       },
+       {"A+", "B+", "C+"},
+       "C",
+       {}},
       {"the second unticked and deleted leaves the first ticked",
        {Device(1, "A", "OK", 1), Device(2, "B", "OK", 0)},
-       [](Page& p) { p.model.SelectRow(1); p.model.Delete(); },
-       {"A+"}, "A", {"B:Deleted"}},
+       [](Page& p) {
+         p.model.SelectRow(1);
+         p.model.Delete();
+       },
+       {"A+"},
+       "A",
+       {"B:Deleted"}},
       {"the first unticked keeps its box when the second goes",
        {Device(1, "A", "OK", 0), Device(2, "B", "OK", 1)},
-       [](Page& p) { p.model.SelectRow(1); p.model.Delete(); },
-       {"A-"}, "A", {"B:Deleted"}},
+       [](Page& p) {
+         p.model.SelectRow(1);
+         p.model.Delete();
+       },
+       {"A-"},
+       "A",
+       {"B:Deleted"}},
       {"deleting the only device leaves nothing selected",
-       {Device(1, "A")}, [](Page& p) { p.model.Delete(); },
-       {}, "<none>", {"A:Deleted"}},
+       {Device(1, "A")},
+       [](Page& p) { p.model.Delete(); },
+       {},
+       "<none>",
+       {"A:Deleted"}},
       {"a configured device is renamed and stays selected",
-       three, [](Page& p) { p.newName = "B2"; p.model.SelectRow(1); p.model.Configure(); },
-       {"A+", "B2+", "C+"}, "B2", {}},
+       three,
+       [](Page& p) {
+         p.newName = "B2";
+         p.model.SelectRow(1);
+         p.model.Configure();
+       },
+       {"A+", "B2+", "C+"},
+       "B2",
+       {}},
       {"unticking a box makes that row the selected one",
-       three, [](Page& p) { p.model.SetTicked(0, false); },
-       {"A-", "B+", "C+"}, "A", {}},
+       three,
+       [](Page& p) { p.model.SetTicked(0, false); },
+       {"A-", "B+", "C+"},
+       "A",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,8 +247,12 @@ TEST(PosSetupPage, SettingsSentListDevicesThenDeletedOnes) {
 TEST(PosSetupPage, BoxTypesInTheRecordersNamesOnTheWire) {
   const struct {
     const char *recorder, *control;
-  } cases[] = {{"KTX-R47", "KVR-T52"},       {"KTX-R47_A", "KVR-T52_A"}, {"TCP Client", "TCP Client"},
-               {"ktx-r47", "ktx-r47"},       {"", ""},                   {"Other", "Other"}};
+  } cases[] = {{"KTX-R47", "KVR-T52"},
+               {"KTX-R47_A", "KVR-T52_A"},
+               {"TCP Client", "TCP Client"},
+               {"ktx-r47", "ktx-r47"},
+               {"", ""},
+               {"Other", "Other"}};
   for (const auto& c : cases) {
     EPOS_Setting d = Device(1, "A");
     d.SerialBoxType = c.recorder;

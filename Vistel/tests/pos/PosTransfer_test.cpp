@@ -103,9 +103,10 @@ TEST(PosTransfer, DownloadLeavesExactlyTheSentFiles) {
 
   const auto reqs = rig.cgi.Requests();
   ASSERT_EQ(1u, reqs.size());
-  EXPECT_EQ("POST /cgi-bin/cgi_main?cmd=pos_download_setting HTTP/1.0\r\nContent-Length: 30\r\n"
-            "Cache-Control: no-cache",
-            reqs[0].head);
+  EXPECT_EQ(
+      "POST /cgi-bin/cgi_main?cmd=pos_download_setting HTTP/1.0\r\nContent-Length: 30\r\n"
+      "Cache-Control: no-cache",
+      reqs[0].head);
   EXPECT_EQ("Authorization=YWRtaW46czNjcmV0", reqs[0].body);
   EXPECT_EQ("\r\n", reqs[0].tail);
 }
@@ -132,7 +133,13 @@ TEST(PosTransfer, BadDownloadStreamsFailAndWriteNothingOutside) {
       {"not a rule file", head + announced("x.exe", "1", "x") + postest::EndBlock(), 0},
       {"empty name", head + announced("", "1", "x") + postest::EndBlock(), 0},
       {"300 characters", head + announced(std::string(296, 'n') + ".ini", "1", "x") + postest::EndBlock(), 0},
-      {"control character", head + announced("a\x01" "b.ini", "1", "x") + postest::EndBlock(), 0},
+      {"control character",
+       head +
+           announced("a\x01"
+                     "b.ini",
+                     "1", "x") +
+           postest::EndBlock(),
+       0},
       {"length -1", head + announced("a.ini", "-1", "x") + postest::EndBlock(), 0},
       {"length 2^31", head + announced("a.ini", "2147483648", "x") + postest::EndBlock(), 0},
       {"more than sent, closed", head + announced("a.ini", "100", "short"), 0},
@@ -188,7 +195,10 @@ TEST(PosTransfer, AnAuthorizationWithPlusAndSlashTravelsEncoded) {
   TransferRig rig;
   // This user and ':' encode to "Pz8+Og==": '+' and '=' must not reach the
   // CGI raw.
-  rig.xfer.SetAuthorization(vistel::MakePosAuthorization("?" "?>", ""));
+  rig.xfer.SetAuthorization(
+      vistel::MakePosAuthorization("?"
+                                   "?>",
+                                   ""));
   ASSERT_EQ(1, rig.xfer.CommitPosSettings());
   const auto reqs = rig.cgi.Requests();
   ASSERT_EQ(1u, reqs.size());

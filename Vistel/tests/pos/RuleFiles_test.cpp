@@ -63,8 +63,8 @@ TEST(PosRuleFiles, VersionRuleAgainstTheControlsVersion) {
   struct Case {
     const char* version;
     bool loads;
-  } cases[] = {{"3.3.0", true}, {"3.2.9", true}, {"2.9.9", true},
-               {"3.3.1", false}, {"4.0.0", false}, {"3.3", false}, {"", false}};
+  } cases[] = {{"3.3.0", true},  {"3.2.9", true}, {"2.9.9", true}, {"3.3.1", false},
+               {"4.0.0", false}, {"3.3", false},  {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     UserFilter f;
@@ -85,7 +85,7 @@ TEST(PosRuleFiles, VersionRuleAgainstTheControlsVersion) {
 TEST(PosRuleFiles, SaveThenLoadGivesTheSameSet) {
   UserFilter f;
   f.m_aFilterTable = {{"\x1b@", POS_TAG_START}, {"TOTAL", POS_TAG_END}, {"\x1bp", POS_TAG_CASH_DRAWER},
-                      {"\n", POS_TAG_NEW_LINE}, {"\xc8", "Ü"}, {"", "empty"}};
+                      {"\n", POS_TAG_NEW_LINE}, {"\xc8", "Ü"},          {"", "empty"}};
   f.m_OriginalData = "sample\r\n";
   f.m_MaxWaitTime = 15;
   f.SetCodePage(950);
@@ -141,11 +141,25 @@ TEST(PosRuleFiles, ReservedAndForbiddenNames) {
   struct Case {
     std::u16string name;
     int code;
-  } cases[] = {{u"con", -4},      {u"CON.ini", -4},      {u"com1.ini", -7 - 0}, {u"lpt9.txt", -24},
-               {u"aux", -3},      {u"nul.ini", -5},      {u"PRN", -6},          {u"clock$.ini", -2},
-               {u"COMA.ini", 0},  {u"console.ini", 0},   {u"com10.ini", 0},     {u"Shop.ini", 0},
-               {u"a*b.ini", '*'}, {u"a?b", '?'},          {u"x\u0001", 1},       {u"...", 46},
-               {u".hidden", 0},   {u"", -1},             {std::u16string(256, u'a'), -1}};
+  } cases[] = {{u"con", -4},
+               {u"CON.ini", -4},
+               {u"com1.ini", -7 - 0},
+               {u"lpt9.txt", -24},
+               {u"aux", -3},
+               {u"nul.ini", -5},
+               {u"PRN", -6},
+               {u"clock$.ini", -2},
+               {u"COMA.ini", 0},
+               {u"console.ini", 0},
+               {u"com10.ini", 0},
+               {u"Shop.ini", 0},
+               {u"a*b.ini", '*'},
+               {u"a?b", '?'},
+               {u"x\u0001", 1},
+               {u"...", 46},
+               {u".hidden", 0},
+               {u"", -1},
+               {std::u16string(256, u'a'), -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
     EXPECT_EQ(CTagFilterBase::CheckFileName(c.name.c_str()), c.code);
@@ -158,8 +172,8 @@ TEST(PosRuleFiles, ReservedAndForbiddenNames) {
 TEST(PosRuleFiles, NamesAndCountsFromOutsideStayBounded) {
   UserFilter f;
   f.m_aFilterTable.push_back({"keep", "me"});
-  for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string(".."),
-                                  std::string("x\ny")}) {
+  for (const std::string& name :
+       {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string(".."), std::string("x\ny")}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(f.SaveFilterRule(name.c_str(), vistel::kRuleVersion, 0), 0);
     EXPECT_EQ(f.BuildFilterRule(name.c_str(), vistel::kRuleVersion, 0), 0);

@@ -28,12 +28,17 @@ void OnRaw(char* text, int length, void* context) {
 }
 
 std::string Describe(const FilteredData* r) {
-  if (r->bIsEventNotify) return "N:" + std::string(r->data) + (r->nDataLength ? "#" + std::to_string(r->nDataLength) : "");
+  if (r->bIsEventNotify)
+    return "N:" + std::string(r->data) + (r->nDataLength ? "#" + std::to_string(r->nDataLength) : "");
   return (r->bIsCompleteTransaction ? "C:" : "I:") + std::string(r->data);
 }
 
-void OnDisplay(FilteredData* r, void* context, IVideoTagger*) { static_cast<Outputs*>(context)->display.Add(Describe(r)); }
-void OnStream(FilteredData* r, void* context, IVideoTagger*) { static_cast<Outputs*>(context)->stream.Add(Describe(r)); }
+void OnDisplay(FilteredData* r, void* context, IVideoTagger*) {
+  static_cast<Outputs*>(context)->display.Add(Describe(r));
+}
+void OnStream(FilteredData* r, void* context, IVideoTagger*) {
+  static_cast<Outputs*>(context)->stream.Add(Describe(r));
+}
 
 TEST(PosTagger, DefaultsAndRuleEditing) {
   IVideoTagger* t = VideoTagger_Create(nullptr, nullptr, nullptr, 3);
@@ -42,9 +47,9 @@ TEST(PosTagger, DefaultsAndRuleEditing) {
   EXPECT_EQ(std::string(s.TagFilterName), "Default");
   EXPECT_EQ(std::string(s.SerialBoxType), "KVR-T52");
   EXPECT_EQ(std::string(s.Status), "OK");
-  EXPECT_EQ(std::string(s.Baudrate) + s.DataBits + s.Parity + s.StopBits + s.FlowControl + s.FIFOStatus +
-                s.DataSourceType,
-            "96008None1NoneEnableSerialBox");
+  EXPECT_EQ(
+      std::string(s.Baudrate) + s.DataBits + s.Parity + s.StopBits + s.FlowControl + s.FIFOStatus + s.DataSourceType,
+      "96008None1NoneEnableSerialBox");
   EXPECT_EQ(s.bShowOSD + s.bRecord + s.ScrollDelayTime, 3);
   EXPECT_EQ(s.DisplayTimeout, 10);
   EXPECT_EQ(s.bActive + s.bDisplayTimeout + s.PosId, 0u);
@@ -104,9 +109,9 @@ TEST(PosTagger, CallbacksGetWhatTheFilterMadeWithoutZeroBytes) {
   ASSERT_TRUE(WaitUntil([&] { return out.stream.Items().size() == 4; }));
   EXPECT_EQ(out.raw.Items(), std::vector<std::string>{"xxSTART ab END yy"});
   EXPECT_EQ(out.display.Items(), std::vector<std::string>{"C: ab "});
-  EXPECT_EQ(out.stream.Items(), (std::vector<std::string>{"N:### CONNECTION ESTABLISHED ####30",
-                                                          "N:<Transaction Start> ab ", "C: ab ",
-                                                          "N:<Transaction End> ab "}));
+  EXPECT_EQ(out.stream.Items(),
+            (std::vector<std::string>{"N:### CONNECTION ESTABLISHED ####30", "N:<Transaction Start> ab ", "C: ab ",
+                                      "N:<Transaction End> ab "}));
   ASSERT_TRUE(box.Say(std::string(8, '\0')));  // only zero bytes
   ASSERT_TRUE(WaitUntil([&] { return out.raw.Items().size() == 2; }));
   EXPECT_EQ(out.raw.Items()[1], "");

@@ -142,8 +142,8 @@ TEST_F(PosConfigDlgTest, UserRegionDrawnInRedAndDragged) {
       {{100, 50}, {299, 149}, {250, 166, 750, 500}},
       {{299, 149}, {100, 50}, {250, 166, 750, 500}},  // either corner first
       {{1, 1}, {399, 299}, {2, 3, 1000, 1000}},
-      {{10, 20}, {10, 120}, {2, 3, 1000, 1000}},      // the same x: nothing
-      {{10, 20}, {200, 20}, {2, 3, 1000, 1000}},      // the same y: nothing
+      {{10, 20}, {10, 120}, {2, 3, 1000, 1000}},  // the same x: nothing
+      {{10, 20}, {200, 20}, {2, 3, 1000, 1000}},  // the same y: nothing
   };
   for (const Drag& d : drags) {
     QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, d.from);
@@ -173,8 +173,7 @@ TEST_F(PosConfigDlgTest, SecondsRules) {
   } cases[] = {
       {true, false, "0", true, 10},  // "Always Display": put right
       {true, true, "0", false, 0},   // "Last for": refused
-      {true, true, "61", false, 0},
-      {true, true, "60", true, 60},
+      {true, true, "61", false, 0},  {true, true, "60", true, 60},
       {false, true, "99", true, 10},  // not shown: put right
       {true, false, "", true, 10},
   };

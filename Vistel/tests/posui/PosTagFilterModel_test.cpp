@@ -54,7 +54,9 @@ std::string Runs(const CPosTagFilterModel& m) {
   std::string out;
   for (const auto& r : m.Runs()) {
     out += m.DataText().substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)) +
-           (r.color == vistel::kRuleRed ? "=red " : r.color == vistel::kRuleBlue ? "=blue " : "=magenta ");
+           (r.color == vistel::kRuleRed    ? "=red "
+            : r.color == vistel::kRuleBlue ? "=blue "
+                                           : "=magenta ");
   }
   return out;
 }
@@ -114,8 +116,13 @@ TEST(PosTagFilterModel, SamplesSelectionsAndRules) {
        "a\rb\rc",
        {"<0a>|<New Line>", "<0a>c|"},
        "<0a>=red <0a>=red "},
-      {"text that only looks like an escape is literal", "<0d>\r", {{"<0d>", 1, Button::kOmit}}, "<0d><0d>", "<0d>",
-       {"<0d>|"}, "<0d>=magenta "},
+      {"text that only looks like an escape is literal",
+       "<0d>\r",
+       {{"<0d>", 1, Button::kOmit}},
+       "<0d><0d>",
+       "<0d>",
+       {"<0d>|"},
+       "<0d>=magenta "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,10 +146,10 @@ TEST(PosTagFilterModel, SelectionWidensToWholeEscapes) {
   struct {
     int start, end, wantStart, wantEnd;
   } cases[] = {
-      {3, 6, 2, 6},    // the last three characters of <0d>
-      {4, 7, 2, 10},   // both ends inside escapes
-      {0, 2, 0, 2},    // plain text stays
-      {2, 6, 2, 6},    // already whole
+      {3, 6, 2, 6},   // the last three characters of <0d>
+      {4, 7, 2, 10},  // both ends inside escapes
+      {0, 2, 0, 2},   // plain text stays
+      {2, 6, 2, 6},   // already whole
       {10, 12, 10, 12},
   };
   for (const auto& c : cases) {
@@ -208,8 +215,7 @@ TEST(PosTagFilterModel, FilterNamesOnOK) {
     EXPECT_EQ(isNew, c.isNewAfter) << c.name;
     const auto calls = ui.Calls();
     const std::string shown = calls.size() > before ? calls.back() : "";
-    EXPECT_EQ(shown.empty() ? "" : shown.substr(shown.find('|') + 1, shown.rfind('|') - shown.find('|') - 1),
-              c.message)
+    EXPECT_EQ(shown.empty() ? "" : shown.substr(shown.find('|') + 1, shown.rfind('|') - shown.find('|') - 1), c.message)
         << c.name;
   }
   EXPECT_EQ(std::string(rules.t->GetFilterData()), "kept");

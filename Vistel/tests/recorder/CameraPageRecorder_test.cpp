@@ -114,13 +114,14 @@ class CameraPageRecorder : public ::testing::Test {
     first = cameras[0];
     second = cameras[1];
     dlg->Cameras().OnConnectAll();
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.GetCameraState(1, first) == 1 && mgr.GetCameraState(1, second) == 1; },
-                          60000))
+    ASSERT_TRUE(PumpUntil(
+        loop, [&] { return mgr.GetCameraState(1, first) == 1 && mgr.GetCameraState(1, second) == 1; }, 60000))
         << rig.daemon.Output();
     // Opens are queued: a channel reads connecting before its stream is set
     // up, and a set-up the recorder refuses while its camera connects is
     // tried again.
-    ASSERT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Original"); }, 60000))
+    ASSERT_TRUE(PumpUntil(
+        loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Original"); }, 60000))
         << Setups(relay->Conversations());
   }
   void TearDown() override {
@@ -192,13 +193,15 @@ TEST_F(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCamer
   const ProfileRequest applied = page->GetAppliedChanges();
   EXPECT_EQ(applied, (ProfileRequest{{1, {{first, "Low"}}}}));
   ck::SendMessage(dlg->GetSafeHwnd(), kProfileChangeMessage, reinterpret_cast<ck::WPARAM>(&applied), 0);
-  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Low"); }, 30000))
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Low"); }, 30000))
       << Setups(relay->Conversations());
   // The viewer holds a channel for it again (the fake cameras send no
   // sub-stream pictures, so it stays connecting).
   EXPECT_NE(mgr.GetCameraState(1, first), 0);
   EXPECT_GE(mgr.GetCameraChannel(1, first), 0);
-  EXPECT_FALSE(SetupAnswered(relay->Conversations(), Stream(first), "Minimum")) << "the cancelled choice never went out";
+  EXPECT_FALSE(SetupAnswered(relay->Conversations(), Stream(first), "Minimum"))
+      << "the cancelled choice never went out";
   mgr.GetActiveProfile(1, first, active, autoOn);
   EXPECT_EQ(active, "Low");
 
@@ -209,7 +212,8 @@ TEST_F(CameraPageRecorder, ListsTheRecordersProfilesAndOkReconnectsAPlayingCamer
 // OK reconnects a playing camera with the profile chosen there (opening the
 // dialog leaves the playing cameras known to the viewer).
 TEST_F(CameraPageRecorder, ConfigsCameraTabReconnectsAPlayingCameraOnOk) {
-  if (InstanceFeatures.size() <= static_cast<size_t>(kInstance)) InstanceFeatures.resize(static_cast<size_t>(kInstance) + 1);
+  if (InstanceFeatures.size() <= static_cast<size_t>(kInstance))
+    InstanceFeatures.resize(static_cast<size_t>(kInstance) + 1);
   InstanceFeatureSet features;
   features.CameraPage = 1;
   InstanceFeatures[static_cast<size_t>(kInstance)] = features;
@@ -233,7 +237,8 @@ TEST_F(CameraPageRecorder, ConfigsCameraTabReconnectsAPlayingCameraOnOk) {
   QTest::mouseClick(setup->OkButton(), Qt::LeftButton);
   EXPECT_EQ(handed, (ProfileRequest{{1, {{first, "Minimum"}}}}));
   EXPECT_FALSE(dlg->IsSetupOpen());
-  EXPECT_TRUE(PumpUntil(loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Minimum"); }, 30000))
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return SetupAnswered(relay->Conversations(), Stream(first), "Minimum"); }, 30000))
       << Setups(relay->Conversations());
   std::string active;
   bool autoOn = true;

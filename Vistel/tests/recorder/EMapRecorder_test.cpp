@@ -85,7 +85,8 @@ TEST_F(EMapRecorder, SyncUploadAndASecondHost) {
     clientkit::CInitialFile ini(store + kEMapIniName);
     EXPECT_EQ(ini.GetIntValue("EMapVersion", "EMap", 0), 1);
   }
-  for (int i = 1; i <= kEMapIconCount; ++i) EXPECT_EQ(emaptest::ReadBytes(store + Icon(i)), emaptest::ReadBytes(emap + Icon(i))) << Icon(i);
+  for (int i = 1; i <= kEMapIconCount; ++i)
+    EXPECT_EQ(emaptest::ReadBytes(store + Icon(i)), emaptest::ReadBytes(emap + Icon(i))) << Icon(i);
 
   // Nothing changed on the recorder: nothing is fetched again.
   struct stat before {};

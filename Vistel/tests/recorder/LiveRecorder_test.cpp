@@ -120,9 +120,9 @@ class LiveRecorder : public testing::Test {
     float zoom[3];
     const bool sized = v.GetPaneZoom(pane, zoom) != FALSE;
     win.Last(&presented);
-    return "pane " + std::to_string(pane) + " (channel " + std::to_string(ch) + "): " +
-           std::to_string(e.FrameCount(ch)) + " frames decoded, the preview's picture " + std::to_string(w) + "x" +
-           std::to_string(h) + ", " + (sized ? "its size known to the layout" : "no size known to the layout") +
+    return "pane " + std::to_string(pane) + " (channel " + std::to_string(ch) +
+           "): " + std::to_string(e.FrameCount(ch)) + " frames decoded, the preview's picture " + std::to_string(w) +
+           "x" + std::to_string(h) + ", " + (sized ? "its size known to the layout" : "no size known to the layout") +
            ", " + std::to_string(Lit(r)) + " pixels lit of " + std::to_string(presented) + " frames presented; ";
   }
 
@@ -181,15 +181,18 @@ TEST_F(LiveRecorder, TwoCamerasPlayInTheirPanesAndLossIsReportedOnce) {
   // The same camera 0 once more on channel 2, its server taken for 2.3.9.9.
   e.SetServerInfo(2, info.szServerType, forced);
   e.Connect(session, 2, (std::string(kUrl) + "live#0").c_str(), rig.daemon.livePort, 1, 0, 0, 1);
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_LIVE_CONNECT_RESULT, 0) && Count(WM_LIVE_CONNECT_RESULT, 1) &&
-                                     Count(WM_LIVE_CONNECT_RESULT, 2); }, 30000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Count(WM_LIVE_CONNECT_RESULT, 0) && Count(WM_LIVE_CONNECT_RESULT, 1) && Count(WM_LIVE_CONNECT_RESULT, 2);
+      },
+      30000));
   for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(Count(WM_LIVE_CONNECT_RESULT, ch, 1), 1) << ch;
   EXPECT_TRUE(e.IsTwoPointZero(0));
   EXPECT_TRUE(e.IsTwoPointZero(1));
   EXPECT_FALSE(e.IsTwoPointZero(2));
 
-  ASSERT_TRUE(PumpUntil([&] { return e.CheckVideoArrived(0) && e.CheckVideoArrived(1) && e.CheckVideoArrived(2); },
-                        30000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return e.CheckVideoArrived(0) && e.CheckVideoArrived(1) && e.CheckVideoArrived(2); }, 30000));
   ck::RECT r[4];
   for (int p = 0; p < 4; ++p) v->GetLayoutPaneRect(1, p, &r[p]);
   ASSERT_TRUE(PumpUntil([&] { return PaneShows(r[0]) && PaneShows(r[3]); }, 30000))
@@ -204,8 +207,12 @@ TEST_F(LiveRecorder, TwoCamerasPlayInTheirPanesAndLossIsReportedOnce) {
   // The recorder goes away: one 2124 for each open channel.
   rig.daemon.Signal(SIGINT);
   EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-  ASSERT_TRUE(PumpUntil([&] { return Count(WM_LIVE_CONNECTION_LOST, 0) && Count(WM_LIVE_CONNECTION_LOST, 1) &&
-                                     Count(WM_LIVE_CONNECTION_LOST, 2); }, 20000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Count(WM_LIVE_CONNECTION_LOST, 0) && Count(WM_LIVE_CONNECTION_LOST, 1) &&
+               Count(WM_LIVE_CONNECTION_LOST, 2);
+      },
+      20000));
   Pump(500);
   for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(Count(WM_LIVE_CONNECTION_LOST, ch), 1) << ch;
 

@@ -80,11 +80,13 @@ TEST(ModelRecorder, LoginPushesKeepAliveLogoutAndLoss) {
   // The daemon's command queue reaches the viewer's window.
   ASSERT_TRUE(rig.daemon.SendAndSync(1, "STARTMANUREC"));
   bool manual = false;
-  EXPECT_TRUE(WaitUntil([&] {
-    for (const Posted& p : window.Take())
-      if (p.msg == WM_TS_MANUAL_RECORDING && p.wParam == 1) manual = true;
-    return manual;
-  }, 10000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (const Posted& p : window.Take())
+          if (p.msg == WM_TS_MANUAL_RECORDING && p.wParam == 1) manual = true;
+        return manual;
+      },
+      10000));
 
   // A profile push chooses the address again.
   ASSERT_TRUE(mgr.SetActiveProfile(1, cameras[0], "Bogus", false));
@@ -92,10 +94,13 @@ TEST(ModelRecorder, LoginPushesKeepAliveLogoutAndLoss) {
   mgr.GetCameraText(1, cameras[0], uri);
   EXPECT_TRUE(EndsWith(uri, "_Bogus")) << uri;
   ASSERT_TRUE(rig.daemon.SendAndSync(256, "SSUPDATED"));
-  EXPECT_TRUE(WaitUntil([&] {
-    mgr.GetCameraText(1, cameras[0], uri);
-    return EndsWith(uri, "_Original");
-  }, 10000)) << uri;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        mgr.GetCameraText(1, cameras[0], uri);
+        return EndsWith(uri, "_Original");
+      },
+      10000))
+      << uri;
 
   ASSERT_TRUE(mgr.GetServer(1, copy));
   ASSERT_NE(copy.m_pTextSession, nullptr);
@@ -119,10 +124,12 @@ TEST(ModelRecorder, LoginPushesKeepAliveLogoutAndLoss) {
   rig.daemon.Signal(SIGINT);
   EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
   std::vector<int> lost;
-  EXPECT_TRUE(WaitUntil([&] {
-    mgr.GetServersLostTextSession(lost);
-    return !lost.empty();
-  }, 10000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        mgr.GetServersLostTextSession(lost);
+        return !lost.empty();
+      },
+      10000));
   EXPECT_EQ(lost, std::vector<int>{1});
   mgr.GetServersLostTextSession(lost);
   EXPECT_TRUE(lost.empty());

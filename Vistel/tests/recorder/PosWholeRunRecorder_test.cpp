@@ -89,13 +89,15 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
     vistel::CPosConfigDlg* dev = posrectest::ShownDeviceWindow();
     if (!dev) return;
     windowSeen = dev->isModal();
-    for (int i = 0; i < dev->m_filterList->count(); ++i) filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
+    for (int i = 0; i < dev->m_filterList->count(); ++i)
+      filtersShown.push_back(dev->m_filterList->itemText(i).toStdString());
     dev->m_name->clear();
     QTest::keyClicks(dev->m_name, "Till_1");
     dev->m_address->setText("10.0.0.7");
     dev->m_port->setText("4001");
     dev->m_modelList->setCurrentIndex(dev->m_modelList->findText("KVR-T52_A"));
-    if (ctrl.Server()->m_Cameras.size() > 1) secondCamera = static_cast<DWORD>(ctrl.Server()->m_Cameras[1]->m_nCameraId);
+    if (ctrl.Server()->m_Cameras.size() > 1)
+      secondCamera = static_cast<DWORD>(ctrl.Server()->m_Cameras[1]->m_nCameraId);
     if (dev->m_cameraList->count() > 1) {
       dev->m_cameraList->item(1)->setCheckState(Qt::Checked);
       dev->m_cameraList->setCurrentRow(1);
@@ -122,12 +124,10 @@ TEST(PosWholeRunRecorder, TheDeviceWindowConfiguresWhatIsUploadedAndSent) {
   ctrl.LoadPosSettingPage();
 
   EXPECT_TRUE(windowSeen) << "Insert opens the device window over the list";
-  EXPECT_EQ((std::vector<std::string>{"Default", "Old", "Shop"}),
-            [&] {
-              std::sort(filtersShown.begin(), filtersShown.end());
-              return filtersShown;
-            }())
-      << "the downloaded filters";
+  EXPECT_EQ((std::vector<std::string>{"Default", "Old", "Shop"}), [&] {
+    std::sort(filtersShown.begin(), filtersShown.end());
+    return filtersShown;
+  }()) << "the downloaded filters";
   EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0];
 
   // What the window set is the device the recorder is sent.

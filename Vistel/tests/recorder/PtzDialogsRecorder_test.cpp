@@ -112,10 +112,15 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
   // the recorder passes them on as they are, and the name the camera keeps
   // comes back.
   std::string name;
-  EXPECT_TRUE(viewerrectest::PumpUntil(loop, [&] {
-    mgr.QueryPTZPresets(1, cam);
-    return mgr.IsPresetSet(1, cam, 0) && mgr.GetPresetName(1, cam, 0, name) && name == "Door";
-  }, 10000)) << "read back: '" << name << "'\n" << rig.daemon.Output();
+  EXPECT_TRUE(viewerrectest::PumpUntil(
+      loop,
+      [&] {
+        mgr.QueryPTZPresets(1, cam);
+        return mgr.IsPresetSet(1, cam, 0) && mgr.GetPresetName(1, cam, 0, name) && name == "Door";
+      },
+      10000))
+      << "read back: '" << name << "'\n"
+      << rig.daemon.Output();
   EXPECT_NE(cam0->Wire().find("addpos=%44%6F%6F%72"), std::string::npos) << cam0->Wire();
 
   // The patrol dialog, run as the viewer runs it: "Door" into group 2,
@@ -159,7 +164,8 @@ TEST(PtzDialogsRecorder, PresetNameAndPatrolGroupsComeBackAndNoDevicesShowEmpty)
   EXPECT_EQ(io.Layout().out.count, 0);
   EXPECT_TRUE(io.DrawnInputs().icons.empty());
   EXPECT_TRUE(io.DrawnOutputs().icons.empty());
-  EXPECT_TRUE(viewerrectest::PumpUntil(loop, [&] { return io.PollRounds() > 1; }, 10000));
+  EXPECT_TRUE(viewerrectest::PumpUntil(
+      loop, [&] { return io.PollRounds() > 1; }, 10000));
   io.hide();
 
   mgr.LogoutServer(1);

@@ -92,7 +92,8 @@ TEST_P(SlicedSnapshot, EachLiveSnapshotIsOneOfFfmpegsPicturesInOrder) {
   engine.Connect(static_cast<int>(session), 0, uri.c_str(), rig.daemon.livePort, 0, 0, 0, 1);
 
   int sw = 0, sh = 0;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine.GetSnapshot(0, nullptr, &sw, &sh) == 1 && sw > 0; }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine.GetSnapshot(0, nullptr, &sw, &sh) == 1 && sw > 0; }, 30000))
       << rig.daemon.Output();
   ASSERT_EQ(sw, w);
   ASSERT_EQ(sh, h);
@@ -111,7 +112,8 @@ TEST_P(SlicedSnapshot, EachLiveSnapshotIsOneOfFfmpegsPicturesInOrder) {
     EXPECT_GE(best.first, last) << "snapshot " << k;
     distinct += best.first != last;
     last = best.first;
-    PumpUntil(loop, [] { return false; }, 250);
+    PumpUntil(
+        loop, [] { return false; }, 250);
   }
   EXPECT_GE(distinct, 6) << "the pictures move";
   engine.Disconnect(0, 0);

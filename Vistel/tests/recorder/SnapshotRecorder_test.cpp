@@ -34,8 +34,8 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
-using clientkit::CSnapshotModel;
 using clientkit::CSnapShotDlg;
+using clientkit::CSnapshotModel;
 using clientkit::SnapRect;
 using clientkit::SnapshotTexts;
 
@@ -128,7 +128,8 @@ TEST(SnapshotRecorder, LivePictureSnapshotAndTheRecorderMapPicture) {
 
   // The pane's picture as the viewer takes it: 24-bit, once one is decoded.
   int w = 0, h = 0;
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine.GetSnapshot(0, nullptr, &w, &h) == 1 && w > 0 && h > 0; }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine.GetSnapshot(0, nullptr, &w, &h) == 1 && w > 0 && h > 0; }, 30000))
       << rig.daemon.Output();
   std::vector<BYTE> picture(static_cast<size_t>(w) * h * 3);
   ASSERT_EQ(engine.GetSnapshot(0, picture.data(), &w, &h), 1);

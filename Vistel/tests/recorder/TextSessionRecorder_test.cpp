@@ -35,12 +35,14 @@ TEST(TextSessionRecorder, PushesKeepAliveAndLogoutOnTheDaemonsChannel) {
 
   ASSERT_TRUE(rig.daemon.SendAndSync(1, "STARTMANUREC"));
   std::vector<Posted> posted;
-  ASSERT_TRUE(WaitUntil([&] {
-    for (const Posted& p : window.Take()) posted.push_back(p);
-    for (const Posted& p : posted)
-      if (p.msg == vistel::WM_TS_MANUAL_RECORDING) return true;
-    return false;
-  }, 10000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const Posted& p : window.Take()) posted.push_back(p);
+        for (const Posted& p : posted)
+          if (p.msg == vistel::WM_TS_MANUAL_RECORDING) return true;
+        return false;
+      },
+      10000));
   for (const Posted& p : posted) {
     if (p.msg == vistel::WM_TS_MANUAL_RECORDING) {
       EXPECT_EQ(p.wParam, 1u);

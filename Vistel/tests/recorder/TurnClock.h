@@ -130,28 +130,28 @@ inline std::string SyscallName(long nr) {
     long nr;
     const char* name;
   } kNames[] = {
-    {SYS_futex, "futex (a lock or condition)"},
-    {SYS_read, "read"},
-    {SYS_write, "write"},
-    {SYS_recvfrom, "recvfrom"},
-    {SYS_sendto, "sendto"},
-    {SYS_recvmsg, "recvmsg"},
-    {SYS_sendmsg, "sendmsg"},
-    {SYS_connect, "connect"},
-    {SYS_ppoll, "ppoll"},
-    {SYS_pselect6, "pselect6"},
-    {SYS_epoll_pwait, "epoll_pwait"},
-    {SYS_clock_nanosleep, "clock_nanosleep"},
-    {SYS_nanosleep, "nanosleep"},
-    {SYS_wait4, "wait4"},
+      {SYS_futex, "futex (a lock or condition)"},
+      {SYS_read, "read"},
+      {SYS_write, "write"},
+      {SYS_recvfrom, "recvfrom"},
+      {SYS_sendto, "sendto"},
+      {SYS_recvmsg, "recvmsg"},
+      {SYS_sendmsg, "sendmsg"},
+      {SYS_connect, "connect"},
+      {SYS_ppoll, "ppoll"},
+      {SYS_pselect6, "pselect6"},
+      {SYS_epoll_pwait, "epoll_pwait"},
+      {SYS_clock_nanosleep, "clock_nanosleep"},
+      {SYS_nanosleep, "nanosleep"},
+      {SYS_wait4, "wait4"},
 #ifdef SYS_poll
-    {SYS_poll, "poll"},
+      {SYS_poll, "poll"},
 #endif
 #ifdef SYS_select
-    {SYS_select, "select"},
+      {SYS_select, "select"},
 #endif
 #ifdef SYS_epoll_wait
-    {SYS_epoll_wait, "epoll_wait"},
+      {SYS_epoll_wait, "epoll_wait"},
 #endif
   };
   for (const auto& n : kNames)
@@ -171,8 +171,7 @@ inline std::string LookAtThread(pid_t tid) {
   std::string out = std::string("state ") + state;
   std::string call;
   std::ifstream(dir + "syscall") >> call;
-  if (call == "running")
-    out += ", on a core";
+  if (call == "running") out += ", on a core";
   else if (!call.empty() && call[0] != '-') {
     char* end = nullptr;
     const long nr = std::strtol(call.c_str(), &end, 10);
@@ -190,7 +189,7 @@ struct Turn {
   // What holds the thread's loop: its own work and its waits, not the
   // time the machine had no core for it.
   std::chrono::milliseconds Held() const { return std::chrono::milliseconds(wall.count() - queuedMs); }
-  std::string seen;  // what the watcher saw in the turn, when it ran long
+  std::string seen;          // what the watcher saw in the turn, when it ran long
   std::vector<void*> stack;  // and the thread's stack then, named when told
   std::string Describe() const {
     std::ostringstream s;

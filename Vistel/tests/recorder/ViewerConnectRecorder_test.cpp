@@ -49,8 +49,8 @@ namespace ck = clientkit;
 using rectest::CRecorderRig;
 using rectest::Transport;
 using namespace vistel;
-using clientkit::CSnapshotModel;
 using clientkit::CSnapShotDlg;
+using clientkit::CSnapshotModel;
 using clientkit::SnapRect;
 using clientkit::SnapshotTexts;
 using clienttest::CRelay;
@@ -231,36 +231,47 @@ TEST(ViewerConnectRecorder, ConnectAllPlaysEveryCameraAndALostOneComesBackWithTh
     last = std::chrono::steady_clock::now();
     v.Cameras().ReconnectLostCameras();
   };
-  ASSERT_TRUE(v.Pump([&] {
-    pass();
-    return v.StatusText(0) == "Lost" && v.page.status[v.ids[0]] != "CameraPlay";
-  }, 150000)) << v.rig.daemon.Output();
+  ASSERT_TRUE(v.Pump(
+      [&] {
+        pass();
+        return v.StatusText(0) == "Lost" && v.page.status[v.ids[0]] != "CameraPlay";
+      },
+      150000))
+      << v.rig.daemon.Output();
   const auto told = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
   // Without a signal-lost rule the recorder tells the viewer only by ending
   // the stream after 45 s without packets.
   std::printf("camera lost told after %lld ms\n", static_cast<long long>(told.count()));
   EXPECT_EQ(v.page.status[v.ids[1]], "CameraPlay");
   EXPECT_EQ(v.page.status[v.ids[2]], "CameraPlay");
-  EXPECT_TRUE(v.Pump([&] {
-    return v.engine.FrameCount(v.Channel(1)) > others[0] + 10 && v.engine.FrameCount(v.Channel(2)) > others[1] + 10;
-  }, 30000)) << "the others play on";
+  EXPECT_TRUE(v.Pump(
+      [&] {
+        return v.engine.FrameCount(v.Channel(1)) > others[0] + 10 && v.engine.FrameCount(v.Channel(2)) > others[1] + 10;
+      },
+      30000))
+      << "the others play on";
 
   ASSERT_TRUE(v.rig.RestartServer(0));
-  EXPECT_TRUE(v.Pump([&] {
-    pass();
-    return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty();
-  }, 150000)) << v.rig.daemon.Output();
+  EXPECT_TRUE(v.Pump(
+      [&] {
+        pass();
+        return v.page.status[v.ids[0]] == "CameraPlay" && v.StatusText(0).empty();
+      },
+      150000))
+      << v.rig.daemon.Output();
   const int back = v.Channel(0);
   ASSERT_GE(back, 0);
   const int frames = v.engine.FrameCount(back);
   EXPECT_TRUE(v.Pump([&] { return v.engine.FrameCount(back) > frames + 10; }, 30000)) << "it plays again";
 
   v.Cameras().OnDisconnectAll();
-  EXPECT_TRUE(v.Pump([&] {
-    for (int id : v.ids)
-      if (v.page.status[id] != "CameraDisConnect") return false;
-    return true;
-  }, 10000));
+  EXPECT_TRUE(v.Pump(
+      [&] {
+        for (int id : v.ids)
+          if (v.page.status[id] != "CameraDisConnect") return false;
+        return true;
+      },
+      10000));
   for (size_t i = 0; i < v.ids.size(); ++i) EXPECT_EQ(v.Channel(i), -1);
 }
 
@@ -312,18 +323,22 @@ TEST(ViewerConnectRecorder, ProfilesFollowThePushedListAndThePaneSize) {
     for (int c = 1; c <= 3; ++c) ini << "[Camera0" << c << "]\nEnable=1\n";
   }
   ASSERT_EQ(v.rig.daemon.Send(1, "SSUPDATED"), 0);
-  ASSERT_TRUE(v.Pump([&] {
-    v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
-    return profiles.size() == 3;
-  }, 20000)) << v.rig.daemon.Output();
+  ASSERT_TRUE(v.Pump(
+      [&] {
+        v.mgr.GetCameraProfiles(1, v.cameras[0], profiles);
+        return profiles.size() == 3;
+      },
+      20000))
+      << v.rig.daemon.Output();
   EXPECT_EQ(profiles, (std::vector<std::string>{"Original", "Low", "Minimum"}));
   CQvScreenModel& grid = v.dlg->GetScreenWnd()->Model();
   ck::RECT pane0 = grid.GetPaneRect(0);
   const std::vector<std::string> menu =
       DescribeMenu(grid.RButtonUp((pane0.left + pane0.right) / 2, (pane0.top + pane0.bottom) / 2));
   for (const char* item : {"34008 Original", "34009 Low", "34010 Minimum"})
-    EXPECT_NE(std::find_if(menu.begin(), menu.end(), [&](const std::string& l) { return l.find(item) != std::string::npos; }),
-              menu.end())
+    EXPECT_NE(
+        std::find_if(menu.begin(), menu.end(), [&](const std::string& l) { return l.find(item) != std::string::npos; }),
+        menu.end())
         << item;
 
   // "Auto" in 5x5 asks for the last profile. The other two go on playing
@@ -387,9 +402,9 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
   v.mgr.GetCameraName(1, v.cameras[0], camera);
 
   // Timer 8: the bytes the stream brings over each period.
-  ASSERT_TRUE(v.Pump([&] {
-    return status.last.size() == 4 && status.last[3] != "0.0 kbps" && !status.last[3].empty();
-  }, 30000)) << (status.last.size() == 4 ? status.last[3] : "no event");
+  ASSERT_TRUE(
+      v.Pump([&] { return status.last.size() == 4 && status.last[3] != "0.0 kbps" && !status.last[3].empty(); }, 30000))
+      << (status.last.size() == 4 ? status.last[3] : "no event");
   EXPECT_EQ(status.last[0], server);
   EXPECT_EQ(status.last[1], camera);
   EXPECT_EQ(status.last[2], "Playing");
@@ -430,10 +445,12 @@ TEST(ViewerConnectRecorder, SnapshotOfTheSelectedPaneAndItsBitRate) {
   // is placed on the picture's size, which the render thread gives it on its
   // next turn after the change.
   v.dlg->DigitalZoomIn();
-  ASSERT_TRUE(v.Pump([&] {
-    float z[3];
-    return v.engine.GetPaneZoom(0, pane, z) && z[2] < 1.0f;
-  }, 30000));
+  ASSERT_TRUE(v.Pump(
+      [&] {
+        float z[3];
+        return v.engine.GetPaneZoom(0, pane, z) && z[2] < 1.0f;
+      },
+      30000));
   v.dlg->SaveImage();
   ASSERT_EQ(windows, 2);
   EXPECT_FALSE(fullSizeOnly);
@@ -466,8 +483,8 @@ struct CPreviewThreadNote {
 struct CWindowWatch {
   std::chrono::milliseconds held{0}, frozen{0};
   std::chrono::milliseconds frozenWall{0};  // by the wall clock alone
-  viewerrectest::Turn longest;  // the turn that held it longest
-  std::string frozenSeen;       // what the longest freeze was made of
+  viewerrectest::Turn longest;              // the turn that held it longest
+  std::string frozenSeen;                   // what the longest freeze was made of
   int painted = 0;
   // Runs the loop for ms, or until done.
   void Run(CViewerOnRecorder& v, int ms, const std::function<bool()>& done = nullptr) {
@@ -522,13 +539,14 @@ struct CWindowWatch {
       const auto counted = wall - std::chrono::milliseconds(starvedNs / 1000000);
       if (counted > frozen) {
         frozen = counted;
-        frozenSeen = std::to_string(wall.count()) + " ms by the wall clock from " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(lastPicture - start).count()) +
-                     " ms into the watch, " + (previewTid > 0 ? "" : "the preview's thread not yet known, ") +
-                     std::to_string(previewStarvedNs / 1000000) + " ms of it the preview ready with no core and " +
-                     std::to_string((starvedNs - previewStarvedNs) / 1000000) +
-                     " ms the window's thread with a drawn picture; " + std::to_string(decodedSince) +
-                     " pictures decoded meanwhile";
+        frozenSeen =
+            std::to_string(wall.count()) + " ms by the wall clock from " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(lastPicture - start).count()) +
+            " ms into the watch, " + (previewTid > 0 ? "" : "the preview's thread not yet known, ") +
+            std::to_string(previewStarvedNs / 1000000) + " ms of it the preview ready with no core and " +
+            std::to_string((starvedNs - previewStarvedNs) / 1000000) +
+            " ms the window's thread with a drawn picture; " + std::to_string(decodedSince) +
+            " pictures decoded meanwhile";
       }
       if (pane->PaintedFrames() != frames) {
         painted += pane->PaintedFrames() - frames;
@@ -584,10 +602,11 @@ TEST(ViewerConnectRecorder, ConnectAllWithEmptyChannelsNeverHoldsTheWindow) {
   EXPECT_LT(w.frozen.count(), 500) << "the picture froze: " << w.frozenSeen;
   EXPECT_GT(w.painted, 8 * 5) << "a 10 fps camera";
   EXPECT_EQ(v.page.status[v.ids[0]], "CameraPlay");
-  std::printf("connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most (%lld by the wall "
-              "clock), %d painted\n",
-              v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()),
-              static_cast<long long>(w.frozenWall.count()), w.painted);
+  std::printf(
+      "connect all, %zu channels: window held %lld ms at most, picture frozen %lld ms at most (%lld by the wall "
+      "clock), %d painted\n",
+      v.ids.size(), static_cast<long long>(w.held.count()), static_cast<long long>(w.frozen.count()),
+      static_cast<long long>(w.frozenWall.count()), w.painted);
 }
 
 // The recorder stops answering (stopped, as a hung box or a dead link)
@@ -689,9 +708,10 @@ TEST(ViewerConnectRecorder, AfterAShortStopTheTreeTellsTheCameraThatPlaysOnPlayi
   ASSERT_EQ(v.page.cameraInfo.size(), lists + 1);
   const auto in = std::chrono::steady_clock::now();
   EXPECT_TRUE(v.Pump([&] { return v.page.status[v.ids[0]] == "CameraPlay"; }, 5000)) << v.page.status[v.ids[0]];
-  std::printf("short stop: the tree told playing %lld ms after the re-login's camera list\n",
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count()));
+  std::printf(
+      "short stop: the tree told playing %lld ms after the re-login's camera list\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count()));
   EXPECT_EQ(v.Channel(0), channel) << "the stream that lived through the stop";
   const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
   EXPECT_TRUE(v.Pump([&] { return v.dlg->GetScreenWnd()->PaintedFrames() > painted + 10; }, 10000)) << "it plays";
@@ -722,11 +742,13 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
 
   v.dlg->Login();
   CLoginDlg* dialog = nullptr;
-  ASSERT_TRUE(v.Pump([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) dialog = d;
-    return dialog != nullptr;
-  }, 10000));
+  ASSERT_TRUE(v.Pump(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+      },
+      10000));
   dialog->UserEdit()->setText("viewer");
   dialog->PasswordEdit()->setText("secret");
   // The recorder holds the login's reply a while (stopped, as a slow box):
@@ -751,9 +773,10 @@ TEST(ViewerConnectRecorder, LoggingInAgainBringsBackTheCamerasTheViewShowed) {
   EXPECT_TRUE(v.Pump([&] { return waiting.isNull() || !waiting->isVisible(); }, 10000)) << "closed with OK";
   const auto in = std::chrono::steady_clock::now();
   const int painted = v.dlg->GetScreenWnd()->PaintedFrames();
-  EXPECT_TRUE(v.Pump([&] {
-    return v.page.status[v.ids[0]] == "CameraPlay" && v.dlg->GetScreenWnd()->PaintedFrames() > painted + 2;
-  }, 10000)) << v.page.status[v.ids[0]];
+  EXPECT_TRUE(v.Pump(
+      [&] { return v.page.status[v.ids[0]] == "CameraPlay" && v.dlg->GetScreenWnd()->PaintedFrames() > painted + 2; },
+      10000))
+      << v.page.status[v.ids[0]];
   const long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - in).count();
   std::printf("logged in again: playing %lld ms after the login\n", ms);
@@ -791,18 +814,20 @@ TEST(ViewerConnectRecorder, EveryPictureOfA30FpsCameraIsPaintedInOrder) {
   auto turnAt = std::chrono::steady_clock::now();
   long long turnCpu = threadMs();
   const auto start = std::chrono::steady_clock::now();
-  v.Pump([&] {
-    inOrder = inOrder && pane->LastPaintedNumber() >= last;
-    last = pane->LastPaintedNumber();
-    const auto now = std::chrono::steady_clock::now();
-    const long long cpu = threadMs();
-    const long long wall = std::chrono::duration_cast<std::chrono::milliseconds>(now - turnAt).count();
-    const long long late = wall - viewerrectest::kPumpSleepMs - (cpu - turnCpu);
-    if (late > 0) lateMs += late;
-    turnAt = now;
-    turnCpu = cpu;
-    return std::chrono::steady_clock::now() - start > std::chrono::seconds(10);
-  }, 20000);
+  v.Pump(
+      [&] {
+        inOrder = inOrder && pane->LastPaintedNumber() >= last;
+        last = pane->LastPaintedNumber();
+        const auto now = std::chrono::steady_clock::now();
+        const long long cpu = threadMs();
+        const long long wall = std::chrono::duration_cast<std::chrono::milliseconds>(now - turnAt).count();
+        const long long late = wall - viewerrectest::kPumpSleepMs - (cpu - turnCpu);
+        if (late > 0) lateMs += late;
+        turnAt = now;
+        turnCpu = cpu;
+        return std::chrono::steady_clock::now() - start > std::chrono::seconds(10);
+      },
+      20000);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double paintedRate = (pane->PaintedFrames() - painted) / seconds;
   const double decodedRate = (v.engine.FrameCount(v.Channel(0)) - decoded) / seconds;

@@ -78,8 +78,8 @@ TEST(ViewerEMapRecorder, LoginSyncsTheStoreOpenEMapShowsItLogoutClosesIt) {
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   rig.AddCamera(1, Transport::kTcp, rig.AddServer());
   rig.WriteConfig();
-  ASSERT_TRUE(vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"),
-                                   "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
+  ASSERT_TRUE(
+      vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
   const std::string work = rig.root.MakeVolume();
   ASSERT_FALSE(work.empty()) << "no second file system";
   rig.daemon.workDir = work;
@@ -130,7 +130,8 @@ TEST(ViewerEMapRecorder, LoginSyncsTheStoreOpenEMapShowsItLogoutClosesIt) {
     dlg.Login();
     // Logged in on the recorder's worker; the window then takes the login
     // as the dialog closes.
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(0) && !LoginDialogOpen(); }, 20000))
+    ASSERT_TRUE(PumpUntil(
+        loop, [&] { return mgr.IsServerLogin(0) && !LoginDialogOpen(); }, 20000))
         << rig.daemon.Output();
     {
       ck::CInitialFile ini(store + kEMapIniName);

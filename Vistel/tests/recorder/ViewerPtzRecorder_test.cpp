@@ -182,12 +182,18 @@ TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
       const size_t from = relay.Traffic().size();
       dlg.OnButtonDown(b.button);
       dlg.OnButtonUp(b.button);
-      EXPECT_TRUE(PumpUntil(loop, [&] { return WordsAnswered(relay.Traffic(), from, b); }, 10000))
-          << b.button << "\n" << relay.Traffic().substr(from);
-      EXPECT_TRUE(PumpUntil(loop, [&] {
-        const auto m = Moves(cam);
-        return !m.empty() && m.back().find(b.move) != std::string::npos;
-      }, 10000)) << b.button << ": " << cam.Wire();
+      EXPECT_TRUE(PumpUntil(
+          loop, [&] { return WordsAnswered(relay.Traffic(), from, b); }, 10000))
+          << b.button << "\n"
+          << relay.Traffic().substr(from);
+      EXPECT_TRUE(PumpUntil(
+          loop,
+          [&] {
+            const auto m = Moves(cam);
+            return !m.empty() && m.back().find(b.move) != std::string::npos;
+          },
+          10000))
+          << b.button << ": " << cam.Wire();
     }
 
     // The focus menu: "Focus Near" chosen.
@@ -207,11 +213,13 @@ TEST(ViewerPtzRecorder, SkinButtonsFocusAndLensPositionThroughTheRecorder) {
     EXPECT_FALSE(mgr.IsCameraIMV(1, camera));
     vigiltest::WriteFile(rig.root.Path("/etc/nvr/lenssetting.ini"), "[Camera01]\nEnable=1\nCameraPosition=Ceiling\n");
     std::string out;
-    ASSERT_EQ(0, vigiltest::RunCommand("'" + std::string(VIGILCTL_BINARY) + "' -k " +
-                                           std::to_string(rig.daemon.Key()) + " -c 1 LENSUPDATED 2>&1",
+    ASSERT_EQ(0, vigiltest::RunCommand("'" + std::string(VIGILCTL_BINARY) + "' -k " + std::to_string(rig.daemon.Key()) +
+                                           " -c 1 LENSUPDATED 2>&1",
                                        &out))
         << out;
-    EXPECT_TRUE(PumpUntil(loop, [&] { return mgr.IsCameraIMV(1, camera); }, 15000)) << rig.daemon.Output();
+    EXPECT_TRUE(PumpUntil(
+        loop, [&] { return mgr.IsCameraIMV(1, camera); }, 15000))
+        << rig.daemon.Output();
     int values[15];
     ASSERT_TRUE(engine.GetImmerVisionViewPosition(0, values));
     IMVViewPosition state;
@@ -244,11 +252,12 @@ TEST(ViewerPtzRecorder, SkinButtonsThroughTheHost) {
 
   controltest::CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(relay.Port()), "--param",
-                          "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
-                          "--param", "ViewType=1"}));
+                          "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1", "--param",
+                          "ViewType=1"}));
   // The selected pane's camera plays and offers pan and tilt.
   std::vector<std::string> seen;
-  const std::string enabled = host.ReadUntil(R"({"event":"EnablePTZControl","dispid":1,"args":[true,true,)", &seen, 120000);
+  const std::string enabled =
+      host.ReadUntil(R"({"event":"EnablePTZControl","dispid":1,"args":[true,true,)", &seen, 120000);
   ASSERT_FALSE(enabled.empty()) << rig.daemon.Output();
   int id = 0;
   auto call = [&](const SkinButton& b, int down) {

@@ -168,32 +168,45 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
     engine.SetServerInfo(i, type.c_str(), version);
     engine.Connect(static_cast<int>(session), i, uri.c_str(), rig.daemon.livePort, 0, 0, 0, 1);
   }
-  ASSERT_TRUE(PumpUntil(loop, [&] { return engine.CheckVideoArrived(0) && engine.CheckVideoArrived(1); }, 30000))
+  ASSERT_TRUE(PumpUntil(
+      loop, [&] { return engine.CheckVideoArrived(0) && engine.CheckVideoArrived(1); }, 30000))
       << rig.daemon.Output();
   // The selected pane's camera now plays: the page hears "Playing" with
   // the recorder's server and camera names.
-  EXPECT_TRUE(PumpUntil(loop, [&] { return status.Saw({serverName, cameraName, "Playing", ""}); }, 10000))
+  EXPECT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        return status.Saw({serverName, cameraName, "Playing", ""});
+      },
+      10000))
       << "server '" << serverName << "' camera '" << cameraName << "'";
   // Each camera's first picture is handled on the window's loop, in turn: the
   // other camera's may come a little after the selected one's status.
-  EXPECT_TRUE(PumpUntil(loop, [&] {
-    return mgr.GetCameraState(1, cameras[0]) == 1 && mgr.GetCameraState(1, cameras[1]) == 1;
-  }, 10000)) << "states " << mgr.GetCameraState(1, cameras[0]) << " and " << mgr.GetCameraState(1, cameras[1]);
+  EXPECT_TRUE(PumpUntil(
+      loop, [&] { return mgr.GetCameraState(1, cameras[0]) == 1 && mgr.GetCameraState(1, cameras[1]) == 1; }, 10000))
+      << "states " << mgr.GetCameraState(1, cameras[0]) << " and " << mgr.GetCameraState(1, cameras[1]);
 
   ck::RECT r[4];
   for (int p = 0; p < 4; ++p) v->GetLayoutPaneRect(1, p, &r[p]);
   // Both panes show a picture that changes; the empty panes stay dark.
   long first[2] = {0, 0};
-  ASSERT_TRUE(PumpUntil(loop, [&] {
-    const QImage f = screen->LastFrame();
-    first[0] = PaneSum(f, r[0]);
-    first[1] = PaneSum(f, r[3]);
-    return first[0] != 0 && first[1] != 0;
-  }, 30000));
-  EXPECT_TRUE(PumpUntil(loop, [&] {
-    const QImage f = screen->LastFrame();
-    return PaneSum(f, r[0]) != first[0] && PaneSum(f, r[3]) != first[1];
-  }, 30000)) << "the pictures move";
+  ASSERT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        const QImage f = screen->LastFrame();
+        first[0] = PaneSum(f, r[0]);
+        first[1] = PaneSum(f, r[3]);
+        return first[0] != 0 && first[1] != 0;
+      },
+      30000));
+  EXPECT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        const QImage f = screen->LastFrame();
+        return PaneSum(f, r[0]) != first[0] && PaneSum(f, r[3]) != first[1];
+      },
+      30000))
+      << "the pictures move";
   EXPECT_EQ(PaneSum(screen->LastFrame(), r[1]), 0);
 
   // OSD line 0 carries the recorder's date and time (one machine here).
@@ -210,10 +223,13 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
   EXPECT_NE(line.find(':'), std::string::npos) << line;
   EXPECT_TRUE(scene.status.empty()) << "playing cameras show no status";
   // The overlay reaches the frames: the separator of the 2x2 grid.
-  EXPECT_TRUE(PumpUntil(loop, [&] {
-    const QRgb p = screen->LastFrame().pixel(159, 60);
-    return qRed(p) == 56 && qGreen(p) == 52 && qBlue(p) == 49;
-  }, 10000));
+  EXPECT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        const QRgb p = screen->LastFrame().pixel(159, 60);
+        return qRed(p) == 56 && qGreen(p) == 52 && qBlue(p) == 49;
+      },
+      10000));
 
   // Move mode: select pane 3, then a click there moves the camera.
   QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, QPoint(240, 180));
@@ -222,12 +238,16 @@ TEST(ViewerRecorder, TwoCamerasPlayWithTheirOverlayAndAMoveReachesTheRecorder) {
   QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
   // The text goes out as the daemon's PTZCONTROL, which answers 200:
   // "Move 80 60" is the click in the pane's 320 x 240 grid.
-  EXPECT_TRUE(PumpUntil(loop, [&] {
-    const std::string t = relay.Traffic();
-    const size_t request = t.find("PTZCONTROL");
-    return request != std::string::npos && t.find("Move 80 60", request) != std::string::npos &&
-           t.find(" 200 ", request) != std::string::npos;
-  }, 10000)) << relay.Traffic().substr(relay.Traffic().size() > 2000 ? relay.Traffic().size() - 2000 : 0);
+  EXPECT_TRUE(PumpUntil(
+      loop,
+      [&] {
+        const std::string t = relay.Traffic();
+        const size_t request = t.find("PTZCONTROL");
+        return request != std::string::npos && t.find("Move 80 60", request) != std::string::npos &&
+               t.find(" 200 ", request) != std::string::npos;
+      },
+      10000))
+      << relay.Traffic().substr(relay.Traffic().size() > 2000 ? relay.Traffic().size() - 2000 : 0);
 
   engine.Uninitialize();
   SetInstanceEngine(instance, nullptr);

@@ -147,7 +147,8 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     AnswerLoginDialog("secret", 1);
     dlg.Login();
     // Logged in on the recorder's worker; the window then takes the login.
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1) && Seen("Account viewer/secret"); }, 20000))
+    ASSERT_TRUE(PumpUntil(
+        loop, [&] { return mgr.IsServerLogin(1) && Seen("Account viewer/secret"); }, 20000))
         << rig.daemon.Output();
     // One item per camera of the daemon, as the page's tree shows them.
     bool listed = false;
@@ -156,39 +157,48 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
                           e.find("\"" + std::to_string(firstItem) + ",CameraDisConnect;" +
                                  std::to_string(firstItem + 1) + ",CameraDisConnect;") != std::string::npos);
     EXPECT_TRUE(listed) << testing::PrintToString(g_events);
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0") && Seen("Button BUTTON_LOGOUT 1"); }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_LOGIN 0") && Seen("Button BUTTON_LOGOUT 1"); }, 5000));
 
     // The daemon's manual recording reaches the skin button.
     ASSERT_TRUE(rig.daemon.SendAndSync(1, "STARTMANUREC"));
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_MANUALRECORD 1"); }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_MANUALRECORD 1"); }, 10000));
     ASSERT_TRUE(rig.daemon.SendAndSync(1, "STOPMANUREC"));
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_MANUALRECORD 0"); }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_MANUALRECORD 0"); }, 10000));
 
     // Logout: the page's tree empties, the login button comes back.
     g_events.clear();
     dlg.Logout();
     EXPECT_FALSE(mgr.IsServerLogin(1));
     EXPECT_TRUE(Seen("Cameras 0 \"\""));
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
     EXPECT_TRUE(boxes.Calls().empty()) << "the daemon took the logout";
 
     // Logged in again, the daemon stops: the text-session check logs out.
     g_events.clear();
     AnswerLoginDialog("secret", 1);
     dlg.Login();
-    ASSERT_TRUE(PumpUntil(loop, [&] { return mgr.IsServerLogin(1); }, 20000)) << rig.daemon.Output();
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 0"); }, 5000));
+    ASSERT_TRUE(PumpUntil(
+        loop, [&] { return mgr.IsServerLogin(1); }, 20000))
+        << rig.daemon.Output();
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_LOGIN 0"); }, 5000));
     g_events.clear();
     rig.daemon.Signal(SIGINT);
     EXPECT_EQ(0, rig.daemon.WaitExit()) << rig.daemon.Output();
-    EXPECT_TRUE(PumpUntil(loop, [&] { return !mgr.IsServerLogin(1); }, 15000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [&] { return !mgr.IsServerLogin(1); }, 15000));
     EXPECT_TRUE(Seen("Cameras 0 \"\""));
     // Its logout request reached nobody: said once, naming the recorder, in
     // a box that leaves the window its input.
-    EXPECT_EQ(boxes.Calls(), std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) +
-                                                      "(Server: Rig)|" +
-                                                      std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS)});
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
+    EXPECT_EQ(boxes.Calls(),
+              std::vector<std::string>{"MessageBox|Error|" + ck::GetServerErrorText(606) + "(Server: Rig)|" +
+                                       std::to_string(ck::MB_ICONERROR | ck::MB_MODELESS)});
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 5000));
 
     // Restarted: the lost recorder's re-login logs in again by itself; a
     // Login meanwhile leaves it to that (no dialog, its panes kept).
@@ -198,7 +208,9 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     dlg.Login();
     for (QWidget* w : QApplication::topLevelWidgets())
       EXPECT_FALSE(qobject_cast<CLoginDlg*>(w) != nullptr && w->isVisible()) << "a login dialog over the re-login";
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Account viewer/secret"); }, 20000)) << rig.daemon.Output();
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Account viewer/secret"); }, 20000))
+        << rig.daemon.Output();
 
     // Three wrong passwords: each said in a box, then the dialog asks again
     // with the reason until the user cancels it; the page sees the login
@@ -209,23 +221,26 @@ TEST(ViewerSessionRecorder, LoginPushesLogoutAndTheDaemonGoingAndComingBack) {
     AnswerLoginDialog("wrong", 3);
     dlg.Login();
     CLoginDlg* again = nullptr;
-    EXPECT_TRUE(PumpUntil(loop, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<CLoginDlg*>(w); d != nullptr && d->isVisible() && d->Model().Failures() == 0 &&
-                                                   boxes.Calls().size() == before + 3)
-          again = d;
-      return again != nullptr;
-    }, 20000));
+    EXPECT_TRUE(PumpUntil(
+        loop,
+        [&] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<CLoginDlg*>(w);
+                d != nullptr && d->isVisible() && d->Model().Failures() == 0 && boxes.Calls().size() == before + 3)
+              again = d;
+          return again != nullptr;
+        },
+        20000));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602));
     for (QPushButton* b : again->findChildren<QPushButton*>())
       if (b->text() == "Cancel") QTest::mouseClick(b, Qt::LeftButton);
-    EXPECT_TRUE(PumpUntil(loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 20000));
+    EXPECT_TRUE(PumpUntil(
+        loop, [] { return Seen("Button BUTTON_LOGIN 1"); }, 20000));
     EXPECT_FALSE(mgr.IsServerLogin(1));
     const std::vector<std::string> calls = boxes.Calls();
     ASSERT_EQ(calls.size(), before + 3);
-    for (size_t i = before; i < calls.size(); ++i)
-      EXPECT_EQ(calls[i].rfind("MessageBox|Error|", 0), 0u) << calls[i];
+    for (size_t i = before; i < calls.size(); ++i) EXPECT_EQ(calls[i].rfind("MessageBox|Error|", 0), 0u) << calls[i];
     EXPECT_TRUE(Seen("Button BUTTON_LOGIN 0"));
     loop.DispatchPending();
     SetInstanceViewer(instance, 0);

@@ -46,8 +46,9 @@ TEST(VistelHostRecorder, LogsInWithTheParameters) {
   ASSERT_TRUE(host.Send(R"({"id":1,"member":"SendWebCmd","args":["view2x2"]})"));
   seen.clear();
   EXPECT_EQ(host.ReadUntil(R"({"id":1,)", &seen), R"({"id":1,"ok":true,"result":null})");
-  EXPECT_NE(std::find(seen.begin(), seen.end(), R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})"),
-            seen.end());
+  EXPECT_NE(
+      std::find(seen.begin(), seen.end(), R"({"event":"ButtonStatusChanged","dispid":2,"args":["BUTTON_VIEW2x2",3]})"),
+      seen.end());
   ASSERT_TRUE(host.Send(R"({"id":2,"member":"GetCameraName","args":[1]})"));
   const std::string name = host.ReadUntil(R"({"id":2,)");
   EXPECT_EQ(name.rfind(R"({"id":2,"ok":true,"result":")", 0), 0u) << name;
@@ -75,15 +76,15 @@ TEST(VistelHostRecorder, ConnectAllFromTheParametersThenLogout) {
 
   CHostProcess host;
   ASSERT_TRUE(host.Start({"--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(rig.daemon.livePort),
-                          "--param", "UserName=viewer", "--param", "Password=secret", "--param",
-                          "ConnAllFromParam=1", "--param", "ViewType=2"}));
+                          "--param", "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1",
+                          "--param", "ViewType=2"}));
   std::vector<std::string> seen;
   std::set<std::string> playing;
   const auto countPlaying = [&] {
     for (const std::string& line : seen)
       for (const char* item : {"1", "2"})
-        if (line == std::string(R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)") + item +
-                        R"(,"CameraPlay"]})")
+        if (line ==
+            std::string(R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)") + item + R"(,"CameraPlay"]})")
           playing.insert(item);
   };
   for (int i = 0; i < 4 && playing.size() < 2; ++i) {
@@ -119,8 +120,8 @@ TEST(VistelHostRecorder, FirstEMapOpensWithoutABox) {
   if (!rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
   rig.AddCamera(1, Transport::kTcp, rig.AddServer());
   rig.WriteConfig();
-  ASSERT_TRUE(vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"),
-                                   "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
+  ASSERT_TRUE(
+      vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0;1;0;1\n"));
   const std::string work = rig.root.MakeVolume();
   ASSERT_FALSE(work.empty()) << "no second file system";
   rig.daemon.workDir = work;

@@ -21,7 +21,8 @@ namespace {
 const std::string kPlayPrefix = R"({"event":"TreeItemStatusChanged","dispid":5,"args":[)";
 
 // Reads until every item in want was reported "CameraPlay" (or time ran out).
-std::set<std::string> WaitPlaying(CHostProcess& host, const std::set<std::string>& want, std::vector<std::string>& seen) {
+std::set<std::string> WaitPlaying(CHostProcess& host, const std::set<std::string>& want,
+                                  std::vector<std::string>& seen) {
   std::set<std::string> playing;
   const auto count = [&] {
     for (const std::string& line : seen)
@@ -86,9 +87,9 @@ TEST(VistelHostRestore, LeavePageThenANewHostPlaysTheSameItemsInTheSameLayout) {
   // Both hosts share these folders, and nothing another test left is in them.
   clienttest::CClientTestRoot root;
   ASSERT_TRUE(root.Ok());
-  const std::vector<std::string> page = {"--param", "IP=127.0.0.1", "--param",
-                                         "Port=" + std::to_string(rig.daemon.livePort), "--param", "UserName=viewer",
-                                         "--param", "Password=secret"};
+  const std::vector<std::string> page = {
+      "--param", "IP=127.0.0.1",    "--param", "Port=" + std::to_string(rig.daemon.livePort),
+      "--param", "UserName=viewer", "--param", "Password=secret"};
 
   // The recorder lists all its channels; the rig's cameras are on 1 and 2.
   const std::set<std::string> cameras = {"1", "2"};

@@ -88,7 +88,8 @@ class CPageRig {
   }
   std::vector<std::string> Entries() {
     std::vector<std::string> out;
-    for (int i = 0; i < page->ProfileCombo()->count(); ++i) out.push_back(page->ProfileCombo()->itemText(i).toStdString());
+    for (int i = 0; i < page->ProfileCombo()->count(); ++i)
+      out.push_back(page->ProfileCombo()->itemText(i).toStdString());
     return out;
   }
   std::vector<std::string> Details() {
@@ -131,14 +132,15 @@ TEST(CameraPage, OnlyRecordersFromTheirProfileVersionOfferAChoice) {
     const char* type;
     const char* version;
     bool offered;
-  } cases[] = {
-      {"Halvane", "3,2,0,0", true},   {"Halvane", "3,1,9,9", false},
-      {"Halvane", "4,0,0,0", true},   // the whole version counts, not each number
-      {"Halvane", "4", false},        // not a version of this type: no numbers
-      {"Sentrio", "2.4", true},       {"Sentrio", "2.3", false},
-      {"Sentrio", "", false},         {"Sentrio", "4", true},
-      {"Sentrio", "a.b", false},
-  };
+  } cases[] =
+      {
+          {"Halvane", "3,2,0,0", true}, {"Halvane", "3,1,9,9", false},
+          {"Halvane", "4,0,0,0", true},  // the whole version counts, not each number
+          {"Halvane", "4", false},       // not a version of this type: no numbers
+          {"Sentrio", "2.4", true},     {"Sentrio", "2.3", false},
+          {"Sentrio", "", false},       {"Sentrio", "4", true},
+          {"Sentrio", "a.b", false},
+      };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.type) + " '" + k.version + "'");
     CPageRig rig(k.type, k.version, {{0, 1, kThree, "Normal"}, {1, 1, kThree}});
@@ -181,11 +183,11 @@ TEST(CameraPage, TheDetailsShowWhatEachProfileCarries) {
     int entry;
     std::vector<std::string> details;
   } cases[] = {
-      {0, kNone},                                              // "Auto" itself has no details
-      {1, {"H.264", "30 fps", "-", "High", "-"}},              // the original stream: no resolution
-      {2, {"-", "15 fps", "640x480", "-", "512 kbps"}},        // text "0": the number; bit rate over quality
-      {3, kNone},                                              // nothing known
-      {4, {"-", "5 fps", "-", "-", "-"}},                      // a name the viewer does not know
+      {0, kNone},                                        // "Auto" itself has no details
+      {1, {"H.264", "30 fps", "-", "High", "-"}},        // the original stream: no resolution
+      {2, {"-", "15 fps", "640x480", "-", "512 kbps"}},  // text "0": the number; bit rate over quality
+      {3, kNone},                                        // nothing known
+      {4, {"-", "5 fps", "-", "-", "-"}},                // a name the viewer does not know
   };
   for (const auto& k : cases) {
     rig.Choose(k.entry);
@@ -203,11 +205,9 @@ TEST(CameraPage, OkMakesTheChoicesActiveAndListsOnlyPlayingCamerasThatChanged) {
     bool applied;
   } cases[] = {
       {"Auto", "Normal", false, 1, "Normal auto", false},  // the name stays: no reconnect
-      {"Auto", "Low", false, 1, "Normal auto", true},
-      {"Low", "Normal", true, 1, "Low", true},
-      {"Low", "Normal", false, 0, "Low", false},           // not playing: nothing to reconnect
-      {"Normal", "Normal", true, 1, "Normal", false},
-      {"Normal", "Normal", false, 1, "Normal", false},
+      {"Auto", "Low", false, 1, "Normal auto", true},     {"Low", "Normal", true, 1, "Low", true},
+      {"Low", "Normal", false, 0, "Low", false},  // not playing: nothing to reconnect
+      {"Normal", "Normal", true, 1, "Normal", false},     {"Normal", "Normal", false, 1, "Normal", false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.pick) + " over " + k.before + " state " + std::to_string(k.state));
@@ -218,8 +218,9 @@ TEST(CameraPage, OkMakesTheChoicesActiveAndListsOnlyPlayingCamerasThatChanged) {
     EXPECT_EQ(rig.Active(7), before) << "nothing before OK";
     rig.page->OnOK();
     EXPECT_EQ(rig.Active(7), k.after);
-    const ProfileRequest want = k.applied ? ProfileRequest{{1, {{7, std::string(k.after).substr(0, std::string(k.after).find(' '))}}}}
-                                          : ProfileRequest{};
+    const ProfileRequest want =
+        k.applied ? ProfileRequest{{1, {{7, std::string(k.after).substr(0, std::string(k.after).find(' '))}}}}
+                  : ProfileRequest{};
     EXPECT_EQ(rig.page->GetAppliedChanges(), want);
   }
 }
@@ -245,11 +246,11 @@ TEST(CameraPage, ForTheRecorderTypeTheFirstProfileStandsForAutoAndOneProfileLeav
 
 TEST(CameraPage, CopyToOffersTheCamerasOfTheSameTypeAndGivesTheCheckedOnesTheChoice) {
   const std::vector<CameraSpec> cameras = {
-      {0, 1, kThree},                       // the source
-      {1, 1, kThree},                       // same type
-      {2, 1, {}},                           // same type, no profiles at all
-      {3, 1, {Profile("Original")}},        // one profile: nothing to copy to
-      {4, 0, kThree},                       // another type
+      {0, 1, kThree},                 // the source
+      {1, 1, kThree},                 // same type
+      {2, 1, {}},                     // same type, no profiles at all
+      {3, 1, {Profile("Original")}},  // one profile: nothing to copy to
+      {4, 0, kThree},                 // another type
   };
   for (const char* name : {"R1", ""}) {
     SCOPED_TRACE(name);
@@ -270,10 +271,8 @@ TEST(CameraPage, CopyToOffersTheCamerasOfTheSameTypeAndGivesTheCheckedOnesTheCho
         }
         item->setCheckState(0, Qt::Checked);
       }
-      if (confirm)
-        dlg.accept();
-      else
-        dlg.reject();
+      if (confirm) dlg.accept();
+      else dlg.reject();
       return confirm;
     };
     rig.Select(0);
@@ -303,9 +302,10 @@ TEST(CameraPage, ProfileListsFromBadRepliesNeitherBreakThePageNorInventAChoice) 
   // What the recorder's reply parser makes of them: no profile, one, 200
   // with names of 1,000 characters, rates that are not numbers.
   const std::string longName(1000, 'x');
-  std::string body = "Device-Count: 3\r\nDevice-ID_0: 10\r\nProfile-Count_0: 0\r\n"
-                     "Device-ID_1: 11\r\nProfile-Count_1: 1\r\nProfile-Name_1_0: Original\r\n"
-                     "Device-ID_2: 12\r\nProfile-Count_2: 200\r\n";
+  std::string body =
+      "Device-Count: 3\r\nDevice-ID_0: 10\r\nProfile-Count_0: 0\r\n"
+      "Device-ID_1: 11\r\nProfile-Count_1: 1\r\nProfile-Name_1_0: Original\r\n"
+      "Device-ID_2: 12\r\nProfile-Count_2: 200\r\n";
   for (int j = 0; j < 200; ++j) {
     const std::string n = "_2_" + std::to_string(j) + ": ";
     body += "Profile-Name" + n + longName + std::to_string(j) + "\r\nFrame-Rate" + n + "fast\r\nBit-Rate" + n +

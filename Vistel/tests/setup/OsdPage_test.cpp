@@ -106,8 +106,8 @@ TEST(OsdPage, ColourDialogAndTransparencySlider) {
   const struct {
     Qt::Key key;
     int expect;
-  } steps[] = {{Qt::Key_End, 255}, {Qt::Key_Right, 255}, {Qt::Key_Home, 0}, {Qt::Key_Left, 0},
-               {Qt::Key_Right, 5}, {Qt::Key_PageUp, 25}};
+  } steps[] = {{Qt::Key_End, 255}, {Qt::Key_Right, 255}, {Qt::Key_Home, 0},
+               {Qt::Key_Left, 0},  {Qt::Key_Right, 5},   {Qt::Key_PageUp, 25}};
   for (const auto& s : steps) {
     QTest::keyClick(slider, s.key);
     EXPECT_EQ(slider->value(), s.expect) << s.key;

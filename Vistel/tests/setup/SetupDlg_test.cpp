@@ -53,8 +53,8 @@ int MessageBoxes(clienttest::CRecordingUiServices& ui) {
 TEST(SetupDlg, TabsFollowTheInstanceSwitches) {
   CViewerRig r;
   ASSERT_TRUE(r.created);
-  const std::vector<std::string> all = {" General ", " Camera ", " OSD ", " Monitor Display ", " Notification ",
-                                        " Joystick "};
+  const std::vector<std::string> all = {" General ",         " Camera ",       " OSD ",
+                                        " Monitor Display ", " Notification ", " Joystick "};
   struct Case {
     const char* what;
     void (*change)(SetupFeatures&);
@@ -62,9 +62,7 @@ TEST(SetupDlg, TabsFollowTheInstanceSwitches) {
   };
   const Case cases[] = {
       {"creation values", [](SetupFeatures&) {}, all},
-      {"camera event alone keeps Notification",
-       [](SetupFeatures& f) { f.recordingStatus = 0; },
-       all},
+      {"camera event alone keeps Notification", [](SetupFeatures& f) { f.recordingStatus = 0; }, all},
       {"the e-map pop-up alone gives no Notification",
        [](SetupFeatures& f) {
          f.recordingStatus = f.cameraEvent = f.countingResult = f.systemEventPopup = 0;

@@ -74,8 +74,8 @@ TEST(NotificationPage, SwitchesClearAndDisableBoxesAndValuesReachThePanes) {
   page->BoxOf(P::kCameraEvent)->click();
   page->OnOK();
   const ViewerNotices n = r.viewer.GetNotificationSettings();
-  EXPECT_EQ(std::vector<int>({n.showRecordingStatus, n.showCameraEvent, n.showCountingResult, n.popupSystemEvent,
-                              n.popupEMapEvent}),
+  EXPECT_EQ(std::vector<int>(
+                {n.showRecordingStatus, n.showCameraEvent, n.showCountingResult, n.popupSystemEvent, n.popupEMapEvent}),
             std::vector<int>({1, 0, 0, 1, 0}));
   for (CQvScreenWnd* pane : {r.viewer.GetScreenWnd(), r.viewer.GetFullScreenPaneWnd()}) {
     EXPECT_EQ(pane->Model().m_display.showCameraEvent, 0);

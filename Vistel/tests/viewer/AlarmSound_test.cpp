@@ -228,7 +228,8 @@ TEST(DefaultAlarm, TheBuiltToneSoundsOnTheSystemsOutput) {
   std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int peak = 0;
   for (size_t i = 0; i + 1 < out.size(); i += 2)
-    peak = std::max(peak, std::abs(static_cast<int16_t>(static_cast<uint8_t>(out[i]) | static_cast<uint8_t>(out[i + 1]) << 8)));
+    peak = std::max(
+        peak, std::abs(static_cast<int16_t>(static_cast<uint8_t>(out[i]) | static_cast<uint8_t>(out[i + 1]) << 8)));
   EXPECT_GT(peak, 8000);
   ck::SetWaveOutBackend(nullptr);
 }

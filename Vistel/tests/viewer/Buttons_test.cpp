@@ -136,9 +136,9 @@ TEST(Buttons, OneEventPerChangeAndNoneWithoutASink) {
 
 TEST(Buttons, TimerPeriodsAreSettings) {
   ViewerTimings t;
-  EXPECT_EQ(t.CreationTimers(true), (std::vector<std::pair<int, unsigned>>{
-                                        {0, 1}, {1, 33}, {2, 30000}, {3, 100}, {4, 500}, {7, 1000}, {5, 1000},
-                                        {9, 500}, {8, 2000}}));
+  EXPECT_EQ(t.CreationTimers(true),
+            (std::vector<std::pair<int, unsigned>>{
+                {0, 1}, {1, 33}, {2, 30000}, {3, 100}, {4, 500}, {7, 1000}, {5, 1000}, {9, 500}, {8, 2000}}));
   t.reconnectMs = 40;
   t.textCheckMs = 7;
   const auto fast = t.CreationTimers(false);

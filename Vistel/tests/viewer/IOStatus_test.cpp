@@ -112,8 +112,8 @@ class IOWindow : public testing::Test {
       mgr.SetServerFlag(id, 0);
     }
     for (int i = 0; i < 400; ++i)
-      peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Input-Status: 2", "Output-Status: 0",
-                                                  "Input-Enable: 4294967295", "Output-Enable: 4294967295"}));
+      peer.Push(QvspReplyHead("QVSP/1.0 200 OK", {"Input-Status: 2", "Output-Status: 0", "Input-Enable: 4294967295",
+                                                  "Output-Enable: 4294967295"}));
     mgr.SetInstance(kInstance);
     SetInstanceServerMgr(kInstance, &mgr);
     dlg.reset(new CIOStatusDlg);
@@ -141,10 +141,12 @@ class IOWindow : public testing::Test {
     return n;
   }
   bool PumpUntil(const std::function<bool()>& f, int ms = 5000) {
-    return modeltest::WaitUntil([&] {
-      QApplication::processEvents();
-      return f();
-    }, ms);
+    return modeltest::WaitUntil(
+        [&] {
+          QApplication::processEvents();
+          return f();
+        },
+        ms);
   }
   QPoint Centre(const IORect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
@@ -162,8 +164,7 @@ TEST_F(IOWindow, PinsLabelsAndPolledStates) {
   EXPECT_EQ(dlg->ServerCombo()->count(), 3) << "\"N/A\" and both recorders";
   EXPECT_EQ(dlg->ServerCombo()->currentText().toStdString(), "R1");
   // Label width of a one-column half: (168 - 42) / 7 = 18 characters.
-  EXPECT_EQ(dlg->DrawnInputs().labels,
-            (std::vector<std::string>{"Box with a long na...", "Box with a long na..."}));
+  EXPECT_EQ(dlg->DrawnInputs().labels, (std::vector<std::string>{"Box with a long na...", "Box with a long na..."}));
   EXPECT_EQ(dlg->DrawnOutputs().labels.size(), 2u);
   ASSERT_TRUE(PumpUntil([&] { return dlg->PollRounds() > 0; }));
   Repaint();

@@ -135,11 +135,13 @@ class Dialogs : public testing::Test {
   // Runs the window's thread (the test's loop and Qt) until f holds.
   template <typename F>
   bool Pump(F f, int ms = 10000) {
-    return viewertest::WaitUntil([&] {
-      loop.DispatchPending();
-      QApplication::processEvents();
-      return f();
-    }, ms);
+    return viewertest::WaitUntil(
+        [&] {
+          loop.DispatchPending();
+          QApplication::processEvents();
+          return f();
+        },
+        ms);
   }
   // Runs the dialog modally while act drives it; its DoModal answer.
   int RunDialog(CLoginDlg& dlg, std::function<void()> act) {
@@ -177,8 +179,7 @@ TEST_F(Dialogs, ThreeWrongPasswordsCloseTheLoginDialogAndNameTheServer) {
       EXPECT_TRUE(dlg.PasswordEdit()->text().isEmpty()) << "a refused password is not kept";
       if (i == 1) shownAfterSecond = dlg.isVisible() ? 1 : 0;
       // Asking again, it says why.
-      if (i < 2)
-        EXPECT_EQ(dlg.findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602)) << i;
+      if (i < 2) EXPECT_EQ(dlg.findChild<QLabel*>("1023")->text().toStdString(), ck::GetServerErrorText(602)) << i;
     }
   });
   EXPECT_EQ(answer, ck::IDCANCEL);
@@ -245,7 +246,7 @@ TEST_F(Dialogs, AnOpenDialogClosesWhenTheViewerLogsInByItself) {
   std::vector<int> answers;
   QPointer<CLoginDlg> dlg = OpenLoginDialog(3, kLoginInstance, nullptr, hwnd, [&](int a) { answers.push_back(a); });
   ASSERT_FALSE(dlg.isNull());
-  CloseLoginDialogs(4, kLoginInstance);  // another server's
+  CloseLoginDialogs(4, kLoginInstance);      // another server's
   CloseLoginDialogs(3, kLoginInstance + 1);  // another instance's
   QApplication::processEvents();
   ASSERT_FALSE(dlg.isNull());
@@ -312,7 +313,7 @@ TEST_F(Dialogs, TheWindowRunsWhileTheRecorderHoldsTheLoginsReply) {
     std::shared_future<void> goNow = go.get_future().share();
     std::atomic<long long> heldMs{-1};
     clienttest::ScriptedReply login{c.act == kCancelled ? modeltest::Login20({"11:0:0:Front:x"})
-                                                         : QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"})};
+                                                        : QvspReplyHead("QVSP/1.0 602 Wrong Password", {"CSeq: 0"})};
     if (c.act == kRemoved) login = clienttest::ScriptedReply{"", true, 1500};
     const bool release = c.act != kRemoved;
     login.beforeReply = [&answered, &heldMs, goNow, probe, release] {
@@ -414,10 +415,12 @@ struct WorkerRig {
   }
   // Pumps the window's thread until the worker said it finished.
   bool RunToEnd() {
-    return viewertest::WaitUntil([&] {
-      ui.Pump();
-      return Has("finished");
-    }, 20000);
+    return viewertest::WaitUntil(
+        [&] {
+          ui.Pump();
+          return Has("finished");
+        },
+        20000);
   }
 
   viewertest::CUiQueue ui;
@@ -453,10 +456,10 @@ TEST_F(Dialogs, ConnectWorkerReportsUnreachableOnceAndAsksForRefusedLogins) {
   WorkerRig rig(servers, items);
   rig.worker->Start();
   ASSERT_TRUE(rig.RunToEnd());
-  EXPECT_EQ(rig.log, (std::vector<std::string>{"progress Login Server R1 (127.0.0.1)", "606 1",
-                                               "progress Login Server R2 (127.0.0.1)", "606 2",
-                                               "progress Login Server R3 (127.0.0.1)", "login dialog 3 601", "connect 40",
-                                               "finished"}));
+  EXPECT_EQ(rig.log,
+            (std::vector<std::string>{
+                "progress Login Server R1 (127.0.0.1)", "606 1", "progress Login Server R2 (127.0.0.1)", "606 2",
+                "progress Login Server R3 (127.0.0.1)", "login dialog 3 601", "connect 40", "finished"}));
   EXPECT_EQ(servers.GetCameraState(4, 0), 0) << "connected cameras are connected afresh";
   TreeItemInfo item;
   ASSERT_TRUE(items.GetItem(10, item));
@@ -499,11 +502,13 @@ TEST_F(Dialogs, StartupSaysOncePerServerThatItCannotBeReached) {
     viewer.SetClientRect(0, 0, 160, 120);
     ASSERT_TRUE(viewer.Create(183, 0));
     const std::string text = "MessageBox|Error|" + ck::GetServerErrorText(606) + "|16";
-    ASSERT_TRUE(viewertest::WaitUntil([&] {
-      loop.DispatchPending();
-      QApplication::processEvents();
-      return Boxes().size() >= 2;
-    }, 20000));
+    ASSERT_TRUE(viewertest::WaitUntil(
+        [&] {
+          loop.DispatchPending();
+          QApplication::processEvents();
+          return Boxes().size() >= 2;
+        },
+        20000));
     // The connect dialog closes and nothing more is said.
     auto connectOpen = [] {
       for (QWidget* w : QApplication::topLevelWidgets())
@@ -615,7 +620,8 @@ TEST_F(Dialogs, KicksFromTheTextSessionAsATable) {
     }
     const std::string server = std::string("(Server: ") + (c.name[0] ? c.name : "127.0.0.1") + ")";
     const unsigned style = ck::MB_ICONERROR | (c.reason == 3 ? ck::MB_MODELESS : 0);
-    EXPECT_EQ(Boxes().back(), "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|" + std::to_string(style));
+    EXPECT_EQ(Boxes().back(),
+              "MessageBox|Error|" + ck::GetServerErrorText(c.code) + server + "|" + std::to_string(style));
   }
   servers.RemoveAllServers();
 }

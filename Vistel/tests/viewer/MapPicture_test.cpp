@@ -173,8 +173,7 @@ TEST(MapPicture, BrokenPictures) {
       {"empty file", "", 100, 80},
       {"PNG", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(64, 'x'), 100, 80},
       {"bitmap header only", "BM" + std::string(20, '\0'), 100, 80},
-      {"bitmap of 60000 x 60000", Bitmap(2, 2).replace(18, 8, std::string("\x60\xEA\0\0\x60\xEA\0\0", 8)), 100,
-       80},
+      {"bitmap of 60000 x 60000", Bitmap(2, 2).replace(18, 8, std::string("\x60\xEA\0\0\x60\xEA\0\0", 8)), 100, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

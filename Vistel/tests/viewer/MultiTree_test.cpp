@@ -181,8 +181,8 @@ TEST(MultiTree, AVetoedSelectionChangeKeepsTheItemAsItWasAndIsNotReported) {
 TEST(MultiTree, ABandOverRowsSelectsThemAndWithCtrlInvertsWhatWasSelected) {
   const struct {
     Qt::KeyboardModifiers mods;
-    const char* overBC;   // the band over B and C
-    const char* overB;    // then pulled back over B alone
+    const char* overBC;  // the band over B and C
+    const char* overB;   // then pulled back over B alone
     const char* atEnd;
   } cases[] = {
       {Qt::NoModifier, "B,C", "B", "B"},

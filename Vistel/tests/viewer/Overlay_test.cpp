@@ -52,8 +52,16 @@ TEST(Overlay, SeparatorsOfEveryLayout) {
       // 10 panes: no line of division 1 crosses the two big panes; division
       // 3's vertical line starts half way down.
       {4,
-       {{79, 40, false}, {79, 100, false}, {79, 200, true}, {40, 59, false}, {260, 59, false}, {159, 40, true},
-        {40, 119, true}, {40, 179, true}, {239, 60, false}, {239, 200, true}}},
+       {{79, 40, false},
+        {79, 100, false},
+        {79, 200, true},
+        {40, 59, false},
+        {260, 59, false},
+        {159, 40, true},
+        {40, 119, true},
+        {40, 179, true},
+        {239, 60, false},
+        {239, 200, true}}},
       // 13 panes: the big pane is not crossed by division 1.
       {5, {{79, 40, false}, {79, 200, true}, {40, 59, false}, {260, 59, true}, {159, 40, true}}},
       {6, {{79, 10, true}, {239, 230, true}, {10, 59, true}, {310, 179, true}, {40, 30, false}}},
@@ -61,7 +69,12 @@ TEST(Overlay, SeparatorsOfEveryLayout) {
       {10, {{39, 120, true}, {279, 120, true}, {160, 29, true}, {160, 209, true}, {20, 15, false}}},
       // 12+1: the inner lines run only in the outer ring of cells.
       {11,
-       {{159, 30, true}, {159, 120, false}, {40, 119, true}, {160, 119, false}, {79, 120, true}, {239, 120, true},
+       {{159, 30, true},
+        {159, 120, false},
+        {40, 119, true},
+        {160, 119, false},
+        {79, 120, true},
+        {239, 120, true},
         {300, 119, true}}},
       // 16+1 likewise.
       {12, {{30, 95, true}, {160, 95, false}, {127, 30, true}, {127, 120, false}, {63, 120, true}, {160, 191, true}}},
@@ -114,9 +127,9 @@ TEST(Overlay, StatusTextRules) {
     bool reconnecting, channel;
     const char* text;  // null: none
   } cases[] = {
-      {0, 0, false, true, "Stopped"},    {0, 0, true, true, "Connecting"}, {2, 0, false, true, "Connecting"},
-      {2, 0, false, false, nullptr},     {1, 0, false, true, nullptr},     {1, 1, false, true, "Stopped"},
-      {0, 2, false, true, nullptr},      {1, 1, true, true, "Stopped"},
+      {0, 0, false, true, "Stopped"}, {0, 0, true, true, "Connecting"}, {2, 0, false, true, "Connecting"},
+      {2, 0, false, false, nullptr},  {1, 0, false, true, nullptr},     {1, 1, false, true, "Stopped"},
+      {0, 2, false, true, nullptr},   {1, 1, true, true, "Stopped"},
   };
   for (const Case& c : cases) {
     CRig rig(1, 0);
@@ -255,9 +268,7 @@ TEST(Overlay, ZoomRatioZeroOrNanDrawsNoIndicator) {
 }
 
 TEST(Overlay, OsdSizedByPaneWidth) {
-  const struct {
-    int width, size;
-  } cases[] = {{100, 8}, {300, 8}, {301, 12}, {500, 12}, {501, 18}, {-5, 8}};
+  const struct { int width, size; } cases[] = {{100, 8}, {300, 8}, {301, 12}, {500, 12}, {501, 18}, {-5, 8}};
   for (const auto& c : cases) EXPECT_EQ(AutoOsdSize(c.width), c.size) << c.width;
   CRig rig(4, 1, 1280, 960);
   rig.model.Attach(0);

@@ -239,9 +239,8 @@ TEST(ScreenInput, RightClickShowsTheTrimmedMenu) {
   Screen s(rig);
   s.RightClick(QPoint(240, 180));
   ASSERT_EQ(s.menus.size(), 1u);
-  EXPECT_EQ(DescribeMenu(s.menus[0]),
-            (std::vector<std::string>{"33982 Enable Digital PTZ", "32786 Enable Audio", "33993 Snapshot",
-                                      "32784 Toggle Fullscreen"}));
+  EXPECT_EQ(DescribeMenu(s.menus[0]), (std::vector<std::string>{"33982 Enable Digital PTZ", "32786 Enable Audio",
+                                                                "33993 Snapshot", "32784 Toggle Fullscreen"}));
   EXPECT_EQ(s.wnd.Model().GetSelectedPane(), 3) << "the pane was selected first";
   EXPECT_EQ(rig.vm->GetCurrentPane(), 3);
 }
@@ -307,8 +306,7 @@ TEST(PaneMenu, Trimming) {
       {"profiles", profiles,
        with({"33982 Enable Digital PTZ", "-", "0 Stream Profile", "  34008 High", "  34009 Low", "-"})},
       {"Halvane profiles", halvane,
-       with({"33982 Enable Digital PTZ", "-", "0 Stream Profile", "  34007 Auto", "  34008 High", "  34009 Low",
-             "-"})},
+       with({"33982 Enable Digital PTZ", "-", "0 Stream Profile", "  34007 Auto", "  34008 High", "  34009 Low", "-"})},
       {"one profile", one, with({"33982 Enable Digital PTZ", "-", "0 Stream Profile (grey)", "  34008 Only", "-"})},
       {"fisheye", fisheye,
        with({"33982 Enable Digital PTZ", "0 ImmerVision Lens Setting", "  34069 Original", "  34070 PTZ Mode",
@@ -316,7 +314,8 @@ TEST(PaneMenu, Trimming) {
       {"idle", idle, {"32784 Toggle Fullscreen"}},
       {"idle with profiles", idleProfiles, {"32784 Toggle Fullscreen"}},
       {"unknown camera", unknown, {"32786 Enable Audio", "33993 Snapshot", "32784 Toggle Fullscreen"}},
-      {"sound on", soundOn,
+      {"sound on",
+       soundOn,
        {"33982 Enable Digital PTZ", "32786 Disable Audio (ticked)", "33993 Snapshot", "32784 Toggle Fullscreen"}},
       {"digital PTZ on", digitalPtz, with({"33982 Disable Digital PTZ (ticked)"})},
       {"de-warping", dewarping,

@@ -102,9 +102,12 @@ class Session : public testing::Test {
     s.saveSettings = [this] { Log("save"); };
     s.postItemStatus = [this](int id) { Log("item status " + std::to_string(id)); };
     s.updateLayoutButtons = [this](int l) { Log("layout buttons " + std::to_string(l)); };
-    s.buttonStatus = [this](const std::string& n, clientkit::ButtonStatus st) { Log(n + " " + std::to_string(static_cast<int>(st))); };
-    model.SetButtonSink(
-        [this](const std::string& name, clientkit::ButtonStatus v) { Log(name + "=" + std::to_string(static_cast<int>(v))); });
+    s.buttonStatus = [this](const std::string& n, clientkit::ButtonStatus st) {
+      Log(n + " " + std::to_string(static_cast<int>(st)));
+    };
+    model.SetButtonSink([this](const std::string& name, clientkit::ButtonStatus v) {
+      Log(name + "=" + std::to_string(static_cast<int>(v)));
+    });
     s.setButtonState = [this](const std::string& n, int st) { model.EnableButton(n, st == 1); };
     s.cameraInfoChanged = [this](int n, const std::string& info) {
       Log("CameraInfoChanged " + std::to_string(n) + " \"" + info + "\"");
@@ -147,7 +150,7 @@ class Session : public testing::Test {
   clienttest::CRecordingUiServices boxes;
   std::unique_ptr<CViewerSession> session;
   bool dialogLogsIn = false;
-  bool holdDialog = false;           // the dialog stays open until held runs
+  bool holdDialog = false;  // the dialog stays open until held runs
   std::function<void(int)> held;
   bool scanning = false;
   std::mutex logMu;

@@ -27,11 +27,11 @@
 #include "support/RecordingUiServices.h"
 #include "support/TempFolder.h"
 
-using clientkit::CSnapshotModel;
 using clientkit::CSnapShotDlg;
+using clientkit::CSnapshotModel;
+using clientkit::SetClipboardDib;
 using clientkit::SnapRect;
 using clientkit::SnapshotTexts;
-using clientkit::SetClipboardDib;
 namespace ck = clientkit;
 
 namespace {
@@ -163,9 +163,13 @@ TEST(SnapshotStamp, AnIndependentDigestAndTheCheckerToolAgree) {
     std::ofstream(script) << "import hashlib,sys\n"
                              "b=bytearray(open(sys.argv[1],'rb').read()); at=len(b)-int(sys.argv[2])\n"
                              "stored=bytes(b[at:at+16]); b[at:at+16]=bytes(16)\n"
-                             "d=hashlib.md5(bytes(b)+bytes([" + key + "])).digest()\n"
-                             "d=bytes(x^y for x,y in zip(d,bytes([" + mask + "])))\n"
-                             "print('same' if d==stored else 'differs')\n";
+                             "d=hashlib.md5(bytes(b)+bytes([" +
+                                 key +
+                                 "])).digest()\n"
+                                 "d=bytes(x^y for x,y in zip(d,bytes([" +
+                                 mask +
+                                 "])))\n"
+                                 "print('same' if d==stored else 'differs')\n";
     for (const auto& c : {std::make_pair(jpgPath, 80), std::make_pair(bmpPath, 78)}) {
       std::string out;
       EXPECT_EQ(RunShell("python3 '" + script + "' '" + c.first + "' " + std::to_string(c.second), &out), 0);

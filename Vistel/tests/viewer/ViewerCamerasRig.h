@@ -29,7 +29,6 @@ namespace viewertest {
 
 using namespace vistel;
 
-
 // The window's side: events as lines, posted messages queued for Pump.
 class CCamHost : public IViewerHost {
  public:
@@ -176,7 +175,8 @@ struct CCamRig {
   // Until the engine has carried out every open and close asked of it (the
   // viewer does not wait for them).
   void Settle() {
-    for (int i = 0; i < 1000 && !engine.Worker().Idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !engine.Worker().Idle(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // The camera's first picture arrives.
   void FirstVideo(int camera) {
@@ -185,9 +185,7 @@ struct CCamRig {
   }
   int Channel(int camera) { return servers.GetCameraChannel(1, camera); }
   int State(int camera) { return servers.GetCameraState(1, camera); }
-  static int FreeSlots() {
-    return static_cast<int>(std::count(g_ChannelSlots.begin(), g_ChannelSlots.end(), -1));
-  }
+  static int FreeSlots() { return static_cast<int>(std::count(g_ChannelSlots.begin(), g_ChannelSlots.end(), -1)); }
   // The camera of a pane of the current layout, -1 when empty.
   int PaneCamera(int pane) {
     int s = -1, c = -1;

@@ -137,9 +137,9 @@ TEST(ViewerCameras, ItemStatusWords) {
     int stream, kind, state;
     const char* word;
   } cases[] = {
-      {1, 2, 1, "CameraDisConnect"}, {1, 0, 1, "CameraPlay"},   {1, 0, 2, "CameraStop"},
+      {1, 2, 1, "CameraDisConnect"}, {1, 0, 1, "CameraPlay"},          {1, 0, 2, "CameraStop"},
       {1, 1, 0, "CameraStop"},       {2, 2, 0, "DuplicateDisConnect"}, {3, 0, 1, "DuplicatePlay"},
-      {2, 0, 0, "DuplicateStop"},    {2, 1, 1, "DuplicateStop"}, {-1, 2, 0, "CameraDisConnect"},
+      {2, 0, 0, "DuplicateStop"},    {2, 1, 1, "DuplicateStop"},       {-1, 2, 0, "CameraDisConnect"},
   };
   for (const auto& k : cases)
     EXPECT_STREQ(CViewerCameras::ItemStatusWord(k.stream, k.kind, k.state), k.word) << k.stream << k.kind << k.state;
@@ -442,7 +442,8 @@ TEST(ViewerCameras, DropsAndDoubleClicks) {
   EXPECT_EQ(rig.PaneCamera(3), 2);
   EXPECT_EQ(rig.Item(rig.ids[1]).nKind, 2);
   EXPECT_EQ(rig.Channel(1), -1);
-  EXPECT_EQ(rig.host.With("Tree "), std::vector<std::string>{"Tree " + std::to_string(rig.ids[1]) + " CameraDisConnect"});
+  EXPECT_EQ(rig.host.With("Tree "),
+            std::vector<std::string>{"Tree " + std::to_string(rig.ids[1]) + " CameraDisConnect"});
   // Dropping an item that plays does nothing.
   rig.cams.ConnectByTreeItemDrop(rig.ids[0]);
   EXPECT_EQ(rig.PaneCamera(3), 2);
@@ -508,7 +509,7 @@ TEST(ViewerCameras, MenuCommandsAndTheirStates) {
   EXPECT_EQ(rig.host.Take(), std::vector<std::string>{"Tree " + std::to_string(first) + " CameraSelected"});
   // Update handlers: (command, enabled) for a camera not shown, then shown.
   const std::vector<std::pair<int, bool>> idle = {
-      {kCmdLoginServer, false}, {kCmdLogoutServer, true}, {kCmdConnectAll, true}, {kCmdDisconnectAll, true},
+      {kCmdLoginServer, false}, {kCmdLogoutServer, true}, {kCmdConnectAll, true},      {kCmdDisconnectAll, true},
       {kCmdConnect, true},      {kCmdDisconnect, false},  {kCmdDuplicateCamera, true}, {kCmdOpenEMap, false}};
   for (const auto& k : idle) EXPECT_EQ(rig.cams.IsCommandEnabled(k.first), k.second) << k.first;
   EXPECT_TRUE(rig.cams.OnCommand(kCmdConnect));
@@ -524,7 +525,7 @@ TEST(ViewerCameras, MenuCommandsAndTheirStates) {
   const struct {
     int id;
     bool camera, duplicate;
-  } menu[] = {{kCmdLoginServer, false, false}, {kCmdLogoutServer, false, false}, {kCmdConnectAll, true, false},
+  } menu[] = {{kCmdLoginServer, false, false},  {kCmdLogoutServer, false, false}, {kCmdConnectAll, true, false},
               {kCmdDisconnectAll, true, false}, {kCmdDeleteCamera, false, true},  {kCmdConnect, true, true}};
   for (const auto& k : menu) {
     EXPECT_EQ(rig.cams.TreeItemMenuKeeps(first, k.id), k.camera) << k.id;
@@ -535,7 +536,8 @@ TEST(ViewerCameras, MenuCommandsAndTheirStates) {
   rig.cams.SetCurrentItem(dup);
   rig.host.Take();
   EXPECT_TRUE(rig.cams.OnCommand(kCmdDeleteCamera));
-  EXPECT_EQ(rig.host.With("Modify"), std::vector<std::string>{"Modify CameraDelete " + std::to_string(dup) + " Delete"});
+  EXPECT_EQ(rig.host.With("Modify"),
+            std::vector<std::string>{"Modify CameraDelete " + std::to_string(dup) + " Delete"});
   all = rig.All();
   EXPECT_EQ(all.size(), 2u);
   for (TreeItemInfo* t : all) delete t;
@@ -577,8 +579,11 @@ TEST(ViewerCameras, StatusWindowTextsOfTheSelectedPane) {
     int pane;
     const char* texts;
   } cases[] = {
-      {-1, "Status |||"}, {0, "Status R1|Cam0|Playing|"}, {1, "Status R1|Cam1|Stopped|"},
-      {2, "Status ||Not Connected|0.0 kbps"}, {3, "Status ||Not Connected|0.0 kbps"},
+      {-1, "Status |||"},
+      {0, "Status R1|Cam0|Playing|"},
+      {1, "Status R1|Cam1|Stopped|"},
+      {2, "Status ||Not Connected|0.0 kbps"},
+      {3, "Status ||Not Connected|0.0 kbps"},
   };
   for (const auto& k : cases) {
     rig.main.SelectPane(k.pane);

@@ -37,8 +37,7 @@ constexpr int kCamera = 10001;
 // store holding a root map with the camera on it, and the viewer's e-map
 // over that instance; the first tree item is the camera when asked.
 struct CEMapRig {
-  explicit CEMapRig(int instance, int peerPort = 0, bool treeItem = false, bool loggedIn = false)
-      : instance(instance) {
+  explicit CEMapRig(int instance, int peerPort = 0, bool treeItem = false, bool loggedIn = false) : instance(instance) {
     clienttest::EnsureQtApp();
     CRemoteServer record("127.0.0.1");
     record.m_nServerId = 1;
@@ -231,8 +230,8 @@ TEST(ViewerEMap, RecorderPopupOnlyWhileHidden) {
   picture.save(QString::fromStdString(jpeg), "JPEG");
   const std::string body = emaptest::ReadBytes(jpeg);
   for (int i = 0; i < 2; ++i)
-    peer.Push(clienttest::QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: " + std::to_string(body.size()),
-                                                            "EMap-FileName: push.jpg"}) +
+    peer.Push(clienttest::QvspReplyHead("QVSP/1.0 200 OK",
+                                        {"Content-Length: " + std::to_string(body.size()), "EMap-FileName: push.jpg"}) +
               body);
   rig.emap.OnServerEMapPopup();
   ASSERT_NE(rig.emap.ServerEMapDlg(), nullptr);

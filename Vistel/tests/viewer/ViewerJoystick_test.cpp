@@ -140,9 +140,9 @@ TEST(ViewerJoystick, AFisheyePaneTakesOneStepPerPollByTheAxesSigns) {
   const struct {
     int x, y, z;
     const char* step;
-  } rows[] = {{4, 0, 0, "4 0 0"},   {0, 3, 0, "0 3 0"},   {-2, 0, 0, "-2 0 0"}, {0, -9, 0, "0 -9 0"},
-              {2, 5, 0, "5 5 0"},   {-6, -1, 0, "-6 -6 0"}, {-3, 3, 7, "-3 3 0"}, {4, -4, 0, "4 -4 0"},
-              {0, 0, 2, "0 0 2"},   {0, 0, -8, "0 0 -8"},  {0, 0, 0, nullptr}};
+  } rows[] = {{4, 0, 0, "4 0 0"}, {0, 3, 0, "0 3 0"},     {-2, 0, 0, "-2 0 0"}, {0, -9, 0, "0 -9 0"},
+              {2, 5, 0, "5 5 0"}, {-6, -1, 0, "-6 -6 0"}, {-3, 3, 7, "-3 3 0"}, {4, -4, 0, "4 -4 0"},
+              {0, 0, 2, "0 0 2"}, {0, 0, -8, "0 0 -8"},   {0, 0, 0, nullptr}};
   for (const auto& r : rows) {
     SCOPED_TRACE(std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.z));
     rig.joy.JoystickMove(r.x, r.y, r.z);
@@ -365,8 +365,9 @@ TEST(ViewerJoystick, TheLayoutCycle) {
   // button pressed, the other nine released.
   CJoyRig rig(1, 6);
   std::vector<std::string> events;
-  rig.viewer.SetButtonSink(
-      [&](const std::string& n, clientkit::ButtonStatus s) { events.push_back(n + " " + std::to_string(static_cast<int>(s))); });
+  rig.viewer.SetButtonSink([&](const std::string& n, clientkit::ButtonStatus s) {
+    events.push_back(n + " " + std::to_string(static_cast<int>(s)));
+  });
   rig.joy.Mapping().SetFromList(9, nullptr);
   rig.joy.DoJoystickAction(8);  // the default of button 9
   EXPECT_EQ(rig.viewer.m_nLayoutIndex, 7);
@@ -404,11 +405,13 @@ TEST(ViewerJoystick, TheWindowPollsItsControllerOnTimer3) {
   QApplication::setActiveWindow(dlg.GetWindow());
   ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.GetWindow(), 20000));
   pad.Button(0, true);
-  EXPECT_TRUE(viewertest::PumpUntil(loop, [&] { return dlg.IsFullScreen(); }, 20000));
+  EXPECT_TRUE(viewertest::PumpUntil(
+      loop, [&] { return dlg.IsFullScreen(); }, 20000));
 
   // Unplugged: the next poll closes it, and it stays closed.
   pad.Unplug();
-  EXPECT_TRUE(viewertest::PumpUntil(loop, [&] { return !dlg.IsJoystickActive(); }, 20000));
+  EXPECT_TRUE(viewertest::PumpUntil(
+      loop, [&] { return !dlg.IsJoystickActive(); }, 20000));
 }
 
 // Wake-ups of a loop driven from outside over one second of the clock: it
@@ -461,7 +464,7 @@ TEST(ViewerJoystick, WithoutAControllerTimer3DoesNotWakeTheWindowsThread) {
 }
 
 TEST(ViewerJoystick, SingleViewAndFullScreenToggle) {
-  CJoyRig rig(4, 1);  // 2x2
+  CJoyRig rig(4, 1);                          // 2x2
   rig.joy.Mapping().SetFromList(9, nullptr);  // button 7 single view, 8 full screen
   rig.main.SelectPane(-1);
   rig.joy.DoJoystickAction(6);

@@ -52,9 +52,9 @@ TEST(ViewerProfiles, IndexByLayoutPaneAndProfileCount) {
   const struct {
     int layout, pane, n, index;
   } cases[] = {
-      {0, 0, 4, 1},  {1, 3, 4, 1},   {2, 0, 6, 1},  {2, 5, 6, 3},  {2, 1, 3, 1},  {2, 1, 2, 1},  {3, 0, 6, 3},
-      {3, 8, 3, 1},  {4, 1, 6, 1},   {4, 2, 6, 3},  {5, 0, 5, 1},  {5, 12, 5, 3}, {5, 1, 2, 1},  {6, 0, 5, 3},
-      {11, 12, 4, 2}, {12, 3, 3, 1}, {7, 0, 4, 3},  {10, 63, 2, 1}, {13, 0, 4, 1}, {-1, 0, 4, 1},
+      {0, 0, 4, 1},   {1, 3, 4, 1},  {2, 0, 6, 1}, {2, 5, 6, 3},   {2, 1, 3, 1},  {2, 1, 2, 1},  {3, 0, 6, 3},
+      {3, 8, 3, 1},   {4, 1, 6, 1},  {4, 2, 6, 3}, {5, 0, 5, 1},   {5, 12, 5, 3}, {5, 1, 2, 1},  {6, 0, 5, 3},
+      {11, 12, 4, 2}, {12, 3, 3, 1}, {7, 0, 4, 3}, {10, 63, 2, 1}, {13, 0, 4, 1}, {-1, 0, 4, 1},
   };
   for (const auto& k : cases)
     EXPECT_EQ(CViewerCameras::ProfileIndex(k.layout, k.pane, k.n), k.index) << k.layout << "/" << k.pane << "/" << k.n;
@@ -173,9 +173,7 @@ TEST(ViewerLayouts, EveryLayoutSwitchesTheViewAndReleasesThePageButtons) {
   rig.cams.View(12);
   EXPECT_EQ(rig.main.GetSelectedPane(), 0) << "the same layout keeps it";
   // NxN by the view manager's type; another type keeps the layout.
-  const struct {
-    int type, layout;
-  } nxn[] = {{64, 7}, {128, 8}, {256, 9}, {512, 10}, {32, 10}, {0, 10}};
+  const struct { int type, layout; } nxn[] = {{64, 7}, {128, 8}, {256, 9}, {512, 10}, {32, 10}, {0, 10}};
   for (const auto& k : nxn) {
     rig.vm->SetNxNType(k.type);
     rig.cams.ViewNxN();

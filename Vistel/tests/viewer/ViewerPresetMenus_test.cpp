@@ -94,9 +94,9 @@ TEST(ViewerPresetMenus, WhatThePopupsOfferAndTheirStates) {
             (std::vector<std::string>{"61034 Clear All", "-", "61000 Door (checked)", "61001 Preset 02 (checked)",
                                       "61002 Add Preset Point", "-", "34061 Set Patrol"}));
   // No patrol group with points: neither patrol command applies.
-  EXPECT_EQ(Built(servers, peer, false), (std::vector<std::string>{"62000 Door", "62001 Preset 02", "-",
-                                                                   "33940 Start Patrol (grey)",
-                                                                   "33941 Stop Patrol (grey)"}));
+  EXPECT_EQ(Built(servers, peer, false),
+            (std::vector<std::string>{"62000 Door", "62001 Preset 02", "-", "33940 Start Patrol (grey)",
+                                      "33941 Stop Patrol (grey)"}));
   // Which recorder and camera give "Clear All" and "Set Patrol".
   const struct {
     Shape shape;

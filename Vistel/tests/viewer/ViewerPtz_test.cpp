@@ -61,15 +61,15 @@ class CPtzLog : public IPtzHost {
   void Wheel(int delta) override { Log("Wheel " + std::to_string(delta)); }
   bool IsForeground() override { return foreground; }
   void EnablePTZControl(int a, int b, int c, int d, int e, int f, int g) override {
-    Log("Enable " + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) +
-        std::to_string(e) + " home " + std::to_string(f) + " dptz " + std::to_string(g));
+    Log("Enable " + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) + std::to_string(e) +
+        " home " + std::to_string(f) + " dptz " + std::to_string(g));
   }
   void SendPTZCommand(int s, int c, const std::string& word) override {
     Log("PTZ " + std::to_string(s) + "/" + std::to_string(c) + " " + word);
   }
   void JoystickPTZ(int s, int c, int x, int y, int z) override {
-    Log("Joy " + std::to_string(s) + "/" + std::to_string(c) + " " + std::to_string(x) + " " + std::to_string(y) +
-        " " + std::to_string(z));
+    Log("Joy " + std::to_string(s) + "/" + std::to_string(c) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+        std::to_string(z));
   }
   void MoveFisheyeView(int channel, float pan, int tilt, int zoom, int view) override {
     Log("Fisheye " + std::to_string(channel) + " " + std::to_string(static_cast<int>(pan)) + " " +
@@ -273,8 +273,10 @@ TEST(ViewerPtz, JoystickSendsOneMovePerChangeAndStopsWhenItMustNot) {
     int x, y, z;
     std::string moved;
   } fisheye[] = {
-      {-3, 5, 0, "Fisheye 15 -5 5 0 view 1"}, {7, -2, 0, "Fisheye 15 7 -7 0 view 1"},
-      {0, 0, 2, "Fisheye 15 0 0 2 view 1"},   {0, 0, -6, "Fisheye 15 0 0 -6 view 1"},
+      {-3, 5, 0, "Fisheye 15 -5 5 0 view 1"},
+      {7, -2, 0, "Fisheye 15 7 -7 0 view 1"},
+      {0, 0, 2, "Fisheye 15 0 0 2 view 1"},
+      {0, 0, -6, "Fisheye 15 0 0 -6 view 1"},
       {0, 0, 0, ""},
   };
   for (const auto& f : fisheye) {
@@ -349,10 +351,9 @@ TEST(ViewerPtz, ViewerHoldsTheButtonOnItsTimerAndReportsSelections) {
   std::vector<std::string> raised;
   dlg.SetEnablePTZControlCallback(
       [](int a, int b, int c, int d, int e, int f, int g, void* ctx) {
-        static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(a) + std::to_string(b) +
-                                                               std::to_string(c) + std::to_string(d) +
-                                                               std::to_string(e) + std::to_string(f) +
-                                                               std::to_string(g));
+        static_cast<std::vector<std::string>*>(ctx)->push_back(
+            std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) + std::to_string(e) +
+            std::to_string(f) + std::to_string(g));
       },
       &raised);
   CQvScreenModel& grid = dlg.GetScreenWnd()->Model();
@@ -394,7 +395,8 @@ TEST(ViewerPtz, WebCommandsWorkTheActivePanesDigitalPtzAndTheDragHighlights) {
   ASSERT_TRUE(v.created);
   CLiveViewerDlg& dlg = v.dlg;
   viewertest::CRig& rig = v.rig;
-  PutRecorder(rig.servers, {{false, false, 0, 10}, {false, false, 0, 11}, {false, false, 0, 12}, {false, false, 0, 13}});
+  PutRecorder(rig.servers,
+              {{false, false, 0, 10}, {false, false, 0, 11}, {false, false, 0, 12}, {false, false, 0, 13}});
   CQvScreenModel& grid = dlg.GetScreenWnd()->Model();
   grid.SelectPane(1);
   rig.vm->SetDigitalPTZLock(2, 1);

@@ -49,8 +49,8 @@ class CReadLog : public vistel::IViewerSettingsStore {
 }  // namespace
 
 TEST(ViewerSettingsLoad, ServerListUnlessConnectAllAndOnlyAKnownLayout) {
-  const std::vector<std::string> withList = {"General", "ServerList", "MonitorDisplay", "OSD", "POS", "Notices",
-                                             "Sound"};
+  const std::vector<std::string> withList = {"General", "ServerList", "MonitorDisplay", "OSD",
+                                             "POS",     "Notices",    "Sound"};
   const std::vector<std::string> withoutList = {"General", "MonitorDisplay", "OSD", "POS", "Notices", "Sound"};
   struct Case {
     bool connectAll;
@@ -59,8 +59,8 @@ TEST(ViewerSettingsLoad, ServerListUnlessConnectAllAndOnlyAKnownLayout) {
     int layout;  // the viewer's afterwards, from 3
     const std::vector<std::string>& reads;
   } cases[] = {
-      {false, 1, true, 1, withList},     {true, 6, true, 6, withoutList},  {false, 12, true, 12, withList},
-      {false, 13, true, 3, withList},    {false, -1, true, 3, withList},   {false, 1, false, 3, withList},
+      {false, 1, true, 1, withList},  {true, 6, true, 6, withoutList}, {false, 12, true, 12, withList},
+      {false, 13, true, 3, withList}, {false, -1, true, 3, withList},  {false, 1, false, 3, withList},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.connectAll) + " " + std::to_string(c.stored) + " " + std::to_string(c.hasDisplay));

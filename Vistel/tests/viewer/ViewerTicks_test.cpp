@@ -45,14 +45,13 @@ TEST(ViewerTicks, BitRatesFromByteCountsOverTheElapsedTime) {
     long long bytes;
     float rate;
   } ticks[] = {
-      {1000, 500, 0.0f},    // the first tick only counts
-      {3000, 1500, 4.0f},   // 1000 bytes in 2000 ms: 4 kbit/s
-      {5000, 1500, 0.0f},   // nothing came
-      {7000, 26500, 100.0f},
-      {9000, 100, 100.0f},  // a count that went down keeps the rate
-      {11000, 600, 2.0f},   // and counts on from there
-      {13000, -1, 0.0f},    // the receiver went
-      {15000, 4000, 0.0f},  // a new receiver starts counting
+      {1000, 500, 0.0f},                           // the first tick only counts
+      {3000, 1500, 4.0f},                          // 1000 bytes in 2000 ms: 4 kbit/s
+      {5000, 1500, 0.0f},                          // nothing came
+      {7000, 26500, 100.0f}, {9000, 100, 100.0f},  // a count that went down keeps the rate
+      {11000, 600, 2.0f},                          // and counts on from there
+      {13000, -1, 0.0f},                           // the receiver went
+      {15000, 4000, 0.0f},                         // a new receiver starts counting
       {17000, 5000, 4.0f},
   };
   for (const auto& t : ticks) {
@@ -169,8 +168,8 @@ TEST(ViewerTicks, WindowBlinksReportsStatusShowsTheTreeMenuAndSnapsNothingWithou
     page.tree.clear();
     dlg.ShowTreeItemMenu(7, 9, 100);
     // This recorder is not logged in: Connect All and Disconnect All grey.
-    EXPECT_EQ(shown, (std::vector<std::string>{"32776 &Connect (grey)", "32778 &Disconnect",
-                                               "32779 Connect All (grey)", "32780 Disconnect All (grey)", "7,9"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"32776 &Connect (grey)", "32778 &Disconnect", "32779 Connect All (grey)",
+                                               "32780 Disconnect All (grey)", "7,9"}));
     ASSERT_FALSE(page.tree.empty());
     EXPECT_EQ(page.tree.front(), "100 CameraSelected");
     // An item the tree does not hold shows no menu.

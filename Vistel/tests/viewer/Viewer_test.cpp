@@ -104,8 +104,9 @@ TEST(Viewer, UpdateLayoutButtonsReleasesAllInOrderThenPressesOne) {
   const struct {
     int layout;
     const char* pressed;
-  } cases[] = {{0, "BUTTON_VIEW1x1"}, {2, "BUTTON_VIEW6"},    {4, "BUTTON_VIEW10"},   {6, "BUTTON_VIEW4x4"},
-               {9, "BUTTON_VIEWNxN"}, {11, "BUTTON_VIEW12_1"}, {12, "BUTTON_VIEW16_1"}, {13, nullptr}, {-1, nullptr}};
+  } cases[] = {{0, "BUTTON_VIEW1x1"},   {2, "BUTTON_VIEW6"},   {4, "BUTTON_VIEW10"},
+               {6, "BUTTON_VIEW4x4"},   {9, "BUTTON_VIEWNxN"}, {11, "BUTTON_VIEW12_1"},
+               {12, "BUTTON_VIEW16_1"}, {13, nullptr},         {-1, nullptr}};
   for (const auto& c : cases) {
     events.clear();
     m.UpdateLayoutButtons(c.layout);
@@ -204,7 +205,7 @@ TEST(Viewer, FullScreenRectanglesThroughTheMonitorSeam) {
     int monitor;
   } cases[] = {{{100, 100, 500, 400}, 0},
                {{2000, 100, 2400, 400}, 1},
-               {{1800, 100, 2400, 400}, 1},  // more of it on the second
+               {{1800, 100, 2400, 400}, 1},     // more of it on the second
                {{5000, 5000, 5100, 5100}, 0}};  // on none: the primary
   for (const auto& c : cases) EXPECT_EQ(CLiveViewerModel::GetMonitorIndex(c.window), c.monitor) << c.window.left;
   monitors.list[0].primary = false;
@@ -237,10 +238,12 @@ TEST(Viewer, FullScreenMovesRenderingToTheSecondPaneWindowAndBack) {
     ASSERT_TRUE(main != nullptr && full != nullptr);
     ASSERT_TRUE(PumpUntil(loop, [&] { return main->PresentedFrames() > 2; }));
     // The overlay reaches the docked window: its 2x2 separators.
-    ASSERT_TRUE(PumpUntil(loop, [&] {
-      const QImage f = main->LastFrame();
-      return !f.isNull() && viewertest::CRig::Is(f.pixel(159, 30), 56, 52, 49);
-    })) << std::hex << main->LastFrame().pixel(159, 30) << std::dec << " " << main->LastFrame().width() << " layout "
+    ASSERT_TRUE(PumpUntil(loop,
+                          [&] {
+                            const QImage f = main->LastFrame();
+                            return !f.isNull() && viewertest::CRig::Is(f.pixel(159, 30), 56, 52, 49);
+                          }))
+        << std::hex << main->LastFrame().pixel(159, 30) << std::dec << " " << main->LastFrame().width() << " layout "
         << main->Model().BuildScene(0).layout << " w " << main->Model().BuildScene(0).width;
     dlg.ViewFullScreen();
     EXPECT_TRUE(dlg.IsFullScreen());
@@ -287,7 +290,7 @@ TEST(Viewer, LanguageOrdersRightToLeftTextsAndPicksTheCharacterSet) {
   const struct {
     unsigned langId;
     unsigned codePage;
-    const char* name;     // the camera's name in that ANSI code page
+    const char* name;      // the camera's name in that ANSI code page
     std::u16string shown;  // in the OSD line
     int charSet;
     bool beforeCreate;

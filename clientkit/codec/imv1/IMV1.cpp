@@ -16,8 +16,7 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 IMV_CameraInterface::IMV_CameraInterface() = default;
 IMV_CameraInterface::~IMV_CameraInterface() = default;
 
-int IMV_CameraInterface::SetVideoParams(IMV_Buffer* input, IMV_Buffer* output, int format, int viewType,
-                                        int position) {
+int IMV_CameraInterface::SetVideoParams(IMV_Buffer* input, IMV_Buffer* output, int format, int viewType, int position) {
   if (input == nullptr || output == nullptr || format != kImvFormatYV12) return -1;
   for (const IMV_Buffer* b : {input, output}) {
     if (b->width < 2 || b->height < 2 || b->width > 8192 || b->height > 8192) return -2;

@@ -77,19 +77,28 @@ void SkipScalingList(NalBits& b, int entries) {
 
 bool ProfileHasChromaFormat(unsigned profile) {
   switch (profile) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128: case 138: case 139:
-    case 134: case 135:
-      return true;
-    default:
-      return false;
+    case 100:
+    case 110:
+    case 122:
+    case 244:
+    case 44:
+    case 83:
+    case 86:
+    case 118:
+    case 128:
+    case 138:
+    case 139:
+    case 134:
+    case 135: return true;
+    default: return false;
   }
 }
 
 }  // namespace
 
 bool SlicesOfOnePicture(const SliceHeader& a, const SliceHeader& b) {
-  if (a.frameNum != b.frameNum || a.ppsId != b.ppsId || a.fieldPic != b.fieldPic ||
-      a.bottomField != b.bottomField || (a.refIdc == 0) != (b.refIdc == 0) || (a.nalType == 5) != (b.nalType == 5))
+  if (a.frameNum != b.frameNum || a.ppsId != b.ppsId || a.fieldPic != b.fieldPic || a.bottomField != b.bottomField ||
+      (a.refIdc == 0) != (b.refIdc == 0) || (a.nalType == 5) != (b.nalType == 5))
     return false;
   if (a.nalType == 5 && a.idrPicId != b.idrPicId) return false;
   // Values a picture order count type does not code stay 0 in both.
@@ -178,9 +187,9 @@ void CH264Headers::Take(const BYTE* unit, int length) {
       p.refIdxDefault[1] = static_cast<int>(b.Count(31)) + 1;
       p.weightedPred = b.Bit() != 0;
       p.weightedBipred = static_cast<int>(b.Bits(2));
-      b.SE();  // pic_init_qp_minus26
-      b.SE();  // pic_init_qs_minus26
-      b.SE();  // chroma_qp_index_offset
+      b.SE();   // pic_init_qp_minus26
+      b.SE();   // pic_init_qs_minus26
+      b.SE();   // chroma_qp_index_offset
       b.Bit();  // deblocking_filter_control_present_flag
       b.Bit();  // constrained_intra_pred_flag
       p.redundantPicCnt = b.Bit() != 0;

@@ -20,7 +20,7 @@ namespace lav {
 struct SliceHeader {
   int nalType = 0;
   int refIdc = 0;
-  int firstMb = 0;  // macroblock address (of a pair in an MBAFF frame)
+  int firstMb = 0;    // macroblock address (of a pair in an MBAFF frame)
   int sliceType = 0;  // 0 to 4: P, B, I, SP, SI
   int ppsId = 0;
   int frameNum = 0;

@@ -97,7 +97,8 @@ VideoCodec ProbePayload(const BYTE* data, int length) {
   for (int i = 0; i + 3 < length; ++i) {
     if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
     const BYTE code = data[i + 3];
-    if ((code & 0x80) == 0 && ((code & 0x1F) == 7 || (code & 0x1F) == 8) && (code & 0x60) != 0) return VideoCodec::kH264;
+    if ((code & 0x80) == 0 && ((code & 0x1F) == 7 || (code & 0x1F) == 8) && (code & 0x60) != 0)
+      return VideoCodec::kH264;
     if (code == 0xB0 || code == 0xB3 || code == 0xB5 || code == 0xB6 || (code >= 0x20 && code <= 0x2F))
       return VideoCodec::kMpeg4;
   }
@@ -120,8 +121,8 @@ struct CLavVideo::Impl {
   bool OpenContext();
   // *held: the slice is judged to go to the decoder, and is left to the
   // caller to send with the later slices of its picture in the packet.
-  DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity,
-                           int* width, int* height, bool* held);
+  DecodeResult DecodeSlice(const BYTE* data, int length, int sliceEnd, bool key, BYTE* target, int capacity, int* width,
+                           int* height, bool* held);
   // Whether a slice (with the units in front of it) continues the slices
   // held before it in the packet; if so it is taken as held with them.
   bool JoinsHeld(const BYTE* data, int length, int sliceEnd);
@@ -322,7 +323,8 @@ DecodeResult CLavVideo::Impl::DecodeSlice(const BYTE* data, int length, int slic
   if (!judge.Begun()) {
     // Decoding starts at a key picture's first slice; of a packet before it
     // only the parameter sets in front of its slice are of use.
-    if (!BeginsKeyPicture(data, length)) return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
+    if (!BeginsKeyPicture(data, length))
+      return at > 0 ? Send(data, at, key, target, capacity, width, height) : kNoPicture;
     judge.Begin();
     v = read ? CSliceJudge::kNewPicture : CSliceJudge::kUnread;
   }

@@ -19,10 +19,10 @@ enum class VideoCodec { kNone, kMpeg4, kH264, kMjpeg };
 constexpr int kMaxPictureSide = 8192;
 
 enum DecodeResult {
-  kDecoded = 0,     // a picture is in the target
-  kNoPicture = 1,   // the packet was taken, no picture came out (yet)
-  kBadPacket = 2,   // libavcodec refused the packet
-  kTooLarge = 3,    // the picture does not fit the target, or exceeds kMaxPictureSide
+  kDecoded = 0,    // a picture is in the target
+  kNoPicture = 1,  // the packet was taken, no picture came out (yet)
+  kBadPacket = 2,  // libavcodec refused the packet
+  kTooLarge = 3,   // the picture does not fit the target, or exceeds kMaxPictureSide
   kNotOpen = 4,
 };
 

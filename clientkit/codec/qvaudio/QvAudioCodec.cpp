@@ -14,7 +14,12 @@ extern "C" {
 namespace clientkit {
 
 AudioCodecInfo::AudioCodecInfo()
-    : codec(kAudioCodecNone), bitsPerSample(16), sampleRate(8000), fourth(101), channels(1), entryCount(0),
+    : codec(kAudioCodecNone),
+      bitsPerSample(16),
+      sampleRate(8000),
+      fourth(101),
+      channels(1),
+      entryCount(0),
       entries(nullptr) {}
 
 AudioCodecInfo::~AudioCodecInfo() { FreeEntries(); }
@@ -55,7 +60,8 @@ namespace {
 void AddEntry(AudioCodecInfo* info, const BYTE* data, int len) {
   const int n = info->entryCount + 1;
   BYTE* block = new BYTE[static_cast<size_t>(n) * AudioCodecInfo::kEntrySize]();
-  if (info->entries != nullptr) memcpy(block, info->entries, static_cast<size_t>(info->entryCount) * AudioCodecInfo::kEntrySize);
+  if (info->entries != nullptr)
+    memcpy(block, info->entries, static_cast<size_t>(info->entryCount) * AudioCodecInfo::kEntrySize);
   BYTE* e = block + static_cast<size_t>(info->entryCount) * AudioCodecInfo::kEntrySize;
   memcpy(e, data, static_cast<size_t>(len));
   const int32_t count = len;
@@ -79,7 +85,8 @@ void AddAacConfig(AudioCodecInfo* info, int rate, int channels) {
   for (int i = 0; i < 13; ++i) {
     if (kRates[i] == rate) index = i;
   }
-  const BYTE asc[2] = {static_cast<BYTE>((2 << 3) | (index >> 1)), static_cast<BYTE>(((index & 1) << 7) | (channels << 3))};
+  const BYTE asc[2] = {static_cast<BYTE>((2 << 3) | (index >> 1)),
+                       static_cast<BYTE>(((index & 1) << 7) | (channels << 3))};
   AddEntry(info, asc, 2);
 }
 
@@ -105,19 +112,58 @@ void LibGetInfo(int packetType, AudioCodecInfo* info) {
     case kPACKET_TYPE_AG711_ALAW: Describe(info, kAudioCodecAlaw, 8000, 1, 16); break;
     case kPACKET_TYPE_AG711_MULAW_LOUD: Describe(info, kAudioCodecMulawLoud, 8000, 1, 16); break;
     case kPACKET_TYPE_AG711_ALAW_LOUD: Describe(info, kAudioCodecAlawLoud, 8000, 1, 16); break;
-    case kPACKET_TYPE_AG726_16: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[0], 1); break;
-    case kPACKET_TYPE_AG726_24: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[1], 1); break;
-    case kPACKET_TYPE_AG726_32: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[2], 1); break;
-    case kPACKET_TYPE_AG726_32_L: Describe(info, kAudioCodecG726Le, 8000, 1, 16); AddEntry(info, &g726Bits[2], 1); break;
-    case kPACKET_TYPE_G726_16_B_RS2: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[0], 1); break;
-    case kPACKET_TYPE_G726_24_B_RS3: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[1], 1); break;
-    case kPACKET_TYPE_G726_32_B_RS2: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[2], 1); break;
-    case kPACKET_TYPE_G726_40_B_RS2: Describe(info, kAudioCodecG726, 8000, 1, 16); AddEntry(info, &g726Bits[3], 1); break;
-    case kPACKET_TYPE_AAAC: Describe(info, kAudioCodecAac, 16000, 2, 16); AddAacConfig(info, 16000, 2); break;
-    case kPACKET_TYPE_AAAC_44100_2CH: Describe(info, kAudioCodecAac, 44100, 2, 16); AddAacConfig(info, 44100, 2); break;
-    case kPACKET_TYPE_AAAC_8K_2CH: Describe(info, kAudioCodecAac, 8000, 2, 16); AddAacConfig(info, 8000, 2); break;
-    case kPACKET_TYPE_AAAC_32K_2CH: Describe(info, kAudioCodecAac, 32000, 2, 16); AddAacConfig(info, 32000, 2); break;
-    case kPACKET_TYPE_AAAC_48K_2CH: Describe(info, kAudioCodecAac, 48000, 2, 16); AddAacConfig(info, 48000, 2); break;
+    case kPACKET_TYPE_AG726_16:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[0], 1);
+      break;
+    case kPACKET_TYPE_AG726_24:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[1], 1);
+      break;
+    case kPACKET_TYPE_AG726_32:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[2], 1);
+      break;
+    case kPACKET_TYPE_AG726_32_L:
+      Describe(info, kAudioCodecG726Le, 8000, 1, 16);
+      AddEntry(info, &g726Bits[2], 1);
+      break;
+    case kPACKET_TYPE_G726_16_B_RS2:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[0], 1);
+      break;
+    case kPACKET_TYPE_G726_24_B_RS3:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[1], 1);
+      break;
+    case kPACKET_TYPE_G726_32_B_RS2:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[2], 1);
+      break;
+    case kPACKET_TYPE_G726_40_B_RS2:
+      Describe(info, kAudioCodecG726, 8000, 1, 16);
+      AddEntry(info, &g726Bits[3], 1);
+      break;
+    case kPACKET_TYPE_AAAC:
+      Describe(info, kAudioCodecAac, 16000, 2, 16);
+      AddAacConfig(info, 16000, 2);
+      break;
+    case kPACKET_TYPE_AAAC_44100_2CH:
+      Describe(info, kAudioCodecAac, 44100, 2, 16);
+      AddAacConfig(info, 44100, 2);
+      break;
+    case kPACKET_TYPE_AAAC_8K_2CH:
+      Describe(info, kAudioCodecAac, 8000, 2, 16);
+      AddAacConfig(info, 8000, 2);
+      break;
+    case kPACKET_TYPE_AAAC_32K_2CH:
+      Describe(info, kAudioCodecAac, 32000, 2, 16);
+      AddAacConfig(info, 32000, 2);
+      break;
+    case kPACKET_TYPE_AAAC_48K_2CH:
+      Describe(info, kAudioCodecAac, 48000, 2, 16);
+      AddAacConfig(info, 48000, 2);
+      break;
     case kPACKET_TYPE_AMSADPCM: Describe(info, kAudioCodecMsAdpcm, 8000, 1, 16); break;
     case kPACKET_TYPE_ADPCM_HUNT:
     case kPACKET_TYPE_ADPCM_2205: Describe(info, kAudioCodecImaAdpcm, 8000, 1, 16); break;

@@ -13,16 +13,16 @@ namespace clientkit {
 
 enum AudioCodecEnum : int32_t {
   kAudioCodecNone = 0,
-  kAudioCodecPcm16 = 1,       // 16-bit little-endian
-  kAudioCodecPcm16Rev = 2,    // 16-bit, bytes of each sample reversed
-  kAudioCodecPcm8 = 3,        // 8-bit unsigned
+  kAudioCodecPcm16 = 1,     // 16-bit little-endian
+  kAudioCodecPcm16Rev = 2,  // 16-bit, bytes of each sample reversed
+  kAudioCodecPcm8 = 3,      // 8-bit unsigned
   kAudioCodecMulaw = 4,
   kAudioCodecAlaw = 5,
-  kAudioCodecMulawLoud = 6,   // decoded, then 6 dB louder
+  kAudioCodecMulawLoud = 6,  // decoded, then 6 dB louder
   kAudioCodecAlawLoud = 7,
-  kAudioCodecG726 = 8,        // code width from the entry of its description
+  kAudioCodecG726 = 8,  // code width from the entry of its description
   kAudioCodecG726Le = 9,
-  kAudioCodecAac = 10,        // ADTS frames, or raw with the config entry
+  kAudioCodecAac = 10,  // ADTS frames, or raw with the config entry
   kAudioCodecImaAdpcm = 11,
   kAudioCodecMsAdpcm = 12,
 };

@@ -105,8 +105,7 @@ LRESULT CodecDecompress(HQVCODEC codec, ICDECOMPRESS* r) {
 
 LRESULT CodecDecompressShared(HQVCODEC codec, ICDECOMPRESS* r, CDecodedPicture* picture) {
   if (codec == nullptr) return ICERR_BADHANDLE;
-  if (r == nullptr || r->lpbiInput == nullptr || r->lpbiOutput == nullptr || picture == nullptr)
-    return ICERR_BADFORMAT;
+  if (r == nullptr || r->lpbiInput == nullptr || r->lpbiOutput == nullptr || picture == nullptr) return ICERR_BADFORMAT;
   if (!codec->video.IsOpen()) return ICERR_ERROR;
   const DWORD len = r->lpbiInput->biSizeImage;
   if (len == 0 || len > 0x7FFFFFFF || r->lpInput == nullptr) return ICERR_BADFORMAT;

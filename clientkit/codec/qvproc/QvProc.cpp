@@ -52,7 +52,7 @@ extern "C" {
 __attribute__((visibility("default"))) int init_mplayer() { return Lib().getContext != nullptr ? 0 : -1; }
 
 __attribute__((visibility("default"))) void* sws_getContext(int srcW, int srcH, DWORD srcFormat, int dstW, int dstH,
-                                                           DWORD dstFormat, const DWORD* params, void*, void*) {
+                                                            DWORD dstFormat, const DWORD* params, void*, void*) {
   const Real& r = Lib();
   if (r.getContext == nullptr || params == nullptr || srcFormat != kYv12 || dstFormat != kYv12) return nullptr;
   if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || srcW > 8192 || srcH > 8192 || dstW > 8192 || dstH > 8192)
@@ -68,8 +68,8 @@ __attribute__((visibility("default"))) void sws_freeContext(void* ctx) {
 }
 
 __attribute__((visibility("default"))) int sws_scale_ordered(void* ctx, const BYTE* const* src, const int* srcStride,
-                                                            int sliceY, int sliceH, BYTE* const* dst,
-                                                            const int* dstStride) {
+                                                             int sliceY, int sliceH, BYTE* const* dst,
+                                                             const int* dstStride) {
   if (ctx == nullptr || src == nullptr || dst == nullptr || Lib().scale == nullptr) return -1;
   // YV12 gives Cr before Cb: libswscale's 4:2:0 wants Cb first.
   const uint8_t* const s[4] = {src[0], src[2], src[1], nullptr};

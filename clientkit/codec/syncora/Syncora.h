@@ -70,9 +70,7 @@ int Syncora_Initial(SYNCORA_HANDLE* instance, SyncoraCallback4 first, SyncoraCal
 int Syncora_CreateDecoderChannel(SYNCORA_HANDLE instance, SYNCORA_HANDLE* channel, const DWORD options[4]);
 int Syncora_DeleteDecoderChannel(SYNCORA_HANDLE instance, SYNCORA_HANDLE* channel);
 int Syncora_Release(SYNCORA_HANDLE* instance);
-int Syncora_DecodeVideo(SYNCORA_HANDLE channel, const SyncoraInput* in, SyncoraVideoOutput* out,
-                        SyncoraStatus* status);
-int Syncora_DecodeAudio(SYNCORA_HANDLE channel, const SyncoraInput* in, SyncoraAudioOutput* out,
-                        SyncoraStatus* status);
+int Syncora_DecodeVideo(SYNCORA_HANDLE channel, const SyncoraInput* in, SyncoraVideoOutput* out, SyncoraStatus* status);
+int Syncora_DecodeAudio(SYNCORA_HANDLE channel, const SyncoraInput* in, SyncoraAudioOutput* out, SyncoraStatus* status);
 
 }  // namespace clientkit

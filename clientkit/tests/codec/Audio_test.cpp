@@ -24,8 +24,8 @@ std::unique_ptr<CQvDecoder> AudioDecoder(Collector& col) {
 }
 
 Bytes Tone(const std::vector<std::string>& encode, const std::string& file) {
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000",
-                                   "-t", "1"};
+  std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1"};
   args.insert(args.end(), encode.begin(), encode.end());
   args.push_back(TempDir() + "/" + file);
   if (!Run(args)) return Bytes();
@@ -69,8 +69,8 @@ TEST(AudioDecodeTest, PacketTypesDecodeToTheirPcmFormat) {
       {"byte-reversed PCM", kPACKET_TYPE_A8KPCM_REV, {pcmRev}, 1, 8000, 640},
       {"G.711 mu-law", kPACKET_TYPE_AG711, {Bytes(mulaw.begin(), mulaw.begin() + 320)}, 1, 8000, 640},
       {"G.726 16 kbit/s", kPACKET_TYPE_AG726_16, {Bytes(g726.begin(), g726.begin() + 80)}, 1, 8000, 640},
-      {"AAC 16 kHz stereo", kPACKET_TYPE_AAAC,
-       std::vector<Bytes>(aacFrames.begin(), aacFrames.begin() + 4), 2, 16000, 0},
+      {"AAC 16 kHz stereo", kPACKET_TYPE_AAAC, std::vector<Bytes>(aacFrames.begin(), aacFrames.begin() + 4), 2, 16000,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,8 +104,8 @@ TEST(AudioDecodeTest, PacketTypesDecodeToTheirPcmFormat) {
       // Against ffmpeg's own mu-law decode of the same bytes.
       const std::string in = TempDir() + "/tone320.ul";
       { std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(c.packets[0].data()), 320); }
-      ASSERT_TRUE(codectest::Run({"ffmpeg", "-nostdin", "-y", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", in, "-f", "s16le",
-                       TempDir() + "/tone320.raw"}));
+      ASSERT_TRUE(codectest::Run({"ffmpeg", "-nostdin", "-y", "-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", in, "-f",
+                                  "s16le", TempDir() + "/tone320.raw"}));
       EXPECT_EQ(got[0].bytes, ReadFile(TempDir() + "/tone320.raw"));
     }
   }
@@ -134,7 +134,8 @@ struct FakeLibrary {
       return 1;
     }
     int AddConfig(const BYTE* data, int length) override {
-      calls.push_back("config " + std::to_string(m_id) + " " + std::string(reinterpret_cast<const char*>(data), length));
+      calls.push_back("config " + std::to_string(m_id) + " " +
+                      std::string(reinterpret_cast<const char*>(data), length));
       return 1;
     }
 

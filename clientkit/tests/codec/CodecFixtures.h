@@ -118,8 +118,8 @@ inline std::string MakeClip(const std::string& codec, int w, int h, int frames, 
   const std::string path = TempDir() + "/" + key.str() + "." + ext;
   std::ostringstream src;
   src << "testsrc2=size=" << w << "x" << h << ":rate=10";
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", src.str(), "-frames:v",
-                                   std::to_string(frames)};
+  std::vector<std::string> args = {
+      "ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", src.str(), "-frames:v", std::to_string(frames)};
   if (codec == "h264") {
     for (const char* a : {"-c:v", "libx264", "-preset", "ultrafast", "-bf"}) args.push_back(a);
     args.push_back(std::to_string(bframes));

@@ -140,7 +140,8 @@ Bytes Vol(const VolCase& c, int w, int h) {
     bw.Put(1, 1);
     bw.Put(1, 1);
     for (int v : {15, -1, 15, -1, 15, -1, 3, 11, -1, 15, -1}) {
-      if (v < 0) bw.Put(1, 1); else bw.Put(v, 0x5);
+      if (v < 0) bw.Put(1, 1);
+      else bw.Put(v, 0x5);
     }
   }
   bw.Put(2, c.shape);
@@ -186,8 +187,25 @@ Bytes Jpeg(int w, int h) {
   Bytes app0 = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
   Bytes dqt = {0xFF, 0xDB, 0x00, 0x43, 0x00};
   dqt.resize(dqt.size() + 64, 0x10);
-  Bytes sof = {0xFF, 0xC0, 0x00, 0x11, 0x08, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h),
-               static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+  Bytes sof = {0xFF,
+               0xC0,
+               0x00,
+               0x11,
+               0x08,
+               static_cast<uint8_t>(h >> 8),
+               static_cast<uint8_t>(h),
+               static_cast<uint8_t>(w >> 8),
+               static_cast<uint8_t>(w),
+               3,
+               1,
+               0x22,
+               0,
+               2,
+               0x11,
+               1,
+               3,
+               0x11,
+               1};
   return Cat({{0xFF, 0xD8}, app0, dqt, sof, {0xFF, 0xDA, 0x00, 0x02, 0x12, 0x34, 0xFF, 0xD9}});
 }
 

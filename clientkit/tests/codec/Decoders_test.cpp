@@ -404,10 +404,10 @@ TEST_F(DecoderTest, APictureMissingASliceCostsPicturesOnlyUntilTheNextKeyPicture
     int picture, slice, count;  // the slices lost: count from this one on
     std::vector<int> shown;
   } cases[] = {
-      {1, 2, 1, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last slice of a P picture
-      {5, 2, 1, {0, 1, 2, 3, 4, 10, 11}},     // the last slice of a key picture
+      {1, 2, 1, {0, 5, 6, 7, 8, 9, 10, 11}},     // the last slice of a P picture
+      {5, 2, 1, {0, 1, 2, 3, 4, 10, 11}},        // the last slice of a key picture
       {2, 0, 1, {0, 1, 5, 6, 7, 8, 9, 10, 11}},  // the first slice of a P picture
-      {1, 2, 2, {0, 5, 6, 7, 8, 9, 10, 11}},  // the last of one and the first of the next
+      {1, 2, 2, {0, 5, 6, 7, 8, 9, 10, 11}},     // the last of one and the first of the next
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.picture << "." << c.slice << " x" << c.count);
@@ -650,7 +650,12 @@ TEST_F(DecoderTest, PicturesLeaveInLimitedRangeWhateverTheirCodedRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
     const std::string card = m_dir + "/card-" + c.tag;
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
                                      "nullsrc=s=64x32:d=0.2:r=10,format=yuv420p,"
                                      "geq=lum='if(lt(X,32),16,235)':cb=128:cr=128"};
     args.insert(args.end(), c.codec.begin(), c.codec.end());
@@ -934,7 +939,8 @@ TEST_F(DecoderTest, DamagedFramesDropTheirRestAndDecodingGoesOn) {
   const Bytes huge = Packet(kPACKET_TYPE_I, 100, HugeSps());
   const Bytes stub = {0xFF, 0x01, 0x01};
 
-  for (const Bytes* f : std::vector<const Bytes*>{&past, &cutAudio, &huge, &stub}) d->InputData(f->data(), static_cast<int>(f->size()), 1, {});
+  for (const Bytes* f : std::vector<const Bytes*>{&past, &cutAudio, &huge, &stub})
+    d->InputData(f->data(), static_cast<int>(f->size()), 1, {});
   // Decoding goes on at the next key picture (the pictures before it refer
   // to the one lost with the damaged frame).
   Feed(*d, std::vector<Bytes>(good.begin() + 5, good.begin() + 8));

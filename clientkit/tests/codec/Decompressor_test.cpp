@@ -69,8 +69,8 @@ TEST(DecompressorTest, DeinterlacedPictureReachesTheTargetThroughTheFilter) {
   EXPECT_EQ(d.WorkBufferSize(), size) << "a smaller size keeps the buffer";
   d.SetDeinterlace(size * 2, 1);
   EXPECT_EQ(d.WorkBufferSize(), size * 2) << "a larger size replaces it";
-  ASSERT_TRUE(d.Decompress(pkts[0].bytes.data(), static_cast<int>(pkts[0].bytes.size()), 1, filtered.data(), size,
-                           &gw, &gh, &flags));
+  ASSERT_TRUE(d.Decompress(pkts[0].bytes.data(), static_cast<int>(pkts[0].bytes.size()), 1, filtered.data(), size, &gw,
+                           &gh, &flags));
   // Each luma row blends with the one below.
   for (int y : {0, 100, h - 2}) {
     for (int x : {0, 17, w - 1}) {

@@ -63,8 +63,7 @@ inline double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
 
 // The index of the reference picture b is nearest (PSNR), from `from` on,
 // and that PSNR.
-inline std::pair<size_t, double> Nearest(const std::vector<Bytes>& refs, const uint8_t* b, size_t n,
-                                         size_t from = 0) {
+inline std::pair<size_t, double> Nearest(const std::vector<Bytes>& refs, const uint8_t* b, size_t n, size_t from = 0) {
   std::pair<size_t, double> best{refs.size(), -1.0};
   for (size_t i = from; i < refs.size(); ++i) {
     if (refs[i].size() != n) continue;

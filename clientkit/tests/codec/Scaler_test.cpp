@@ -30,7 +30,8 @@ TEST(ScalerTest, AutomaticMethodIsChosenOnceByTheFirstSource) {
   struct {
     int w, h;
     int method;
-  } cases[] = {{1280, 720, kScaleBicubic}, {720, 576, kScalePoint}, {800, 100, kScaleBicubic}, {100, 600, kScaleBicubic}};
+  } cases[] = {
+      {1280, 720, kScaleBicubic}, {720, 576, kScalePoint}, {800, 100, kScaleBicubic}, {100, 600, kScaleBicubic}};
   for (const auto& c : cases) {
     Cswscale s(kScaleAuto, false);
     ASSERT_TRUE(s.Usable());
@@ -65,7 +66,8 @@ TEST(ScalerTest, ScalesKeepingPlanesAndCopiesEqualSizes) {
     EXPECT_EQ(half[hl * 5 / 4 + 10], swap ? 0x40 : 0xC0);
     // Nearest point: each target sample is one of its 2x2 source block.
     for (int y : {0, 7, 50})
-      for (int x : {0, 9, 60}) EXPECT_NEAR(half[static_cast<size_t>(y) * 352 + x], 2 * x + 2 * y + 1, 1) << x << "," << y;
+      for (int x : {0, 9, 60})
+        EXPECT_NEAR(half[static_cast<size_t>(y) * 352 + x], 2 * x + 2 * y + 1, 1) << x << "," << y;
     EXPECT_EQ(s.ContextsMade(), 2);
     // The same sizes again reuse the context; a new target size makes one.
     EXPECT_GE(s.Scale(src.data(), 704, 480, half.data(), 352, 240), 0);

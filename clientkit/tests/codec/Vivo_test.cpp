@@ -48,8 +48,7 @@ TEST(VivoDecoderTest, PicturesAndAudioByPayload) {
   const Bytes mulaw(160, 0xFF);
   for (size_t i = 0; i < pkts.size(); ++i) {
     // The bitstream sits behind an offset; an audio packet follows in the same frame.
-    Bytes frame = Cat({VivoPacket(pkts[i].key ? 1 : 2, 40, pkts[i].bytes, 4),
-                       VivoPacket(8, 0, mulaw, 0, 8000, 1)});
+    Bytes frame = Cat({VivoPacket(pkts[i].key ? 1 : 2, 40, pkts[i].bytes, 4), VivoPacket(8, 0, mulaw, 0, 8000, 1)});
     d->InputData(frame.data(), static_cast<int>(frame.size()), 1, {static_cast<DWORD>(100 * i)});
   }
   EXPECT_EQ(d->CallWorker(kDecoderRequestDrain), 0u);

@@ -31,13 +31,9 @@ TEST(HeaderOptions, ValuesAreReadAfterTheFirstOccurrenceOfTheKey) {
     std::string value;  // the value as text; "" for a number left at 0
   };
   const Case ints[] = {
-      {kReply, "QVSP/1.0", true, "200"},
-      {kReply, "CSeq:", true, "17"},
-      {kReply, "Content-Length:", true, "4096"},
+      {kReply, "QVSP/1.0", true, "200"}, {kReply, "CSeq:", true, "17"}, {kReply, "Content-Length:", true, "4096"},
       {kReply, "EMap:", true, "3"},  // "Edit-EMap:" comes first and matches too
-      {kReply, "Empty:", false, "0"},
-      {"Key:", "Key:", false, "0"},
-      {kReply, "Missing:", false, "untouched"},
+      {kReply, "Empty:", false, "0"},    {"Key:", "Key:", false, "0"},  {kReply, "Missing:", false, "untouched"},
   };
   for (const Case& c : ints) {
     int v = -7;
@@ -64,10 +60,8 @@ TEST(HeaderOptions, ValuesAreReadAfterTheFirstOccurrenceOfTheKey) {
     bool found;
     const char* value;
   } texts[] = {
-      {"Session:", false, true, "12AB"},
-      {"Session:", true, true, "12AB; timeout=60 ; x"},
-      {"Tail:", true, true, "last words"},
-      {"Tail:", false, true, "last"},
+      {"Session:", false, true, "12AB"},      {"Session:", true, true, "12AB; timeout=60 ; x"},
+      {"Tail:", true, true, "last words"},    {"Tail:", false, true, "last"},
       {"Missing:", true, false, "untouched"},
   };
   for (const auto& t : texts) {
@@ -83,11 +77,9 @@ TEST(HeaderOptions, ValuesAreReadAfterTheFirstOccurrenceOfTheKey) {
     bool found;
     const char* value;
   } counted[] = {
-      {"Session:", 4, true, "12AB"},
-      {"Tail:", 10, true, "last words"},
+      {"Session:", 4, true, "12AB"},        {"Tail:", 10, true, "last words"},
       {"Tail:", 11, false, "untouched"},  // the text ends first
-      {"Session:", -1, false, "untouched"},
-      {"Missing:", 1, false, "untouched"},
+      {"Session:", -1, false, "untouched"}, {"Missing:", 1, false, "untouched"},
   };
   for (const auto& c : counted) {
     QvString v = "untouched";

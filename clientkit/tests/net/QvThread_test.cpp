@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -534,8 +534,7 @@ TEST(QvspCommands, TolmoEMapWithoutItsWholeBodyWritesNothing) {
   } cases[] = {
       {"short body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 100", "EMap-FileName: new.png"}) + "only"},
       {"no body", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 5", "EMap-FileName: new.png"})},
-      {"past the cap",
-       QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 8192001", "EMap-FileName: new.png"}) + "abc"},
+      {"past the cap", QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 8192001", "EMap-FileName: new.png"}) + "abc"},
       {"length 2^32-1",
        QvspReplyHead("QVSP/1.0 200 OK", {"Content-Length: 4294967295", "EMap-FileName: new.png"}) + "abc"},
       {"old file, short body",

@@ -30,11 +30,11 @@ struct DecoderLog {
   int stopped = 0;
   std::vector<std::string> frames;
   std::vector<std::vector<DWORD>> times;
-  int queuedVideo = 0;                   // what GetQueueCount reports
-  int drainAfterCalls = -1;              // queue empties after this many reads
+  int queuedVideo = 0;       // what GetQueueCount reports
+  int drainAfterCalls = -1;  // queue empties after this many reads
   int queueReads = 0;
-  std::vector<uint64_t> readAt;          // the clock seam at each queue read
-  DWORD interval = 0, packets = 1;       // ParseFrameHeader's answer
+  std::vector<uint64_t> readAt;     // the clock seam at each queue read
+  DWORD interval = 0, packets = 1;  // ParseFrameHeader's answer
   bool failOpen = false;
 };
 DecoderLog* g_log = nullptr;
@@ -192,7 +192,8 @@ TEST_F(QvspLive, SetupRefusedAndConnectionFailures) {
   EXPECT_FALSE(two.IsConnectionLost()) << "once";
   const auto requests = peer.Requests();
   ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[1], "SETUP qvsp://127.0.0.1/live#s QVSP/1.0\r\nCSeq: 1\r\nUser-Session-No: 77\r\nTransport: TCP\r\n\r\n");
+  EXPECT_EQ(requests[1],
+            "SETUP qvsp://127.0.0.1/live#s QVSP/1.0\r\nCSeq: 1\r\nUser-Session-No: 77\r\nTransport: TCP\r\n\r\n");
   EXPECT_EQ(requests[3],
             "SETUP qvsp://127.0.0.1/live#s QVSP/2.0\r\nCSeq: 1\r\nUser-Session-No: 77\r\nTransport: TCP\r\n"
             "EnableAudio: 0\r\nEnableVideo: 1\r\n\r\n");
@@ -218,11 +219,16 @@ TEST_F(QvspLive, CodecTagsChooseTheDecoder) {
     StreamDecoderKind kind;
     int interlace;
   } cases[] = {
-      {Header("H264"), true, StreamDecoderKind::kQv, 0},      {Header("QVM4"), true, StreamDecoderKind::kQv, 0},
-      {Header("MXPG"), true, StreamDecoderKind::kQv, 0},      {Header("ZYLO"), true, StreamDecoderKind::kQv, 0},
-      {Header("M4NP"), true, StreamDecoderKind::kQv, 0},      {Header("QVMJ"), true, StreamDecoderKind::kMJPG, 0},
-      {Header("VIVO"), true, StreamDecoderKind::kVivo, 0},    {Header("H264", 0x800), true, StreamDecoderKind::kQv, 1},
-      {Header("QVMJ", 0xFFFFF7FF), true, StreamDecoderKind::kMJPG, 0}, {Header("XXXX"), false, StreamDecoderKind::kQv, 0},
+      {Header("H264"), true, StreamDecoderKind::kQv, 0},
+      {Header("QVM4"), true, StreamDecoderKind::kQv, 0},
+      {Header("MXPG"), true, StreamDecoderKind::kQv, 0},
+      {Header("ZYLO"), true, StreamDecoderKind::kQv, 0},
+      {Header("M4NP"), true, StreamDecoderKind::kQv, 0},
+      {Header("QVMJ"), true, StreamDecoderKind::kMJPG, 0},
+      {Header("VIVO"), true, StreamDecoderKind::kVivo, 0},
+      {Header("H264", 0x800), true, StreamDecoderKind::kQv, 1},
+      {Header("QVMJ", 0xFFFFF7FF), true, StreamDecoderKind::kMJPG, 0},
+      {Header("XXXX"), false, StreamDecoderKind::kQv, 0},
       {Header("h264"), false, StreamDecoderKind::kQv, 0},
   };
   for (const Case& c : cases) {
@@ -483,7 +489,7 @@ TEST_F(QvspLive, DecodedPicturesAndSoundReachTheOwner) {
   Delivered d;
   client.SetCallBack(Delivered::Video, nullptr, &d);
   g_last->Deliver(pcm, 32, audio, 0, 0);  // no audio callback
-  video[6] = timeGetTime() - 5000;         // long past: at once
+  video[6] = timeGetTime() - 5000;        // long past: at once
   g_last->Deliver(pcm, 32, video, 0, 0);
   client.SetCallBack(Delivered::Video, Delivered::Audio, &d);
   g_last->Deliver(pcm, 32, audio, 0, 0);

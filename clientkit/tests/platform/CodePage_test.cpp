@@ -96,9 +96,9 @@ TEST(CodePage, TheDefaultFollowsTheLocaleLanguage) {
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
   const std::pair<const char*, UINT> cases[] = {
-      {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950}, {"ja_JP.UTF-8", 932}, {"ru_RU.UTF-8", 1251},
-      {"pl_PL", 1250},      {"he_IL.UTF-8", 1255}, {"de_DE.UTF-8", 1252}, {"C.UTF-8", 1252},
-      {"", 1252},
+      {"zh_CN.UTF-8", 936},  {"zh_TW.UTF-8", 950}, {"ja_JP.UTF-8", 932},
+      {"ru_RU.UTF-8", 1251}, {"pl_PL", 1250},      {"he_IL.UTF-8", 1255},
+      {"de_DE.UTF-8", 1252}, {"C.UTF-8", 1252},    {"", 1252},
   };
   for (const auto& [lang, cp] : cases) {
     setenv("LANG", lang, 1);

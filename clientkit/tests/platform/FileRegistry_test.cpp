@@ -67,9 +67,8 @@ TEST(FileRegistry, ConcurrentWritersLoseNothing) {
     if (pid == 0) {
       bool ok = true;
       for (int i = 0; i < 20; ++i) {
-        ok = ok && CFileRegistry::SetDword(RegHive::CurrentUser, "Software\\T", "p" + std::to_string(p) + "_" +
-                                                                                   std::to_string(i),
-                                           static_cast<DWORD>(i));
+        ok = ok && CFileRegistry::SetDword(RegHive::CurrentUser, "Software\\T",
+                                           "p" + std::to_string(p) + "_" + std::to_string(i), static_cast<DWORD>(i));
       }
       _exit(ok ? 0 : 1);
     }

@@ -256,7 +256,8 @@ TEST(MessageBus, AThreadWaitingOnlyOnParkedTimersSleepsUntilOneIsUnparked) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_LE(ticks.load(), parkedAt + 1) << "at most a tick already on its way";
   ASSERT_TRUE(ParkTimer(hwnd, 1, false));
-  for (int i = 0; i < 500 && ticks.load() < parkedAt + 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && ticks.load() < parkedAt + 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(ticks.load(), parkedAt + 3);
   KillTimer(hwnd, 1);
 }

@@ -16,9 +16,12 @@ using namespace clientkit;
 
 TEST(UiServices, UnattendedMessageBoxesTakeTheirDefaultButton) {
   const std::pair<UINT, int> cases[] = {
-      {MB_OK | MB_ICONERROR, IDOK},          {MB_OKCANCEL, IDOK},
-      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}, {MB_YESNO | MB_ICONQUESTION, IDYES},
-      {MB_YESNO | MB_DEFBUTTON2, IDNO},      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+      {MB_OK | MB_ICONERROR, IDOK},
+      {MB_OKCANCEL, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
       {MB_OK | MB_DEFBUTTON2, IDOK},
   };
   for (const auto& [style, answer] : cases) EXPECT_EQ(DefaultMessageBoxAnswer(style), answer) << style;

@@ -18,8 +18,8 @@ TEST(ColorSpace, TableCasesInBothDepthsAndOrders) {
     BYTE y, cb, cr;
     BYTE r, g, b;
   } cases[] = {
-      {16, 128, 128, 0, 0, 0},          // limited-range black
-      {235, 128, 128, 255, 255, 255},   // and white
+      {16, 128, 128, 0, 0, 0},         // limited-range black
+      {235, 128, 128, 255, 255, 255},  // and white
       {255, 128, 255, 255, 175, 255},  // red and blue clamped, green 255 - 106
       {0, 0, 128, 0, 32, 0},           // blue clamped from below
       {81, 90, 240, 254, 0, 0},        // BT.601 red
@@ -58,8 +58,8 @@ TEST(ColorSpace, BottomUpWritesTheFirstRowLastAndChromaIsShared) {
   const CColorSpace cs;
   std::vector<BYTE> out(4 * 2 * 3, 0);
   cs.ConvertToRGB24(pic.data(), 4, 2, out.data(), 4 * 3, 24, TRUE);
-  EXPECT_EQ(out[0], 214);            // first target row holds the last luma row
-  EXPECT_EQ(out[4 * 3 + 0], 51);     // and the last holds the first
+  EXPECT_EQ(out[0], 214);                 // first target row holds the last luma row
+  EXPECT_EQ(out[4 * 3 + 0], 51);          // and the last holds the first
   EXPECT_EQ(out[4 * 3 + 2 * 3], 211);     // Cr 228 on the right pair: red up
   EXPECT_EQ(out[4 * 3 + 2 * 3 + 2], 51);  // Cb neutral
 }

@@ -124,8 +124,8 @@ TEST_F(OverlayTest, TextIsDrawnInItsColourWhereItWasAsked) {
   const QImage f = Frame();
   const QRect lit = Lit(f);
   ASSERT_FALSE(lit.isEmpty());
-  EXPECT_TRUE(QRect(30, 20, size.cx, size.cy).contains(lit)) << lit.x() << "," << lit.y() << " " << lit.width()
-                                                             << "x" << lit.height();
+  EXPECT_TRUE(QRect(30, 20, size.cx, size.cy).contains(lit))
+      << lit.x() << "," << lit.y() << " " << lit.width() << "x" << lit.height();
   int red = 0;
   for (int y = lit.top(); y <= lit.bottom(); ++y)
     for (int x = lit.left(); x <= lit.right(); ++x) {
@@ -229,8 +229,8 @@ TEST_F(OverlayTest, ALineEndsAtItsTextNotAtItsTerminator) {
     image.fill(0xFF000000);
     ASSERT_EQ(device->BeginScene(), S_OK);
     POINT pt = {5, 5};
-    ASSERT_EQ(overlay.DrawTextLines(device.get(), padded.c_str(), count, rect, &pt, RGB(255, 255, 255),
-                                    RGB(0, 0, 255), RGB(0, 0, 0), 255, FALSE),
+    ASSERT_EQ(overlay.DrawTextLines(device.get(), padded.c_str(), count, rect, &pt, RGB(255, 255, 255), RGB(0, 0, 255),
+                                    RGB(0, 0, 0), 255, FALSE),
               S_OK);
     EXPECT_EQ(Lit(Frame()), QRect(5, 5, s.cx, s.cy));
     EXPECT_EQ(pt.y, 5 + s.cy);

@@ -64,13 +64,17 @@ TEST_F(D3DSystemTest, PanesLandInTheirRectangles) {
   const QRgb expected[4] = {kRed.rgb, kGreen.rgb, kBlue.rgb, kGrey.rgb};
   for (int i = 0; i < 4; ++i) {
     const RECT& r = panes[i];
-    const QPoint inside[5] = {{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {r.left, r.top},
-                              {int(r.right) - 1, r.top}, {r.left, int(r.bottom) - 1},
+    const QPoint inside[5] = {{(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+                              {r.left, r.top},
+                              {int(r.right) - 1, r.top},
+                              {r.left, int(r.bottom) - 1},
                               {int(r.right) - 1, int(r.bottom) - 1}};
     for (const QPoint& p : inside)
       EXPECT_TRUE(Near(f.pixel(p), expected[i])) << i << " at " << p.x() << "," << p.y() << " " << Hex(f.pixel(p));
-    const QPoint outside[4] = {{int(r.left) - 1, (r.top + r.bottom) / 2}, {int(r.right), (r.top + r.bottom) / 2},
-                               {(r.left + r.right) / 2, int(r.top) - 1}, {(r.left + r.right) / 2, int(r.bottom)}};
+    const QPoint outside[4] = {{int(r.left) - 1, (r.top + r.bottom) / 2},
+                               {int(r.right), (r.top + r.bottom) / 2},
+                               {(r.left + r.right) / 2, int(r.top) - 1},
+                               {(r.left + r.right) / 2, int(r.bottom)}};
     for (const QPoint& p : outside) EXPECT_EQ(f.pixel(p), 0xFF000000u) << i << " at " << p.x() << "," << p.y();
   }
 }
@@ -244,7 +248,7 @@ TEST_F(D3DSystemTest, ALostSurfaceReinitialisesResetsAndPresentsNothing) {
     EXPECT_EQ(win.presents, presents + 1);
     EXPECT_TRUE(Near(win.last.pixel(80, 60), kRed.rgb));
     EXPECT_EQ(win.last.pixel(240, 60), 0xFF000000u);  // channel 1 not uploaded again
-    EXPECT_EQ(draws.back(), 1);  // a new target starts with a first frame
+    EXPECT_EQ(draws.back(), 1);                       // a new target starts with a first frame
   }
 }
 
@@ -303,9 +307,9 @@ TEST_F(D3DSystemTest, SelectionPrefersTheMonitorsOwnHardwareThenOthersThenSoftwa
     return e;
   };
   const std::vector<D3DDeviceEntry> all = {
-      dev(D3DDeviceKind::Reference, 0, "ref"),     dev(D3DDeviceKind::Software, 0, "soft"),
-      dev(D3DDeviceKind::Hal, 2, "hal2"),          dev(D3DDeviceKind::TnLHal, 2, "tnl2"),
-      dev(D3DDeviceKind::Hal, 1, "hal1"),          dev(D3DDeviceKind::Hal, 1, "hal1-last"),
+      dev(D3DDeviceKind::Reference, 0, "ref"), dev(D3DDeviceKind::Software, 0, "soft"),
+      dev(D3DDeviceKind::Hal, 2, "hal2"),      dev(D3DDeviceKind::TnLHal, 2, "tnl2"),
+      dev(D3DDeviceKind::Hal, 1, "hal1"),      dev(D3DDeviceKind::Hal, 1, "hal1-last"),
   };
   const struct {
     HMONITOR monitor;
@@ -370,10 +374,10 @@ void DrawPaneText(int, CSoftDevice* device, BOOL, void* ctx) {
   auto* b = static_cast<BenchOverlay*>(ctx);
   const int cw = 1920 / b->columns, ch = 1080 / b->columns;
   for (int i = 0; i < b->panes; ++i) {
-    const RECT r = {(i % b->columns) * cw, (i / b->columns) * ch, (i % b->columns + 1) * cw,
-                    (i / b->columns + 1) * ch};
+    const RECT r = {(i % b->columns) * cw, (i / b->columns) * ch, (i % b->columns + 1) * cw, (i / b->columns + 1) * ch};
     POINT pt = {r.left + 4, r.top + 4};
-    const std::u16string l1 = u"2026/12/17 04:31:07", l2 = u"CAM" + std::u16string(1, char16_t(u'1' + i % 9)) + u" Gate 1080p";
+    const std::u16string l1 = u"2026/12/17 04:31:07",
+                         l2 = u"CAM" + std::u16string(1, char16_t(u'1' + i % 9)) + u" Gate 1080p";
     b->overlay->DrawTextLines(device, l1.c_str(), int(l1.size()), r, &pt, RGB(255, 255, 255), 0, 0, 96, TRUE);
     b->overlay->DrawTextLines(device, l2.c_str(), int(l2.size()), r, &pt, RGB(255, 255, 0), 0, 0, 96, TRUE);
   }
@@ -441,9 +445,10 @@ TEST_F(D3DSystemTest, DISABLED_BenchmarkRenderAgainstBareScaling) {
     }
     for (SwsContext* c : ctxs) sws_freeContext(c);
     (void)s;
-    printf("BENCH panes=%d render=%.2f ms/frame (without overlay %.2f) floor=%.2f ms/frame ratio=%.2f "
-           "(budget at 30 fps: 33.3 ms)\n",
-           panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
+    printf(
+        "BENCH panes=%d render=%.2f ms/frame (without overlay %.2f) floor=%.2f ms/frame ratio=%.2f "
+        "(budget at 30 fps: 33.3 ms)\n",
+        panes, renderMs / frames, bareRenderMs / frames, floorMs / frames, renderMs / floorMs);
   }
 }
 
@@ -537,8 +542,7 @@ TEST_F(D3DSystemTest, WhatNoPictureCoversIsBlackInABufferThatHeldAnOlderFrame) {
 // either surface format, whole and zoomed.
 TEST_F(D3DSystemTest, AShownPictureDrawsWhatItsUploadDraws) {
   const int w = 64, h = 48, pitch = 96, chromaPitch = 64;
-  std::vector<BYTE> luma(static_cast<size_t>(pitch) * h), cb(static_cast<size_t>(chromaPitch) * h / 2),
-      cr(cb.size());
+  std::vector<BYTE> luma(static_cast<size_t>(pitch) * h), cb(static_cast<size_t>(chromaPitch) * h / 2), cr(cb.size());
   std::vector<BYTE> plain(static_cast<size_t>(w) * h * 3 / 2);  // luma, Cb, Cr
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) plain[y * w + x] = luma[y * pitch + x] = static_cast<BYTE>(16 + (x * 3 + y * 2) % 220);

@@ -38,14 +38,14 @@ TEST(PictureSlot, TheNewestAndOneMoreAreDrawnInOrder) {
     const char* steps;
     const char* result;
   } cases[] = {
-      {"1d2d3d", "123/0"},     // one at a time
-      {"12dmd", "12/0"},       // one more, drawn after the first
-      {"123dmd", "13/1"},      // a third replaces the one more
-      {"12md", "2/1"},         // moved up before the first was drawn: passed over
-      {"1dd", "1/0"},          // a picture is drawn once
-      {"1d2m3dmd", "123/0"},   // nothing waits: the move-up does nothing
-      {"12d3dmd", "123/0"},    // one coming while the one more waits goes after it
-      {"12d34dmd", "124/1"},   // and a fourth replaces it
+      {"1d2d3d", "123/0"},    // one at a time
+      {"12dmd", "12/0"},      // one more, drawn after the first
+      {"123dmd", "13/1"},     // a third replaces the one more
+      {"12md", "2/1"},        // moved up before the first was drawn: passed over
+      {"1dd", "1/0"},         // a picture is drawn once
+      {"1d2m3dmd", "123/0"},  // nothing waits: the move-up does nothing
+      {"12d3dmd", "123/0"},   // one coming while the one more waits goes after it
+      {"12d34dmd", "124/1"},  // and a fourth replaces it
   };
   for (const auto& c : cases) EXPECT_EQ(Play(c.steps), c.result) << c.steps;
 }

@@ -28,7 +28,8 @@ std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {
 }
 
 std::vector<BYTE> TargaHeader(BYTE type, int w, int h, BYTE depth, BYTE descriptor, BYTE idLength = 0) {
-  return {idLength, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), depth, descriptor};
+  return {idLength,     0,       type,         0,     0,         0, 0, 0, 0, 0, 0, 0, BYTE(w),
+          BYTE(w >> 8), BYTE(h), BYTE(h >> 8), depth, descriptor};
 }
 
 // 2 x 2, 24 bits: file row 0 red, green; file row 1 blue, white (B, G, R).
@@ -81,22 +82,26 @@ TEST(TextureEntry, BadTargaFilesFailClearly) {
     const char* what;
     std::vector<BYTE> bytes;
   } cases[] = {
-      {"image id longer than the file", [] {
+      {"image id longer than the file",
+       [] {
          auto t = SmallTarga(0);
          t[0] = 200;
          return t;
        }()},
-      {"pixel depth 8", [] {
+      {"pixel depth 8",
+       [] {
          auto t = SmallTarga(0);
          t[16] = 8;
          return t;
        }()},
-      {"colour map", [] {
+      {"colour map",
+       [] {
          auto t = SmallTarga(0);
          t[1] = 1;
          return t;
        }()},
-      {"grey type", [] {
+      {"grey type",
+       [] {
          auto t = SmallTarga(0);
          t[2] = 3;
          return t;
@@ -142,8 +147,8 @@ TEST(TextureEntry, DeviceTextureRulesShapeTheSurface) {
   const struct {
     const D3DDeviceEntry* caps;
     int w, h, tw, th;
-  } cases[] = {{&pow2, 100, 30, 128, 32}, {&square, 100, 30, 128, 128}, {&small, 300, 30, 256, 30},
-               {nullptr, 100, 30, 100, 30}};
+  } cases[] = {
+      {&pow2, 100, 30, 128, 32}, {&square, 100, 30, 128, 128}, {&small, 300, 30, 256, 30}, {nullptr, 100, 30, 100, 30}};
   for (const auto& c : cases) {
     CSoftDevice device(&back, c.caps ? *c.caps : D3DDeviceEntry());
     CTextureEntry* head = nullptr;
@@ -167,8 +172,8 @@ TEST(TextureEntry, SourceNamesResolveByFileThenMediaFolderAndExtension) {
   }
   // Not found as given: the media folder of the registry, then the entry's name.
   EXPECT_EQ(CTextureEntry::MediaFolder(), "");
-  ASSERT_TRUE(CFileRegistry::SetString(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DXSDK Samples Path",
-                                       TempDir()));
+  ASSERT_TRUE(
+      CFileRegistry::SetString(RegHive::LocalMachine, "Software\\Microsoft\\DirectX", "DXSDK Samples Path", TempDir()));
   ASSERT_EQ(mkdir((TempDir() + "/D3DIM").c_str(), 0700) == 0 || errno == EEXIST, true);
   ASSERT_EQ(mkdir((TempDir() + "/D3DIM/Media").c_str(), 0700) == 0 || errno == EEXIST, true);
   WriteFile("D3DIM/Media/icon.tga", SmallTarga(0x20));

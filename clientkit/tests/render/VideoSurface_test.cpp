@@ -48,18 +48,18 @@ TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
     int srcW, srcH, width, height, padPixels;
     RECT dst;
   } cases[] = {
-      {320, 240, 200, 60, 0, {40, 10, 122, 50}},      // inside, room on the right
-      {320, 240, 202, 60, 16, {0, 0, 202, 60}},       // whole picture, padded rows
-      {320, 240, 200, 60, 0, {0, 0, 200, 60}},        // whole picture, rows without padding
-      {320, 240, 200, 60, 0, {150, 20, 200, 60}},     // bottom-right corner, no padding
-      {320, 240, 200, 60, 3, {150, 20, 200, 60}},     // padding too short to scale in place
-      {64, 48, 200, 60, 16, {101, 7, 108, 58}},       // seven pixels wide, odd edges
-      {320, 240, 1930, 12, 0, {1, 1, 1919, 11}},      // a wide row, two pixels short of the edge
-      {320, 240, 1940, 12, 0, {2, 1, 1920, 11}},      // a wide row, just room to scale in place
-      {320, 240, 1918, 8, 16, {-50, -3, 1921, 9}},    // clipped on every side
-      {16, 16, 100, 40, 0, {30, 5, 31, 6}},           // one pixel
-      {320, 240, 200, 150, 0, {20, 15, 180, 135}},    // exactly half, in place
-      {320, 240, 160, 120, 0, {0, 0, 160, 120}},      // exactly half, rows without padding
+      {320, 240, 200, 60, 0, {40, 10, 122, 50}},    // inside, room on the right
+      {320, 240, 202, 60, 16, {0, 0, 202, 60}},     // whole picture, padded rows
+      {320, 240, 200, 60, 0, {0, 0, 200, 60}},      // whole picture, rows without padding
+      {320, 240, 200, 60, 0, {150, 20, 200, 60}},   // bottom-right corner, no padding
+      {320, 240, 200, 60, 3, {150, 20, 200, 60}},   // padding too short to scale in place
+      {64, 48, 200, 60, 16, {101, 7, 108, 58}},     // seven pixels wide, odd edges
+      {320, 240, 1930, 12, 0, {1, 1, 1919, 11}},    // a wide row, two pixels short of the edge
+      {320, 240, 1940, 12, 0, {2, 1, 1920, 11}},    // a wide row, just room to scale in place
+      {320, 240, 1918, 8, 16, {-50, -3, 1921, 9}},  // clipped on every side
+      {16, 16, 100, 40, 0, {30, 5, 31, 6}},         // one pixel
+      {320, 240, 200, 150, 0, {20, 15, 180, 135}},  // exactly half, in place
+      {320, 240, 160, 120, 0, {0, 0, 160, 120}},    // exactly half, rows without padding
   };
   for (const auto& c : cases) {
     const CVideoSurface src = Source(c.srcW, c.srcH, kRed);
@@ -85,10 +85,10 @@ TEST(StretcherTest, ABlitChangesOnlyItsDestinationRectangle) {
           if (in && !Near(p, kRed.rgb)) ++wrong;
         }
       }
-      EXPECT_EQ(outside, 0) << "pixels changed outside " << c.dst.left << "," << c.dst.top << "-" << c.dst.right
-                            << "," << c.dst.bottom << " in " << c.width << "x" << c.height << "+" << c.padPixels;
-      EXPECT_EQ(wrong, 0) << "pixels not drawn inside " << c.dst.left << "," << c.dst.top << "-" << c.dst.right
-                          << "," << c.dst.bottom;
+      EXPECT_EQ(outside, 0) << "pixels changed outside " << c.dst.left << "," << c.dst.top << "-" << c.dst.right << ","
+                            << c.dst.bottom << " in " << c.width << "x" << c.height << "+" << c.padPixels;
+      EXPECT_EQ(wrong, 0) << "pixels not drawn inside " << c.dst.left << "," << c.dst.top << "-" << c.dst.right << ","
+                          << c.dst.bottom;
     }
   }
 }
@@ -100,8 +100,8 @@ TEST(StretcherTest, LimitedRangeBlackAndWhiteComeOutFullRangeAtAnyScale) {
   const Yuv black = {16, 128, 128, 0xFF000000}, white = {235, 128, 128, 0xFFFFFFFF};
   const struct {
     int srcW, srcH, dstW, dstH;
-  } sizes[] = {{320, 240, 1920, 1080}, {1920, 1080, 640, 360}, {1920, 1080, 960, 540},
-               {320, 240, 320, 240},   {64, 48, 203, 77}};
+  } sizes[] = {
+      {320, 240, 1920, 1080}, {1920, 1080, 640, 360}, {1920, 1080, 960, 540}, {320, 240, 320, 240}, {64, 48, 203, 77}};
   for (const auto& z : sizes) {
     for (const Yuv& colour : {black, white}) {
       const CVideoSurface src = Source(z.srcW, z.srcH, colour);
@@ -116,7 +116,8 @@ TEST(StretcherTest, LimitedRangeBlackAndWhiteComeOutFullRangeAtAnyScale) {
       ASSERT_TRUE(stretcher.Blit(src.View(), RECT{0, 0, z.srcW, z.srcH}, dst, RECT{0, 0, z.dstW, z.dstH}));
       int wrong = 0;
       for (int y = 0; y < z.dstH; ++y)
-        for (int x = 0; x < z.dstW; ++x) wrong += (back[static_cast<size_t>(y) * (z.dstW + 16) + x] | 0xFF000000u) != colour.rgb;
+        for (int x = 0; x < z.dstW; ++x)
+          wrong += (back[static_cast<size_t>(y) * (z.dstW + 16) + x] | 0xFF000000u) != colour.rgb;
       EXPECT_EQ(wrong, 0) << "Y " << int(colour.y) << " from " << z.srcW << "x" << z.srcH << " to " << z.dstW << "x"
                           << z.dstH;
     }
@@ -210,7 +211,8 @@ TEST(StretcherTest, APictureAtHalfItsSizeMatchesBilinearScaling) {
   for (int y = 0; y < kDh; ++y)
     for (int x = 0; x < kDw; ++x) {
       const QRgb a = back[static_cast<size_t>(y) * (kDw + 16) + x], b = want[static_cast<size_t>(y) * (kDw + 16) + x];
-      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      const int d =
+          std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
       worst = std::max(worst, d);
       far += d > 8;
     }

@@ -34,8 +34,8 @@ SYSTEMTIME St(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 
 std::string Text(const SYSTEMTIME& st) {
   char buf[64];
-  snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", st.wYear, st.wMonth, st.wDay, st.wHour,
-           st.wMinute, st.wSecond, st.wMilliseconds);
+  snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+           st.wSecond, st.wMilliseconds);
   return buf;
 }
 
@@ -129,7 +129,7 @@ TEST(ClientDateTime, RandomFieldsAgreeWithPython) {
   std::vector<Fields> all;
   for (int i = 0; i < 300; ++i) {
     Fields f{static_cast<int>(1601 + rng() % 8399), static_cast<int>(1 + rng() % 12), 0,
-             static_cast<int>(rng() % 24),   static_cast<int>(rng() % 60), static_cast<int>(rng() % 60),
+             static_cast<int>(rng() % 24),          static_cast<int>(rng() % 60),     static_cast<int>(rng() % 60),
              static_cast<int>(rng() % 1000000)};
     f.d = static_cast<int>(1 + rng() % 28);
     if (i % 10 == 0) f.d = f.mo == 2 ? 28 + (f.y % 4 == 0 && (f.y % 100 != 0 || f.y % 400 == 0)) : 30;

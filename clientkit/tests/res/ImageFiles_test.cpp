@@ -34,7 +34,9 @@ void WriteAll(const std::string& path, const std::vector<BYTE>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-uint32_t Le32(const std::vector<BYTE>& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; }
+uint32_t Le32(const std::vector<BYTE>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24;
+}
 
 // width x height pixels of one colour, R, G, B.
 std::vector<BYTE> Solid(UINT w, UINT h, BYTE r, BYTE g, BYTE b) {
@@ -203,23 +205,29 @@ TEST(JpegFile, BadArgumentsAndFilesFailWithoutOverrun) {
     std::vector<BYTE> bytes;
     bool mayDecode;  // libjpeg fills a cut picture with grey
   } cases[] = {
-      {"60000 x 60000 declared", [&] {
+      {"60000 x 60000 declared",
+       [&] {
          auto b = bytes;
          b[sof + 5] = b[sof + 7] = 0xEA;
          b[sof + 6] = b[sof + 8] = 0x60;
          return b;
-       }(), false},
-      {"20000 wide", [&] {
+       }(),
+       false},
+      {"20000 wide",
+       [&] {
          auto b = bytes;
          b[sof + 7] = 0x4E;
          b[sof + 8] = 0x20;
          return b;
-       }(), false},
-      {"zero high", [&] {
+       }(),
+       false},
+      {"zero high",
+       [&] {
          auto b = bytes;
          b[sof + 5] = b[sof + 6] = 0;
          return b;
-       }(), false},
+       }(),
+       false},
       {"cut in the header", std::vector<BYTE>(bytes.begin(), bytes.begin() + sof + 4), false},
       {"cut in the data", std::vector<BYTE>(bytes.begin(), bytes.begin() + bytes.size() / 2), true},
       {"not a JPEG", {'B', 'M', 1, 2, 3}, false},

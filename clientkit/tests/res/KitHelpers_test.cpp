@@ -133,9 +133,9 @@ void ExpectQuadrants(const std::string& path, int w, int h, int tolerance) {
       if (tolerance > 0 && (std::abs(x - w / 2) < 3 || std::abs(y - h / 2) < 3)) continue;
       const QRgb want = kQuadrants[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
       const QRgb got = img.pixel(x, y);
-      ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
-                    std::abs(qBlue(got) - qBlue(want)),
-                tolerance)
+      ASSERT_LE(
+          std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) + std::abs(qBlue(got) - qBlue(want)),
+          tolerance)
           << path << " at " << x << "," << y;
     }
   }

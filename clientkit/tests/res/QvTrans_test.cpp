@@ -70,7 +70,8 @@ const char kGerman[] =
     "  <L from=\"Dup\" to=\"first\"/>\n"
     "  <Other from=\"Dup\" to=\"second\"/>\n"
     "  <L from=\"Empty\" to=\"\"/>\n"
-    "  <L from=\"Save &amp; close\" to=\"Speichern &amp;&amp; schlie\xc3\x9f" "en\"/>\n"
+    "  <L from=\"Save &amp; close\" to=\"Speichern &amp;&amp; schlie\xc3\x9f"
+    "en\"/>\n"
     "</Lang>\n";
 
 }  // namespace
@@ -81,10 +82,18 @@ TEST(QvTrans, SystemLanguageAndTableRows) {
     UINT id;
     const char* code;
   } cases[] = {
-      {"pt_BR.UTF-8", 0x0416, "PTB"}, {"pt_PT.UTF-8", 0x0816, "PTG"}, {"nl_NL.UTF-8", 9, "ENG"},
-      {"zh_SG.UTF-8", 0x1004, "CHT"}, {"zh_CN.UTF-8", 0x0804, "CHS"}, {"zh_TW", 0x0404, "CHT"},
-      {"de_AT.UTF-8", 7, "DEU"},      {"he_IL.UTF-8", 13, "HEB"},     {"ja_JP.UTF-8", 17, "JPN"},
-      {"ro_RO.UTF-8", 9, "ENG"},      {"sr_RS", 9, "ENG"},            {"C.UTF-8", 9, "ENG"},
+      {"pt_BR.UTF-8", 0x0416, "PTB"},
+      {"pt_PT.UTF-8", 0x0816, "PTG"},
+      {"nl_NL.UTF-8", 9, "ENG"},
+      {"zh_SG.UTF-8", 0x1004, "CHT"},
+      {"zh_CN.UTF-8", 0x0804, "CHS"},
+      {"zh_TW", 0x0404, "CHT"},
+      {"de_AT.UTF-8", 7, "DEU"},
+      {"he_IL.UTF-8", 13, "HEB"},
+      {"ja_JP.UTF-8", 17, "JPN"},
+      {"ro_RO.UTF-8", 9, "ENG"},
+      {"sr_RS", 9, "ENG"},
+      {"C.UTF-8", 9, "ENG"},
       {"", 9, "ENG"},
   };
   for (const auto& c : cases) {
@@ -101,9 +110,9 @@ TEST(QvTrans, SystemLanguageAndTableRows) {
     const char* code;
     bool input;
     bool rtl;
-  } rows[] = {{19, "NLD", false, false}, {0x0813, "NLD", false, false}, {0x081A, "SRL", false, false},
+  } rows[] = {{19, "NLD", false, false},     {0x0813, "NLD", false, false}, {0x081A, "SRL", false, false},
               {0x0C1A, "HRB", false, false}, {0x041A, "HRV", false, false}, {0x0429, "FAR", true, true},
-              {0x0402, "BGR", true, false}, {0x0409, "ENG", false, false}, {0x0415, "PLK", false, false},
+              {0x0402, "BGR", true, false},  {0x0409, "ENG", false, false}, {0x0415, "PLK", false, false},
               {0x003F, "ENG", false, false}};
   for (const auto& r : rows) {
     const auto& row = CQvTrans::LanguageRow(r.id);
@@ -132,7 +141,9 @@ TEST(QvTrans, LoadsTheLanguageFileAndTranslatesTexts) {
       {"Dup", "second"},  // the last of two equal "from" wins
       {"Empty", "Empty"},
       {"Root text", "Wurzeltext"},
-      {"Save & close", "Speichern && schlie\xdf" "en"},  // ANSI out
+      {"Save & close",
+       "Speichern && schlie\xdf"
+       "en"},  // ANSI out
       {"Unknown", "Unknown"},
   };
   for (const auto& x : texts) {

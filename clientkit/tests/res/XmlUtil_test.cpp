@@ -27,7 +27,7 @@ TEST(ClientXmlUtil, ResultsOfLoadSaveAndCursor) {
   EXPECT_EQ(x.GoToParent(), XMLUTIL_OK);
   ASSERT_EQ(x.CreateChild("Pane"), XMLUTIL_OK);  // a second pane, cursor on it
   EXPECT_EQ(x.SetDWORDValue("Channel", 2), XMLUTIL_OK);
-  EXPECT_EQ(x.Save("") , XMLUTIL_FILE_INVALID);
+  EXPECT_EQ(x.Save(""), XMLUTIL_FILE_INVALID);
   EXPECT_EQ(x.Save((dir + "/no/such/out.xml").c_str()), XMLUTIL_FILE_INVALID);
   ASSERT_EQ(x.Save((dir + "/out.xml").c_str()), XMLUTIL_OK);
   EXPECT_EQ(restest::ReadFile(dir + "/out.xml").find("<Name>Lobby"), std::string::npos);

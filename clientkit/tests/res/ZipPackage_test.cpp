@@ -26,7 +26,7 @@ struct Item {
   unsigned host = kHostDos;
   uLong externalAttr = 0x20;
   uLong dosDate = (((2009u - 1980u) << 9 | 5u << 5 | 1u) << 16) | (13u << 11 | 2u << 5 | 2u);  // 2009-05-01 13:02:04
-  std::vector<unsigned char> extra;  // local extra field
+  std::vector<unsigned char> extra;                                                            // local extra field
 };
 
 // A "UT" block with the modification and access times.
@@ -96,9 +96,9 @@ bool MakeZip(const std::string& path, const std::vector<Item>& items, const char
       body.swap(sealed);
     }
     if (zipOpenNewFileInZip4_64(zf, it.name.c_str(), &zi, it.extra.empty() ? nullptr : it.extra.data(),
-                                static_cast<uInt>(it.extra.size()), nullptr, 0, nullptr, Z_DEFLATED, 6, 1,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, it.host << 8,
-                                password ? 1 : 0, 0) != ZIP_OK ||
+                                static_cast<uInt>(it.extra.size()), nullptr, 0, nullptr, Z_DEFLATED, 6, 1, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, it.host << 8, password ? 1 : 0,
+                                0) != ZIP_OK ||
         zipWriteInFileInZip(zf, body.data(), static_cast<unsigned>(body.size())) != ZIP_OK ||
         zipCloseFileInZipRaw64(zf, it.data.size(), crc) != ZIP_OK) {
       zipClose(zf, nullptr);
@@ -227,9 +227,15 @@ TEST(ZipPackage, ItemNamesStayInsideTheBaseFolder) {
     const char* name;
     const char* safe;
   } names[] = {
-      {"C:\\temp\\..\\x\\a.bmp", "x/a.bmp"}, {"../../a.bmp", "a.bmp"}, {"/img/b.bmp", "img/b.bmp"},
-      {"../c.bmp", "c.bmp"},                 {"a/../../d", "d"},       {"..\\e.bmp", "e.bmp"},
-      {"./f/./g.bmp", "f/g.bmp"},            {"h/..", ""},             {"D:E:\\\\i.bmp", "i.bmp"},
+      {"C:\\temp\\..\\x\\a.bmp", "x/a.bmp"},
+      {"../../a.bmp", "a.bmp"},
+      {"/img/b.bmp", "img/b.bmp"},
+      {"../c.bmp", "c.bmp"},
+      {"a/../../d", "d"},
+      {"..\\e.bmp", "e.bmp"},
+      {"./f/./g.bmp", "f/g.bmp"},
+      {"h/..", ""},
+      {"D:E:\\\\i.bmp", "i.bmp"},
   };
   std::vector<Item> items;
   for (const auto& n : names) {
@@ -242,10 +248,9 @@ TEST(ZipPackage, ItemNamesStayInsideTheBaseFolder) {
   const std::string dir = restest::ScratchDir();
   ASSERT_TRUE(MakeZip(dir + "/names.zip", items, nullptr));
   EXPECT_TRUE(ExtractResourcePackage((dir + "/names.zip").c_str(), (dir + "/base").c_str(), nullptr));
-  EXPECT_EQ(ListTree(dir), (std::vector<std::string>{"/base/", "/base/a.bmp", "/base/c.bmp", "/base/d",
-                                                     "/base/e.bmp", "/base/f/", "/base/f/g.bmp", "/base/i.bmp",
-                                                     "/base/img/", "/base/img/b.bmp", "/base/x/", "/base/x/a.bmp",
-                                                     "/names.zip"}));
+  EXPECT_EQ(ListTree(dir), (std::vector<std::string>{"/base/", "/base/a.bmp", "/base/c.bmp", "/base/d", "/base/e.bmp",
+                                                     "/base/f/", "/base/f/g.bmp", "/base/i.bmp", "/base/img/",
+                                                     "/base/img/b.bmp", "/base/x/", "/base/x/a.bmp", "/names.zip"}));
   EXPECT_EQ(ReadFile(dir + "/base/x/a.bmp"), "C:\\temp\\..\\x\\a.bmp");
 }
 
@@ -377,4 +382,3 @@ TEST(ZipPackage, DamagedArchivesGiveCodesNotCrashes) {
   EXPECT_EQ(ExtractZipPackageItem(h, 1, "b.bmp"), ZIP_ERR_INFLATE);
   CloseZipPackage(h);
 }
-

@@ -38,8 +38,12 @@ CClientTestRoot::CClientTestRoot() {
   // The machine-wide registry hive too: its default is the system's own
   // folder, which every test program running at once would share.
   const std::pair<const char*, const char*> vars[] = {
-      {"HOME", "/home"},           {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-      {"XDG_CACHE_HOME", "/cache"}, {"XDG_STATE_HOME", "/state"},   {"XDG_RUNTIME_DIR", "/runtime"},
+      {"HOME", "/home"},
+      {"XDG_CONFIG_HOME", "/config"},
+      {"XDG_DATA_HOME", "/data"},
+      {"XDG_CACHE_HOME", "/cache"},
+      {"XDG_STATE_HOME", "/state"},
+      {"XDG_RUNTIME_DIR", "/runtime"},
       {"VIGIL_CLIENT_HKLM", "/machine"},
   };
   for (const auto& [name, sub] : vars) {

@@ -133,8 +133,8 @@ void CScriptedLivePeer::Serve(int fd) {
   std::string reply;
   if (method == "DESCRIBE") {
     const int length = cam.contentLength >= 0 ? cam.contentLength : static_cast<int>(cam.header.size());
-    reply = version + " " + std::to_string(cam.describeStatus) + " OK\r\nContent-Length: " +
-            std::to_string(length) + "\r\n\r\n";
+    reply = version + " " + std::to_string(cam.describeStatus) + " OK\r\nContent-Length: " + std::to_string(length) +
+            "\r\n\r\n";
     if (cam.describeStatus == 200) reply += cam.header;
   } else if (method == "SETUP") {
     if (cam.closeDuringSetup) {

@@ -19,8 +19,8 @@
 namespace clienttest {
 
 struct LiveCamera {
-  std::string header;            // the DESCRIBE body
-  int contentLength = -1;        // announced length (-1: the header's)
+  std::string header;      // the DESCRIBE body
+  int contentLength = -1;  // announced length (-1: the header's)
   int describeStatus = 200;
   int setupStatus = 200;
   bool closeDuringSetup = false;  // drop the SETUP connection unanswered

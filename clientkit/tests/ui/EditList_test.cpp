@@ -70,9 +70,7 @@ struct Fixture : uitest::QtAppFirst {
     list.SetEndEditCallback(&Owner::End, &owner);
   }
 
-  QRect Cell(int item, int column) {
-    return list.visualRect(list.model()->index(item, column));
-  }
+  QRect Cell(int item, int column) { return list.visualRect(list.model()->index(item, column)); }
   void Click(int item, int column) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, Cell(item, column).center());
   }
@@ -226,8 +224,9 @@ TEST(EditList, TwentyEightChoicesAndMoreScroll) {
 TEST(EditList, AnotherColumnsEditCutsTheFirstColumnTo15Characters) {
   Fixture f;
   const std::string longName = "Joystick button number 12";  // 25 characters
-  const std::string hebrewName = "\xd7\x90\xd7\x91\xd7\x92\xd7\x93\xd7\x94\xd7\x95\xd7\x96\xd7\x97"
-                                 "\xd7\x98\xd7\x99\xd7\x9a\xd7\x9b\xd7\x9c\xd7\x9d\xd7\x9e\xd7\x9f";  // 16
+  const std::string hebrewName =
+      "\xd7\x90\xd7\x91\xd7\x92\xd7\x93\xd7\x94\xd7\x95\xd7\x96\xd7\x97"
+      "\xd7\x98\xd7\x99\xd7\x9a\xd7\x9b\xd7\x9c\xd7\x9d\xd7\x9e\xd7\x9f";  // 16
   f.list.SetItemText(0, 0, longName);
   f.list.SetItemText(1, 0, hebrewName);
   std::string text = "Focus";

@@ -37,8 +37,8 @@ TEST(ProgressPlacement, CentresOnTheOwnerByIntegerHalves) {
     QPoint at;
   } cases[] = {
       {QRect(100, 50, 800, 600), QSize(400, 200), QPoint(300, 250)},
-      {QRect(0, 0, 801, 601), QSize(400, 200), QPoint(200, 200)},     // halves round down
-      {QRect(10, 10, 200, 100), QSize(400, 300), QPoint(-90, -90)},   // larger than its owner
+      {QRect(0, 0, 801, 601), QSize(400, 200), QPoint(200, 200)},    // halves round down
+      {QRect(10, 10, 200, 100), QSize(400, 300), QPoint(-90, -90)},  // larger than its owner
   };
   for (const Case& c : cases) EXPECT_EQ(c.at, CentredOn(c.owner, c.size)) << c.owner.width();
 }
@@ -49,8 +49,8 @@ TEST(ProgressTimeLeft, EstimatesFromTheShareDoneSoFar) {
     int position;
     std::string text;
   } cases[] = {
-      {10000, 0, ""},                                 // nothing done yet
-      {500, 500, ""},                                 // too early
+      {10000, 0, ""},  // nothing done yet
+      {500, 500, ""},  // too early
       {10000, 250, "About 30 seconds remaining"},
       {1000, 999, "About 1 second remaining"},
       {60000, 250, "About 3 minutes remaining"},
@@ -145,10 +145,8 @@ TEST_F(ProgressWindowTest, CancelButtonAndCloseBoxBothCancel) {
     CQtProgressWindow* w = ui.ProgressWindow();
     ui.ProgressLine(2, "Camera 1", false);
     EXPECT_TRUE(ui.ProgressStep(100));
-    if (closeBox)
-      static_cast<QDialog*>(w)->reject();  // what the close box does
-    else
-      QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
+    if (closeBox) static_cast<QDialog*>(w)->reject();  // what the close box does
+    else QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(ui.ProgressStep(200));
     EXPECT_EQ("Cancel Searching...", w->LineText(1));
     EXPECT_EQ("", w->LineText(2));

@@ -24,7 +24,8 @@ struct Posts {
   // Posts 1, 2, 3 from a worker, then *token from here.
   void FromWorker(const UiPoster& post, const std::shared_ptr<int>& token) {
     std::thread worker([&] {
-      for (int i = 1; i <= 3; ++i) post([this, i] {
+      for (int i = 1; i <= 3; ++i)
+        post([this, i] {
           ran.push_back(i);
           on.push_back(std::this_thread::get_id());
         });

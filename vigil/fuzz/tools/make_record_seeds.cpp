@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   const std::string corpus = argv[1];
   const char* root = std::getenv("VIGIL_ROOT");
   const std::string scratch = root ? root : "/nonexistent";
-  const std::vector<PacketType> gop = {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_AG711, kPACKET_TYPE_P,
-                                       kPACKET_TYPE_I, kPACKET_TYPE_P};
+  const std::vector<PacketType> gop = {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_AG711,
+                                       kPACKET_TYPE_P, kPACKET_TYPE_I, kPACKET_TYPE_P};
   const std::string whole = RecordFile(scratch, gop, true);
   const std::string abandoned = RecordFile(scratch, gop, false);
   const std::string noIndex = RecordFile(scratch, {kPACKET_TYPE_P, kPACKET_TYPE_AG711}, true);

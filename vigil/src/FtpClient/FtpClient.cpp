@@ -270,7 +270,9 @@ int readresp(char c, netbuf* nControl) {
   int got = ReadReplyLine(nControl, until, &left);
   if (got <= 0) {
     return ReplyFailed(nControl, got,
-                       got < 0 ? "connection closed\n" : left < 0 ? "reply too long\n" : "no reply from the server\n");
+                       got < 0    ? "connection closed\n"
+                       : left < 0 ? "reply too long\n"
+                                  : "no reply from the server\n");
   }
   if (ftplib_debug > 1) fprintf(stderr, "%s", nControl->response);
   if (nControl->response[3] == '-') {
@@ -284,7 +286,9 @@ int readresp(char c, netbuf* nControl) {
       got = ReadReplyLine(nControl, until, &left);
       if (got <= 0) {
         return ReplyFailed(nControl, got,
-                           got < 0 ? "connection closed\n" : left < 0 ? "reply too long\n" : "no reply from the server\n");
+                           got < 0    ? "connection closed\n"
+                           : left < 0 ? "reply too long\n"
+                                      : "no reply from the server\n");
       }
       if (ftplib_debug > 1) fprintf(stderr, "%s", nControl->response);
     } while (strncmp(nControl->response, match, 4) != 0);
@@ -631,8 +635,8 @@ int FtpXfer2(const char* localfile, const char* path, netbuf* nControl, int typ,
 }  // namespace
 
 FtpTimings FtpGetTimings() {
-  return FtpTimings{g_controlRoundMs.load(), g_ioRoundMs.load(), g_acceptWaitMs.load(), g_stallLimitMs.load(),
-                    g_idleRoundMinMs.load(), g_replyLimitMs.load()};
+  return FtpTimings{g_controlRoundMs.load(), g_ioRoundMs.load(),      g_acceptWaitMs.load(),
+                    g_stallLimitMs.load(),   g_idleRoundMinMs.load(), g_replyLimitMs.load()};
 }
 
 void FtpSetTimings(const FtpTimings& t) {
@@ -697,21 +701,14 @@ int FtpOptions(int opt, long val, netbuf* nControl) {
       if (val != FTPLIB_PASSIVE && val != FTPLIB_PORT) return 0;
       nControl->cmode = static_cast<int>(val);
       return 1;
-    case FTPLIB_CALLBACK:
-      nControl->idlecb = reinterpret_cast<FtpCallback>(val);
-      return 1;
+    case FTPLIB_CALLBACK: nControl->idlecb = reinterpret_cast<FtpCallback>(val); return 1;
     case FTPLIB_IDLETIME:
       nControl->idletime.tv_sec = val / 1000;
       nControl->idletime.tv_usec = (val % 1000) * 1000;
       return 1;
-    case FTPLIB_CALLBACKARG:
-      nControl->idlearg = reinterpret_cast<void*>(val);
-      return 1;
-    case FTPLIB_CALLBACKBYTES:
-      nControl->cbbytes = static_cast<int>(val);
-      return 1;
-    default:
-      return 0;
+    case FTPLIB_CALLBACKARG: nControl->idlearg = reinterpret_cast<void*>(val); return 1;
+    case FTPLIB_CALLBACKBYTES: nControl->cbbytes = static_cast<int>(val); return 1;
+    default: return 0;
   }
 }
 
@@ -755,9 +752,7 @@ int FtpAccess(const char* path, int typ, int mode, netbuf* nControl, netbuf** nD
       strcpy(buf, "STOR");
       dir = FTPLIB_WRITE;
       break;
-    default:
-      snprintf(nControl->response, sizeof(nControl->response), "Invalid open type %d\n", typ);
-      return 0;
+    default: snprintf(nControl->response, sizeof(nControl->response), "Invalid open type %d\n", typ); return 0;
   }
   if (path != nullptr) {
     const size_t i = strlen(buf);
@@ -896,8 +891,7 @@ int FtpPut(const char* inputfile, const char* path, char mode, netbuf* nControl)
 }
 
 int FtpRename(const char* src, const char* dst, netbuf* nControl) {
-  if (src == nullptr || dst == nullptr || strlen(src) + 7 > FTPLIB_COMMAND_MAX ||
-      strlen(dst) + 7 > FTPLIB_COMMAND_MAX)
+  if (src == nullptr || dst == nullptr || strlen(src) + 7 > FTPLIB_COMMAND_MAX || strlen(dst) + 7 > FTPLIB_COMMAND_MAX)
     return 0;
   if (!SendPathCmd("RNFR", src, '3', nControl)) return 0;
   return SendPathCmd("RNTO", dst, '2', nControl);

@@ -72,16 +72,16 @@ constexpr int FTPLIB_CALLBACKBYTES = 5;
 
 // One control or data connection.
 struct NetBuf {
-  char* cput;   // end of the data in buf
-  char* cget;   // next character not handed out
-  int handle;   // the socket
-  int cavail;   // characters in buf not handed out
-  int cleft;    // free room in buf
-  char* buf;    // FTPLIB_BUFSIZ line buffer; none on an image data connection
-  int dir;      // FTPLIB_CONTROL, FTPLIB_READ or FTPLIB_WRITE
-  netbuf* ctrl;  // of a data connection: its control connection
-  netbuf* data;  // of a control connection: its open data connection
-  int cmode;    // FTPLIB_PASSIVE (default) or FTPLIB_PORT
+  char* cput;            // end of the data in buf
+  char* cget;            // next character not handed out
+  int handle;            // the socket
+  int cavail;            // characters in buf not handed out
+  int cleft;             // free room in buf
+  char* buf;             // FTPLIB_BUFSIZ line buffer; none on an image data connection
+  int dir;               // FTPLIB_CONTROL, FTPLIB_READ or FTPLIB_WRITE
+  netbuf* ctrl;          // of a data connection: its control connection
+  netbuf* data;          // of a control connection: its open data connection
+  int cmode;             // FTPLIB_PASSIVE (default) or FTPLIB_PORT
   FtpIdleTime idletime;  // one idle-wait round; 0 by default
   FtpCallback idlecb;
   void* idlearg;

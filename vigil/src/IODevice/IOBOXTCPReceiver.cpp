@@ -1,6 +1,5 @@
 #include "IODevice/IOBOXTCPReceiver.h"
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -359,12 +358,8 @@ void CIOBOXTCPReceiver::PollCycle() {
         outputs = HexValue(reply + 3, 2) & 0xF;
         inputs = ~HexValue(reply + 5, 2) & 0xF;
         break;
-      case EIOTRPC26:
-        inputs = ~HexValue(reply + 3, 4) & 0xFFFF;
-        break;
-      case EIOTRPC24:
-        outputs = HexValue(reply + 3, 4);
-        break;
+      case EIOTRPC26: inputs = ~HexValue(reply + 3, 4) & 0xFFFF; break;
+      case EIOTRPC24: outputs = HexValue(reply + 3, 4); break;
       default:
         QV_ASSERT_FAILF("I/O box %u of kind %d has no protocol", static_cast<unsigned>(box.dwIOBOXID), box.eIOType);
         continue;

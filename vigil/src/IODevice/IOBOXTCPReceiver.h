@@ -48,8 +48,8 @@ struct EIOBOXIndexAndID {
   EIOBOXIndexAndID(EIOType type, DWORD id, int addressId) : eIOType(type), dwIOBOXID(id), iAddressID(addressId) {}
   EIOType eIOType = EIOInvalide;
   DWORD dwIOBOXID = 0;
-  int iAddressID = 0;         // module address, 0-255 on the wire
-  BOOL bConnectedStatus = 0;  // 1 after the box answered a poll
+  int iAddressID = 0;                // module address, 0-255 on the wire
+  BOOL bConnectedStatus = 0;         // 1 after the box answered a poll
   BOOL bConnectForTheFirstTime = 1;  // 1 until its first connection-lost record
 };
 
@@ -86,13 +86,13 @@ typedef void (*fnIOBOXIOStatusCallBackProc)(DWORD, DWORD, DWORD, void*);
 // The link's waits. Retry and cycle are measured on GetMsCount (the clock
 // seam); the others are real waits.
 struct IOBOXLinkTiming {
-  DWORD retryMs = 10000;         // between connection attempts (more than)
-  DWORD cycleMs = 500;           // between poll cycles (more than)
-  DWORD pauseMs = 20;            // before and after each poll send
-  DWORD recvTimeoutMs = 2000;    // one reply read
+  DWORD retryMs = 10000;       // between connection attempts (more than)
+  DWORD cycleMs = 500;         // between poll cycles (more than)
+  DWORD pauseMs = 20;          // before and after each poll send
+  DWORD recvTimeoutMs = 2000;  // one reply read
   DWORD connectTimeoutMs = 5000;
-  DWORD turnSleepMs = 10;        // between turns
-  DWORD stopWaitMs = 10000;      // the worker's time to end on destruction
+  DWORD turnSleepMs = 10;    // between turns
+  DWORD stopWaitMs = 10000;  // the worker's time to end on destruction
 };
 
 // The stop request of the worker.
@@ -167,9 +167,9 @@ class CIOBOXTCPReceiver : public CQvThread {
   CQvCritSec m_CritSec4Queue;
   CQvCritSec m_CritSec4IOBOXIndexAndID;
   std::atomic<DWORD> m_dwStatus{Disconnected};  // written by the worker only
-  DWORD m_dwStatusUpdateTimer = 0;  // worker only
-  DWORD m_dwLastRetryTime = 0;      // worker only
-  BOOL m_bConnectForTheFirstTime = 1;  // worker only
+  DWORD m_dwStatusUpdateTimer = 0;              // worker only
+  DWORD m_dwLastRetryTime = 0;                  // worker only
+  BOOL m_bConnectForTheFirstTime = 1;           // worker only
   fnIOBOXIOStatusCallBackProc m_IOStatusFunc = nullptr;
   void* m_IOStatusContext = nullptr;
   const IOBOXLinkTiming m_timing;

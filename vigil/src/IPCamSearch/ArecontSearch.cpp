@@ -36,7 +36,8 @@ BOOL GetArecontParameter(const char* address, const unsigned char* reply, int, C
   snprintf(text, sizeof(text), "AV%u", model);
   info.model = text;
   snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", reply[kArecontMacOffset], reply[kArecontMacOffset + 1],
-           reply[kArecontMacOffset + 2], reply[kArecontMacOffset + 3], reply[kArecontMacOffset + 4], reply[kArecontMacOffset + 5]);
+           reply[kArecontMacOffset + 2], reply[kArecontMacOffset + 3], reply[kArecontMacOffset + 4],
+           reply[kArecontMacOffset + 5]);
   info.mac = text;
   info.http_port = 80;
   info.stype = kVendor;

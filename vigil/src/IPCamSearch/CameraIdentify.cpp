@@ -164,8 +164,8 @@ bool ParseDescriptionUrl(const char* url, DescriptionUrl& out) {
 
 int Details(char* url, char* vendor, char* modelNumber, char* macText, char* presentation, char* modelName,
             const char* onlyHost, void (*read)(const char*, SsdpFields&)) {
-  if (url == nullptr || vendor == nullptr || modelNumber == nullptr || macText == nullptr ||
-      presentation == nullptr || modelName == nullptr)
+  if (url == nullptr || vendor == nullptr || modelNumber == nullptr || macText == nullptr || presentation == nullptr ||
+      modelName == nullptr)
     return 0;
   DescriptionUrl u;
   if (!ParseDescriptionUrl(url, u)) return 0;
@@ -464,10 +464,8 @@ void ApplyVendorRules(SsdpFields& f) {
       Set(f.vendor, "Eneo");
     }
   } else if (v[0] != '\0') {
-    if (Is(v, "Truen Corporation"))
-      Set(f.vendor, "Truen");
-    else if (Is(v, "CAP"))
-      Set(f.vendor, "UDP");
+    if (Is(v, "Truen Corporation")) Set(f.vendor, "Truen");
+    else if (Is(v, "CAP")) Set(f.vendor, "UDP");
   } else if (HasAny(f.modelName, {"NXC-1301M", "NXC-1302M", "NXC-1401M", "NXC-1402M", "NXD-1301M", "NXD-1302M",
                                   "NXD-1401M", "NXD-1402M"})) {
     Set(f.modelNumber, f.modelName);
@@ -503,9 +501,7 @@ void ApplyVendorRulesOld(SsdpFields& f) {
 
 void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
   switch (brand) {
-    case LITE_BRAND_PANASONIC:
-      FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber);
-      return;
+    case LITE_BRAND_PANASONIC: FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber); return;
     case LITE_BRAND_HIKVISION:
       if (Has(f.modelName, "DS2")) {
         std::string number = std::string("DS-2") + (strlen(f.modelName) > 3 ? f.modelName + 3 : "");
@@ -526,32 +522,22 @@ void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
       if (IsAny(f.modelName, {"GE-100-CB", "GP-100-CB", "WGE-100-CB", "WGP-100-CB"})) Set(f.modelNumber, f.modelName);
       return;
     case LITE_BRAND_FORENIX:
-      if (IsAny(f.modelName,
-                {"C1100", "C1100-W", "C2100", "D0100", "GE-100-VS", "D1100", "D2100", "B1100", "B0100"}))
+      if (IsAny(f.modelName, {"C1100", "C1100-W", "C2100", "D0100", "GE-100-VS", "D1100", "D2100", "B1100", "B0100"}))
         Set(f.modelNumber, f.modelName);
       return;
-    case LITE_BRAND_AXIS:
-      AxisRules(f, true);
-      return;
+    case LITE_BRAND_AXIS: AxisRules(f, true); return;
     case LITE_BRAND_TOLMO:
-      if (Has(f.modelNumber, "TC-127"))
-        Set(f.modelNumber, "TC-126 Bx");
-      else if (Has(f.modelNumber, "TC-126"))
-        Set(f.modelNumber, "TC-126");
+      if (Has(f.modelNumber, "TC-127")) Set(f.modelNumber, "TC-126 Bx");
+      else if (Has(f.modelNumber, "TC-126")) Set(f.modelNumber, "TC-126");
       return;
-    default:
-      break;
+    default: break;
   }
   if (!GenericRules(f)) return;
   if (brand == LITE_BRAND_VIDEOSEC) {
-    if (Has(f.modelNumber, "AM9660M"))
-      Set(f.modelNumber, "IBF-211");
-    else if (Has(f.modelNumber, "AM9060M"))
-      Set(f.modelNumber, "IDA-210");
-    else if (Has(f.modelNumber, "AM9130M"))
-      Set(f.modelNumber, "IP-206M");
-    else if (Has(f.modelNumber, "AM6221"))
-      Set(f.modelNumber, "IS-240");
+    if (Has(f.modelNumber, "AM9660M")) Set(f.modelNumber, "IBF-211");
+    else if (Has(f.modelNumber, "AM9060M")) Set(f.modelNumber, "IDA-210");
+    else if (Has(f.modelNumber, "AM9130M")) Set(f.modelNumber, "IP-206M");
+    else if (Has(f.modelNumber, "AM6221")) Set(f.modelNumber, "IS-240");
   } else if (brand == LITE_BRAND_PIXORD) {
     FamilyModelName(LITE_MANUFACTORER_PIXORD, f.modelNumber);
   } else if (brand == LITE_BRAND_TRUEN) {
@@ -563,22 +549,14 @@ void ApplyModelRules(LITE_BRAND brand, SsdpFields& f) {
 
 void ApplyModelRulesOld(LITE_BRAND brand, SsdpFields& f) {
   switch (brand) {
-    case LITE_BRAND_PANASONIC:
-      FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber);
-      return;
+    case LITE_BRAND_PANASONIC: FamilyModelName(LITE_MANUFACTORER_PANASONIC, f.modelNumber); return;
     case LITE_BRAND_BRICKCOM:
-      if (Has(f.modelName, "WFB-100A"))
-        Set(f.modelNumber, "WFB-100A");
-      else if (Has(f.modelName, "WCB-100A"))
-        Set(f.modelNumber, "WCB-100A");
-      else if (Has(f.modelName, "FD-100A"))
-        Set(f.modelNumber, "FD-100A");
+      if (Has(f.modelName, "WFB-100A")) Set(f.modelNumber, "WFB-100A");
+      else if (Has(f.modelName, "WCB-100A")) Set(f.modelNumber, "WCB-100A");
+      else if (Has(f.modelName, "FD-100A")) Set(f.modelNumber, "FD-100A");
       return;
-    case LITE_BRAND_AXIS:
-      AxisRules(f, false);
-      return;
-    default:
-      break;
+    case LITE_BRAND_AXIS: AxisRules(f, false); return;
+    default: break;
   }
   if (!GenericRules(f)) return;
   if (brand == LITE_BRAND_VIDEOSEC && Has(f.modelNumber, "AM9660M")) Set(f.modelNumber, "IBF-211");
@@ -594,8 +572,9 @@ void Identify(bool older, BYTE* data, int length, const char* sender) {
   std::string url;
   if (!Location(data, length, url)) return;
   SsdpFields f;
-  const int got = older ? GetDetailsOld(&url[0], f.vendor, f.modelNumber, f.macText, f.presentation, f.modelName, sender)
-                        : GetDetails(&url[0], f.vendor, f.modelNumber, f.macText, f.presentation, f.modelName, sender);
+  const int got = older
+                      ? GetDetailsOld(&url[0], f.vendor, f.modelNumber, f.macText, f.presentation, f.modelName, sender)
+                      : GetDetails(&url[0], f.vendor, f.modelNumber, f.macText, f.presentation, f.modelName, sender);
   if (got != 1 || (older && f.vendor[0] == '\0') || f.presentation[0] == '\0' ||
       (f.modelNumber[0] == '\0' && f.modelName[0] == '\0') || f.macText[0] == '\0')
     return;
@@ -610,10 +589,8 @@ void Identify(bool older, BYTE* data, int length, const char* sender) {
   }
   const LITE_BRAND brand = IPCamGetBrand(f.vendor);
   if (brand == LITE_BRAND_NONE) return;
-  if (older)
-    ApplyModelRulesOld(brand, f);
-  else
-    ApplyModelRules(brand, f);
+  if (older) ApplyModelRulesOld(brand, f);
+  else ApplyModelRules(brand, f);
   const char* model = nullptr;
   const LITE_MANUFACTURER manufacturer = FindManufacturer(brand, f, &model);
   WriteRecord(state.pSaveFile, !older, false, brand, manufacturer, model, address.c_str(), port, f.macText);

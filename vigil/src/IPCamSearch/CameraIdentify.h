@@ -75,8 +75,7 @@ void ApplyModelRulesOld(LITE_BRAND brand, SsdpFields& f);
 void DataProcess(DWORD userData, BYTE* data, int length, const char* sender);
 void DataProcessOld(DWORD userData, BYTE* data, int length, const char* sender);
 // The camera callback.
-void DataProcess2(DWORD userData, const char* address, int port, const char* mac, const char* brand,
-                  const char* model);
+void DataProcess2(DWORD userData, const char* address, int port, const char* mac, const char* brand, const char* model);
 
 // One record line with the default account into CurrentSearchState's file;
 // 0 when the manufacturer is 0 or no file is open.

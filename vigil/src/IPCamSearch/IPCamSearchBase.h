@@ -18,11 +18,11 @@ enum SearchType { kUPnP = 0, kVendor = 1 };
 struct CameraInfo {
   QvString vendor;  // brand name as the brand list spells it ("Tolmo")
   QvString model;
-  QvString ip;      // dotted IPv4
+  QvString ip;  // dotted IPv4
   int http_port = 0;
-  QvString mac;     // 12 upper-case hexadecimal digits
+  QvString mac;  // 12 upper-case hexadecimal digits
   SearchType stype = kUPnP;
-  QvString url;     // description address of an SSDP device; searchers leave it
+  QvString url;  // description address of an SSDP device; searchers leave it
 };
 
 class IPCamSearchBase {

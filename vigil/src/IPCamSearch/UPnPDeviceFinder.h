@@ -27,8 +27,8 @@ typedef void (*fnSearchCBExt)(DWORD userData, const char* address, int port, con
 
 // The finder's waits; tests shorten them.
 struct UPnPFinderTiming {
-  int waitMs = 10000;    // the longest quiet wait of one turn
-  int repeatMs = 2500;   // the search is sent again after this, at a turn's end
+  int waitMs = 10000;   // the longest quiet wait of one turn
+  int repeatMs = 2500;  // the search is sent again after this, at a turn's end
 };
 UPnPFinderTiming& FinderTiming();
 

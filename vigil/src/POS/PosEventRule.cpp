@@ -42,11 +42,11 @@ size_t FirstWordEnd(const std::string& text, const std::string& key) {
 // The texts one evaluation works on, made once: a target is a window of
 // text, so no pass copies the (possibly long) POS text again.
 struct CPosEventRule::Scan {
-  std::string text;       // anchors are looked for here; lower case for a numeric rule
-  std::string folded;     // text rule: the keyword is looked for here
+  std::string text;    // anchors are looked for here; lower case for a numeric rule
+  std::string folded;  // text rule: the keyword is looked for here
   std::string prefix, postfix;
   std::string reversed, reversedPostfix;  // postfix without prefix: searched backwards
-  std::string keyword;    // text rule, in the case of folded
+  std::string keyword;                    // text rule, in the case of folded
   // Targets that start at 0 (the postfix-only passes shrink one such target)
   // are answered from these, so that no pass scans the whole text again.
   size_t firstKeyword = std::string::npos;
@@ -55,8 +55,8 @@ struct CPosEventRule::Scan {
 
 BOOL CPosEventRule::operator==(const CPosEventRule& rhs) const {
   return m_RuleType == rhs.m_RuleType && m_bMatchCase == rhs.m_bMatchCase &&
-                 m_bMatchWholeWord == rhs.m_bMatchWholeWord && m_Prefix == rhs.m_Prefix &&
-                 m_Postfix == rhs.m_Postfix && m_Keyword == rhs.m_Keyword && m_NumericOp == rhs.m_NumericOp
+                 m_bMatchWholeWord == rhs.m_bMatchWholeWord && m_Prefix == rhs.m_Prefix && m_Postfix == rhs.m_Postfix &&
+                 m_Keyword == rhs.m_Keyword && m_NumericOp == rhs.m_NumericOp
              ? TRUE
              : FALSE;
 }

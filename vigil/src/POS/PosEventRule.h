@@ -35,9 +35,9 @@ class CPosEventRule {
   BOOL RuleEvaluation(QvString data, QvString& desc) const;
 
   long m_RuleType = PosEventRuleType_Text;
-  QvString m_Prefix;     // empty: none
-  QvString m_Postfix;    // empty: none
-  QvString m_Keyword;    // text rule: the keyword; numeric rule: the threshold
+  QvString m_Prefix;   // empty: none
+  QvString m_Postfix;  // empty: none
+  QvString m_Keyword;  // text rule: the keyword; numeric rule: the threshold
   BOOL m_bMatchCase = FALSE;
   BOOL m_bMatchWholeWord = FALSE;
   QvString m_NumericOp;  // ">", "<", "=", ">=", "<=" or "!="

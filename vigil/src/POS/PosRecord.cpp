@@ -33,17 +33,14 @@ BOOL PosRecord::OpenConnection(LPCTSTR file, LPCTSTR path) {
   }
   m_currDBFilename = name;
   CreateTable();
-  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM PosRecord;", "OpenConnection", SqlCallback_GetMaxId, this) ==
-                 SQLITE_OK
+  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM PosRecord;", "OpenConnection", SqlCallback_GetMaxId, this) == SQLITE_OK
              ? TRUE
              : FALSE;
 }
 
 BOOL PosRecord::IsTheSameDBFile(const QvString& name) const { return m_currDBFilename == name ? TRUE : FALSE; }
 
-void PosRecord::CreateTable() {
-  ExecuteSQL(m_pDB, POS_RECORD_CREATE_TABLE, "CreateTable:PosRecord", nullptr, nullptr);
-}
+void PosRecord::CreateTable() { ExecuteSQL(m_pDB, POS_RECORD_CREATE_TABLE, "CreateTable:PosRecord", nullptr, nullptr); }
 
 int PosRecord::SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName) {
   PosRecord* self = static_cast<PosRecord*>(pData);
@@ -67,8 +64,7 @@ BOOL PosRecord::InsertPosRecord(CDateTime time, DWORD id, LPCTSTR data, DWORD co
   return Insert(&basket);
 }
 
-BOOL PosRecord::InsertPosInfo(int posId, int posIndex, QvString sSelectCamera, QvString posName,
-                              int iDisplayTimeout) {
+BOOL PosRecord::InsertPosInfo(int posId, int posIndex, QvString sSelectCamera, QvString posName, int iDisplayTimeout) {
   PosInformation info;
   info.iPosId = posId;
   info.iPosIndex = posIndex;
@@ -139,21 +135,15 @@ BOOL PosRecord::HandleCustomCommand(UINT msg, LPVOID pParam) {
       delete p;
       return done;
     }
-    case kCreateIndex:
-      CreateIndexHandler();
-      return TRUE;
+    case kCreateIndex: CreateIndexHandler(); return TRUE;
     case kInsertPosInfo: {
       POS_INFO_INSERT_PARAM* p = static_cast<POS_INFO_INSERT_PARAM*>(pParam);
       InsertPosInfoHandler(p);
       delete p;
       return TRUE;
     }
-    case kClearPosInfoTable:
-      ClearPosInfoTableHandler();
-      return TRUE;
-    default:
-      QV_ASSERT_FAILF("unknown POS command %u", msg);
-      return FALSE;
+    case kClearPosInfoTable: ClearPosInfoTableHandler(); return TRUE;
+    default: QV_ASSERT_FAILF("unknown POS command %u", msg); return FALSE;
   }
 }
 

@@ -41,8 +41,8 @@ BOOL PosRecordQuery::OpenConnection(LPCTSTR file, LPCTSTR path, BOOL bReadOnly) 
   if (QvOpenDatabase(name.c_str(), flags, &m_pDB, "OpenConnection:PosRecordQuery") != SQLITE_OK) return FALSE;
   // SQLite reads the file's header only with the first statement; a file
   // that is no database must fail here, not pass as one without rows.
-  if (ExecuteSQL(m_pDB, "SELECT count(*) FROM sqlite_master;", "OpenConnection:PosRecordQuery", nullptr,
-                 nullptr) != SQLITE_OK) {
+  if (ExecuteSQL(m_pDB, "SELECT count(*) FROM sqlite_master;", "OpenConnection:PosRecordQuery", nullptr, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(m_pDB);
     m_pDB = nullptr;
     return FALSE;

@@ -51,8 +51,8 @@ class PosRecordQuery {
 
   // The where text of the combined query: the keyword test with one
   // parameter, the id tests, then the inclusive time bounds, joined by AND.
-  static QvString CombinedWhere(const QvString& sKeyWord, const std::vector<DWORD>& vPosID,
-                                const CDateTime* pStartTime, const CDateTime* pEndTime);
+  static QvString CombinedWhere(const QvString& sKeyWord, const std::vector<DWORD>& vPosID, const CDateTime* pStartTime,
+                                const CDateTime* pEndTime);
 
   // Row callback of the keyword-less query with the reader as pData: one
   // row appended per call, columns taken by name. -1 (SQLite aborts) for a

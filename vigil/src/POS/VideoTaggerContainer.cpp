@@ -28,9 +28,9 @@ class DeviceReader : public PosSetupReader {
   void PosInfoOpened() override { m_list.m_dwNextID = CVideoTaggerContainer::kFirstPosId; }
   EPOS_Setting* BeginDevice(bool exists) override {
     if (!exists) return nullptr;
-    m_device = VideoTagger_Create(&CVideoTaggerContainer::DisplayDataCallback,
-                                  &CVideoTaggerContainer::StreamHandlerDataCallback, &m_list,
-                                  m_list.GetVideoTaggerCount());
+    m_device =
+        VideoTagger_Create(&CVideoTaggerContainer::DisplayDataCallback,
+                           &CVideoTaggerContainer::StreamHandlerDataCallback, &m_list, m_list.GetVideoTaggerCount());
     return m_device->GetSetting();
   }
   void EndDevice(bool complete) override {

@@ -19,8 +19,7 @@ Boolean NullSink::continuePlaying() {
   return True;
 }
 
-void NullSink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned, TimeVal presentationTime,
-                                 unsigned) {
+void NullSink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned, TimeVal presentationTime, unsigned) {
   static_cast<NullSink*>(clientData)->afterGettingFrame1(frameSize, presentationTime);
 }
 

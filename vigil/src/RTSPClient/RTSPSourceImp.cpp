@@ -124,8 +124,7 @@ void CRTSPSourceImp::setNotUsingInterleaved(BOOL on) { m_bNotUsingInterleaved = 
 
 void CRTSPSourceImp::SendOptions() {
   RunOnStreamThread([this] {
-    char* reply = getOptionsResponse(m_ourClient, m_url, m_username.empty() ? nullptr : m_username.c_str(),
-                                     m_password);
+    char* reply = getOptionsResponse(m_ourClient, m_url, m_username.empty() ? nullptr : m_username.c_str(), m_password);
     delete[] reply;
   });
 }

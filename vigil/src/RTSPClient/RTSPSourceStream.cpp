@@ -98,16 +98,16 @@ BOOL CRTSPSourceImp::SetUpStream() {
   } else {
     snprintf(appName, sizeof appName, "ZYLO_Halvane%d", g_defaultAppNameCounter.fetch_add(1));
   }
-  m_ourClient = createClient(*m_env, 0, appName, static_cast<unsigned short>(m_tunnelOverHTTPPortNum & 0xFFFF),
-                             m_bNotUsingCR, m_bNotUsingInterleaved, m_bPanasonicOptionsWorkAround,
-                             m_bBoschHTTPWorkAround);
+  m_ourClient =
+      createClient(*m_env, 0, appName, static_cast<unsigned short>(m_tunnelOverHTTPPortNum & 0xFFFF), m_bNotUsingCR,
+                   m_bNotUsingInterleaved, m_bPanasonicOptionsWorkAround, m_bBoschHTTPWorkAround);
   if (m_ourClient == nullptr) return FALSE;
   static_cast<RTSPClient*>(m_ourClient)->setSessionEndHandler(OnSessionEnd, this);
 
   const char* username = m_username.empty() ? nullptr : m_username.c_str();
   m_sdpDescription = "";
-  char* sdp = getSDPDescriptionFromURL(m_ourClient, m_url, username, m_password, nullptr, 0, 0,
-                                       m_bRTSPAuthWorkAround != FALSE);
+  char* sdp =
+      getSDPDescriptionFromURL(m_ourClient, m_url, username, m_password, nullptr, 0, 0, m_bRTSPAuthWorkAround != FALSE);
   if (sdp == nullptr) return FALSE;
   m_sdpDescription = sdp;
   m_session = MediaSession::createNew(*m_env, sdp);
@@ -142,7 +142,7 @@ BOOL CRTSPSourceImp::ChooseSubsessions() {
     (audio ? audioTaken : videoTaken) = true;
     if (RtspChatter()) {
       *m_env << "Created receiver for \"" << sub->mediumName() << "/" << sub->codecName()
-           << "\" subsession (client ports " << static_cast<unsigned>(sub->clientPortNum()) << "-"
+             << "\" subsession (client ports " << static_cast<unsigned>(sub->clientPortNum()) << "-"
              << static_cast<unsigned>(sub->clientPortNum() + 1) << ")\n";
     }
     if (sub->rtpSource() != nullptr) sub->rtpSource()->setPacketReorderingThresholdTime(kReorderingThresholdUs);
@@ -194,7 +194,8 @@ BOOL CRTSPSourceImp::AttachSinks() {
         unsigned n = 0;
         unsigned char* params = parseH264ConfigStr(sprop, n);
         if (m_bNotAppendSPSPPSinH264NullSink) {
-          if (m_fnGettingFrame != nullptr) m_fnGettingFrame(params, static_cast<int>(n), FALSE, GetMsCount(), m_dwUserData);
+          if (m_fnGettingFrame != nullptr)
+            m_fnGettingFrame(params, static_cast<int>(n), FALSE, GetMsCount(), m_dwUserData);
         } else {
           h->addData(params, static_cast<int>(n));
         }

@@ -23,8 +23,8 @@ Medium* createClient(UsageEnvironment& env, int verbosityLevel, char const* appl
   return client;
 }
 
-char* getSDPDescriptionFromURL(Medium* client, char const* url, char const* username, char const* password,
-                               char const*, unsigned short, unsigned short, bool bForceAuth) {
+char* getSDPDescriptionFromURL(Medium* client, char const* url, char const* username, char const* password, char const*,
+                               unsigned short, unsigned short, bool bForceAuth) {
   RTSPClient* rtsp = AsClient(client);
   if (rtsp == nullptr) return nullptr;
   if (bForceAuth) {

@@ -63,9 +63,7 @@ BYTE CTFTPPacket::GetByte(int pos) const {
   return m_data[pos];
 }
 
-WORD CTFTPPacket::GetWord(int pos) const {
-  return static_cast<WORD>((GetByte(pos) << 8) | GetByte(pos + 1));
-}
+WORD CTFTPPacket::GetWord(int pos) const { return static_cast<WORD>((GetByte(pos) << 8) | GetByte(pos + 1)); }
 
 BOOL CTFTPPacket::GetMem(int pos, void* dst, int capacity) const {
   if (!IsValid() || pos < 0 || pos > m_size || m_size - pos > capacity) return FALSE;
@@ -100,9 +98,7 @@ BOOL CTFTPPacket::MakeWRQ(int opcode, const char* name) {
   return ok;
 }
 
-BOOL CTFTPPacket::IsACK(WORD block) const {
-  return m_size == 4 && GetWord(0) == kOpAck && GetWord(2) == block;
-}
+BOOL CTFTPPacket::IsACK(WORD block) const { return m_size == 4 && GetWord(0) == kOpAck && GetWord(2) == block; }
 
 BOOL CTFTPPacket::IsDATA() const { return m_size >= 4 && GetWord(0) == kOpData; }
 

@@ -24,7 +24,8 @@ bool CQvFileReplacement::Prepare(const std::string& path, const std::string& con
   int fd = mkostemp(&tmp[0], O_CLOEXEC);  // mode 0600
   if (fd < 0) return false;
   struct stat st;
-  const bool known = followLink ? stat(target.c_str(), &st) == 0 : lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool known =
+      followLink ? stat(target.c_str(), &st) == 0 : lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (known) {
     fchmod(fd, st.st_mode & 07777);
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {

@@ -44,9 +44,9 @@ const int CDateTime::anMonthDayInYear[13] = {0, 31, 59, 90, 120, 151, 181, 212, 
 CDateTime::CDateTime() : m_status(valid), m_dummy(0) {
   static_assert(std::is_trivially_copyable<CDateTime>::value, "CDateTime is copied as its image");
   static_assert(std::is_standard_layout<CDateTime>::value, "CDateTime image layout");
-  static_assert(offsetof(CDateTime, m_status) == 0 && offsetof(CDateTime, m_dummy) == 4 &&
-                    offsetof(CDateTime, m_liTime) == 8,
-                "CDateTime image layout");
+  static_assert(
+      offsetof(CDateTime, m_status) == 0 && offsetof(CDateTime, m_dummy) == 4 && offsetof(CDateTime, m_liTime) == 8,
+      "CDateTime image layout");
   static_assert(sizeof(DateTimeStatus) == 4, "status is 32 bits");
   m_liTime.QuadPart = 0;
 }
@@ -100,12 +100,10 @@ int CDateTime::SetFromTimeT(time_t t, int nMilli, int nMicro) {
                      nMilli, nMicro, 0);
 }
 
-CDateTime CDateTime::GetPresentTime() {
-  return CDateTime(QvWallSeconds());
-}
+CDateTime CDateTime::GetPresentTime() { return CDateTime(QvWallSeconds()); }
 
-int CDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nMilli,
-                           int nMicro, int nNano) {
+int CDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nMilli, int nMicro,
+                           int nNano) {
   if (!Compose(nYear, nMonth, nDay, nHour, nMinute, nSecond, nMilli, nMicro, nNano)) {
     m_status = invalid;
     return 0;
@@ -261,11 +259,11 @@ bool CDateTime::Breakdown(_DateTimeFormat& fmt) const {
   return true;
 }
 
-#define DATETIME_GETTER(name, expr)     \
-  int CDateTime::name() const {         \
-    _DateTimeFormat f;                  \
-    if (!Breakdown(f)) return -1;       \
-    return static_cast<int>(expr);      \
+#define DATETIME_GETTER(name, expr) \
+  int CDateTime::name() const { \
+    _DateTimeFormat f; \
+    if (!Breakdown(f)) return -1; \
+    return static_cast<int>(expr); \
   }
 
 DATETIME_GETTER(GetYear, f.nYear)
@@ -353,9 +351,9 @@ CDateTime CDateTime::operator-(const CDateTimeSpan& span) const {
 
 CDateTimeSpan CDateTime::operator-(const CDateTime& other) const {
   CDateTimeSpan result;
-  result.m_status = static_cast<CDateTimeSpan::DateTimeSpanStatus>(Combine(
-      CombinedStatus(m_status, other.m_status), m_liTime.QuadPart, other.m_liTime.QuadPart, true,
-      result.m_liSpan.QuadPart));
+  result.m_status = static_cast<CDateTimeSpan::DateTimeSpanStatus>(Combine(CombinedStatus(m_status, other.m_status),
+                                                                           m_liTime.QuadPart, other.m_liTime.QuadPart,
+                                                                           true, result.m_liSpan.QuadPart));
   return result;
 }
 
@@ -399,8 +397,7 @@ CDateTime CDateTime::SWAB() const {
   CDateTime swapped;
   swapped.m_status = static_cast<DateTimeStatus>(__builtin_bswap32(static_cast<uint32_t>(m_status)));
   swapped.m_dummy = 0;
-  swapped.m_liTime.QuadPart =
-      static_cast<LONGLONG>(__builtin_bswap64(static_cast<uint64_t>(m_liTime.QuadPart)));
+  swapped.m_liTime.QuadPart = static_cast<LONGLONG>(__builtin_bswap64(static_cast<uint64_t>(m_liTime.QuadPart)));
   return swapped;
 }
 
@@ -408,8 +405,7 @@ CDateTime CDateTime::SWAB() const {
 
 CDateTimeSpan::CDateTimeSpan() : m_status(valid) { m_liSpan.QuadPart = 0; }
 
-CDateTimeSpan::CDateTimeSpan(long lDays, int nHours, int nMinutes, int nSeconds, int nMillis, int nMicros,
-                             int nNanos)
+CDateTimeSpan::CDateTimeSpan(long lDays, int nHours, int nMinutes, int nSeconds, int nMillis, int nMicros, int nNanos)
     : CDateTimeSpan() {
   SetDateTimeSpan(lDays, nHours, nMinutes, nSeconds, nMillis, nMicros, nNanos);
 }
@@ -451,17 +447,15 @@ int CDateTimeSpan::GetNanoSeconds() const { return static_cast<int>((m_liSpan.Qu
 
 CDateTimeSpan CDateTimeSpan::operator+(const CDateTimeSpan& other) const {
   CDateTimeSpan result;
-  result.m_status = static_cast<DateTimeSpanStatus>(Combine(CombinedStatus(m_status, other.m_status),
-                                                            m_liSpan.QuadPart, other.m_liSpan.QuadPart, false,
-                                                            result.m_liSpan.QuadPart));
+  result.m_status = static_cast<DateTimeSpanStatus>(Combine(CombinedStatus(m_status, other.m_status), m_liSpan.QuadPart,
+                                                            other.m_liSpan.QuadPart, false, result.m_liSpan.QuadPart));
   return result;
 }
 
 CDateTimeSpan CDateTimeSpan::operator-(const CDateTimeSpan& other) const {
   CDateTimeSpan result;
-  result.m_status = static_cast<DateTimeSpanStatus>(Combine(CombinedStatus(m_status, other.m_status),
-                                                            m_liSpan.QuadPart, other.m_liSpan.QuadPart, true,
-                                                            result.m_liSpan.QuadPart));
+  result.m_status = static_cast<DateTimeSpanStatus>(Combine(CombinedStatus(m_status, other.m_status), m_liSpan.QuadPart,
+                                                            other.m_liSpan.QuadPart, true, result.m_liSpan.QuadPart));
   return result;
 }
 
@@ -479,6 +473,4 @@ bool CDateTimeSpan::operator<(const CDateTimeSpan& other) const { return Compare
 bool CDateTimeSpan::operator>(const CDateTimeSpan& other) const { return CompareNoted(other) > 0; }
 bool CDateTimeSpan::operator>=(const CDateTimeSpan& other) const { return CompareNoted(other) >= 0; }
 
-long DateNumber(const CDateTime& t) {
-  return static_cast<long>(t.GetYear()) * 10000 + t.GetMonth() * 100 + t.GetDay();
-}
+long DateNumber(const CDateTime& t) { return static_cast<long>(t.GetYear()) * 10000 + t.GetMonth() * 100 + t.GetDay(); }

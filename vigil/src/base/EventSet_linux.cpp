@@ -3,7 +3,6 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
-
 static_assert(kQvEventReadable == EPOLLIN && kQvEventWritable == EPOLLOUT && kQvEventEdge == EPOLLET,
               "the event bits are the kernel's");
 

@@ -175,8 +175,8 @@ BOOL CHttpHelper::DigestExchange(LPCTSTR sUrlCommand, int timeout, QvString& bod
   // Without a usable challenge the request still goes out with an empty
   // response; the server's refusal then fails the operation.
   if (parsed == QUOTED_FOUND && offersAuth) {
-    ComputeResponse(m_sUsername.c_str(), m_sPassword.c_str(), realm, nonce, nc, cnonce.c_str(), qop, "GET",
-                    sUrlCommand, response);
+    ComputeResponse(m_sUsername.c_str(), m_sPassword.c_str(), realm, nonce, nc, cnonce.c_str(), qop, "GET", sUrlCommand,
+                    response);
   }
 
   req.Format(

@@ -295,7 +295,8 @@ char* CHttpHelper::HttpOperationReadUndefBufLen(LPCTSTR sUrlCommand, int timeout
   CCloseOnExit closer(this);
   if (!Connect(timeout)) return nullptr;
   QvString head, body;
-  if (!SendText(FixedGet(sUrlCommand)) || !ReadHead(head, kHelperHeadLimit) || !HttpStatusIs(head, " 200")) return nullptr;
+  if (!SendText(FixedGet(sUrlCommand)) || !ReadHead(head, kHelperHeadLimit) || !HttpStatusIs(head, " 200"))
+    return nullptr;
   if (!ReadBody(body, kUndefBodyLimit, head)) return nullptr;
   char* copy = new char[body.size() + 1];
   memcpy(copy, body.c_str(), body.size() + 1);
@@ -383,7 +384,6 @@ BOOL CHttpHelper::HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, Q
   return WriteOperation(WRITE_PUT_SIZED, sUrlCommand, pWriteBuff, retBuffer, timeout, sizeReadBuff);
 }
 
-BOOL CHttpHelper::HttpOperationWriteCookie(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer,
-                                           int timeout) {
+BOOL CHttpHelper::HttpOperationWriteCookie(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout) {
   return WriteOperation(WRITE_COOKIE, sUrlCommand, pWriteBuff, retBuffer, timeout, kHelperBodyLimit);
 }

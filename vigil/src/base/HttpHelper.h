@@ -82,8 +82,7 @@ class CHttpHelper : public CSocketHelper {
   BOOL HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout);
   // After a status line of exactly 17 bytes ("HTTP/1.1 200 OK\r\n") returns at
   // once with retBuffer untouched.
-  BOOL HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout,
-                             int sizeReadBuff);
+  BOOL HttpOperationWritePut(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout, int sizeReadBuff);
   // POST with the cookie of SetCookie (an empty one too).
   BOOL HttpOperationWriteCookie(LPCTSTR sUrlCommand, char* pWriteBuff, QvString& retBuffer, int timeout);
   // Digest: the challenge on one connection, the authorised GET on a second.
@@ -131,8 +130,8 @@ class CHttpHelper : public CSocketHelper {
   static QuotedResult ParseChallenge(LPCTSTR head, char* realm, char* nonce, char* qop, bool* offersAuth);
   // The 32 hex digits of the qop "auth" response into out (33 bytes).
   static void ComputeResponse(const char* user, const char* password, const char* realm, const char* nonce,
-                              const char* nc, const char* cnonce, const char* qop, const char* method,
-                              const char* uri, char* out);
+                              const char* nc, const char* cnonce, const char* qop, const char* method, const char* uri,
+                              char* out);
 
   // The steps every operation shares; each returns false on failure.
   bool SafeToSend(LPCTSTR target) const;

@@ -352,8 +352,7 @@ bool CIniFile::AddSection(std::string SectionName) {
 bool CIniFile::DeleteSection(std::string SectionName) {
   if (!m_opened) return false;
   if (SectionRecords(SectionName) == nullptr) return true;
-  m_content.erase(std::remove_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName)),
-                  m_content.end());
+  m_content.erase(std::remove_if(m_content.begin(), m_content.end(), RecordSectionIs(SectionName)), m_content.end());
   m_indexValid = false;
   return true;
 }

@@ -102,8 +102,8 @@ class CIniFile {
   bool SetValue(std::string KeyName, int Value, std::string SectionName);
   bool AddSection(std::string SectionName);  // (rw) appends, even when it exists
   bool DeleteSection(std::string SectionName);
-  bool RenameSection(std::string OldSectionName, std::string NewSectionName);  // (rw)
-  bool DeleteRecord(std::string KeyName, std::string SectionName);             // (rw) false: not found
+  bool RenameSection(std::string OldSectionName, std::string NewSectionName);        // (rw)
+  bool DeleteRecord(std::string KeyName, std::string SectionName);                   // (rw) false: not found
   bool CommentRecord(CommentChar cc, std::string KeyName, std::string SectionName);  // (rw)
   bool UnCommentRecord(std::string KeyName, std::string SectionName);                // (rw)
   bool CommentSection(char CommentChar, std::string SectionName);                    // (rw)

@@ -24,11 +24,11 @@ int LocalSocketListen(const char* path, int backlog);
 
 // Results of LocalSocketWait.
 enum LocalWaitResult {
-  LOCAL_WAIT_ERROR = -1,   // the wait failed (assertion line written)
-  LOCAL_WAIT_TIMEOUT = 0,  // nothing within the time-out
-  LOCAL_WAIT_READY = 1,    // sock is readable (a connection or data or end of data)
-  LOCAL_WAIT_WOKEN = 2,    // wakeFd was signalled (the signal stays until LocalWakeClose)
-  LOCAL_WAIT_NOT_READY = 3 // woke up without sock readable
+  LOCAL_WAIT_ERROR = -1,    // the wait failed (assertion line written)
+  LOCAL_WAIT_TIMEOUT = 0,   // nothing within the time-out
+  LOCAL_WAIT_READY = 1,     // sock is readable (a connection or data or end of data)
+  LOCAL_WAIT_WOKEN = 2,     // wakeFd was signalled (the signal stays until LocalWakeClose)
+  LOCAL_WAIT_NOT_READY = 3  // woke up without sock readable
 };
 
 // Waits up to timeoutMs for sock to become readable or wakeFd (may be -1)

@@ -178,9 +178,7 @@ FILE* CQvNoFollowDir::CreatePrivate(const char* name) const {
   return m_fd >= 0 ? QvCreatePrivateAt(m_fd, name) : nullptr;
 }
 
-bool CQvNoFollowDir::RemoveFile(const char* name) const {
-  return IsRegularFile(name) && unlinkat(m_fd, name, 0) == 0;
-}
+bool CQvNoFollowDir::RemoveFile(const char* name) const { return IsRegularFile(name) && unlinkat(m_fd, name, 0) == 0; }
 
 bool QvSplitFolderPath(const std::string& path, std::string& folder, std::string& name) {
   std::string trimmed = path;

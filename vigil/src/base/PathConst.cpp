@@ -16,9 +16,7 @@ std::string QvRootPrefix() {
   return prefix;
 }
 
-std::string QvRootPath(const char* fixedPath) {
-  return QvRootPrefix() + (fixedPath ? fixedPath : "");
-}
+std::string QvRootPath(const char* fixedPath) { return QvRootPrefix() + (fixedPath ? fixedPath : ""); }
 
 std::string QvSystemFsPath() {
   const char* path = std::getenv("VIGIL_SYSTEM_FS");

@@ -91,7 +91,8 @@ BOOL CPosTextFilter::ReadRules(int count, const std::function<std::string(const 
   return TRUE;
 }
 
-void CPosTextFilter::WriteRules(const std::function<void(const std::string& key, const std::string& value)>& put) const {
+void CPosTextFilter::WriteRules(
+    const std::function<void(const std::string& key, const std::string& value)>& put) const {
   char key[32];
   for (size_t n = 0; n < m_aFilterTable.size(); ++n) {
     snprintf(key, sizeof(key), "Original%04d", static_cast<int>(n));

@@ -34,7 +34,7 @@ class CQvBitParser {
  private:
   const BYTE* m_pBytes;  // not owned
   int m_size;
-  int m_pos;       // next byte not yet loaded
-  int m_bitPos;    // unread bits of the loaded byte, 0..8
-  BYTE m_bitBuf;   // those bits, right-aligned; read bits cleared
+  int m_pos;      // next byte not yet loaded
+  int m_bitPos;   // unread bits of the loaded byte, 0..8
+  BYTE m_bitBuf;  // those bits, right-aligned; read bits cleared
 };

@@ -27,9 +27,7 @@ std::atomic<IQvClock*> g_clock{&g_systemClock};
 
 IQvClock& QvClock() { return *g_clock.load(std::memory_order_acquire); }
 
-void QvSetClock(IQvClock* clock) {
-  g_clock.store(clock ? clock : &g_systemClock, std::memory_order_release);
-}
+void QvSetClock(IQvClock* clock) { g_clock.store(clock ? clock : &g_systemClock, std::memory_order_release); }
 
 time_t QvWallSeconds() {
   int64_t ns = QvClock().WallNs();

@@ -27,27 +27,19 @@ Verdict Supersedes(LITE_MSG newMsg, LITE_MSG queued) {
     return kKeep;
   };
   switch (newMsg) {
-    case LITE_MSG_QUIT_MESSAGE_QUEUE:
-      return any({LITE_MSG_CREATE, LITE_MSG_CONNECT, LITE_MSG_GOTO_PRESET});
-    case LITE_MSG_DESTROY:
-      return any({LITE_MSG_CREATE, LITE_MSG_CONNECT, LITE_MSG_DESTROY, LITE_MSG_GOTO_PRESET});
-    case LITE_MSG_CONNECT:
-      return any({LITE_MSG_CONNECT, LITE_MSG_GOTO_PRESET});
-    case LITE_MSG_DISCONNECT:
-      return any({LITE_MSG_CONNECT, LITE_MSG_DISCONNECT, LITE_MSG_GOTO_PRESET});
-    case LITE_MSG_CREATE:
-      return any({LITE_MSG_CONNECT, LITE_MSG_CREATE, LITE_MSG_GOTO_PRESET});
-    case LITE_MSG_GOTO_PRESET:
-      return any({LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_QUIT_MESSAGE_QUEUE: return any({LITE_MSG_CREATE, LITE_MSG_CONNECT, LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_DESTROY: return any({LITE_MSG_CREATE, LITE_MSG_CONNECT, LITE_MSG_DESTROY, LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_CONNECT: return any({LITE_MSG_CONNECT, LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_DISCONNECT: return any({LITE_MSG_CONNECT, LITE_MSG_DISCONNECT, LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_CREATE: return any({LITE_MSG_CONNECT, LITE_MSG_CREATE, LITE_MSG_GOTO_PRESET});
+    case LITE_MSG_GOTO_PRESET: return any({LITE_MSG_GOTO_PRESET});
     case LITE_MSG_CONNECT_QCIF:
-    case LITE_MSG_CONNECT_CIF:
-      return any({newMsg});
+    case LITE_MSG_CONNECT_CIF: return any({newMsg});
     case LITE_MSG_DISCONNECT_QCIF:
     case LITE_MSG_DISCONNECT_CIF:
       // The disconnect also drops the queued connect of the same sub-stream.
       return any({newMsg, static_cast<LITE_MSG>(newMsg - 16)});
-    default:
-      return kUnknownNew;
+    default: return kUnknownNew;
   }
 }
 
@@ -135,16 +127,14 @@ void CQvMessageQueue::SupersedeQueuedLocked(LITE_MSG msg) {
     IPCamMsg& slot = m_msg_array[(oldest + k) % kCapacity];
     if (slot.invalid) continue;
     switch (Supersedes(msg, slot.msg)) {
-      case kKeep:
-        break;
+      case kKeep: break;
       case kSupersede:
         slot.invalid = TRUE;
         ReleaseBlock(slot);
         CountDisconnectLocked(slot.msg, -1);
         break;
       case kUnknownNew:
-        QV_ASSERT_FAILF("message %d supersedes nothing (queued %d)", static_cast<int>(msg),
-                        static_cast<int>(slot.msg));
+        QV_ASSERT_FAILF("message %d supersedes nothing (queued %d)", static_cast<int>(msg), static_cast<int>(slot.msg));
         break;
     }
   }

@@ -43,10 +43,10 @@
 // One slot of the ring.
 struct IPCamMsg {
   LITE_MSG msg;
-  void* param;     // the parameter block or null
-  int param_size;  // as the poster states it
-  CQvEvent* event; // the poster's completion event, or null
-  BOOL invalid;    // superseded (or free): skipped by the dispatch thread
+  void* param;      // the parameter block or null
+  int param_size;   // as the poster states it
+  CQvEvent* event;  // the poster's completion event, or null
+  BOOL invalid;     // superseded (or free): skipped by the dispatch thread
 };
 
 // The handler's result is ignored.
@@ -106,7 +106,7 @@ class CQvMessageQueue {
   // Guarded by m_semMsgArrayModify (the ring's lock, value 1 when free).
   IPCamMsg m_msg_array[kCapacity];
   int m_next_to_insert;
-  int m_msg_count;  // slots in use, superseded ones included
+  int m_msg_count;           // slots in use, superseded ones included
   int m_disconnects_queued;  // disconnects in the ring, superseded ones not
   // Raised while a disconnect is queued; the dispatch thread's waits watch it.
   CQvWaitCancel m_cancel;

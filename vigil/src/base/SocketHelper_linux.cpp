@@ -183,8 +183,8 @@ void CSocketHelper::Open(LPCTSTR addr, int port, DWORD dwTimeout, bool fTCP, con
     int rc = PollFor(fd, POLLOUT, PollMs(dwTimeout), &revents);
     int err = 0;
     socklen_t errLen = sizeof(err);
-    connected = rc > 0 && (revents & POLLOUT) != 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) == 0 &&
-                err == 0;
+    connected =
+        rc > 0 && (revents & POLLOUT) != 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) == 0 && err == 0;
   }
   if (!connected) {
     close(fd);
@@ -228,8 +228,8 @@ bool CSocketHelper::Listen(int port, int maxUser) {
 void CSocketHelper::GetPeerAddress(QvString& addr) {
   sockaddr_in sa{};
   socklen_t len = sizeof(sa);
-  if (_socket == INVALID_SOCKET || getpeername(static_cast<int>(_socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
-      sa.sin_family != AF_INET) {
+  if (_socket == INVALID_SOCKET ||
+      getpeername(static_cast<int>(_socket), reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) {
     addr = "255.255.255.255";
     return;
   }

@@ -37,8 +37,7 @@ int QvSysVQueueSend(int id, long type, const void* text, size_t size, BOOL noWai
   return 0;
 }
 
-int QvSysVQueueReceive(int id, long typeSelect, void* text, size_t size, BOOL noWait, long* type,
-                       size_t* received) {
+int QvSysVQueueReceive(int id, long typeSelect, void* text, size_t size, BOOL noWait, long* type, size_t* received) {
   if (size > QV_SYSV_MAX_TEXT || text == nullptr) return EINVAL;
   KernelMsg msg;
   memset(&msg, 0, sizeof(msg));

@@ -35,8 +35,7 @@ int QvSysVQueueSend(int id, long type, const void* text, size_t size, BOOL noWai
 // type and the bytes stored in text (the rest of text is zeroed).
 // REQUIRES: size <= QV_SYSV_MAX_TEXT.
 // A signal delivered to the waiting thread ends the wait with EINTR.
-int QvSysVQueueReceive(int id, long typeSelect, void* text, size_t size, BOOL noWait, long* type,
-                       size_t* received);
+int QvSysVQueueReceive(int id, long typeSelect, void* text, size_t size, BOOL noWait, long* type, size_t* received);
 
 // The number of messages waiting, or -1 when the queue cannot be read.
 long QvSysVQueueCount(int id);

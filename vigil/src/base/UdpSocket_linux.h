@@ -15,11 +15,11 @@ int NetLastError();
 const char* NetErrorText(int err);
 
 // Error numbers the callers tell apart.
-extern const int kNetErrInterrupted;     // a signal interrupted the wait
-extern const int kNetErrAgain;           // nothing to read on a non-blocking socket
-extern const int kNetErrConnRefused;     // ICMP port unreachable came back
-extern const int kNetErrHostUnreachable; // ICMP host unreachable came back
-extern const int kNetErrInProgress;      // a non-blocking connect is under way
+extern const int kNetErrInterrupted;      // a signal interrupted the wait
+extern const int kNetErrAgain;            // nothing to read on a non-blocking socket
+extern const int kNetErrConnRefused;      // ICMP port unreachable came back
+extern const int kNetErrHostUnreachable;  // ICMP host unreachable came back
+extern const int kNetErrInProgress;       // a non-blocking connect is under way
 
 // New IPv4 datagram / stream socket (close-on-exec), or -1.
 int NetUdpSocket();

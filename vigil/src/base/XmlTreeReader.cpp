@@ -89,8 +89,9 @@ CXmlTree::LoadResult CXmlTree::LoadString(const std::string& text, std::string* 
   if (!ok && error) {
     char where[64];
     snprintf(where, sizeof(where), " at line %lu", static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)));
-    *error = (state.tooDeep ? std::string("elements nested too deep") : XML_ErrorString(XML_GetErrorCode(state.parser))) +
-             std::string(where);
+    *error =
+        (state.tooDeep ? std::string("elements nested too deep") : XML_ErrorString(XML_GetErrorCode(state.parser))) +
+        std::string(where);
   }
   XML_ParserFree(state.parser);
   if (!ok || !state.root) return XML_LOAD_PARSE_ERROR;

@@ -34,7 +34,7 @@
 class CQvCritSec;
 
 constexpr LONG XMLUTIL_OK = 0;
-constexpr LONG XMLUTIL_FILE_NOT_FOUND = 2;  // Load: the file could not be read
+constexpr LONG XMLUTIL_FILE_NOT_FOUND = 2;   // Load: the file could not be read
 constexpr LONG XMLUTIL_FILE_INVALID = 1006;  // Load: not well-formed; Save: no document, no name, write failed
 constexpr LONG XMLUTIL_NOT_FOUND = 1168;     // anything else
 

@@ -61,9 +61,9 @@ CPU_t* cpus_refresh(CPU_t* cpus) {
     return nullptr;
   }
   uint64_t v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  int got = sscanf(line, "cpu %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64
-                   " %" SCNu64,
-                   &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+  int got =
+      sscanf(line, "cpu %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
+             &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   if (got < 4) {
     printf("failed /proc/stat read");
     fflush(stdout);

@@ -8,13 +8,13 @@
 // The file-system figures as read. Counts past 32 bits read as 0xFFFFFFFF
 // rather than wrapping, so a huge disk never looks nearly empty or full.
 struct fs_usage {
-  uint32_t fsu_blocksize;        // bytes per block
-  uint32_t fsu_blocks;           // total blocks
-  uint32_t fsu_bfree;            // free blocks
-  uint32_t fsu_bavail;           // blocks available to unprivileged users (0 when negative)
-  bool fsu_bavail_top_bit_set;   // the available count read as negative
-  uint32_t fsu_files;            // total file nodes
-  uint32_t fsu_ffree;            // free file nodes
+  uint32_t fsu_blocksize;       // bytes per block
+  uint32_t fsu_blocks;          // total blocks
+  uint32_t fsu_bfree;           // free blocks
+  uint32_t fsu_bavail;          // blocks available to unprivileged users (0 when negative)
+  bool fsu_bavail_top_bit_set;  // the available count read as negative
+  uint32_t fsu_files;           // total file nodes
+  uint32_t fsu_ffree;           // free file nodes
 };
 
 // Fills fsp for the file system holding file; 0, or -1 when the statistics

@@ -42,8 +42,8 @@ bool TempNameFor(const char* lockfile, std::string& name) {
   if (char* dot = strchr(host, '.')) *dot = '\0';
   long seconds = static_cast<long>(QvWallSeconds());
   char tail[320];
-  snprintf(tail, sizeof(tail), ".lk%05d%x%s.%lx", static_cast<int>(getpid()), static_cast<unsigned>(seconds % 16),
-           host, static_cast<long>(syscall(SYS_gettid)));
+  snprintf(tail, sizeof(tail), ".lk%05d%x%s.%lx", static_cast<int>(getpid()), static_cast<unsigned>(seconds % 16), host,
+           static_cast<long>(syscall(SYS_gettid)));
   name = FolderOf(lockfile) + tail;
   return true;
 }

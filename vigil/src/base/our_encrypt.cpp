@@ -140,8 +140,7 @@ int our_set_key_hex(const char* hex) {
 }
 
 int our_load_key(const char* iniPath) {
-  std::string path = iniPath != nullptr ? std::string(iniPath)
-                                        : QvRootPath(PATH_SETTINGS_DIR) + "/" + OUR_ENCRYPT_INI;
+  std::string path = iniPath != nullptr ? std::string(iniPath) : QvRootPath(PATH_SETTINGS_DIR) + "/" + OUR_ENCRYPT_INI;
   std::string value;
   {
     CIniFile ini(path.c_str(), INI_MODE_RO);

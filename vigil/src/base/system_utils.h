@@ -9,7 +9,7 @@
 typedef struct _DiskInfo {
   char volume_name[256];  // "VOLUME1"; empty for an unused entry
   char raid_level[256];
-  bool volume_status;     // false for a named volume: abnormal
+  bool volume_status;  // false for a named volume: abnormal
 } DiskInfo;
 
 // Lives in the caller's memory; never written to files or sent as it is.

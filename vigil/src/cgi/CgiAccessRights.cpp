@@ -136,8 +136,8 @@ int cgi_do_log_login() {
     const char* admitted = getenv("REMOTE_USER");
     const char* address = getenv("REMOTE_ADDR");
     const int pid = static_cast<int>(getpid());
-    const std::string note = "username=" + FirstWord(admitted ? admitted : user) +
-                             "\nhost=" + FirstWord(address ? address : host) + "\n";
+    const std::string note =
+        "username=" + FirstWord(admitted ? admitted : user) + "\nhost=" + FirstWord(address ? address : host) + "\n";
     if (!QvWriteNewPrivateFile(LoginNotePath(pid).c_str(), note)) {
       body = "fopen failed";
     } else {
@@ -205,8 +205,9 @@ int cgi_ipcam_users_access() {
       size_t start = 0;
       for (const char* field : kFields) {
         const size_t semi = start == std::string::npos ? std::string::npos : line.find(';', start);
-        const std::string value =
-            start == std::string::npos ? std::string() : line.substr(start, semi == std::string::npos ? semi : semi - start);
+        const std::string value = start == std::string::npos
+                                      ? std::string()
+                                      : line.substr(start, semi == std::string::npos ? semi : semi - start);
         start = semi == std::string::npos ? std::string::npos : semi + 1;
         printf("<%s>%s</%s>", field, CgiEscaped(value, value.size(), static_cast<int>(value.size()) * 6 + 1).c_str(),
                field);

@@ -64,9 +64,7 @@ std::unique_ptr<CIniFile> OpenOrSay(const char* name, bool write) {
   return ini;
 }
 
-std::string Xml(const std::string& text) {
-  return CgiEscaped(text, kMaxText, static_cast<int>(kMaxText) * 6 + 1);
-}
+std::string Xml(const std::string& text) { return CgiEscaped(text, kMaxText, static_cast<int>(kMaxText) * 6 + 1); }
 
 void XmlHead() {
   CgiHeaderLines("application/xml; charset=utf-8");
@@ -99,7 +97,7 @@ bool FitsTheArchiveRun() {
 }
 
 const char* const kServerParams[][2] = {
-    {"serverType", "ServerType"}, {"serverIP", "HostIP"},         {"serverPort", "Port"},
+    {"serverType", "ServerType"},   {"serverIP", "HostIP"},         {"serverPort", "Port"},
     {"serverUsername", "Username"}, {"serverPassword", "Password"}, {"serverFolder", "RemoteFolder"},
 };
 
@@ -156,9 +154,9 @@ int cgi_autoarchive() {
   XmlHead();
   printf("<MaxIPCam>%d</MaxIPCam>", kCameraCount);
   printf("<Version>%s</Version>", Xml(ini->GetValue("Version", "AutoArchive")).c_str());
-  for (const char* key : {"EnableAutoArchive", "AutoArchiveTimeHour", "AutoArchiveTimeMinute",
-                          "AutoArchiveStartTimeHour", "AutoArchiveStartTimeMinute", "AutoArchiveEndTimeHour",
-                          "AutoArchiveEndTimeMinute"}) {
+  for (const char* key :
+       {"EnableAutoArchive", "AutoArchiveTimeHour", "AutoArchiveTimeMinute", "AutoArchiveStartTimeHour",
+        "AutoArchiveStartTimeMinute", "AutoArchiveEndTimeHour", "AutoArchiveEndTimeMinute"}) {
     printf("<%s>%d</%s>", key, ini->GetIntValue(key, "AutoArchive", 0), key);
   }
   for (int i = 0; i < kCameraCount; ++i) {
@@ -171,8 +169,9 @@ int cgi_autoarchive() {
     char section[32];
     snprintf(section, sizeof(section), "SystemEvent%02d", j);
     const int type = events->GetIntValue("Type", section, kSystemEnd);
-    const char* name = type == kUnableAccessFTP ? "UnableAccessFTP" : type == kUnfinishedBackup ? "UnfinishedBackup"
-                                                                                                 : nullptr;
+    const char* name = type == kUnableAccessFTP    ? "UnableAccessFTP"
+                       : type == kUnfinishedBackup ? "UnfinishedBackup"
+                                                   : nullptr;
     if (name == nullptr) continue;
     printf("<Event name=\"%s\" action=\"email\" enable=\"%d\">%s</Event>", name,
            events->GetIntValue("Enable", section, 0), "");

@@ -67,8 +67,7 @@ std::string PasswordFor(const ServerSettings& s) {
   if (!ini) return given;
   const char* section = "ArchiveServer00";
   const bool same = ini->GetValue("ServerType", section) == s.servertype &&
-                    ini->GetValue("HostIP", section) == s.hostip &&
-                    ini->GetIntValue("Port", section, 21) == s._port &&
+                    ini->GetValue("HostIP", section) == s.hostip && ini->GetIntValue("Port", section, 21) == s._port &&
                     ini->GetValue("Username", section) == Text(s.username);
   return same ? ini->GetValue("Password", section) : given;
 }
@@ -143,9 +142,10 @@ int cgi_archive_server_test() {
   if (!checkServerSettings(s)) {
     CgiHeaderLines("text/plain");
     printf("999 bad parameters.\r\n");
-    printf("server type: %s\r\nserver host: %s\r\nserver port: %s\r\nserver port: %d\r\nserver username: %s\r\n"
-           "server password: %s\r\nserver folder: %s\r\n",
-           Text(s.servertype), Text(s.hostip), Text(s.port), s._port, Text(s.username), "", Text(s.folder));
+    printf(
+        "server type: %s\r\nserver host: %s\r\nserver port: %s\r\nserver port: %d\r\nserver username: %s\r\n"
+        "server password: %s\r\nserver folder: %s\r\n",
+        Text(s.servertype), Text(s.hostip), Text(s.port), s._port, Text(s.username), "", Text(s.folder));
     return 0;
   }
   FtpInit();

@@ -70,10 +70,8 @@ void PrintCamera(CIniFile& ini, int ch) {
   printf("        <Port>%ld</Port>\n", static_cast<long>(p.Port));
   printf("        <Brand>%s</Brand>\n", CgiEscaped(brandText, 1023, 1024).c_str());
   printf("        <BrandID>%d</BrandID>\n", brand);
-  if (noModel)
-    printf("        <ModelName></ModelName>\n");
-  else
-    printf("        <ModelName>%s</ModelName>\n", CgiEscaped(p.ModelName, 31, 1024).c_str());
+  if (noModel) printf("        <ModelName></ModelName>\n");
+  else printf("        <ModelName>%s</ModelName>\n", CgiEscaped(p.ModelName, 31, 1024).c_str());
   printf("        <CameraChannel>%d</CameraChannel>\n", static_cast<int>(p.Channel));
   printf("        <Protocol>%s</Protocol>\n", kProtocolText[protocol]);
   printf("        <UserName>%s</UserName>\n", CgiEscaped(p.UserName, 31, 1024).c_str());
@@ -127,8 +125,8 @@ int cgi_ipcam_autodetect() {
     CgiHeaderLines("text/xml; charset=utf-8");
     printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
     printf("<AutoDetectResult><DetectResult>%d</DetectResult><ChannelIndex>%d</ChannelIndex>", found, channel);
-    printf("<HostIP>%s</HostIP><UserName>%s</UserName><Password></Password>",
-           CgiEscaped(p.HostIP, 2047, 2048).c_str(), CgiEscaped(p.UserName, 2047, 2048).c_str());
+    printf("<HostIP>%s</HostIP><UserName>%s</UserName><Password></Password>", CgiEscaped(p.HostIP, 2047, 2048).c_str(),
+           CgiEscaped(p.UserName, 2047, 2048).c_str());
     printf("<Brand>%d</Brand><ModelName>%s</ModelName>", static_cast<int>(p.Brand),
            CgiEscaped(p.ModelName, 2047, 2048).c_str());
     printf("<DefaultProtocol>%d</DefaultProtocol><SupportedProtocols>%d</SupportedProtocols></AutoDetectResult>\n",

@@ -69,10 +69,11 @@ int cgi_ipcam_rec() {
   ListXmlHead("ROOT");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*ini, i, kCgiListDefaults);
-    printf("<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraAddr>%s</CameraAddr>"
-           "<CameraVendor>%s</CameraVendor><CameraModel>%s</CameraModel>",
-           i + 1, ListXml(p.CameraName).c_str(), ListXml(p.HostIP).c_str(), ListXml(IPCamGetBrandName(p.Brand)).c_str(),
-           ListXml(p.ModelName).c_str());
+    printf(
+        "<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraAddr>%s</CameraAddr>"
+        "<CameraVendor>%s</CameraVendor><CameraModel>%s</CameraModel>",
+        i + 1, ListXml(p.CameraName).c_str(), ListXml(p.HostIP).c_str(), ListXml(IPCamGetBrandName(p.Brand)).c_str(),
+        ListXml(p.ModelName).c_str());
     printf("<CameraOriUrl>%s</CameraOriUrl></IPCamera>\n", ListXml(WebPage(p)).c_str());
   }
   printf("</ROOT>\n");
@@ -88,9 +89,10 @@ int cgi_ipcam_motion_restriction() {
     // A stored -1 stands for none, as a missing key does.
     if (p.Brand == -1) p.Brand = LITE_BRAND_NONE;
     if (p.Manufacturer == -1) p.Manufacturer = LITE_MANUFACTORER_NONE;
-    printf("    <IPCamera>        <ChannelIndex>%d</ChannelIndex>        <RestrictionNumber>%d</RestrictionNumber>"
-           "    </IPCamera>",
-           i, IPCamMotionRestrictionNum(&p));
+    printf(
+        "    <IPCamera>        <ChannelIndex>%d</ChannelIndex>        <RestrictionNumber>%d</RestrictionNumber>"
+        "    </IPCamera>",
+        i, IPCamMotionRestrictionNum(&p));
   }
   printf("</Root>\n");
   return 0;
@@ -106,8 +108,9 @@ int cgi_wizard_1() {
     return 0;
   }
   CgiHeaderLines("text/html");
-  printf("<html>\n<head>\n    <meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\n"
-         "    <meta HTTP-EQUIV=\"REFRESH\" content=\"0; url=%s\">\n</head>\n<body>\n</body>\n</html>\n",
-         page);
+  printf(
+      "<html>\n<head>\n    <meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\n"
+      "    <meta HTTP-EQUIV=\"REFRESH\" content=\"0; url=%s\">\n</head>\n<body>\n</body>\n</html>\n",
+      page);
   return 0;
 }

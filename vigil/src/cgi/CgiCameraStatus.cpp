@@ -96,16 +96,11 @@ void ReadStatusFile(StatusView* v) {
 
 int RecordingCode(uint8_t status) {
   switch (status & 0x38) {
-    case CAMSTATUS_MODE_ALWAYS:
-      return 11;
-    case CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE:
-      return 12;
-    case CAMSTATUS_MODE_SCHEDULE:
-      return 13;
-    case CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_ACTIVE:
-      return 14;
-    default:
-      return 10;
+    case CAMSTATUS_MODE_ALWAYS: return 11;
+    case CAMSTATUS_MODE_ALWAYS | CAMSTATUS_ACTIVE: return 12;
+    case CAMSTATUS_MODE_SCHEDULE: return 13;
+    case CAMSTATUS_MODE_SCHEDULE | CAMSTATUS_ACTIVE: return 14;
+    default: return 10;
   }
 }
 
@@ -127,12 +122,9 @@ void AskDaemon(StatusView* v) {
 
 const char* ConnText(int conn) {
   switch (conn) {
-    case 1:
-      return "Connecting";
-    case 2:
-      return "Connected";
-    default:
-      return "Disconnect";
+    case 1: return "Connecting";
+    case 2: return "Connected";
+    default: return "Disconnect";
   }
 }
 
@@ -184,8 +176,9 @@ void AnswerHtml(const StatusView& v) {
   printf("<td class=\"tab\"><a href=\"/ipcam_upnp.html\">Camers Search</a></td>");
   printf("<td class=\"tab_active\">Camera Status</td></tr></table>\n");
   printf("<div class=\"subtitle\">Camera Status</div>\n");
-  printf("<table width=\"670\">\n<tr><th>Index</th><th>Camera Name</th><th>Camera Address</th>"
-         "<th>Connect Status</th><th>Recording Status</th><th>Framerate</th><th>Bitrate</th></tr>\n");
+  printf(
+      "<table width=\"670\">\n<tr><th>Index</th><th>Camera Name</th><th>Camera Address</th>"
+      "<th>Connect Status</th><th>Recording Status</th><th>Framerate</th><th>Bitrate</th></tr>\n");
   bool anyStopped = false;
   for (int k = 0; k < Channels(); ++k) {
     const ChannelStatus& c = v.ch[k];
@@ -209,10 +202,8 @@ void AnswerHtml(const StatusView& v) {
     printf("<td>%.1f</td><td>%.1f</td></tr>\n", c.fps, c.kbps);
   }
   printf("<tr><td colspan=\"7\">");
-  if (anyStopped)
-    Button("Start All Record", 255, "STARTREC");
-  else
-    Button("Stop All Record", 255, "STOPREC");
+  if (anyStopped) Button("Start All Record", 255, "STARTREC");
+  else Button("Stop All Record", 255, "STOPREC");
   printf("</td></tr>\n</form>\n</table>\n</body>\n</html>\n");
 }
 
@@ -253,10 +244,8 @@ int cgi_ipcam_status() {
     v.name[k] = ini->GetValue("CameraName", section).substr(0, 63);
     v.host[k] = ini->GetValue("HostIP", section).substr(0, 127);
   }
-  if (xml != 0)
-    AnswerXml(v);
-  else
-    AnswerHtml(v);
+  if (xml != 0) AnswerXml(v);
+  else AnswerHtml(v);
   return 0;
 }
 

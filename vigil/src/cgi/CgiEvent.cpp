@@ -183,11 +183,10 @@ class EventReply {
   }
 
   std::string CameraRules(int ch, const Camera& cam) {
-    std::string out = "{CameraFullName: '" + CgiScriptQuoted(cam.name) + "',\nCameraName:'" +
-                      CgiScriptShortQuoted(cam.name) + "'\n";
+    std::string out =
+        "{CameraFullName: '" + CgiScriptQuoted(cam.name) + "',\nCameraName:'" + CgiScriptShortQuoted(cam.name) + "'\n";
     const int count = m_ini.GetIntValue("EventCount", CgiCameraSection(ch), 0);
-    const std::vector<int> held =
-        IniSectionIndices(m_ini, (CgiCameraSection(ch) + "Event%02d").c_str(), count);
+    const std::vector<int> held = IniSectionIndices(m_ini, (CgiCameraSection(ch) + "Event%02d").c_str(), count);
     if (count > 0) m_missing += count - static_cast<long long>(held.size());  // one line for them all
     for (int m : held) {
       const std::string s = QvString().Format("Camera%02dEvent%02d", ch + 1, m);
@@ -222,7 +221,10 @@ class EventReply {
       int type;
       const char* name;
       int mode;
-    } kinds[] = {{100, "disk", 0}, {104, "report", 1}, {105, "badftpaccess", 2}, {106, "unfinishedbackup", 2},
+    } kinds[] = {{100, "disk", 0},
+                 {104, "report", 1},
+                 {105, "badftpaccess", 2},
+                 {106, "unfinishedbackup", 2},
                  {108, "poweron", 2}};
     std::vector<std::string> members;
     for (int m : IniSectionIndices(m_ini, "SystemEvent%02d", m_ini.GetIntValue("EventCount", "System", -1))) {
@@ -253,8 +255,8 @@ class EventReply {
       if (FindIOSections(m_inputs, m_anyInputs, box.device_no, io)) {
         for (size_t i = 0; i < io.size(); ++i) {
           const std::string& s = io[i].sectionName;
-          out += QvString().Format("%s%d: ", i ? ", " : "", io[i].pinNum) + Flags(s) + IOType(s) +
-                 WriteActiveTime(s) + WriteActions(s) + "}";
+          out += QvString().Format("%s%d: ", i ? ", " : "", io[i].pinNum) + Flags(s) + IOType(s) + WriteActiveTime(s) +
+                 WriteActions(s) + "}";
         }
       }
       out += "}}\n";
@@ -298,8 +300,8 @@ std::string Trues(int n) {
 
 // The enables and names of one kind of pin ("Input" or "Output") of every
 // camera.
-void CameraPins(CIniFile& cams, const std::vector<Camera>& list, const char* kind, bool inputs,
-                std::string& enables, std::string& names) {
+void CameraPins(CIniFile& cams, const std::vector<Camera>& list, const char* kind, bool inputs, std::string& enables,
+                std::string& names) {
   std::vector<std::string> en, nm;
   for (size_t ch = 0; ch < list.size(); ++ch) {
     const int count = inputs ? list[ch].di : list[ch].dout;
@@ -328,18 +330,12 @@ void CameraPins(CIniFile& cams, const std::vector<Camera>& list, const char* kin
 
 int CgiWebActionType(int stored) {
   switch (stored) {
-    case 0:
-      return 2;
-    case 1:
-      return 1;
-    case 2:
-      return 3;
-    case 3:
-      return 4;
-    case 4:
-      return 5;
-    default:
-      return 0;
+    case 0: return 2;
+    case 1: return 1;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    default: return 0;
   }
 }
 
@@ -409,16 +405,14 @@ int cgi_ipcam_event() {
   CameraPins(*cams, list, "Output", false, outEnables, outNames);
 
   std::string body = QvString().Format("[%d,[[", count) + Join(mdList, ",") + "]" + ",[[" + Join(diList, ",") +
-                     "]/* di info end */, [" + Join(doList, ",") + "]/* do info end */" + ",[[" + inEnables +
-                     "], [" + outEnables + "], {" + inNames + "}, {" + outNames + "}]" + "]]" + ",[" +
-                     Join(cameraRules, ",") + "] /* end for camera info*/" + ",{" + reply.SystemRules() +
+                     "]/* di info end */, [" + Join(doList, ",") + "]/* do info end */" + ",[[" + inEnables + "], [" +
+                     outEnables + "], {" + inNames + "}, {" + outNames + "}]" + "]]" + ",[" + Join(cameraRules, ",") +
+                     "] /* end for camera info*/" + ",{" + reply.SystemRules() +
                      "} /* end for system event setting */" + ",[" + Join(contactList, ",") +
                      "] /* end for contact list */\n";
   const std::string boxList = CgiScriptBoxList();
-  if (boxList == ", []\n")
-    body += ", [], []\n";
-  else
-    body += boxList + ", [" + reply.BoxRules() + "]\n";
+  if (boxList == ", []\n") body += ", [], []\n";
+  else body += boxList + ", [" + reply.BoxRules() + "]\n";
   body += "\n];\n";
   reply.MissingSections();
 

@@ -91,19 +91,17 @@ void Convert(CIniFile& ini) {
     // the first hundred; past them only the sections the text holds count,
     // so a count no page sends costs nothing.
     const int created = std::min(count, 100);
-    for (int m = 0; m < created; ++m) ConvertRule(ini, QvString().Format("Camera%02dEvent%02d", n, m), {{1, 400}, {3, 50}});
+    for (int m = 0; m < created; ++m)
+      ConvertRule(ini, QvString().Format("Camera%02dEvent%02d", n, m), {{1, 400}, {3, 50}});
     for (int m : IniSectionIndices(ini, (camera + "Event%02d").c_str(), count)) {
       if (m >= created) ConvertRule(ini, QvString().Format("Camera%02dEvent%02d", n, m), {{1, 400}, {3, 50}});
     }
   }
   if (ini.SectionExists("DigitalInput")) {
-    for (int m :
-         IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
+    for (int m : IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
       const std::string s = QvString().Format("DigitalInputEvent%02d", m);
-      if (ini.GetIntValue("DeviceID", s, -1) >= 1)
-        ConvertRule(ini, s, {{1, 200}});
-      else
-        ConvertRule(ini, s, {{2, 200}});
+      if (ini.GetIntValue("DeviceID", s, -1) >= 1) ConvertRule(ini, s, {{1, 200}});
+      else ConvertRule(ini, s, {{2, 200}});
     }
   }
   if (ini.SectionExists("System")) {
@@ -117,18 +115,12 @@ void Convert(CIniFile& ini) {
 
 int CgiStoredActionType(int web) {
   switch (web) {
-    case 1:
-      return 1;
-    case 2:
-      return 0;
-    case 3:
-      return 2;
-    case 4:
-      return 3;
-    case 5:
-      return 4;
-    default:
-      return -1;
+    case 1: return 1;
+    case 2: return 0;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    default: return -1;
   }
 }
 
@@ -139,10 +131,8 @@ std::string RewriteDOOptionStr(const std::string& option) {
     int p = 0;
     if (sscanf(piece.c_str(), "%ld,%d", &d, &p) != 2) continue;
     if (!out.empty()) out += ";";
-    if (d < NUM_OF_IPCAM.load())
-      out += QvString().Format("(Camera %ld)DO%d (Output %d)", d + 1, p, p);
-    else
-      out += QvString().Format("(IOBox %ld)DO%d (Output %d)", d, p, p);
+    if (d < NUM_OF_IPCAM.load()) out += QvString().Format("(Camera %ld)DO%d (Output %d)", d + 1, p, p);
+    else out += QvString().Format("(IOBox %ld)DO%d (Output %d)", d, p, p);
   }
   return out;
 }

@@ -33,8 +33,7 @@ bool IsChunked(const QvString& head) {
   const size_t at = lower.find("\ntransfer-encoding:");
   if (at == std::string::npos) return false;
   const size_t end = lower.find('\n', at + 1);
-  return lower.substr(at, end == std::string::npos ? std::string::npos : end - at).find("chunked") !=
-         std::string::npos;
+  return lower.substr(at, end == std::string::npos ? std::string::npos : end - at).find("chunked") != std::string::npos;
 }
 
 std::string Request(const GatewayUrl& url, const std::string& srvType, const char* action,

@@ -41,7 +41,8 @@ struct logEnt {
 // appliance's log reader has always told them apart; -1 for none.
 int getMonFrom3Chars(const char* s) {
   static const int kSums[12] = {281, 269, 288, 291, 295, 301, 299, 285, 296, 294, 307, 268};
-  const int sum = static_cast<unsigned char>(s[0]) + static_cast<unsigned char>(s[1]) + static_cast<unsigned char>(s[2]);
+  const int sum =
+      static_cast<unsigned char>(s[0]) + static_cast<unsigned char>(s[1]) + static_cast<unsigned char>(s[2]);
   for (int m = 0; m < 12; ++m) {
     if (kSums[m] == sum) return m;
   }

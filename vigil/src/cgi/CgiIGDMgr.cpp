@@ -75,8 +75,8 @@ int GetExternalIPAddress(const std::string& ctrlUrl, const std::string& srvType,
 
 int GetGenericPortMappingEntry(const std::string& ctrlUrl, const std::string& srvType, int index, PortMap& map) {
   CSoapAnswer answer;
-  if (GatewaySoapCall(ctrlUrl, srvType, "GetGenericPortMappingEntry",
-                      {{"NewPortMappingIndex", std::to_string(index)}}, answer) != 0) {
+  if (GatewaySoapCall(ctrlUrl, srvType, "GetGenericPortMappingEntry", {{"NewPortMappingIndex", std::to_string(index)}},
+                      answer) != 0) {
     return -1;
   }
   map.RedirectHost = Field(answer, "NewRemoteHost", 63);
@@ -144,8 +144,8 @@ std::string RootModelDescription(const std::string& description) {
   const size_t device = description.find("<device>");
   if (device == std::string::npos) return "";
   const size_t children = description.find("<deviceList>", device);
-  const std::string own = description.substr(device, children == std::string::npos ? std::string::npos
-                                                                                     : children - device);
+  const std::string own =
+      description.substr(device, children == std::string::npos ? std::string::npos : children - device);
   const char* open = "<modelDescription>";
   const size_t start = own.find(open);
   if (start == std::string::npos) return "";
@@ -228,8 +228,8 @@ int CMiniUPnPCMgr::DelRedirect(const std::string& ctrlUrl, const std::string& sr
   return DeletePortMapping(ctrlUrl, srvType, outPort, proto);
 }
 
-int CMiniUPnPCMgr::GetConnStatus(const std::string& ctrlUrl, const std::string& srvType,
-                                 const std::string& ctrlUrlCif, const std::string& srvTypeCif, ConnInfo& info) {
+int CMiniUPnPCMgr::GetConnStatus(const std::string& ctrlUrl, const std::string& srvType, const std::string& ctrlUrlCif,
+                                 const std::string& srvTypeCif, ConnInfo& info) {
   CSoapAnswer type, status, link;
   if (GatewaySoapCall(ctrlUrl, srvType, "GetConnectionTypeInfo", {}, type) == 0) {
     info.ConnType = Field(type, "NewConnectionType", 63);

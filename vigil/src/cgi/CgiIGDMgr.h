@@ -41,8 +41,7 @@ struct PortMap {
 
 struct ConnInfo {
   std::string OutAddr, ConnType, Status, LastConnError;
-  unsigned int Uptime = 0, Brup = 0, Brdown = 0, BytesSent = 0, BytesReceived = 0, PacketsReceived = 0,
-               PacketsSent = 0;
+  unsigned int Uptime = 0, Brup = 0, Brdown = 0, BytesSent = 0, BytesReceived = 0, PacketsReceived = 0, PacketsSent = 0;
 };
 
 // The description every mapping the recorder adds carries.

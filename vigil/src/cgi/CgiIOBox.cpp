@@ -30,9 +30,11 @@ const char* const kInfo = "INFORMATION";
 constexpr int kMaxBoxes = 16;
 
 // (ini key, parameter suffix) of the posted box keys, in writing order.
-const char* const kPostedKeys[][2] = {
-    {"DeviceName", "DevName"}, {"DeviceType", "DevType"}, {"IPAddress", "DevIP"}, {"Port", "DevPort"},
-    {"AddressID", "DevID"}};
+const char* const kPostedKeys[][2] = {{"DeviceName", "DevName"},
+                                      {"DeviceType", "DevType"},
+                                      {"IPAddress", "DevIP"},
+                                      {"Port", "DevPort"},
+                                      {"AddressID", "DevID"}};
 
 std::string Fmt(const char* format, int n) {
   char s[64];
@@ -84,10 +86,11 @@ struct PostedBox {
 
 void CgiIOBoxError(const std::string& message) {
   static const char kSentence[] = "There are some error when proocessing iobox settings.\n";
-  printf("Content-type: text/plain\r\nExpires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
-         "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\n"
-         "Pragma: no-cache\r\nContent-Length: %d\r\n\r\n",
-         static_cast<int>(sizeof(kSentence) - 1 + message.size() + 1));
+  printf(
+      "Content-type: text/plain\r\nExpires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
+      "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\n"
+      "Pragma: no-cache\r\nContent-Length: %d\r\n\r\n",
+      static_cast<int>(sizeof(kSentence) - 1 + message.size() + 1));
   printf("%s%s\n", kSentence, message.c_str());
 }
 
@@ -116,11 +119,12 @@ int cgi_iobox_settings() {
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n");
   for (int i : IniSectionNumbers(ini, "IOBOX%02d", ini.GetIntValue("IOBOXCount", kInfo, 0))) {
     const std::string s = Fmt("IOBOX%02d", i);
-    printf("<IOBox><DevNO>%u</DevNO><DevName>%s</DevName><DevType>%s</DevType><IPAddr>%s</IPAddr>"
-           "<Port>%d</Port><ID>%d</ID></IOBox>\n",
-           static_cast<unsigned>(ini.GetIntValue("DeviceID", s, 0)), text("DeviceName", s).c_str(),
-           text("DeviceType", s).c_str(), text("IPAddress", s).c_str(), ini.GetIntValue("Port", s, 4001),
-           ini.GetIntValue("AddressID", s, 0));
+    printf(
+        "<IOBox><DevNO>%u</DevNO><DevName>%s</DevName><DevType>%s</DevType><IPAddr>%s</IPAddr>"
+        "<Port>%d</Port><ID>%d</ID></IOBox>\n",
+        static_cast<unsigned>(ini.GetIntValue("DeviceID", s, 0)), text("DeviceName", s).c_str(),
+        text("DeviceType", s).c_str(), text("IPAddress", s).c_str(), ini.GetIntValue("Port", s, 4001),
+        ini.GetIntValue("AddressID", s, 0));
   }
   printf("</Root>\n");
   return 0;

@@ -34,12 +34,9 @@ void BoxPins(CIniFile& ini, const std::string& section, const char* kind, int co
 
 void CgiIOBoxPinCounts(const std::string& type, int& ins, int& outs) {
   ins = outs = 0;
-  if (type == "c24")
-    outs = 16;
-  else if (type == "c26")
-    ins = 16;
-  else if (type == "c28")
-    ins = outs = 4;
+  if (type == "c24") outs = 16;
+  else if (type == "c26") ins = 16;
+  else if (type == "c28") ins = outs = 4;
 }
 
 std::string CgiScriptBoxList() {

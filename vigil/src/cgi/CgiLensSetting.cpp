@@ -57,10 +57,8 @@ int GetLensSetting() {
   if (result == 0) {
     lens.reset(new CIniFile(lensPath, INI_MODE_RO));
     if (!lens->LockBusy()) cameras.reset(new CIniFile(cameraPath, INI_MODE_RO));
-    if (!cameras || cameras->LockBusy())
-      result = 3;
-    else if (!lens->IsOpened() || !cameras->IsOpened())
-      result = 2;
+    if (!cameras || cameras->LockBusy()) result = 3;
+    else if (!lens->IsOpened() || !cameras->IsOpened()) result = 2;
   }
   free(lensPath);
   free(cameraPath);
@@ -71,11 +69,11 @@ int GetLensSetting() {
     const std::string section = CgiCameraSection(i);
     std::string position = lens->GetValue("CameraPosition", section);
     if (position != "Ceiling" && position != "Ground") position = "Wall";
-    printf("    <IPCamera>        <ChannelIndex>%d</ChannelIndex>        <CameraName>%s</CameraName>"
-           "        <Enable>%s</Enable>        <CameraPosition>%s</CameraPosition>    </IPCamera>",
-           i, CgiEscaped(cameras->GetValue("CameraName", section), 1023, 1024).c_str(),
-           CgiEscaped(lens->GetValue("Enable", section), 1023, 1024).c_str(),
-           CgiEscaped(position, 1023, 1024).c_str());
+    printf(
+        "    <IPCamera>        <ChannelIndex>%d</ChannelIndex>        <CameraName>%s</CameraName>"
+        "        <Enable>%s</Enable>        <CameraPosition>%s</CameraPosition>    </IPCamera>",
+        i, CgiEscaped(cameras->GetValue("CameraName", section), 1023, 1024).c_str(),
+        CgiEscaped(lens->GetValue("Enable", section), 1023, 1024).c_str(), CgiEscaped(position, 1023, 1024).c_str());
   }
   printf("</Root>\n");
   return 0;

@@ -145,8 +145,7 @@ void ExportBackupRecords(const std::string& folder, int& index) {
     SystemLogBasket row;
     if (!query.GetResult(i, row)) continue;
     char date[40], clock[40];
-    snprintf(date, sizeof(date), "%04d-%02d-%02d", row.logTime.GetYear(), row.logTime.GetMonth(),
-             row.logTime.GetDay());
+    snprintf(date, sizeof(date), "%04d-%02d-%02d", row.logTime.GetYear(), row.logTime.GetMonth(), row.logTime.GetDay());
     snprintf(clock, sizeof(clock), "%02d:%02d:%02d", row.logTime.GetHour(), row.logTime.GetMinute(),
              row.logTime.GetSecond());
     RecordHead(index++);

@@ -243,8 +243,8 @@ int cgi_main(int argc, char** argv) {
   }
 
   const CGI_ACCESS access = AccessOf(command);
-  const bool granted =
-      access == CGI_ACCESS_POS ? CgiPosLoginChecked(PosAuthorizationUser(), CheckPosAuthorization) : CheckAccess(access, startedByWebServer);
+  const bool granted = access == CGI_ACCESS_POS ? CgiPosLoginChecked(PosAuthorizationUser(), CheckPosAuthorization)
+                                                : CheckAccess(access, startedByWebServer);
   if (!granted) {
     Refuse();
     return 0;

@@ -50,10 +50,8 @@ int cgi_manual_recording_update() {
   std::unique_ptr<CIniFile> ini = CgiOpenSettings("recordingmode.ini", true, &busy);
   if (!ini) return response404(busy);
   const bool start = CgiIntParam("enableManual", 0) > 0;
-  if (start)
-    RecordAlways(*ini);
-  else
-    ini->SetValue("Mode", ini->GetValue("Mode2", kSection), kSection);
+  if (start) RecordAlways(*ini);
+  else ini->SetValue("Mode", ini->GetValue("Mode2", kSection), kSection);
   if (!ini->FlushToFile()) return response404();
   NotifyBackupConfToFlash(nullptr);
   CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, start ? "STARTMANUREC" : "STOPMANUREC");

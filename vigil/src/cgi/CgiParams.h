@@ -16,7 +16,7 @@ constexpr long CGI_MAX_CONTENT_LENGTH = 4L * 1024 * 1024;
 struct valinfo {
   char* name;
   char* text;
-  bool body;  // came from the POST body, not the query string
+  bool body;         // came from the POST body, not the query string
   bool nul = false;  // the value held an escaped NUL, so text ends early
 };
 

@@ -132,15 +132,13 @@ int cgi_ipcam_recordingmode_update() {
 
 int cgi_ipcam_recordingmode_schedule_update() {
   switch (CgiReplaceSchedule()) {
-    case CgiScheduleResult::kFailed:
-      return 0;
+    case CgiScheduleResult::kFailed: return 0;
     case CgiScheduleResult::kReplaced:
       NotifyBackupConfToFlash(nullptr);
       CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "RECSCHE");
       break;
     case CgiScheduleResult::kNotLoadable:
-    case CgiScheduleResult::kNotReplaced:
-      break;  // the mode is stored all the same
+    case CgiScheduleResult::kNotReplaced: break;  // the mode is stored all the same
   }
   setenv("LANG", "en_US.utf8", 1);
   setlocale(LC_CTYPE, "");

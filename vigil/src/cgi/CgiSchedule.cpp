@@ -179,12 +179,9 @@ class ScheduleReply {
       m_out += "{  CameraFullName: '" + CgiScriptQuoted(cam.name) + "',\n  CameraName:'" +
                CgiScriptShortQuoted(cam.name) + "'\n";
     }
-    if (sched == nullptr)
-      DefaultSchedule();
-    else
-      Schedules(j, *sched);
-    if (m_xml)
-      m_out += "</Camera>";
+    if (sched == nullptr) DefaultSchedule();
+    else Schedules(j, *sched);
+    if (m_xml) m_out += "</Camera>";
     else
       m_out += QvString().Format("} /* end for camera#%d info */%s\n", j,
                                  j + 1 < static_cast<int>(m_cams.size()) ? "," : "");

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 bool Loads(const std::string& path) {
   ScheduleIniFile file(path.c_str());
   if (!file.IsInitialized()) return false;

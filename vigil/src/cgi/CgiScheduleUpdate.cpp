@@ -10,16 +10,10 @@
 
 int cgi_ipcam_schedule_update() {
   switch (CgiReplaceSchedule()) {
-    case CgiScheduleResult::kFailed:
-      return 0;
-    case CgiScheduleResult::kNotLoadable:
-      CgiErrorPage(kCgiScheduleNotLoadable);
-      return 0;
-    case CgiScheduleResult::kNotReplaced:
-      CgiErrorPage(kCgiScheduleNotReplaced);
-      return 0;
-    case CgiScheduleResult::kReplaced:
-      break;
+    case CgiScheduleResult::kFailed: return 0;
+    case CgiScheduleResult::kNotLoadable: CgiErrorPage(kCgiScheduleNotLoadable); return 0;
+    case CgiScheduleResult::kNotReplaced: CgiErrorPage(kCgiScheduleNotReplaced); return 0;
+    case CgiScheduleResult::kReplaced: break;
   }
   CgiSendCommand(CAMMSG_TYPE_ALL_CHANNELS, "RECSCHE");
   CgiHeaderLines("text/html");

@@ -93,10 +93,8 @@ char* getPHPSessionID(const char* cookie) {
 PHPSesSet ParsePHPSes(char* ses, char* name) {
   PHPSesSet set;
   if (ses == nullptr) return set;
-  if (name != nullptr)
-    ParseNamed(ses, name, &set);
-  else
-    ParseAll(ses, &set);
+  if (name != nullptr) ParseNamed(ses, name, &set);
+  else ParseAll(ses, &set);
   return set;
 }
 

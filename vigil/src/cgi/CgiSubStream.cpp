@@ -65,21 +65,23 @@ int cgi_ipcam_substreaming() {
   printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n");
   for (int i = 0; i < NUM_OF_IPCAM; ++i) {
     LITE_CONNECT_PARAM p = CgiReadCameraRecord(*cameras, i, kCgiListDefaults);
-    const char* vendor = p.Brand >= 1 && p.Brand <= 41 && sm_brand_list[p.Brand].enabled ? sm_brand_list[p.Brand].BrandName : "";
+    const char* vendor =
+        p.Brand >= 1 && p.Brand <= 41 && sm_brand_list[p.Brand].enabled ? sm_brand_list[p.Brand].BrandName : "";
     const int kind = IPCamIsSupportDualStreaming(&p);
     const int enabled = streams->GetIntValue("Enable", CgiCameraSection(i), 0);
     SUB_STREAM_PARAM sub;
     memset(&sub, 0, sizeof(sub));
     if (!IPCamGetSubStreamParam(&p, &sub)) memset(&sub, 0, sizeof(sub));
-    printf("<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraVendor>%s</CameraVendor>"
-           "<CameraModel>%s</CameraModel><SubStreaming>%d</SubStreaming><SubStreamingType>%d</SubStreamingType>",
-           i, Xml(p.CameraName).c_str(), Xml(vendor).c_str(), Xml(p.ModelName).c_str(), enabled, kind);
-    printf("<LowFormat>%s</LowFormat><LowFramerate>%s</LowFramerate><LowResolution>%s</LowResolution>"
-           "<MinimumFormat>%s</MinimumFormat><MinimumFramerate>%s</MinimumFramerate>"
-           "<MinimumResolution>%s</MinimumResolution></IPCamera>\n",
-           Xml(Format(sub.sFormatLow)).c_str(), Xml(sub.sFrameRateRangeLow).c_str(),
-           Xml(sub.sResolutionRangeLow).c_str(), Xml(Format(sub.sFormatMin)).c_str(),
-           Xml(sub.sFrameRateRangeMin).c_str(), Xml(sub.sResolutionRangeMin).c_str());
+    printf(
+        "<IPCamera><ChannelIndex>%d</ChannelIndex><CameraName>%s</CameraName><CameraVendor>%s</CameraVendor>"
+        "<CameraModel>%s</CameraModel><SubStreaming>%d</SubStreaming><SubStreamingType>%d</SubStreamingType>",
+        i, Xml(p.CameraName).c_str(), Xml(vendor).c_str(), Xml(p.ModelName).c_str(), enabled, kind);
+    printf(
+        "<LowFormat>%s</LowFormat><LowFramerate>%s</LowFramerate><LowResolution>%s</LowResolution>"
+        "<MinimumFormat>%s</MinimumFormat><MinimumFramerate>%s</MinimumFramerate>"
+        "<MinimumResolution>%s</MinimumResolution></IPCamera>\n",
+        Xml(Format(sub.sFormatLow)).c_str(), Xml(sub.sFrameRateRangeLow).c_str(), Xml(sub.sResolutionRangeLow).c_str(),
+        Xml(Format(sub.sFormatMin)).c_str(), Xml(sub.sFrameRateRangeMin).c_str(), Xml(sub.sResolutionRangeMin).c_str());
   }
   printf("</Root>\n");
   return 0;

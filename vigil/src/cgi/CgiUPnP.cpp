@@ -103,8 +103,8 @@ int urlparse_modredirect(const char* kind, const std::string& text, std::vector<
   size_t pos = 0;
   for (;;) {
     const size_t blank = text.find(' ', pos);
-    const std::string mapping = text.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos)
-                                    .substr(0, kMaxMapping);
+    const std::string mapping =
+        text.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos).substr(0, kMaxMapping);
     std::vector<std::string> fields;
     size_t f = 0;
     while (f < mapping.size()) {

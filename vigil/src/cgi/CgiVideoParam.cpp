@@ -93,8 +93,7 @@ void PrintPairs(const char* tag, const QvStringPairs& pairs) {
 // after; the others reconnect once the write is done, and the command waits.
 bool Reconnects(const LITE_CONNECT_PARAM& p) {
   switch (p.Manufacturer) {
-    case LITE_MANUFACTORER_APPRO:
-      return !IsAny(p.ModelName, {"GLC-1701/IR", "GLS-2301H", "GLS-2104", "GLC-1610H"});
+    case LITE_MANUFACTORER_APPRO: return !IsAny(p.ModelName, {"GLC-1701/IR", "GLS-2301H", "GLS-2104", "GLC-1610H"});
     case LITE_MANUFACTORER_SONY:
     case LITE_MANUFACTORER_VIVOTEK:
     case LITE_MANUFACTORER_ACTi:
@@ -104,10 +103,8 @@ bool Reconnects(const LITE_CONNECT_PARAM& p) {
     case LITE_MANUFACTORER_SANYO:
     case LITE_MANUFACTORER_BASLER:
     case LITE_MANUFACTORER_PELCO:
-    case LITE_MANUFACTORER_DAHUA:
-      return true;
-    default:
-      return false;
+    case LITE_MANUFACTORER_DAHUA: return true;
+    default: return false;
   }
 }
 
@@ -248,8 +245,7 @@ CgiModelCodes CgiCodesOf(const LITE_CONNECT_PARAM& p, const CAMERA_VIDEO_PARAM& 
     case LITE_MANUFACTORER_HIKVISION: return Codes(family, 0);
     case LITE_MANUFACTORER_ETROVISION2: return Codes(family, 1);
     case LITE_MANUFACTORER_STARDOT: return Has(m, "SDH") ? Codes(family, 1) : kNoMatch;
-    case LITE_MANUFACTORER_CNB:
-      return HasAny(m, {"IGP1030", "IDP4030VR", "IVP4030VR"}) ? Codes(family, 2) : kNoMatch;
+    case LITE_MANUFACTORER_CNB: return HasAny(m, {"IGP1030", "IDP4030VR", "IVP4030VR"}) ? Codes(family, 2) : kNoMatch;
     case LITE_MANUFACTORER_APRO:
       return Codes(family, HasAny(m, {"SNC-3901MDN", "SNC-5211MIR", "SNC-6201M", "SNC-6221MIR", "SNC-6301M",
                                       "SNC-P3601M", "SVS-1100"})
@@ -263,8 +259,7 @@ CgiModelCodes CgiCodesOf(const LITE_CONNECT_PARAM& p, const CAMERA_VIDEO_PARAM& 
       return kNoMatch;
     }
     case LITE_MANUFACTORER_ONVIF:
-    case LITE_MANUFACTORER_BASLER:
-      return Codes(family, 0);
+    case LITE_MANUFACTORER_BASLER: return Codes(family, 0);
     case LITE_MANUFACTORER_DYNACOLOR:
       if (IsAny(m, {"NH221-CCD", "NH061-CCD", "ICS-13"}) && v.VideoFormatValue == COMPRESS_H264)
         return Codes(family, CgiAtoi(v.QualityValue.c_str()));
@@ -280,10 +275,8 @@ CgiModelCodes CgiCodesOf(const LITE_CONNECT_PARAM& p, const CAMERA_VIDEO_PARAM& 
     case LITE_MANUFACTORER_SAMSUNG5:
     case LITE_MANUFACTORER_EVERFOCUS:
     case LITE_MANUFACTORER_UDP:
-    case LITE_MANUFACTORER_DAHUA:
-      return Codes(family, 0);
-    default:
-      return kNoMatch;
+    case LITE_MANUFACTORER_DAHUA: return Codes(family, 0);
+    default: return kNoMatch;
   }
 }
 
@@ -292,9 +285,10 @@ int cgi_ipcam_videoparam() {
   const int ch = CgiChannelIndexParam("ChannelIndex", &valid);
   if (!valid) {
     CgiHeaderLines("application/xml; charset=utf-8");
-    printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>%d</ChannelIndex>\n"
-           "    <VideoParam>Empty</VideoParam>\n</IPCamera>\n",
-           ch);
+    printf(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>%d</ChannelIndex>\n"
+        "    <VideoParam>Empty</VideoParam>\n</IPCamera>\n",
+        ch);
     return 0;
   }
   std::unique_ptr<CIniFile> ini = CgiOpenCameraIni(false);
@@ -311,17 +305,17 @@ int cgi_ipcam_videoparam() {
   const QvString none;
 
   CgiHeaderLines("application/xml; charset=utf-8");
-  printf("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>%d</ChannelIndex>\n"
-         "    <VideoParam>\n",
-         ch);
+  printf(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>%d</ChannelIndex>\n"
+      "    <VideoParam>\n",
+      ch);
   printf("        <VideoFormatList>%u</VideoFormatList>\n", read ? static_cast<unsigned>(v.VideoFormatList) : 0u);
   printf("        <VideoFormatValue>%d</VideoFormatValue>\n", read ? static_cast<int>(v.VideoFormatValue) : -1);
   printf("        <FramerateNameList>%s</FramerateNameList>\n", Xml(read ? v.FramerateNameList : none).c_str());
   printf("        <FramerateValueList>%s</FramerateValueList>\n", Xml(read ? v.FramerateValueList : none).c_str());
   printf("        <FramerateValue>%s</FramerateValue>\n", Xml(read ? v.FramerateValue : none).c_str());
   printf("        <ResolutionNameList>%s</ResolutionNameList>\n", Xml(read ? v.ResolutionNameList : none).c_str());
-  printf("        <ResolutionValueList>%s</ResolutionValueList>\n",
-         Xml(read ? v.ResolutionValueList : none).c_str());
+  printf("        <ResolutionValueList>%s</ResolutionValueList>\n", Xml(read ? v.ResolutionValueList : none).c_str());
   printf("        <ResolutionValue>%s</ResolutionValue>\n", Xml(read ? v.ResolutionValue : none).c_str());
   printf("        <QualityTagName>%s</QualityTagName>\n", read ? CgiQualityLabel(p, v).c_str() : "Quality");
   printf("        <QualityNameList>%s</QualityNameList>\n", Xml(read ? v.QualityNameList : none).c_str());

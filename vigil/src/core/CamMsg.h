@@ -74,18 +74,17 @@ struct CamCpuMemReply {
   uint8_t zero[4];
 };
 static_assert(sizeof(CamCpuMemReply) == CAMMSG_TEXT_SIZE, "CPUMEM reply layout");
-static_assert(offsetof(CamCpuMemReply, memTotal) == 4 && offsetof(CamCpuMemReply, memFree) == 8,
-              "CPUMEM reply layout");
+static_assert(offsetof(CamCpuMemReply, memTotal) == 4 && offsetof(CamCpuMemReply, memFree) == 8, "CPUMEM reply layout");
 
 // The text of a "DISKSTATUS" reply (88 bytes): the record store's last look
 // at its volumes, for a console tool.
 struct CamDiskReply {
-  int32_t outcome;    // of the storage check: 0 a volume takes recordings, 1 the system's file
-                      // system unreadable, 2 no usable volume, 3 space low, 4 space exhausted,
-                      // 5 not checked yet
-  int32_t diskFull;   // 1 while recording is stopped for the disks
-  int32_t state;      // of the volume below: 0 usable, 1 missing, 2 on the system's own file
-                      // system, 3 not writable, 4 the system's file system unreadable, -1 unchecked
-  char volume[76];    // the current volume, else the first refused one; NUL-terminated, cut to fit
+  int32_t outcome;   // of the storage check: 0 a volume takes recordings, 1 the system's file
+                     // system unreadable, 2 no usable volume, 3 space low, 4 space exhausted,
+                     // 5 not checked yet
+  int32_t diskFull;  // 1 while recording is stopped for the disks
+  int32_t state;     // of the volume below: 0 usable, 1 missing, 2 on the system's own file
+                     // system, 3 not writable, 4 the system's file system unreadable, -1 unchecked
+  char volume[76];   // the current volume, else the first refused one; NUL-terminated, cut to fit
 };
 static_assert(sizeof(CamDiskReply) == CAMRCVMSG_TEXT_SIZE, "DISKSTATUS reply layout");

@@ -31,8 +31,7 @@ const char kSelectRows[] =
     "SELECT LogTime, PosId, CameraId, CodePage, Description FROM PosRecord WHERE LogTime BETWEEN ? AND ?;";
 // An empty destination has no max(Id); its first row gets 0, as every table
 // of the recorder counts from 0.
-const char kInsertRow[] =
-    "INSERT INTO PosRecord VALUES(IFNULL((SELECT max(Id) FROM PosRecord)+1, 0), ?, ?, ?, ?, ?);";
+const char kInsertRow[] = "INSERT INTO PosRecord VALUES(IFNULL((SELECT max(Id) FROM PosRecord)+1, 0), ?, ?, ?, ?, ?);";
 constexpr int kCopiedColumns = 5;
 
 // A whole decimal number, blanks around it allowed.
@@ -64,8 +63,8 @@ long CopyRows(sqlite3* src, sqlite3* dst, LONGLONG startTime, LONGLONG endTime) 
   }
   int rc = SQLITE_OK;
   long copied = 0;
-  bool failed = sqlite3_bind_int64(select, 1, startTime) != SQLITE_OK ||
-                sqlite3_bind_int64(select, 2, endTime) != SQLITE_OK;
+  bool failed =
+      sqlite3_bind_int64(select, 1, startTime) != SQLITE_OK || sqlite3_bind_int64(select, 2, endTime) != SQLITE_OK;
   if (failed) QV_SQL_FAILED(src, "CopyDatabase:bind", sqlite3_errcode(src));
   // One transaction: a row that cannot be written leaves the destination as
   // it was, and the client hears of it.
@@ -165,18 +164,13 @@ DWORD UnixSocketService::ThreadProc() {
       return IdleUntilStopped();
     }
     switch (LocalSocketWait(m_theSock, m_wakeFd, kWaitMs)) {
-      case LOCAL_WAIT_ERROR:
-        return IdleUntilStopped();
-      case LOCAL_WAIT_TIMEOUT:
-        continue;
+      case LOCAL_WAIT_ERROR: return IdleUntilStopped();
+      case LOCAL_WAIT_TIMEOUT: continue;
       case LOCAL_WAIT_WOKEN:
         SleepMs(1);  // the stop request follows the wake-up at once
         continue;
-      case LOCAL_WAIT_NOT_READY:
-        SleepMs(5);
-        continue;
-      case LOCAL_WAIT_READY:
-        break;
+      case LOCAL_WAIT_NOT_READY: SleepMs(5); continue;
+      case LOCAL_WAIT_READY: break;
     }
     int conn = LocalSocketAccept(m_theSock);
     if (conn < 0) continue;
@@ -223,11 +217,12 @@ void UnixSocketService::HandleRequest(int sock, char* request, int requestLen) {
   size_t methodEnd = method == std::string::npos ? method : text.find_first_of(" \t\r\n", method);
   size_t lineEnd = methodEnd == std::string::npos ? methodEnd : text.find("\r\n", methodEnd);
   size_t header = lineEnd == std::string::npos ? lineEnd : lineEnd + 2;
-  bool wellFormed = text.find(kProtocol) != std::string::npos && header != std::string::npos &&
-                    header < text.size() && text.compare(header, 2, "\r\n") != 0;
+  bool wellFormed = text.find(kProtocol) != std::string::npos && header != std::string::npos && header < text.size() &&
+                    text.compare(header, 2, "\r\n") != 0;
   if (wellFormed) {
     if (text.compare(method, methodEnd - method, "COPYDATABASE") != 0) {
-      QV_ASSERT_FAILF("unknown DBHELPER method %s", text.substr(method, std::min<size_t>(methodEnd - method, 64)).c_str());
+      QV_ASSERT_FAILF("unknown DBHELPER method %s",
+                      text.substr(method, std::min<size_t>(methodEnd - method, 64)).c_str());
       return;
     }
     const char* headers = text.c_str() + header;

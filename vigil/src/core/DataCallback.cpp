@@ -123,8 +123,7 @@ void HandleAudio(CIPCamBaseLite* cam, long id, BYTE* frame, int length, DWORD no
   const int perPacket = cam->m_iAudio_Package_Count;
   // Room for a whole packet of frames of this size, and always for what is
   // appended now (frames of a packet need not be the same size).
-  const long need = std::max(static_cast<long>(g.index) + length,
-                             static_cast<long>(std::max(perPacket, 1)) * length);
+  const long need = std::max(static_cast<long>(g.index) + length, static_cast<long>(std::max(perPacket, 1)) * length);
   if (!Reserve(g, need)) {
     QV_ASSERT_FAILF("audio packet of %ld bytes refused", need);
     return;
@@ -165,8 +164,7 @@ FrameKind ClassifyMpeg4(CIPCamBaseLite* cam, long id, BYTE* frame, int length) {
 FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type) {
   int shift = 0;
   if (cam->m_bH264_SANTEC_FirstFrame_Header && length >= 516) shift = SantecH264HeaderShift(frame);
-  if (length > 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 0 && frame[3] == 1 &&
-      cam->m_bH264IFrameNoHeader) {
+  if (length > 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 0 && frame[3] == 1 && cam->m_bH264IFrameNoHeader) {
     const int nal = frame[4] & 0x1F;
     if (nal == 7 || nal == 8) {
       ParseH264SPSHeader(id, frame + shift, length - shift);
@@ -177,18 +175,18 @@ FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, Pa
   // two slices of one picture they would end it there, and a decoder that
   // follows the standard splits the picture in two.
   return cam->m_bH264IFrameNoHeader && type == kPACKET_TYPE_I && H264BeginsPicture(frame, length) ? kKindWithConfig
-                                                                                                 : kKindPlain;
+                                                                                                  : kKindPlain;
 }
 
-void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type, FrameKind kind,
-                 DWORD now, DWORD pictureMs) {
+void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type, FrameKind kind, DWORD now,
+                 DWORD pictureMs) {
   cam->SetCurrPacketTime(now);
   if (!cam->IsVideoPacketReady()) return;
   if (cam->IsCompressTypeChanged()) {
     cam->SetCompressTypeChanged(FALSE);
     cam->SetZyloFileHeader();
-    PacketReadyCallback(id, nullptr, 0, cam->GetZyloFileHeader(), sizeof(ZyloFileHeaderExt), kPACKET_TYPE_HEADER,
-                        FALSE, 0);
+    PacketReadyCallback(id, nullptr, 0, cam->GetZyloFileHeader(), sizeof(ZyloFileHeaderExt), kPACKET_TYPE_HEADER, FALSE,
+                        0);
   }
   BYTE header[ZYLO_MAX_PACKET_HEADER];
   int headerLength = sizeof(ZyloPacketHeader);
@@ -224,8 +222,7 @@ void DataCallback(BYTE* frame, int length, BOOL isAudio, DWORD msTime, LPVOID ca
   if (isAudio) {
     if (!cam->GetAudioPacketType(&type)) return;
   } else {
-    if (!cam->GetVideoPacketType(&type, FirstWord(frame, length)) &&
-        !cam->GetVideoPacketType(&type, frame, length)) {
+    if (!cam->GetVideoPacketType(&type, FirstWord(frame, length)) && !cam->GetVideoPacketType(&type, frame, length)) {
       // A configuration-only frame still fills the cache below.
       if (!cam->m_bH264IFrameNoHeader && !cam->m_bMpeg4IFrameNoHeader) return;
       type = kPACKET_TYPE_NONE;

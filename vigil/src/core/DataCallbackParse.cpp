@@ -92,14 +92,12 @@ BOOL ParseMpeg4VOSHeader(long id, BYTE* frame, int length, void* camera) {
 
 BOOL ParseH264SPSHeader(long id, BYTE* frame, int length) {
   if (!IsCameraChannel(id)) return FALSE;
-  return ParseParameterSet(frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id],
-                           m_MaxH264SPSHeaderLen);
+  return ParseParameterSet(frame, length, 7, m_pH264SPSHeader[id], &m_pH264SPSHeaderLen[id], m_MaxH264SPSHeaderLen);
 }
 
 BOOL ParseH264PPSHeader(long id, BYTE* frame, int length, void*) {
   if (!IsCameraChannel(id)) return FALSE;
-  return ParseParameterSet(frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id],
-                           m_MaxH264PPSHeaderLen);
+  return ParseParameterSet(frame, length, 8, m_pH264PPSHeader[id], &m_pH264PPSHeaderLen[id], m_MaxH264PPSHeaderLen);
 }
 
 int SantecH264HeaderShift(BYTE* frame) {

@@ -75,9 +75,7 @@ void CIPCamBaseLite::SetZyloFileHeader() {
     case COMPRESS_MPEG4: tag = "QVM4"; break;
     case COMPRESS_H264: tag = "H264"; break;
     case COMPRESS_MXPEG: tag = "MXPG"; break;
-    default:
-      QV_ASSERT_FAILF("SetZyloFileHeader: compress type %d", static_cast<int>(m_CompressType));
-      return;
+    default: QV_ASSERT_FAILF("SetZyloFileHeader: compress type %d", static_cast<int>(m_CompressType)); return;
   }
   memcpy(m_ZyloFileHeaderExt.tag, tag, 4);
 }

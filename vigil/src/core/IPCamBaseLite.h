@@ -228,7 +228,7 @@ class CIPCamBaseLite {
   // The previous video packet's own time; guarded by the data lock.
   DWORD m_timePrevPicture = 0;
   bool m_bPrevPictureTimed = false;  // it lay within the bound
-  DWORD m_storedLagMs = 0;  // arrival minus StoredPictureTime(); guarded by the data lock
+  DWORD m_storedLagMs = 0;           // arrival minus StoredPictureTime(); guarded by the data lock
   std::atomic<ReconnectStatus> m_ReconnectStatus;
 
   // Guarded by m_csConn on the driver side (written on connect) and read by

@@ -205,11 +205,7 @@ enum DUAL_STREAM_TYPE : int32_t {
 };
 
 // Connection of a channel or sub-stream.
-enum IPCamStatus : int32_t {
-  qvCamDisconnect = 0,
-  qvCamConnecting = 1,
-  qvCamConnected = 2
-};
+enum IPCamStatus : int32_t { qvCamDisconnect = 0, qvCamConnecting = 1, qvCamConnected = 2 };
 
 // The camera monitor's reconnect state of a channel.
 enum ReconnectStatus : int32_t {
@@ -222,18 +218,10 @@ enum ReconnectStatus : int32_t {
 };
 
 // Which bits an I/O report carries.
-enum UPDATE_IO_STATUS : int32_t {
-  UPDATE_DI = 0,
-  UPDATE_DO = 1,
-  UPDATE_DI_DO = 2
-};
+enum UPDATE_IO_STATUS : int32_t { UPDATE_DI = 0, UPDATE_DO = 1, UPDATE_DI_DO = 2 };
 
 // Polarity of a digital input.
-enum IOSignalType : int32_t {
-  NormalOpen = 0,
-  NormalClose = 1,
-  SingalTypeEnd = 2
-};
+enum IOSignalType : int32_t { NormalOpen = 0, NormalClose = 1, SingalTypeEnd = 2 };
 
 // Which live packet pool.
 enum eLiveSourceType : int32_t {
@@ -257,15 +245,15 @@ struct LITE_CONNECT_PARAM {
   char HostIP[LITE_HOST_SIZE];  // empty: channel not configured
   char UserName[LITE_USER_SIZE];
   char Password[LITE_PASSWORD_SIZE];
-  LONG Port;                    // the camera's HTTP port
-  LONG Channel;                 // input of a video server, from 1 (0 = first)
+  LONG Port;     // the camera's HTTP port
+  LONG Channel;  // input of a video server, from 1 (0 = first)
   LITE_BRAND Brand;
   LITE_MANUFACTURER Manufacturer;  // selects the registry row
   char ModelName[LITE_MODEL_NAME_SIZE];
   LITE_PROTOCOL Protocol;
-  BOOL Result;                  // outcome of the last create or connect
-  LONG ID;                      // channel index 0-8
-  BOOL bInitCreate;             // created at daemon start; the timer connects it
+  BOOL Result;       // outcome of the last create or connect
+  LONG ID;           // channel index 0-8
+  BOOL bInitCreate;  // created at daemon start; the timer connects it
 };
 static_assert(sizeof(LITE_CONNECT_PARAM) == 320, "LITE_CONNECT_PARAM layout");
 static_assert(offsetof(LITE_CONNECT_PARAM, HostIP) == 64, "LITE_CONNECT_PARAM layout");

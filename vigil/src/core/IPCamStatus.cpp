@@ -117,8 +117,7 @@ BOOL NVRStatusInfo::GetAllDONum(int* out) {
   return TRUE;
 }
 
-void NVRStatusInfo::UpdateDualStreamingReconnectStatus(DUAL_STREAM_TYPE kind, long channel,
-                                                       ReconnectStatus status) {
+void NVRStatusInfo::UpdateDualStreamingReconnectStatus(DUAL_STREAM_TYPE kind, long channel, ReconnectStatus status) {
   if (!QV_CHECK(ChannelOk(channel))) return;
   if (kind == kDUAL_STREAM_QCIF) {
     CQvAutoLock lock(&m_csQCIFReconnect);

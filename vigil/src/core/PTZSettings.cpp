@@ -4,8 +4,7 @@
 
 #include "base/MemStream.h"
 
-CPTZSettings::PatrolGroup::PatrolGroup()
-    : PresetPoint{}, PointCount(0), Period(0), PreTime(0), NextPoint(0), Name{} {}
+CPTZSettings::PatrolGroup::PatrolGroup() : PresetPoint{}, PointCount(0), Period(0), PreTime(0), NextPoint(0), Name{} {}
 
 int CPTZSettings::PatrolGroup::PresetAt(int p) const {
   if (p < 0 || p >= kMaxPatrolPoint || p >= PointCount) return -1;

@@ -32,10 +32,8 @@ void Missing(const char* what) { QV_ASSERT_FAILF("patrol file: no %s", what); }
 
 void ReadInt(CXmlUtil& xml, const char* name, int32_t& field) {
   int value = 0;
-  if (xml.QueryIntValue(name, value) == XMLUTIL_OK)
-    field = value;
-  else
-    Missing(name);
+  if (xml.QueryIntValue(name, value) == XMLUTIL_OK) field = value;
+  else Missing(name);
 }
 
 void ReadGroup(CXmlUtil& xml, CPTZSettings::PatrolGroup& group, int maxPoint) {
@@ -49,18 +47,15 @@ void ReadGroup(CXmlUtil& xml, CPTZSettings::PatrolGroup& group, int maxPoint) {
   ReadInt(xml, "PointCount", group.PointCount);
   ReadInt(xml, "Period", group.Period);
   DWORD preTime = 0;
-  if (xml.QueryDWORDValue("PreTime", preTime) == XMLUTIL_OK)
-    group.PreTime = preTime;
-  else
-    Missing("PreTime");
+  if (xml.QueryDWORDValue("PreTime", preTime) == XMLUTIL_OK) group.PreTime = preTime;
+  else Missing("PreTime");
   ReadInt(xml, "NextPoint", group.NextPoint);
   // Taken only when it fits with its terminator; the rest of the field is
   // zeroed, since the record travels byte for byte.
   char name[sizeof(group.Name)] = {};
   if (xml.QueryStringValue("Name", name, static_cast<DWORD>(sizeof(name))) == XMLUTIL_OK)
     memcpy(group.Name, name, sizeof(name));
-  else
-    Missing("Name");
+  else Missing("Name");
 }
 
 void Write(LONG result, const char* name) {
@@ -95,10 +90,8 @@ BOOL CPTZSettings::GetPatrolGroupSettingFromXML(PatrolOpt& stPatrolGroup, int iC
   }
 
   BOOL enable = FALSE;
-  if (xml.QueryBOOLValue("bEnable", enable) == XMLUTIL_OK)
-    stPatrolGroup.bEnable = enable;
-  else
-    Missing("bEnable");
+  if (xml.QueryBOOLValue("bEnable", enable) == XMLUTIL_OK) stPatrolGroup.bEnable = enable;
+  else Missing("bEnable");
   ReadInt(xml, "ActiveGroupIndex", stPatrolGroup.ActiveGroupIndex);
   ReadInt(xml, "EventTriggerGroupIndex", stPatrolGroup.EventTriggerGroupIndex);
 
@@ -138,8 +131,7 @@ void CPTZSettings::FlushPatrolGroupSettingToXML(PatrolOpt stPatrolGroup, int iCh
   Write(xml.SetIntValue("ModelIndex", iModelIndex), "ModelIndex");
   Write(xml.SetBOOLValue("bEnable", stPatrolGroup.bEnable), "bEnable");
   Write(xml.SetIntValue("ActiveGroupIndex", stPatrolGroup.ActiveGroupIndex), "ActiveGroupIndex");
-  Write(xml.SetIntValue("EventTriggerGroupIndex", stPatrolGroup.EventTriggerGroupIndex),
-        "EventTriggerGroupIndex");
+  Write(xml.SetIntValue("EventTriggerGroupIndex", stPatrolGroup.EventTriggerGroupIndex), "EventTriggerGroupIndex");
   Write(xml.SetIntValue("MaxPatrolGroup", kMaxPatrolGroup), "MaxPatrolGroup");
   Write(xml.SetIntValue("MaxPatrolPoint", kMaxPatrolPoint), "MaxPatrolPoint");
   for (int g = 0; g < kMaxPatrolGroup; ++g) {

@@ -32,8 +32,7 @@ BOOL CQvEventLog::OpenConnection(const TCHAR* file, const TCHAR* path) {
     return FALSE;
   }
   CreateTable();
-  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM EventLog;", "OpenConnection", SqlCallback_GetMaxId, this) ==
-         SQLITE_OK;
+  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM EventLog;", "OpenConnection", SqlCallback_GetMaxId, this) == SQLITE_OK;
 }
 
 void CQvEventLog::CreateTable() { ExecuteSQL(m_pDB, kCreateTable, "CreateTable:EventLog", nullptr, nullptr); }
@@ -71,8 +70,7 @@ BOOL CQvEventLog::InsertEnd() {
   return FALSE;
 }
 
-BOOL CQvEventLog::InsertEvent(LONG eventType, CDateTime time, int channel_index, DWORD camera_Id,
-                              LPCTSTR desctiption) {
+BOOL CQvEventLog::InsertEvent(LONG eventType, CDateTime time, int channel_index, DWORD camera_Id, LPCTSTR desctiption) {
   EventLogBasket basket;
   basket.logTime = time;
   basket.channelIndex = channel_index;
@@ -118,8 +116,8 @@ BOOL CQvEventLog::InsertEventLogHandler(const EventLogBasket* pParam) {
            sqlite3_bind_int(stmt, 4, row.cameraId) == SQLITE_OK &&
            sqlite3_bind_int(stmt, 5, row.eventNumber) == SQLITE_OK &&
            (text.empty() ? sqlite3_bind_null(stmt, 6)
-                         : sqlite3_bind_text(stmt, 6, text.c_str(), static_cast<int>(text.size()),
-                                             SQLITE_TRANSIENT)) == SQLITE_OK;
+                         : sqlite3_bind_text(stmt, 6, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT)) ==
+               SQLITE_OK;
   });
   if (rc != SQLITE_OK) return FALSE;
   ++m_iEventLogNextInsertId;

@@ -72,7 +72,7 @@ class CQvEventLog {
   void CreateTable();
   void Close();
 
-  sqlite3* m_pDB;                // null while closed
-  int m_iEventLogNextInsertId;   // -1 until known
-  int m_iIdAtBegin;              // next id when the open transaction began
+  sqlite3* m_pDB;               // null while closed
+  int m_iEventLogNextInsertId;  // -1 until known
+  int m_iIdAtBegin;             // next id when the open transaction began
 };

@@ -51,9 +51,9 @@ extern const char* const LEVELTEXT[LOG_LAST];
 // One pending line.
 struct LogEntry {
   LOG_LEVEL level = LOG_DEBUG;
-  CDateTime logTime;     // local time when the entry was made, whole seconds
+  CDateTime logTime;  // local time when the entry was made, whole seconds
   QvString logText;
-  QvString identifier;   // "%d,%s": event type and camera id; may be empty
+  QvString identifier;  // "%d,%s": event type and camera id; may be empty
 };
 
 // Does nothing; a place to print entries while debugging.

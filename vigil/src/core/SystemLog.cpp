@@ -50,8 +50,7 @@ BOOL CSystemLog::OpenConnection(const char* file, const char* path) {
   }
   m_currDBFilename = name;
   CreateTable();
-  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM SysLog;", "OpenConnection", SqlCallback_GetMaxId, this) ==
-         SQLITE_OK;
+  return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM SysLog;", "OpenConnection", SqlCallback_GetMaxId, this) == SQLITE_OK;
 }
 
 void CSystemLog::CreateTable() { ExecuteSQL(m_pDB, kSystemLogCreateTable, "CreateTable:SysLog", nullptr, nullptr); }
@@ -102,12 +101,12 @@ BOOL CSystemLog::InsertSystemLogHandler(const SystemLogBasket* pParam) {
   const SystemLogBasket& row = *pParam;
   int id = m_iNextInsertId;
   int rc = ExecuteBoundSQL(m_pDB, kSystemLogInsertRow, "InsertSystemLogHandler", [&row, id](sqlite3_stmt* stmt) {
-    bool bound = sqlite3_bind_int(stmt, 1, id) == SQLITE_OK &&
-                 sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(row.logTime)) == SQLITE_OK &&
-                 sqlite3_bind_int(stmt, 3, row.eventNumber) == SQLITE_OK &&
-                 sqlite3_bind_text(stmt, 4, row.eventString,
-                                   static_cast<int>(strnlen(row.eventString, SYSTEM_LOG_TEXT_MAX)),
-                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    bool bound =
+        sqlite3_bind_int(stmt, 1, id) == SQLITE_OK &&
+        sqlite3_bind_int64(stmt, 2, FormatDateTimeLL(row.logTime)) == SQLITE_OK &&
+        sqlite3_bind_int(stmt, 3, row.eventNumber) == SQLITE_OK &&
+        sqlite3_bind_text(stmt, 4, row.eventString, static_cast<int>(strnlen(row.eventString, SYSTEM_LOG_TEXT_MAX)),
+                          SQLITE_TRANSIENT) == SQLITE_OK;
     for (int i = 0; bound && i < SYSTEM_LOG_PARAM_COUNT; ++i) {
       bound = sqlite3_bind_int(stmt, 5 + i, row.eventParam[i]) == SQLITE_OK;
     }

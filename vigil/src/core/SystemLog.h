@@ -72,7 +72,7 @@ struct SystemLogBasket {
   CDateTime logTime;
   SystemLogNumber::kEnum eventNumber;
   TCHAR eventString[SYSTEM_LOG_TEXT_MAX + 1];  // NUL-terminated
-  LONG eventParam[SYSTEM_LOG_PARAM_COUNT];    // -1 when not given
+  LONG eventParam[SYSTEM_LOG_PARAM_COUNT];     // -1 when not given
 };
 
 // One insert request on its way to the handler, which frees it.

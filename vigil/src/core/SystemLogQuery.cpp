@@ -52,9 +52,7 @@ BOOL CSystemLogQuery::OpenConnection(const char* file, const char* path, BOOL bR
   return QvOpenDatabase(name.c_str(), flags, &m_pDB, "OpenConnection:SysLogQuery") == SQLITE_OK;
 }
 
-BOOL CSystemLogQuery::QueryAll(int& out_query_result_count) {
-  return Query(SystemLogFilter(), out_query_result_count);
-}
+BOOL CSystemLogQuery::QueryAll(int& out_query_result_count) { return Query(SystemLogFilter(), out_query_result_count); }
 
 BOOL CSystemLogQuery::Query(const SystemLogFilter& filter, int& out_query_result_count) {
   if (m_pDB == nullptr) {
@@ -96,8 +94,7 @@ BOOL CSystemLogQuery::Query(const SystemLogFilter& filter, int& out_query_result
   std::vector<char*> names(static_cast<size_t>(columns));
   while (rc == SQLITE_ROW) {
     for (int i = 0; i < columns; ++i) {
-      values[static_cast<size_t>(i)] =
-          const_cast<char*>(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+      values[static_cast<size_t>(i)] = const_cast<char*>(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
       names[static_cast<size_t>(i)] = const_cast<char*>(sqlite3_column_name(stmt, i));
     }
     SqlCallback_Query(this, columns, values.data(), names.data());

@@ -23,29 +23,23 @@ CUserAccount::~CUserAccount() = default;
 BOOL CUserAccount::HasPrivilege(UserPrivilege pri) const {
   if (m_szName == "admin") return TRUE;
   DWORD64 mask = m_llCameraPriv;
-  if (pri < 100)
-    mask = m_dwPrivilege;
-  else if (pri >= 200)
-    mask = m_llPlaybackPriv;
+  if (pri < 100) mask = m_dwPrivilege;
+  else if (pri >= 200) mask = m_llPlaybackPriv;
   return HasPrivilege(mask, pri);
 }
 
 BOOL CUserAccount::HasPrivilege(DWORD64 privilege, UserPrivilege pri) {
   int bit = static_cast<int>(pri);
-  if (bit >= 200)
-    bit -= 200;
-  else if (bit >= 100)
-    bit -= 100;
+  if (bit >= 200) bit -= 200;
+  else if (bit >= 100) bit -= 100;
   if (bit < 0 || bit >= 64) return FALSE;
   return (privilege >> bit) & 1 ? TRUE : FALSE;
 }
 
 DWORD64 CUserAccount::DefaultPrivilege(GroupType group) {
   switch (group) {
-    case ACCOUNT_ADMIN:
-      return kAllBits;
-    case ACCOUNT_USER:
-      return static_cast<DWORD64>(1) << PRIVILEGE_REMOTE_LIVE_VIEWER;
+    case ACCOUNT_ADMIN: return kAllBits;
+    case ACCOUNT_USER: return static_cast<DWORD64>(1) << PRIVILEGE_REMOTE_LIVE_VIEWER;
   }
   return 0;
 }

@@ -192,8 +192,8 @@ class CUserAccount {
   QvString m_szDescription;  // not filled by the daemon
   QvString m_szPassword;     // not filled by the daemon
   GroupType m_eGroup;
-  BOOL m_bDisable;          // not filled by the daemon
-  DWORD64 m_dwPrivilege;    // general bits
-  DWORD64 m_llCameraPriv;   // live view: bit n = camera n + 1
-  DWORD64 m_llPlaybackPriv; // playback: bit n = camera n + 1
+  BOOL m_bDisable;           // not filled by the daemon
+  DWORD64 m_dwPrivilege;     // general bits
+  DWORD64 m_llCameraPriv;    // live view: bit n = camera n + 1
+  DWORD64 m_llPlaybackPriv;  // playback: bit n = camera n + 1
 };

@@ -88,10 +88,8 @@ bool NextToken(FILE* fp, std::string* token) {
   if (c == EOF) return false;
   bool tooLong = false;
   for (; c != EOF && !IsLineSpace(c); c = fgetc(fp)) {
-    if (token->size() < kMaxLine)
-      token->push_back(static_cast<char>(c));
-    else
-      tooLong = true;
+    if (token->size() < kMaxLine) token->push_back(static_cast<char>(c));
+    else tooLong = true;
   }
   if (tooLong) token->clear();
   return true;

@@ -128,8 +128,7 @@ uint8_t ModeBits(int mode, int ch, bool started) {
       int op = g_pRecordFileManager ? g_pRecordFileManager->GetCurrOperation(ch) : 0;
       return CAMSTATUS_MODE_SCHEDULE + ((op >= 1 && op <= 5) ? CAMSTATUS_ACTIVE : 0);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -247,7 +246,8 @@ void CmdCmsServ(int, long, int) {
   BOOL enable = g_pQvenServer->m_bEnable;
   g_pQvenServer->LoadSetting(ini);
   if (g_pQvenServer->GetPort() != port || g_pQvenServer->m_bEnable != enable) g_pQvenServer->m_bNeedRestart = TRUE;
-  DaemonTrace("command CMSSERV port %d enable %d", g_pQvenServer->GetPort(), static_cast<int>(g_pQvenServer->m_bEnable));
+  DaemonTrace("command CMSSERV port %d enable %d", g_pQvenServer->GetPort(),
+              static_cast<int>(g_pQvenServer->m_bEnable));
 }
 
 // ---- logs -----------------------------------------------------------------------
@@ -283,9 +283,7 @@ void CmdArchive(int, long type, int) {
   }
 }
 
-void CmdRestart(int, long, int) {
-  g_bQuit = TRUE;
-}
+void CmdRestart(int, long, int) { g_bQuit = TRUE; }
 
 // ---- the table ----------------------------------------------------------------
 
@@ -337,7 +335,8 @@ void HandleCommand(int queueId, long type, const char* text, size_t size) {
   if (strncmp(word, "USERLOGIN", 9) == 0) return UserLogin(type, word);
   for (const CommandRow& row : kCommands) {
     if (strcmp(word, row.word) != 0) continue;
-    bool targetOk = row.target == kAnyType || IsCameraChannel(ch) || (row.target == kChannelOrAll && ch == kAllChannels);
+    bool targetOk =
+        row.target == kAnyType || IsCameraChannel(ch) || (row.target == kChannelOrAll && ch == kAllChannels);
     if (!targetOk) {
       // A sender waiting for a STATUS reply waits in vain: worth an assertion line.
       if (row.func == CmdStatus) QV_ASSERT_FAILF("STATUS for type %ld", type);

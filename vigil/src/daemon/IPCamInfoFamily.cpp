@@ -35,8 +35,15 @@ namespace {
 // A family's factory row: the driver's kit factory (CamDriverFactory).
 template <class Driver>
 constexpr ManufactorModuleItem FactoryRow(LITE_MANUFACTURER family) {
-  return {TRUE, family, Driver::Create, Driver::GetBrandCount, Driver::GetBrand, Driver::GetModelCount,
-          Driver::GetModelName, Driver::GetModelBrand, nullptr};
+  return {TRUE,
+          family,
+          Driver::Create,
+          Driver::GetBrandCount,
+          Driver::GetBrand,
+          Driver::GetModelCount,
+          Driver::GetModelName,
+          Driver::GetModelBrand,
+          nullptr};
 }
 
 }  // namespace
@@ -48,8 +55,7 @@ const ManufactorModuleItem CIPCamMonitor::sm_manufactor_list[] = {
     FactoryRow<COrvel2IPCam>(LITE_MANUFACTORER_ORVEL2),
     FactoryRow<CHuntIPCam>(LITE_MANUFACTORER_HUNT),
 };
-const int CIPCamMonitor::sm_manufactor_count =
-    static_cast<int>(std::size(CIPCamMonitor::sm_manufactor_list));
+const int CIPCamMonitor::sm_manufactor_count = static_cast<int>(std::size(CIPCamMonitor::sm_manufactor_list));
 static_assert(std::size(sm_ipcam_info_list) == std::size(CIPCamMonitor::sm_manufactor_list),
               "a shipped family has a registry row and a factory row");
 
@@ -109,20 +115,48 @@ unsigned ArecontReadRegister(const char* address, DWORD port, DWORD page, DWORD 
 // Fields: family, autoDetect, isNewEncoderModel, hasBitRate, hasH264,
 // ptzCapability, loadPtzLine, savePtzLine, reboot, normalizeModelName,
 // readRegister.
-const IPCamFamilyExtras kVivoLookup = {LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoNewEncoderModel,
-                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const IPCamFamilyExtras kOrvel2Lookup = {LITE_MANUFACTORER_ORVEL2, nullptr, Orvel2NewEncoderModel, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-const IPCamFamilyExtras kActiLookup = {LITE_MANUFACTORER_ACTi, nullptr, nullptr, nullptr, nullptr,
-                                       ACTiGetPTZCapabilty, ActiLoadPtzLine, ActiSavePtzLine, ACTiRebootCamera,
-                                       nullptr, nullptr};
-const IPCamFamilyExtras kPanasonicLookup = {LITE_MANUFACTORER_PANASONIC, nullptr, nullptr, PanasonicHasBitRate,
-                                            PanasonicHasH264, nullptr, nullptr, nullptr, nullptr,
-                                            PanasonicNormalizeModelName, nullptr};
-const IPCamFamilyExtras kPixordLookup = {LITE_MANUFACTORER_PIXORD, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, PixordNormalizeModelName, nullptr};
-const IPCamFamilyExtras kArecontLookup = {LITE_MANUFACTORER_ARECONT, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, ArecontReadRegister};
+const IPCamFamilyExtras kVivoLookup = {LITE_MANUFACTORER_VIVOTEK,
+                                       VivoAutoDetectModule,
+                                       VivoNewEncoderModel,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
+const IPCamFamilyExtras kOrvel2Lookup = {LITE_MANUFACTORER_ORVEL2,
+                                         nullptr,
+                                         Orvel2NewEncoderModel,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+const IPCamFamilyExtras kActiLookup = {
+    LITE_MANUFACTORER_ACTi, nullptr,         nullptr,          nullptr, nullptr, ACTiGetPTZCapabilty,
+    ActiLoadPtzLine,        ActiSavePtzLine, ACTiRebootCamera, nullptr, nullptr};
+const IPCamFamilyExtras kPanasonicLookup = {LITE_MANUFACTORER_PANASONIC,
+                                            nullptr,
+                                            nullptr,
+                                            PanasonicHasBitRate,
+                                            PanasonicHasH264,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            PanasonicNormalizeModelName,
+                                            nullptr};
+const IPCamFamilyExtras kPixordLookup = {
+    LITE_MANUFACTORER_PIXORD, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PixordNormalizeModelName, nullptr};
+const IPCamFamilyExtras kArecontLookup = {
+    LITE_MANUFACTORER_ARECONT, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ArecontReadRegister};
 
 }  // namespace
 
@@ -135,4 +169,3 @@ void InstallShippedFamilies() {
   IPCamInstallFamilies(sm_ipcam_info_list, sm_ipcam_info_count);
   IPCamInstallFamilyExtras(sm_family_extras_list, sm_family_extras_count);
 }
-

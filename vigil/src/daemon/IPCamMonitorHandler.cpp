@@ -96,8 +96,7 @@ void CIPCamMonitor::SetReconnectState(long ch, CIPCamBaseLite* cam, ReconnectSta
   if (g_systemInfo) g_systemInfo->UpdateReconnectStatus(ch, s);
 }
 
-void CIPCamMonitor::SetSubStreamReconnectState(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind,
-                                               ReconnectStatus s) {
+void CIPCamMonitor::SetSubStreamReconnectState(long ch, CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, ReconnectStatus s) {
   cam->SetDualStreamingReconnectStatus(kind, s);
   if (g_systemInfo) g_systemInfo->UpdateDualStreamingReconnectStatus(kind, ch, s);
 }

@@ -33,15 +33,13 @@ inline int ChannelCount() { return std::min(NUM_OF_IPCAM.load(), MAX_NUM_OF_IPCA
 // is negative.
 inline int32_t MsSince(DWORD now, DWORD then) { return static_cast<int32_t>(now - then); }
 // Whether more than limit ms passed from then to now.
-inline bool Expired(DWORD now, DWORD then, DWORD limit) {
-  return MsSince(now, then) > static_cast<int32_t>(limit);
-}
+inline bool Expired(DWORD now, DWORD then, DWORD limit) { return MsSince(now, then) > static_cast<int32_t>(limit); }
 
 // What the reconnect machine does on one turn for one stream.
 enum class ReconnectAction { kNone, kConnect, kDisconnect, kReconnect };
 struct ReconnectStep {
-  bool known = true;      // false: the state is none of the machine's
-  bool change = false;    // the state becomes next
+  bool known = true;    // false: the state is none of the machine's
+  bool change = false;  // the state becomes next
   ReconnectStatus next = qvReconnectOK;
   ReconnectAction action = ReconnectAction::kNone;
   bool packetsLost = false;  // a connected stream fell silent

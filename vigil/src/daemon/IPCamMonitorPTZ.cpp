@@ -30,25 +30,63 @@ BOOL CIPCamMonitor::WithDriver(long ch, Fn fn) {
   return TRUE;
 }
 
-BOOL CIPCamMonitor::PanRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanRight(); }); }
-BOOL CIPCamMonitor::PanLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanLeft(); }); }
-BOOL CIPCamMonitor::TiltDown(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltDown(); }); }
-BOOL CIPCamMonitor::TiltUp(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltUp(); }); }
-BOOL CIPCamMonitor::ZoomWide(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomWide(); }); }
-BOOL CIPCamMonitor::ZoomTele(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomTele(); }); }
-BOOL CIPCamMonitor::Home(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->Home(); }); }
-BOOL CIPCamMonitor::UpRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpRight(); }); }
-BOOL CIPCamMonitor::UpLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpLeft(); }); }
-BOOL CIPCamMonitor::DownRight(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownRight(); }); }
-BOOL CIPCamMonitor::DownLeft(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownLeft(); }); }
-BOOL CIPCamMonitor::FocusNear(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusNear(); }); }
-BOOL CIPCamMonitor::FocusFar(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusFar(); }); }
-BOOL CIPCamMonitor::AutoFocus(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->AutoFocus(); }); }
-BOOL CIPCamMonitor::PanStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanStop(); }); }
-BOOL CIPCamMonitor::TiltStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltStop(); }); }
-BOOL CIPCamMonitor::ZoomStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomStop(); }); }
-BOOL CIPCamMonitor::FocusStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusStop(); }); }
-BOOL CIPCamMonitor::TiltPanStop(long ch) { return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltPanStop(); }); }
+BOOL CIPCamMonitor::PanRight(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanRight(); });
+}
+BOOL CIPCamMonitor::PanLeft(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanLeft(); });
+}
+BOOL CIPCamMonitor::TiltDown(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltDown(); });
+}
+BOOL CIPCamMonitor::TiltUp(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltUp(); });
+}
+BOOL CIPCamMonitor::ZoomWide(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomWide(); });
+}
+BOOL CIPCamMonitor::ZoomTele(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomTele(); });
+}
+BOOL CIPCamMonitor::Home(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->Home(); });
+}
+BOOL CIPCamMonitor::UpRight(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpRight(); });
+}
+BOOL CIPCamMonitor::UpLeft(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->UpLeft(); });
+}
+BOOL CIPCamMonitor::DownRight(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownRight(); });
+}
+BOOL CIPCamMonitor::DownLeft(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->DownLeft(); });
+}
+BOOL CIPCamMonitor::FocusNear(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusNear(); });
+}
+BOOL CIPCamMonitor::FocusFar(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusFar(); });
+}
+BOOL CIPCamMonitor::AutoFocus(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->AutoFocus(); });
+}
+BOOL CIPCamMonitor::PanStop(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->PanStop(); });
+}
+BOOL CIPCamMonitor::TiltStop(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltStop(); });
+}
+BOOL CIPCamMonitor::ZoomStop(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->ZoomStop(); });
+}
+BOOL CIPCamMonitor::FocusStop(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->FocusStop(); });
+}
+BOOL CIPCamMonitor::TiltPanStop(long ch) {
+  return WithDriver(ch, [](CIPCamBaseLite* c) { c->TiltPanStop(); });
+}
 
 BOOL CIPCamMonitor::Move(long ch, int x, int y) {
   return WithDriver(ch, [&](CIPCamBaseLite* c) { c->Move(x, y); });
@@ -198,7 +236,8 @@ void CIPCamMonitor::PatrolTurn() {
   // Posted after the channel locks are released: a full queue waits for its
   // thread, which takes the channel lock.
   for (const auto& move : moves) {
-    if (QueueRunning(move.first, "patrol") && !PostCopy(LITE_MSG_GOTO_PRESET, &move.second, sizeof(move.second), move.first)) {
+    if (QueueRunning(move.first, "patrol") &&
+        !PostCopy(LITE_MSG_GOTO_PRESET, &move.second, sizeof(move.second), move.first)) {
       QV_ASSERT_FAILF("patrol: channel %d move not queued", move.first);
     }
   }

@@ -30,8 +30,7 @@ void WriteHeartbeat(const std::string& path, const std::string& text) {
 
 int CIPCamMonitor::RecordingCode(int mode, long ch) {
   switch (mode) {
-    case kRECORDING_MODE_NONE:
-      return 10;
+    case kRECORDING_MODE_NONE: return 10;
     case kRECORDING_MODE_ALWAYS: {
       if (!g_pScheduler || !g_pScheduler->GetAlwaysRecordingStatus(static_cast<int>(ch))) return 10;
       return g_pRecordFileManager && g_pRecordFileManager->IsStarted(static_cast<int>(ch)) ? 12 : 11;
@@ -40,9 +39,7 @@ int CIPCamMonitor::RecordingCode(int mode, long ch) {
       const int op = g_pRecordFileManager ? g_pRecordFileManager->GetCurrOperation(ch) : 0;
       return op >= kSCHEDULE_OPERATION_RECORD_ONLY && op <= kSCHEDULE_OPERATION_RECORD_ON_EVENT ? 14 : 13;
     }
-    default:
-      QV_ASSERT_FAILF("channel %ld: recording mode %d", ch, mode);
-      return 0;
+    default: QV_ASSERT_FAILF("channel %ld: recording mode %d", ch, mode); return 0;
   }
 }
 

@@ -159,11 +159,8 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
         go(qvReconnectLost, conn != qvCamDisconnect ? ReconnectAction::kDisconnect : ReconnectAction::kNone);
       }
       break;
-    case qvReconnectInit:
-      go(qvReconnectInitOK, ReconnectAction::kConnect);
-      break;
-    case qvReconnectInitOK:
-      break;  // the connect handler decides
+    case qvReconnectInit: go(qvReconnectInitOK, ReconnectAction::kConnect); break;
+    case qvReconnectInitOK: break;  // the connect handler decides
     case qvReconnectFail:
       if (conn == qvCamConnected) {
         go(qvReconnectOK, ReconnectAction::kNone);
@@ -171,9 +168,7 @@ ReconnectStep DecideReconnect(ReconnectStatus state, IPCamStatus conn, DWORD pac
         go(qvReconnectRetry, ReconnectAction::kConnect);
       }
       break;
-    default:
-      step.known = false;
-      break;
+    default: step.known = false; break;
   }
   return step;
 }

@@ -7,11 +7,11 @@
 #include "base/Types.h"
 
 enum VIGIL_ROLE {
-  VIGIL_ROLE_CGI,            // REQUEST_METHOD set, or "cgi_main" in the program name
-  VIGIL_ROLE_DAEMON,         // no argument
-  VIGIL_ROLE_ARCHIVE,        // "autobackup"
-  VIGIL_ROLE_DDNS,           // "ddns_worker"
-  VIGIL_ROLE_BAD_PARAMETER   // anything else
+  VIGIL_ROLE_CGI,           // REQUEST_METHOD set, or "cgi_main" in the program name
+  VIGIL_ROLE_DAEMON,        // no argument
+  VIGIL_ROLE_ARCHIVE,       // "autobackup"
+  VIGIL_ROLE_DDNS,          // "ddns_worker"
+  VIGIL_ROLE_BAD_PARAMETER  // anything else
 };
 
 // The first rule that holds decides: CGI, daemon, archive, dynamic DNS, bad

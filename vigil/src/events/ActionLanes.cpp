@@ -214,9 +214,7 @@ void CActionLanes::CLane::Run() {
     CQvAutoLock lock(&m_lock);
     m_busy = FALSE;
     if (job.output.empty()) continue;
-    if (taken)
-      m_given[job.output] = job.state;
-    else
-      TryAgainLater(std::move(job));
+    if (taken) m_given[job.output] = job.state;
+    else TryAgainLater(std::move(job));
   }
 }

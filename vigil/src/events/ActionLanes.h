@@ -111,7 +111,7 @@ class CActionLanes {
     BOOL m_busy GUARDED_BY(m_lock) = FALSE;
     BOOL m_draining GUARDED_BY(m_lock) = FALSE;
     BOOL m_quitting GUARDED_BY(m_lock) = FALSE;
-    CQvEvent m_wake;                     // automatic reset: work or an end
+    CQvEvent m_wake;                      // automatic reset: work or an end
     std::atomic<bool> m_finished{false};  // the thread is past its last step on the lane
   };
 

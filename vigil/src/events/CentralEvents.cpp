@@ -38,9 +38,12 @@ const EventDescMap EventLogDescMap[] = {
 const int kEventCount = sizeof(EventLogDescMap) / sizeof(EventLogDescMap[0]);
 
 const StateDescEntry EventStateDescMap[] = {
-    {Central_Event_State_New, "New"},     {Central_Event_State_Assigned, "Assigned"},
-    {Central_Event_State_InProgress, "In Progress"}, {Central_Event_State_Later, "Later"},
-    {Central_Event_State_Close, "Close"}, {Central_Event_State_AutoClose, "Auto Close"},
+    {Central_Event_State_New, "New"},
+    {Central_Event_State_Assigned, "Assigned"},
+    {Central_Event_State_InProgress, "In Progress"},
+    {Central_Event_State_Later, "Later"},
+    {Central_Event_State_Close, "Close"},
+    {Central_Event_State_AutoClose, "Auto Close"},
     {Central_Event_State_Ignore, "Ignore"},
 };
 const int kStateCount = sizeof(EventStateDescMap) / sizeof(EventStateDescMap[0]);
@@ -56,14 +59,10 @@ const PriorityDescEntry EventPriorityDescMap[] = {
 
 CENTRAL_EVENT_TYPE EventTypeToCentralEventType(EVENT_TYPE type) {
   switch (type) {
-    case System_DiskExhausted:
-      return Central_Event_DiskExhausted;
-    case Event_SignalLost:
-      return Central_Event_SignalLost;
-    case Digital_Input:
-      return Central_Digital_Input;
-    case EVENT_ONEDGE_MOTION:
-      return Central_Event_Motion;
+    case System_DiskExhausted: return Central_Event_DiskExhausted;
+    case Event_SignalLost: return Central_Event_SignalLost;
+    case Digital_Input: return Central_Digital_Input;
+    case EVENT_ONEDGE_MOTION: return Central_Event_Motion;
     default:
       QV_ASSERT_FAILF("no central event type for %d", static_cast<int>(type));
       return static_cast<CENTRAL_EVENT_TYPE>(-1);

@@ -118,7 +118,7 @@ CENTRAL_EVENT_TYPE EventTypeToCentralEventType(EVENT_TYPE type);
 int GetPriorityCount();
 const char* GetEventPriorityDesc(CENTRAL_EVENT_PRIORITY priority);  // "" when unknown
 int GetEventCount();
-const EventDescMap* GetEventDescMap(int index);  // null outside 0..28
+const EventDescMap* GetEventDescMap(int index);     // null outside 0..28
 const char* GetEventDesc(CENTRAL_EVENT_TYPE type);  // "" when unknown
 int GetEventStateCount();
 const StateDescEntry* GetEventStateDescMap(int index);  // null outside 0..6

@@ -62,7 +62,8 @@ std::vector<int> COnScreenNotifyAction::Channels(const QvString& option) {
 QvString COnScreenNotifyAction::NoticeText(const QvString& ruleName) {
   int box = -1, camera = -1, pin = -1;
   QvString text;
-  if (sscanf(ruleName.c_str(), "IOBox %d - Input:%d", &box, &pin) == 2) return text.Format("I/O BOX%d Input%d", box, pin);
+  if (sscanf(ruleName.c_str(), "IOBox %d - Input:%d", &box, &pin) == 2)
+    return text.Format("I/O BOX%d Input%d", box, pin);
   pin = -1;
   if (sscanf(ruleName.c_str(), "Camera %d - Input:%d", &camera, &pin) == 2)
     return text.Format("Camera%d Input%d", camera, pin);
@@ -72,19 +73,15 @@ QvString COnScreenNotifyAction::NoticeText(const QvString& ruleName) {
 
 void COnScreenNotifyAction::Trigger(EventDesc& desc) {
   QvString notice;
-  if (desc.eType == Digital_Input)
-    notice = NoticeText(desc.szEventDesc);
-  else
-    notice.Format("I/O BOX%d Input%d", -1, -1);
+  if (desc.eType == Digital_Input) notice = NoticeText(desc.szEventDesc);
+  else notice.Format("I/O BOX%d Input%d", -1, -1);
   CQVSPServer* server = m_peers.viewers;
   if (server == nullptr) return;
   for (int ch : Channels(desc.szParam)) {
     const QvString idText = m_peers.cameraIds ? m_peers.cameraIds->Get(ch) : QvString();
     const DWORD id = static_cast<DWORD>(strtoul(idText.c_str(), nullptr, 10));
-    if (desc.bEnable)
-      server->SendEventActionToLiveViewer(Digital_Input, TRUE, notice, id);
-    else
-      server->SendEventActionToLiveViewer(Digital_Input, FALSE, QvString(), id);
+    if (desc.bEnable) server->SendEventActionToLiveViewer(Digital_Input, TRUE, notice, id);
+    else server->SendEventActionToLiveViewer(Digital_Input, FALSE, QvString(), id);
   }
 }
 
@@ -100,10 +97,8 @@ void CCMSNotifyAction::Trigger(EventDesc& desc) {
   if (server == nullptr) return;
   auto send = [desc, server]() { server->SendEventToCMS(desc); };
   // The clients hear the events in the order they fired, off the event lock.
-  if (m_lanes != nullptr)
-    m_lanes->Post("central clients", send);
-  else
-    send();
+  if (m_lanes != nullptr) m_lanes->Post("central clients", send);
+  else send();
 }
 
 void CPopupEMapNotifyAction::Trigger(EventDesc& desc) {

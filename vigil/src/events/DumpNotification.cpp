@@ -30,8 +30,9 @@ bool InDomain(const std::string& address, const std::string& domain) {
   if (domain.empty()) return false;
   const std::string tail = "@" + domain;
   if (address.size() <= tail.size()) return false;
-  return std::equal(tail.rbegin(), tail.rend(), address.rbegin(),
-                    [](char a, char b) { return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b)); });
+  return std::equal(tail.rbegin(), tail.rend(), address.rbegin(), [](char a, char b) {
+    return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+  });
 }
 
 void ListFolder(const std::string& folder, QvString& body) {

@@ -75,23 +75,16 @@ QvString CEMailNotifyAction::MailText(const QvString& lead, EventDesc& desc, QvS
     switch (desc.eType) {
       case System_DiskExhausted:
       case System_DiskAbnormal:
-      case System_DiskAbnormal_z2orizez:
-        BuildDiskEventMsg(desc, report);
-        break;
-      case System_DailyReport:
-        BuildDailyReportMsg(desc, report);
-        break;
+      case System_DiskAbnormal_z2orizez: BuildDiskEventMsg(desc, report); break;
+      case System_DailyReport: BuildDailyReportMsg(desc, report); break;
       case System_UnableAccessFTP:
       case System_UnfinishedBackup: {
         BuildAutoBackupMsg(desc, report);
         if (QvIsFile(kBackupLog)) attachment = kBackupLog;
         break;
       }
-      case System_Poweron:
-        BuildPoweronMsg(desc, report);
-        break;
-      default:
-        break;
+      case System_Poweron: BuildPoweronMsg(desc, report); break;
+      default: break;
     }
   } else if (desc.iChannel < MAX_NUM_OF_IPCAM) {
     QvString camera;

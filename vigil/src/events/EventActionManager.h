@@ -291,9 +291,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   CIODeviceRegistry& m_registry = m_devices->registry;
 
   // The passes over the rules above; after them, which it names.
-  CEventEvaluation m_eval{{m_EventCritSec, m_ChannelEvent, m_SystemEvent, m_DInputEvent, m_bRunning, m_dwEvent,
-                           m_ChannelCount},
-                          m_registry};
+  CEventEvaluation m_eval{
+      {m_EventCritSec, m_ChannelEvent, m_SystemEvent, m_DInputEvent, m_bRunning, m_dwEvent, m_ChannelCount},
+      m_registry};
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 

@@ -60,17 +60,13 @@ long BoxIdOf(const QvString& module) {
   return static_cast<long>(id);
 }
 
-DWORD CameraDeviceId(int channel) {
-  return static_cast<DWORD>(strtoul(g_CameraID.Get(channel).c_str(), nullptr, 10));
-}
+DWORD CameraDeviceId(int channel) { return static_cast<DWORD>(strtoul(g_CameraID.Get(channel).c_str(), nullptr, 10)); }
 
 void SetPinBit(std::atomic<DWORD>& bits, int pin, BOOL on) {
   if (pin < 0 || pin > 31) return;
   DWORD mask = 1u << pin;
-  if (on)
-    bits.fetch_or(mask);
-  else
-    bits.fetch_and(~mask);
+  if (on) bits.fetch_or(mask);
+  else bits.fetch_and(~mask);
 }
 
 }  // namespace
@@ -130,9 +126,7 @@ BOOL CEventEvaluation::DetectSystemEvent(EventItem& event, QvString& /*desc*/) {
       ClearDir(QvRootPath("/tmp/disk_error").c_str(), nullptr, &removed);
       return FALSE;
     }
-    default:
-      QV_ASSERT_FAILF("no detector for system event %d", static_cast<int>(event.type));
-      return FALSE;
+    default: QV_ASSERT_FAILF("no detector for system event %d", static_cast<int>(event.type)); return FALSE;
   }
 }
 
@@ -168,11 +162,8 @@ void CEventEvaluation::HandleSystemEvent() {
         }
         break;
       }
-      case EVENT_MODE_EXCEPTION:
-        break;
-      default:
-        QV_ASSERT_FAILF("unknown event mode %d", static_cast<int>(rule.eventMode));
-        break;
+      case EVENT_MODE_EXCEPTION: break;
+      default: QV_ASSERT_FAILF("unknown event mode %d", static_cast<int>(rule.eventMode)); break;
     }
   }
 }
@@ -215,7 +206,7 @@ void CEventEvaluation::HandleSignalLost() {
 }
 
 BOOL CEventEvaluation::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, const void* extraInfo,
-                                         int extraInfoLen) {
+                                      int extraInfoLen) {
   CDateTime now = CDateTime::GetPresentTime();
   if (category >= Category_Camera_First && category <= Category_Camera_Last) {
     int channel = category - 1;
@@ -262,8 +253,7 @@ void CEventEvaluation::PushEvent(EventItem& event, int channel_index) {
       return;
     case Digital_Input:
       if (cameraChannel)
-        g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
-                                                   CameraDeviceId(channel_index));
+        g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(), CameraDeviceId(channel_index));
       g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
                                                  m_registry.GetIOPinID(channel_index, event.param_di.iPin, 1));
       return;
@@ -325,13 +315,12 @@ void CEventEvaluation::LogEvent(const EventItem& event, int channel_index) {
         g_pEventLogd->WriteLog(LOG_WARNING, text, ident);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-void CEventEvaluation::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/,
-                                         int /*height*/, BYTE* /*pYV12Buf*/) {
+void CEventEvaluation::TriggerActions(EventItem& event, CDateTime now, int channel_index, int /*width*/, int /*height*/,
+                                      BYTE* /*pYV12Buf*/) {
   EventDesc desc = DescribeEvent(event, now, channel_index);
   MarkHappened(event, channel_index);
   LogEvent(event, channel_index);

@@ -46,10 +46,10 @@ class CEventEvaluation {
     CQvCritSec& lock;                  // the event lock
     std::vector<EventItem>*& channel;  // MAX_NUM_OF_IPCAM camera lists; null before the engine's Initialize
     std::vector<EventItem>& system;
-    std::vector<EventItem>& input;     // digital-input rules
-    std::atomic<BOOL>& running;        // written under the lock, read without
-    DWORD& serial;                     // the next occurrence's number
-    const int& channelCount;           // cameras evaluated; set before the thread starts
+    std::vector<EventItem>& input;  // digital-input rules
+    std::atomic<BOOL>& running;     // written under the lock, read without
+    DWORD& serial;                  // the next occurrence's number
+    const int& channelCount;        // cameras evaluated; set before the thread starts
   };
 
   CEventEvaluation(const Rules& rules, CIODeviceRegistry& registry) : m_rules(rules), m_registry(registry) {}

@@ -70,8 +70,8 @@ struct EventItem {
   EVENT_TYPE type;
   QvString name;
   BOOL enable;
-  BOOL manual;  // an "off" change neither fires nor clears bValue
-  BOOL always;  // the time window does not apply
+  BOOL manual;          // an "off" change neither fires nor clears bValue
+  BOOL always;          // the time window does not apply
   CDateTime startTime;  // window, hour and minute only, both ends inclusive
   CDateTime endTime;
   EVENT_MODE eventMode;

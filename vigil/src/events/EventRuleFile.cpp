@@ -127,8 +127,7 @@ void CEventActionManager::LoadCameraRules(CIniFile& ini, RuleLists& into) {
 
 void CEventActionManager::LoadDigitalInputRules(CIniFile& ini, RuleLists& into) {
   BOOL* started = into.inputStarted;
-  for (int i :
-       IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
+  for (int i : IniSectionIndices(ini, "DigitalInputEvent%02d", ini.GetIntValue("EventCount", "DigitalInput", -1))) {
     const std::string section = KeyName("DigitalInputEvent%02d", i);
     int type = ini.GetIntValue("Type", section, -1);
     if (type < 0) continue;
@@ -205,8 +204,7 @@ void CEventActionManager::LoadSystemRules(CIniFile& ini, RuleLists& into) {
         rule.name = "Power-on Notification";
         powerOn = TRUE;
         break;
-      default:
-        break;
+      default: break;
     }
     into.system.push_back(rule);
   }

@@ -257,11 +257,8 @@ void CEventActionManager::EndGoneRule(EventItem& gone, bool held, const std::vec
         desc.szParam = option;
         break;
       }
-      case Notify_CMS:
-        own = !held;
-        break;
-      default:
-        break;
+      case Notify_CMS: own = !held; break;
+      default: break;
     }
     if (own) entry.pAction->Trigger(desc);
   }

@@ -142,10 +142,8 @@ BOOL CEventSession::ReceiveCmdPacket() {
   // a longer word is refused like any other wrong command.
   const std::vector<QvString> words = SplitPieces(line, " \r\n");
   const bool fits = words.size() == 3 && words[0].size() <= 15 && words[1].size() <= 259 && words[2].size() <= 9;
-  if (fits && words[2] == "QVEN/1.0" && words[0] == "USERLOGOUT")
-    UserLogout();
-  else
-    ReturnError(500);
+  if (fits && words[2] == "QVEN/1.0" && words[0] == "USERLOGOUT") UserLogout();
+  else ReturnError(500);
   return FALSE;
 }
 

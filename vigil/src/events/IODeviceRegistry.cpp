@@ -149,8 +149,7 @@ BOOL CIODeviceRegistry::LoadIODevice(const char* iniFilename) {
     CopyCut(param.HostIP, sizeof(param.HostIP), ini->GetValue("HostIP", section), 127);
     param.Brand = static_cast<LITE_BRAND>(ini->GetIntValue("Brand", section, -1));
     param.Manufacturer = static_cast<LITE_MANUFACTURER>(ini->GetIntValue("Manufacturer", section, -1));
-    if (param.Brand == 0 || param.Manufacturer == 0 || param.ModelName[0] == '\0' || param.HostIP[0] == '\0')
-      continue;
+    if (param.Brand == 0 || param.Manufacturer == 0 || param.ModelName[0] == '\0' || param.HostIP[0] == '\0') continue;
     int di = 0, dout = 0;
     if (!IPCamGetIOInfo(&param, di, dout) || (di <= 0 && dout <= 0)) continue;
     IODevInfo device;
@@ -208,12 +207,9 @@ BOOL CIODeviceRegistry::LoadIOBOXDevice(const char* iniFilename) {
       continue;
     }
     EIOType kind;
-    if (kindText == "c24")
-      kind = EIOTRPC24;
-    else if (kindText == "c26")
-      kind = EIOTRPC26;
-    else if (kindText == "c28")
-      kind = EIOTRPC28;
+    if (kindText == "c24") kind = EIOTRPC24;
+    else if (kindText == "c26") kind = EIOTRPC26;
+    else if (kindText == "c28") kind = EIOTRPC28;
     else {
       QV_ASSERT_FAILF("I/O box %s: DeviceType %s", section.c_str(), kindText.c_str());
       continue;
@@ -310,10 +306,8 @@ BOOL CIODeviceRegistry::GetIOBOXName(DWORD dwIOBOXID, QvString& sIOBOXName) {
   CQvAutoLock lock(&m_lock);
   for (const IODevInfo& d : m_devices) {
     if (d.dwIOBOXID != dwIOBOXID) continue;
-    if (d.sDeviceName4UI.empty())
-      sIOBOXName.Format("IOBOX %u", static_cast<unsigned>(dwIOBOXID));
-    else
-      sIOBOXName = d.sDeviceName4UI;
+    if (d.sDeviceName4UI.empty()) sIOBOXName.Format("IOBOX %u", static_cast<unsigned>(dwIOBOXID));
+    else sIOBOXName = d.sDeviceName4UI;
     return TRUE;
   }
   QV_ASSERT_FAILF("unknown I/O box %u", static_cast<unsigned>(dwIOBOXID));
@@ -461,10 +455,8 @@ void CIODeviceRegistry::ApplyInputPolarity(const QvString& module, int slot, int
     for (int n = 0; n < 16; ++n) {
       if (device.DIs[n].szName != pinName) continue;
       device.DIs[n].eType = normallyClosed ? NormalClose : NormalOpen;
-      if (normallyClosed)
-        g_statInfo.g_dwInputMask[slot].fetch_or(1u << pin);
-      else
-        g_statInfo.g_dwInputMask[slot].fetch_and(~(1u << pin));
+      if (normallyClosed) g_statInfo.g_dwInputMask[slot].fetch_or(1u << pin);
+      else g_statInfo.g_dwInputMask[slot].fetch_and(~(1u << pin));
       if (pin < 16) g_statInfo.g_IOIOSignalType[slot][pin] = normallyClosed ? NormalClose : NormalOpen;
       return;
     }

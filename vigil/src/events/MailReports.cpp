@@ -37,8 +37,7 @@ unsigned int DiskSpace(const char* dir, unsigned int* free, unsigned int* total)
   return (o && o->diskSpace ? o->diskSpace : kRealSources.diskSpace)(dir, free, total);
 }
 
-const char* const kRecycleNA =
-    "<font size=\"2\"><b>The last automatic recycle executing time:</b> N/A</font><br>";
+const char* const kRecycleNA = "<font size=\"2\"><b>The last automatic recycle executing time:</b> N/A</font><br>";
 const char* const kDeletedNA = "<font size=\"2\"><b>The deleted data when automatic recycle:</b> N/A</font><br>";
 
 // Reads every message file of folder (fields scanned by format, fields
@@ -100,8 +99,7 @@ void BuildSystemInfo(QvString& out, int needAutoRecycleInfo) {
     if (mode->GetIntValue("KeepDays", "RecordingMode", 0) != 0)
       out += part.Format("<font size=\"2\"><b>Keep Video:</b> %d days</font><br>",
                          mode->GetIntValue("KeepDaysDays", "RecordingMode", 0));
-    else
-      out += "<font size=\"2\"><b>Keep Video:</b> disabled</font><br>";
+    else out += "<font size=\"2\"><b>Keep Video:</b> disabled</font><br>";
     out += part.Format("<font size=\"2\"><b>Automatic Recycle:</b> %s</font><br>",
                        mode->GetIntValue("AutoRecycle", "RecordingMode", 0) != 0 ? "enabled" : "disabled");
   }
@@ -118,7 +116,8 @@ void BuildSystemInfo(QvString& out, int needAutoRecycleInfo) {
   out += part.Format(
       "<font size=\"2\"><b>The last automatic recycle executing time:</b> %04d/%02d/%02d %02d:%02d:%02d</font><br>",
       stat->GetIntValue("Year", section, 0), stat->GetIntValue("Mon", section, 0), stat->GetIntValue("Day", section, 0),
-      stat->GetIntValue("Hour", section, 0), stat->GetIntValue("Min", section, 0), stat->GetIntValue("Sec", section, 0));
+      stat->GetIntValue("Hour", section, 0), stat->GetIntValue("Min", section, 0),
+      stat->GetIntValue("Sec", section, 0));
   if (lastDate.size() < 8) {
     out += kDeletedNA;
     return;
@@ -139,8 +138,9 @@ void BuildHDDCapacity(QvString& out) {
     if (!FileDevice(volume.c_str(), &device) || device == rootDevice) continue;
     unsigned int freeMb = 0, totalMb = 0;
     if (DiskSpace(volume.c_str(), &freeMb, &totalMb) != 0) continue;
-    const unsigned int usage = totalMb == 0 ? 0 : static_cast<unsigned int>(
-                                                      (static_cast<unsigned long long>(totalMb - freeMb) * 100) / totalMb);
+    const unsigned int usage =
+        totalMb == 0 ? 0
+                     : static_cast<unsigned int>((static_cast<unsigned long long>(totalMb - freeMb) * 100) / totalMb);
     QvString line;
     out += line.Format(
         "<font size=\"2\"><b>Available disk space on %s:</b> %lu MB  (usage: %d%%, total: %lu MB)</font><br>",
@@ -158,9 +158,10 @@ void BuildDiskStatus(QvString& out) {
   for (const DiskInfo& disk : info.diskInfo) any = any || disk.volume_name[0] != '\0';
   if (!any) return;
   out += "<table border=\"0\" style=\"border-collapse: collpase;\">";
-  out += "<thead><tr><td align=\"center\"><font size=\"2\"><b>Volume</b></font></td><td align=\"center\"><font "
-         "size=\"2\"><b>Status</b></font></td><td align=\"center\"><font size=\"2\"><b>RAID "
-         "Level</b></font></td></tr>";
+  out +=
+      "<thead><tr><td align=\"center\"><font size=\"2\"><b>Volume</b></font></td><td align=\"center\"><font "
+      "size=\"2\"><b>Status</b></font></td><td align=\"center\"><font size=\"2\"><b>RAID "
+      "Level</b></font></td></tr>";
   out += "<tr><td colspan=\"3\"><hr /></td></tr></thead>";
   out += "<tbody>";
   for (const DiskInfo& disk : info.diskInfo) {

@@ -6,10 +6,8 @@ void ReplaceLFtoBR(const char* in, QvString& out) {
   out.clear();
   if (in == nullptr) return;
   for (const char* p = in; *p; ++p) {
-    if (*p == '\n')
-      out += "<br>";
-    else
-      out += *p;
+    if (*p == '\n') out += "<br>";
+    else out += *p;
   }
 }
 

@@ -12,10 +12,10 @@
 #include "base/Types.h"
 
 struct HotlineOption {
-  QvString szSMTP;     // host name or dotted IPv4 address
-  QvString szSender;   // "Name <address>" or a bare address
+  QvString szSMTP;    // host name or dotted IPv4 address
+  QvString szSender;  // "Name <address>" or a bare address
   QvString szSubject;
-  QvString szBody;     // user text in front of every notice; real line feeds
+  QvString szBody;  // user text in front of every notice; real line feeds
   BOOL bNeedAuth = FALSE;
   QvString szSmtpUser;
   QvString szSmtpPassword;

@@ -20,18 +20,12 @@ INotifyAction* CreateNotifyAction(ACTION_TYPE type, const NotifyTools& tools) {
     if (INotifyAction* made = maker(type)) return made;
   }
   switch (type) {
-    case Notify_EMail:
-      return new CEMailNotifyAction(tools.mail);
-    case Notify_DigitalOutput:
-      return new CDigitalOutputNotifyAction(tools);
-    case Notify_CMS:
-      return new CCMSNotifyAction(tools.lanes, tools.peers.central);
-    case Notify_PopupEMap:
-      return new CPopupEMapNotifyAction(tools.peers.viewers);
-    case Notify_OnScreen:
-      return new COnScreenNotifyAction(tools.peers);
-    default:
-      return nullptr;
+    case Notify_EMail: return new CEMailNotifyAction(tools.mail);
+    case Notify_DigitalOutput: return new CDigitalOutputNotifyAction(tools);
+    case Notify_CMS: return new CCMSNotifyAction(tools.lanes, tools.peers.central);
+    case Notify_PopupEMap: return new CPopupEMapNotifyAction(tools.peers.viewers);
+    case Notify_OnScreen: return new COnScreenNotifyAction(tools.peers);
+    default: return nullptr;
   }
 }
 

@@ -103,12 +103,9 @@ int CQVENResponder::CheckUser() {
   buffer[length] = '\0';
   if (user != kAdministrator) return kReplyInvalidUser;
   switch (CheckUserPassword(user.c_str(), buffer)) {
-    case kPasswordMatches:
-      return 0;
-    case kPasswordStoreUnreadable:
-      return 500;
-    default:
-      return kReplyPasswordIncorrect;
+    case kPasswordMatches: return 0;
+    case kPasswordStoreUnreadable: return 500;
+    default: return kReplyPasswordIncorrect;
   }
 }
 
@@ -199,8 +196,8 @@ void CQVENResponder::QVENGetIODev() {
     }
   }
   QvString reply;
-  SendStr(reply.Format("QVEN/1.0 200 OK\r\nDevice-Count: %d\r\n%s\r\n", static_cast<int>(devices.size()),
-                       lines.c_str()));
+  SendStr(
+      reply.Format("QVEN/1.0 200 OK\r\nDevice-Count: %d\r\n%s\r\n", static_cast<int>(devices.size()), lines.c_str()));
 }
 
 void CQVENResponder::QVENGetServerInfo() {

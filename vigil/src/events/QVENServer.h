@@ -86,8 +86,8 @@ class CQVENServer : public CTCPService {
   std::atomic<int> m_nMaxConn;
   std::atomic<BOOL> m_bStart;
   CQvCritSec m_csSession;
-  std::vector<CEventSession*> m_sessions;  // guarded by m_csSession
-  EventSessionTimings m_timings;           // guarded by m_csSession
+  std::vector<CEventSession*> m_sessions;               // guarded by m_csSession
+  EventSessionTimings m_timings;                        // guarded by m_csSession
   std::map<QvString, QvenHiddenMethod> m_hiddenRoutes;  // guarded by m_csSession
   CQVENReporter m_QvenReporter;
 };
@@ -102,7 +102,8 @@ class CQVENResponder : public CTCPResponder {
   void Do() override;
 
  private:
-  // 0 when the administrator's name and password came, else kReplyInvalidUser or kReplyPasswordIncorrect (formats/ReplyCodes.h).
+  // 0 when the administrator's name and password came, else kReplyInvalidUser or kReplyPasswordIncorrect
+  // (formats/ReplyCodes.h).
   int CheckUser();
   void ReturnOK();
   void ReturnError(int errorCode);

@@ -120,12 +120,9 @@ int poll_wrapper(int sock, int timeoutMs, POLLING_TYPE type) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
     int rc;
-    if (type == POLLING_READ)
-      rc = NetWaitReadable(sock, MsLeft(deadline));
-    else if (type == POLLING_WRITE)
-      rc = NetWaitWritable(sock, MsLeft(deadline));
-    else
-      rc = NetPollException(sock);
+    if (type == POLLING_READ) rc = NetWaitReadable(sock, MsLeft(deadline));
+    else if (type == POLLING_WRITE) rc = NetWaitWritable(sock, MsLeft(deadline));
+    else rc = NetPollException(sock);
     if (rc >= 0) return rc;
     if (NetLastError() != kNetErrInterrupted) return -1;
   }

@@ -25,9 +25,9 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace smtpkit {
 
 // Fixed files of the TLS set-up (under the root prefix).
-extern const char* const KEYFILE;        // client certificate chain and its encrypted key
-extern const char* const CA_LIST;        // trusted CAs for the server's certificate
-extern const char* const KEYPASS_FILE;   // the key's pass phrase, one line (mode 0600)
+extern const char* const KEYFILE;       // client certificate chain and its encrypted key
+extern const char* const CA_LIST;       // trusted CAs for the server's certificate
+extern const char* const KEYPASS_FILE;  // the key's pass phrase, one line (mode 0600)
 
 // How long each step may wait. The defaults are the product's; tests shorten them.
 struct Waits {

@@ -33,11 +33,11 @@ typedef _DS_DROPMODE DS_DropMode;
 // The 12-byte description of one call's result; it also follows every
 // frame on the playback stream.
 struct FrameDesc {
-  int32_t lSize;         // frame bytes produced (headers and payloads); 0: none
-  uint8_t nVideoFrame;   // video packets read in this call
-  uint8_t nAudioFrame;   // audio packets read in this call
-  uint16_t wFlag;        // 1: the stream header changed since the previous frame
-  int32_t lTimeStamp;    // ms from the start of the requested range
+  int32_t lSize;        // frame bytes produced (headers and payloads); 0: none
+  uint8_t nVideoFrame;  // video packets read in this call
+  uint8_t nAudioFrame;  // audio packets read in this call
+  uint16_t wFlag;       // 1: the stream header changed since the previous frame
+  int32_t lTimeStamp;   // ms from the start of the requested range
 };
 static_assert(sizeof(FrameDesc) == 12, "FrameDesc layout");
 static_assert(offsetof(FrameDesc, wFlag) == 6, "FrameDesc layout");

@@ -70,5 +70,4 @@ struct RcdLine {
 
 // Reads the next line of text from at, which it advances; false at the end
 // of the text. Lines skipped are counted in *bad (strict only).
-bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line,
-                 int* bad = nullptr);
+bool ReadRcdLine(const std::string& text, size_t& at, const RcdReadOptions& options, RcdLine& line, int* bad = nullptr);

@@ -93,16 +93,25 @@ enum PacketType : uint16_t {
 // Video or stream-control types; every other packet type is audio.
 inline bool IsVideoPacketType(unsigned type) {
   switch (type) {
-    case 0: case 1: case 2: case 4: case 16: case 32: case 64: case 128:
-    case 256: case 512: case 1024: case 2048: case 4096: case 8192:
-    case kPACKET_TYPE_I_FLIPPED: case kPACKET_TYPE_SUB_I_FLIPPED:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 8192:
+    case kPACKET_TYPE_I_FLIPPED:
+    case kPACKET_TYPE_SUB_I_FLIPPED: return true;
+    default: return false;
   }
 }
 
 // A record file or a live queue may start at these packets.
-inline bool IsIFramePacketType(unsigned type) {
-  return type == kPACKET_TYPE_I || type == kPACKET_TYPE_I_FLIPPED;
-}
+inline bool IsIFramePacketType(unsigned type) { return type == kPACKET_TYPE_I || type == kPACKET_TYPE_I_FLIPPED; }

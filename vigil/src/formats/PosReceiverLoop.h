@@ -94,7 +94,7 @@ class CPosReceiverLoop {
   IPosReceiverLink& m_link;
   PosReceiverOptions m_options;
   std::atomic<DWORD> m_heartbeatMs{0};
-  DWORD m_waitDataMs = 0;  // worker only
+  DWORD m_waitDataMs = 0;       // worker only
   BYTE m_buffer[kReadMax + 1];  // worker only
 };
 
@@ -134,4 +134,3 @@ class CPosReceiverSide : public ReceiverBase, public Socket, protected IPosRecei
   Socket m_HeartbeatSocket;
   CPosReceiverLoop m_loop;
 };
-

@@ -70,8 +70,8 @@ class CQvPosSettingXML {
   // vPosSetting and the last server element's values. A "Pos%05d" index
   // without its element leaves a record of reset values. TRUE also when the
   // document does not parse (nothing changed); FALSE without a POS folder.
-  static BOOL GetPosSettingFromXML(std::vector<EPOS_Setting>& vPosSetting, QvString& sServerIP,
-                                   QvString& sServerType, QvString& sServerVersion);
+  static BOOL GetPosSettingFromXML(std::vector<EPOS_Setting>& vPosSetting, QvString& sServerIP, QvString& sServerType,
+                                   QvString& sServerVersion);
   // Writes the list as a whole "PosSetup.xml" to sXmlFile, or to the POS
   // folder's file when it is null (nothing without a POS folder).
   static void FlushPosSettingToXML(std::vector<EPOS_Setting> vPosSetting, const char* sXmlFile);

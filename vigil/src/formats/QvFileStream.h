@@ -42,7 +42,7 @@ class CQvFileStream {
 
  private:
   FILE* m_file;
-  int m_pos;  // next unread byte in m_stream; kBufferSize when empty
+  int m_pos;   // next unread byte in m_stream; kBufferSize when empty
   int m_size;  // unread bytes in m_stream
   DWORD m_file_pos;
   DWORD m_file_size;

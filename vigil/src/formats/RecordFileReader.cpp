@@ -265,8 +265,8 @@ BOOL ScanRecordFileResync(const char* path, RecordFileScan& scan, std::vector<Re
       // A torn last packet (its header whole, its data cut) or zeros are
       // the ordinary end of a file cut off; anything else is kept aside.
       BYTE head[4];
-      const bool torn = file.Read(pos, head, std::min<size_t>(4, scan.fileSize - pos)) &&
-                        scan.fileSize - pos >= 2 && RecordReadWord(head) == ZYLO_PACKET_TAG;
+      const bool torn = file.Read(pos, head, std::min<size_t>(4, scan.fileSize - pos)) && scan.fileSize - pos >= 2 &&
+                        RecordReadWord(head) == ZYLO_PACKET_TAG;
       if (!torn && !walk.AllZero(pos, scan.fileSize)) tailGap = RecordByteRange{pos, scan.fileSize};
       return TRUE;
     }

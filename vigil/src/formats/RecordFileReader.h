@@ -21,11 +21,11 @@
 
 // One packet as the walk found it.
 struct RecordPacketInfo {
-  DWORD pos;          // offset of its header in the file
-  WORD type;          // PacketType
-  DWORD time_stamp;   // ms since the previous video packet
-  DWORD size;         // bytes after its header
-  DWORD headerSize;   // 12, or 40 in "VIVO" files
+  DWORD pos;         // offset of its header in the file
+  WORD type;         // PacketType
+  DWORD time_stamp;  // ms since the previous video packet
+  DWORD size;        // bytes after its header
+  DWORD headerSize;  // 12, or 40 in "VIVO" files
 };
 
 // The packet header at head (headerSize bytes: 12, or 40 in "VIVO" files)
@@ -36,12 +36,12 @@ constexpr DWORD kVivoPacketHeaderSize = 40;
 
 struct RecordFileScan {
   BYTE header[kRecordHeaderSize] = {0};
-  bool headerWhole = false;   // the file holds 64 header bytes
-  bool knownTag = false;      // the header's tag is one of the record tags
+  bool headerWhole = false;  // the file holds 64 header bytes
+  bool knownTag = false;     // the header's tag is one of the record tags
   std::vector<RecordPacketInfo> packets;
-  DWORD packetsEnd = 0;       // offset just after the last whole packet
+  DWORD packetsEnd = 0;  // offset just after the last whole packet
   DWORD fileSize = 0;
-  bool marker = false;        // FF FF FF FF stands at packetsEnd
+  bool marker = false;  // FF FF FF FF stands at packetsEnd
 };
 
 // Walks the packets of path. With ctx (started by the caller), the header

@@ -2,7 +2,8 @@
 
 #include "formats/QvFileTail.h"
 
-std::vector<BYTE> BuildRecordTail(qv::MD5_CTX* ctx, DWORD status, DWORD cameraId, const std::vector<IFrameInfo>& index) {
+std::vector<BYTE> BuildRecordTail(qv::MD5_CTX* ctx, DWORD status, DWORD cameraId,
+                                  const std::vector<IFrameInfo>& index) {
   CQvFileTail tail;
   QvFileTail_Encryption digest;
   QvFileTail_Status st;

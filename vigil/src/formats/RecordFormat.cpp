@@ -35,4 +35,3 @@ bool IsRecordFileTag(const BYTE* tag) {
   }
   return false;
 }
-

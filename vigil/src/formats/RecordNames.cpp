@@ -63,8 +63,8 @@ bool ParseSmall(const char*& s, int& v) {
 // server's time type takes them.
 bool RealTime(const RecordTime& t) {
   const CDateTime d(t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return d.GetStatus() == CDateTime::valid && d.GetYear() == t.year && d.GetMonth() == t.month &&
-         d.GetDay() == t.day && d.GetHour() == t.hour && d.GetMinute() == t.minute && d.GetSecond() == t.second;
+  return d.GetStatus() == CDateTime::valid && d.GetYear() == t.year && d.GetMonth() == t.month && d.GetDay() == t.day &&
+         d.GetHour() == t.hour && d.GetMinute() == t.minute && d.GetSecond() == t.second;
 }
 
 // One line of record.log without its line feed, as every reader takes it: a
@@ -138,8 +138,7 @@ QvString ChannelFolderName(int channel) {
 
 QvString RecordFileName(int channel, const RecordTime& t) {
   QvString s;
-  s.Format("C%05dA%04d%02d%02d%02d%02d%02d%03d.dat", channel, t.year, t.month, t.day, t.hour, t.minute, t.second,
-           t.ms);
+  s.Format("C%05dA%04d%02d%02d%02d%02d%02d%03d.dat", channel, t.year, t.month, t.day, t.hour, t.minute, t.second, t.ms);
   return s;
 }
 
@@ -233,8 +232,8 @@ bool ReadDayIndex(const char* path, std::vector<RcdEntry>& entries, int* bad) {
 
 QvString FormatRecordLogLine(const RecordLogEntry& e) {
   QvString s;
-  s.Format("%04d/%02d/%02d,%02d:%02d:%02d,%d,%d\n", e.time.year, e.time.month, e.time.day, e.time.hour,
-           e.time.minute, e.time.second, e.channel, static_cast<int>(e.operation));
+  s.Format("%04d/%02d/%02d,%02d:%02d:%02d,%d,%d\n", e.time.year, e.time.month, e.time.day, e.time.hour, e.time.minute,
+           e.time.second, e.channel, static_cast<int>(e.operation));
   return s;
 }
 

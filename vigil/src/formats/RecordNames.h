@@ -31,9 +31,9 @@ struct RecordTime {
   bool operator==(const RecordTime& o) const;
 };
 
-QvString DayFolderName(const RecordTime& t);                        // "YYYYMMDD"
-QvString ChannelFolderName(int channel);                            // "C%05d"
-QvString RecordFileName(int channel, const RecordTime& start);      // "C%05dA...ms.dat"
+QvString DayFolderName(const RecordTime& t);                    // "YYYYMMDD"
+QvString ChannelFolderName(int channel);                        // "C%05d"
+QvString RecordFileName(int channel, const RecordTime& start);  // "C%05dA...ms.dat"
 // "<root>/" with exactly one slash.
 QvString RootWithSlash(const char* root);
 // "<dayFolder>/C%05d.rcd": the day index of a channel, its only spelling.

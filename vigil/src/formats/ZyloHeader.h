@@ -33,7 +33,7 @@ static_assert(offsetof(ZyloPacketHeader, packet_size) == 8, "ZyloPacketHeader la
 
 // The first 12 bytes of the stream header, for readers that need no more.
 struct ZyloFileHeader {
-  char tag[4];  // "QVMJ", "QVM4", "H264", "MXPG", "VIVO"; readers accept "M4NP"
+  char tag[4];     // "QVMJ", "QVM4", "H264", "MXPG", "VIVO"; readers accept "M4NP"
   WORD file_type;  // 2
   WORD width;
   WORD height;

@@ -49,8 +49,8 @@ DaySchedule::DaySchedule() : m_type(kDaySched_None), m_slice_count(0), m_slice_s
 DaySchedule::~DaySchedule() { Destroy(); }
 
 bool DaySchedule::InDay(const CDateTime& t) {
-  return t.GetStatus() == CDateTime::valid && static_cast<LARGE_INTEGER>(t).QuadPart >=
-                                                  static_cast<LARGE_INTEGER>(sm_Min).QuadPart &&
+  return t.GetStatus() == CDateTime::valid &&
+         static_cast<LARGE_INTEGER>(t).QuadPart >= static_cast<LARGE_INTEGER>(sm_Min).QuadPart &&
          static_cast<LARGE_INTEGER>(t).QuadPart <= static_cast<LARGE_INTEGER>(sm_Max).QuadPart;
 }
 

@@ -35,14 +35,13 @@ enum DaySchedType {
   kDaySched_COUNT = 9
 };
 
-
 // One event that triggers recording in a slice of operation 5.
 struct EventRecordItem {
   EVENT_CATEGORY category = Category_Invalid;  // camera + 1, or 200 for an I/O box
-  EVENT_TYPE type = Event_Motion;  // 0 in an empty item
-  int diPin = -1;       // input pin from 0; -1 for motion
-  int deviceID = 0;     // the I/O box's identifier; 0 for cameras
-  int deviceIndex = -1; // the box's place in the box table; -1 for cameras
+  EVENT_TYPE type = Event_Motion;              // 0 in an empty item
+  int diPin = -1;                              // input pin from 0; -1 for motion
+  int deviceID = 0;                            // the I/O box's identifier; 0 for cameras
+  int deviceIndex = -1;                        // the box's place in the box table; -1 for cameras
   EventRecordItem() = default;
   EventRecordItem(const EventRecordItem&) = default;
   EventRecordItem& operator=(const EventRecordItem&) = default;

@@ -35,10 +35,9 @@ void RunOne(CRecordDigest::Lane* lane, const unsigned char* data, size_t blocks)
 #define G(x, y, z) _mm256_xor_si256(y, _mm256_and_si256(z, _mm256_xor_si256(x, y)))
 #define H(x, y, z) _mm256_xor_si256(_mm256_xor_si256(x, y), z)
 #define I(x, y, z) _mm256_xor_si256(y, _mm256_or_si256(x, _mm256_xor_si256(z, ones)))
-#define STEP(R, f, a, b, c, d, k, s, w)                                                                         \
-  a = _mm256_add_epi32(                                                                                        \
-      b, R<s>(_mm256_add_epi32(_mm256_add_epi32(a, f(b, c, d)),                                                \
-                               _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w))))
+#define STEP(R, f, a, b, c, d, k, s, w) \
+  a = _mm256_add_epi32(b, R<s>(_mm256_add_epi32(_mm256_add_epi32(a, f(b, c, d)), \
+                                                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(k)), w))))
 // The 64 steps of one block (RFC 1321), rotating with R.
 #define MD5_STEPS(R) \
   STEP(R, F, a, b, c, d, 0xd76aa478u, 7, m[0]); \
@@ -178,7 +177,7 @@ __attribute__((target("avx2"))) inline void LoadWords(const unsigned char* const
   }
 
 __attribute__((target("avx2"))) void RunEight(CRecordDigest::Lane* const* lanes, const unsigned char* const* data,
-                                               int count, size_t blocks) {
+                                              int count, size_t blocks) {
   MD5_RUN_EIGHT(RotateShifting)
 }
 
@@ -267,8 +266,7 @@ class CRecordDigestLanes {
       }
     }
     for (CRecordDigest* d : m_set) d->m_inSet = !d->m_waiting.empty();
-    m_set.erase(std::remove_if(m_set.begin(), m_set.end(), [](CRecordDigest* d) { return !d->m_inSet; }),
-                m_set.end());
+    m_set.erase(std::remove_if(m_set.begin(), m_set.end(), [](CRecordDigest* d) { return !d->m_inSet; }), m_set.end());
   }
 
  private:

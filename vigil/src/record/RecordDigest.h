@@ -67,8 +67,7 @@ class CRecordDigest {
   // eight at a time, on BestUnit() or on unit when that is not beyond it.
   // Exposed for the tests and the benchmark.
   static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks);
-  static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks,
-                        Unit unit);
+  static void RunBlocks(Lane* const* lanes, const unsigned char* const* data, int count, size_t blocks, Unit unit);
 
  private:
   friend class CRecordDigestLanes;
@@ -97,5 +96,5 @@ class CRecordDigest {
   std::deque<Segment> m_waiting;
   size_t m_waitingBytes;
   std::vector<std::vector<unsigned char>> m_free;  // chunks to use again
-  bool m_inSet;  // stands in the set of digests with blocks waiting
+  bool m_inSet;                                    // stands in the set of digests with blocks waiting
 };

@@ -18,10 +18,10 @@ namespace {
 void DefaultHeader(BYTE* header) {
   memset(header, 0, kRecordHeaderSize);
   memcpy(header, "QVM4", 4);
-  header[4] = 2;                                   // file_type
-  header[6] = 320 & 0xFF, header[7] = 320 >> 8;    // width
-  header[8] = 240;                                 // height
-  header[10] = 30;                                 // frame_rate
+  header[4] = 2;                                 // file_type
+  header[6] = 320 & 0xFF, header[7] = 320 >> 8;  // width
+  header[8] = 240;                               // height
+  header[10] = 30;                               // frame_rate
 }
 
 // Splits the five-minute rule: a file spans at most this much video time.
@@ -288,16 +288,16 @@ void CRecordFileManager::WritePacket(long channel, BYTE* header, int headerLen, 
   WritePacketAt(channel, header, headerLen, payload, payloadLen, type, time, timeMs);
 }
 
-BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,
-                                      int bufferLen, PacketType packet_type, BOOL, DWORD) {
+BOOL CRecordFileManager::HandlePacket(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                                      PacketType packet_type, BOOL, DWORD) {
   time_t now;
   WORD nowMs;
   StoreWallNow(now, nowMs);
   return WritePacketAt(channel_index, pHeader, headerLen, pBuffer, bufferLen, packet_type, now, nowMs);
 }
 
-BOOL CRecordFileManager::WritePacketAt(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer,
-                                       int bufferLen, PacketType packet_type, time_t now, WORD nowMs) {
+BOOL CRecordFileManager::WritePacketAt(long channel_index, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                                       PacketType packet_type, time_t now, WORD nowMs) {
   if (!IsCameraChannel(channel_index)) return FALSE;
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   if (!m_IsStarted[channel_index].load()) {
@@ -321,7 +321,8 @@ BOOL CRecordFileManager::WritePacketAt(long channel_index, BYTE* pHeader, int he
   const bool onEvent = rec.fRecordOnEvent == TRUE;
   g_RecordingStatus[channel_index].store(m_folderFault[channel_index].load(std::memory_order_relaxed)
                                              ? kRECORDING_STATUS_NONE
-                                             : Waiting(rec) ? kRECORDING_STATUS_EVENT : kRECORDING_STATUS_RECORDING);
+                                         : Waiting(rec) ? kRECORDING_STATUS_EVENT
+                                                        : kRECORDING_STATUS_RECORDING);
   if (audio && !__atomic_load_n(&m_bRecordAudio[channel_index], __ATOMIC_RELAXED)) return TRUE;
   // Waiting keeps no file open: only a file begun and lost outside it (no
   // root, a failed write) makes the channel start over at an I-frame.
@@ -456,8 +457,8 @@ BOOL CRecordFileManager::OpenCapFile(RecordFile& rec) {
       // Nothing can be recorded here: the channel says so and the disk is
       // reported abnormal until a folder can be made again.
       if (!m_folderFault[ch].exchange(TRUE)) {
-        StoreNotice("Record store: channel %d cannot record, folder %s%s cannot be made", ch + 1,
-                    rec.file_path.c_str(), rec.out_filepath_2.c_str());
+        StoreNotice("Record store: channel %d cannot record, folder %s%s cannot be made", ch + 1, rec.file_path.c_str(),
+                    rec.out_filepath_2.c_str());
       }
       g_RecordingStatus[ch].store(kRECORDING_STATUS_NONE);
       return FALSE;
@@ -517,14 +518,15 @@ void CRecordFileManager::StoredPacketHeader(RecordFile& rec, const BYTE* pHeader
   // "VIVO" streams keep their own size field and are walked by their header.
   if (RecordReadDword(head + 8) != stored && memcmp(rec.aHeader, "VIVO", 4) != 0) {
     if (rec.current_file_pointer == static_cast<DWORD>(rec.header_size) || iframe) {
-      QV_ASSERT_FAILF("channel %u packet_size %u, %u bytes stored", rec.channel_index, RecordReadDword(head + 8), stored);
+      QV_ASSERT_FAILF("channel %u packet_size %u, %u bytes stored", rec.channel_index, RecordReadDword(head + 8),
+                      stored);
     }
     RecordPutDword(head + 8, stored);
   }
 }
 
-BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer,
-                                            int bufferLen, bool iframe) {
+BOOL CRecordFileManager::ProcessWritePacket(RecordFile& rec, BYTE* pHeader, int headerLen, BYTE* pBuffer, int bufferLen,
+                                            bool iframe) {
   if (!rec.file.IsOpen()) {
     FailFile(rec);
     return FALSE;
@@ -619,7 +621,8 @@ BOOL CRecordFileManager::GetCurrentRecordingFolder(QvString& folder) {
 QvString CRecordFileManager::TodayFolder(BOOL create) {
   QvString root;
   if (!GetCurrentRecordingFolder(root)) return QvString();
-  const QvString folder = RootWithSlash(root.c_str()) + DayFolderName(RecordTime::FromTimeT(QvWallSeconds(), 0)).c_str();
+  const QvString folder =
+      RootWithSlash(root.c_str()) + DayFolderName(RecordTime::FromTimeT(QvWallSeconds(), 0)).c_str();
   if (create) MakeStoreDir(folder.c_str());
   return folder;
 }

@@ -61,11 +61,11 @@ struct RecordFile {
   DWORD channel_index = 0;
   BYTE aHeader[kRecordHeaderSize];  // begins every file of the channel
   int header_size = kRecordHeaderSize;
-  BOOL fTotalTimeSpanDirty = FALSE;  // video counted since the last open/close
-  BOOL fTotalFileSizeDirty = FALSE;  // bytes added since the last open/close
-  BOOL bLocationChanged = FALSE;     // the next I-frame begins a file under the new root
-  BOOL bForceChangeFile = FALSE;     // the next I-frame begins a new file
-  BYTE fps = 0;                      // 0: nothing begun since the last reset
+  BOOL fTotalTimeSpanDirty = FALSE;         // video counted since the last open/close
+  BOOL fTotalFileSizeDirty = FALSE;         // bytes added since the last open/close
+  BOOL bLocationChanged = FALSE;            // the next I-frame begins a file under the new root
+  BOOL bForceChangeFile = FALSE;            // the next I-frame begins a new file
+  BYTE fps = 0;                             // 0: nothing begun since the last reset
   DWORD prev_record_iframe_time_stamp = 0;  // ms in the file of its first I-frame
   DWORD current_iframe_time_stamp = 0;      // ms in the file of the latest I-frame
   DWORD current_file_pointer = 0;           // where the next packet lands
@@ -73,13 +73,13 @@ struct RecordFile {
   time_t start_time = 0;                    // wall-clock start of the current file
   WORD start_time_ms = 0;
   ScheduleOperation eCurrOperation = kSCHEDULE_OPERATION_NONE;
-  QvString file_path;                       // root of the current file, ending in "/"
-  QvString out_filename;                    // "C%05dA....dat"
-  QvString out_filepath_1;                  // "YYYYMMDD"
-  QvString out_filepath_2;                  // "YYYYMMDD/C%05d/hh"
-  QvString out_fullpath;                    // out_filepath_2 + "/" + out_filename
-  CRecordFileWriter file;                   // the open record file
-  std::vector<IFrameInfo> IFrameArray;      // I-frames of the open file
+  QvString file_path;                   // root of the current file, ending in "/"
+  QvString out_filename;                // "C%05dA....dat"
+  QvString out_filepath_1;              // "YYYYMMDD"
+  QvString out_filepath_2;              // "YYYYMMDD/C%05d/hh"
+  QvString out_fullpath;                // out_filepath_2 + "/" + out_filename
+  CRecordFileWriter file;               // the open record file
+  std::vector<IFrameInfo> IFrameArray;  // I-frames of the open file
   DWORD preAlarmTime = 5000;
   DWORD postAlarmTime = 5000;
   BOOL fRecordOnEvent = FALSE;
@@ -93,8 +93,8 @@ struct RecordFile {
   std::vector<BYTE> IBlock;
   int video_frame_captured = 0;  // frames in the block
   int audio_frame_captured = 0;
-  int headerCount = 0;  // SetFileHeader calls, for status readers
-  QvString dayInUse;    // the day folder marked in use for the open file
+  int headerCount = 0;      // SetFileHeader calls, for status readers
+  QvString dayInUse;        // the day folder marked in use for the open file
   uint64_t start_mono = 0;  // monotonic ms at the file's start: tells a clock step from time passing
 };
 

@@ -72,10 +72,10 @@ class CRecordFileWriter {
   std::string m_path;
   CRecordDigest m_digest;
   std::vector<BYTE> m_buffer;
-  DWORD m_size;      // logical size: written + buffered
-  DWORD m_written;   // bytes handed to the file
-  DWORD m_wholeEnd;  // end of the last whole packet
-  DWORD m_wholeOnDisk;  // end of the last whole packet handed to the file
+  DWORD m_size;                      // logical size: written + buffered
+  DWORD m_written;                   // bytes handed to the file
+  DWORD m_wholeEnd;                  // end of the last whole packet
+  DWORD m_wholeOnDisk;               // end of the last whole packet handed to the file
   std::vector<DWORD> m_pendingEnds;  // ends of whole packets still buffered
   static bool s_digest;
 };

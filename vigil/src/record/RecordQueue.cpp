@@ -95,8 +95,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
   }
   // The store begins a file only at a key picture's first slice; so does a
   // drop end, so the first picture after a drop decodes.
-  const bool pictureStart =
-      video && !(h264 && H264FirstSliceStart(payload, payloadLen) == H264SliceStart::kLaterSlice);
+  const bool pictureStart = video && !(h264 && H264FirstSliceStart(payload, payloadLen) == H264SliceStart::kLaterSlice);
   const bool keyStart = pictureStart && IsIFramePacketType(type);
   Item item;
   item.headerLen = headerLen;
@@ -163,8 +162,7 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
   }
   // The system log only queues its line: no wait on the disk here.
   if (began) {
-    StoreNotice("Record store: channel %ld: the disk is behind, pictures are dropped up to a key picture",
-                channel + 1);
+    StoreNotice("Record store: channel %ld: the disk is behind, pictures are dropped up to a key picture", channel + 1);
   }
   if (ended) {
     StoreNotice("Record store: channel %ld: the disk caught up, %llu pictures were dropped", channel + 1,
@@ -187,8 +185,8 @@ void CRecordQueue::Run(int channel) {
       m_writer->WriteHeader(static_cast<DWORD>(channel), item.bytes.data(), static_cast<int>(item.bytes.size()));
     } else {
       m_writer->WritePacket(channel, item.bytes.data(), item.headerLen, item.bytes.data() + item.headerLen,
-                            static_cast<int>(item.bytes.size()) - item.headerLen, item.type, item.isAudio,
-                            item.time, item.timeMs);
+                            static_cast<int>(item.bytes.size()) - item.headerLen, item.type, item.isAudio, item.time,
+                            item.timeMs);
     }
     item = Item();
     lock.lock();

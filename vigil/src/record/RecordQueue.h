@@ -47,13 +47,13 @@ class CRecordQueue : public IRecordPacketSink {
    public:
     virtual ~IWriter() = default;
     virtual void WriteHeader(DWORD channel, BYTE* header, int length) = 0;
-    virtual void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
-                             PacketType type, BOOL isAudio, time_t time, WORD timeMs) = 0;
+    virtual void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
+                             BOOL isAudio, time_t time, WORD timeMs) = 0;
   };
   // Sees each stream header and packet as the receiver hands it over, on the
   // receiver's thread, before it is queued (lock-order checks, test taps).
-  typedef void (*HandOverTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload,
-                              int payloadLen, PacketType type, BOOL isAudio, void* context);
+  typedef void (*HandOverTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
+                              PacketType type, BOOL isAudio, void* context);
 
   // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
   // the close of every channel's file at the same moment.
@@ -126,7 +126,7 @@ class CRecordQueue : public IRecordPacketSink {
     char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
     std::thread writer;               // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
-    std::atomic<int> handing{0};      // receivers inside the hand-over
+    std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
   };
 

@@ -203,14 +203,10 @@ void CRecordFileManager::HandleRecycle(time_t curr_time) {
   }
   const STORAGE_PARAM::SP_ERROR err = m_storage_param.GetError();
   switch (err) {
-    case STORAGE_PARAM::SP_SUCCESS:
-      return;
+    case STORAGE_PARAM::SP_SUCCESS: return;
     case STORAGE_PARAM::SP_NEEDRECYCLE:
-    case STORAGE_PARAM::SP_VERYLOWFREEDISK:
-      break;
-    default:
-      SetDiskFull(TRUE);
-      return;
+    case STORAGE_PARAM::SP_VERYLOWFREEDISK: break;
+    default: SetDiskFull(TRUE); return;
   }
   const bool exhausted = err == STORAGE_PARAM::SP_VERYLOWFREEDISK;
   if (!m_storage_param.GetRecycleEnabled()) {

@@ -246,8 +246,7 @@ bool CRecordFileManager::RepairOrphans(const std::string& day) {
   return complete;
 }
 
-void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart,
-                                         const RecordTime* notAfter) {
+void CRecordFileManager::RepairStopLines(const std::string& day, time_t now, bool atStart, const RecordTime* notAfter) {
   const std::string log = day + "/record.log";
   // A torn last line would stay unreadable where nothing is appended again.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {

@@ -37,7 +37,6 @@ void Note(std::vector<std::string>& findings, Inv broken, const std::string& pat
 // A file indexed this much longer than its video: its end says nothing.
 constexpr time_t kIndexSlackSeconds = 3600;
 
-
 bool SameIndex(const std::vector<IFrameInfo>& a, const std::vector<IFrameInfo>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -261,7 +260,7 @@ BOOL CheckRecordStore(const char* root, const RecordCheckOptions& options, std::
                static_cast<long long>(endEarliest - startLatest), video / 1000);
         } else {
           const long long missingMs = (static_cast<long long>(startEarliest) * 1000 + e.start.ms + video) -
-                                   (static_cast<long long>(endLatest) * 1000 + e.end.ms);
+                                      (static_cast<long long>(endLatest) * 1000 + e.end.ms);
           if (missingMs > 0) {
             Note(findings, Inv::kIndexEndAfterStart, rcd, "%s ends %lld ms before its last picture", rel.c_str(),
                  missingMs);

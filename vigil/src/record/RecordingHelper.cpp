@@ -58,9 +58,7 @@ namespace {
 constexpr size_t kLineStripes = 16;
 CQvCritSec g_lineLocks[kLineStripes];
 
-CQvCritSec& LineLock(const std::string& path) {
-  return g_lineLocks[std::hash<std::string>()(path) % kLineStripes];
-}
+CQvCritSec& LineLock(const std::string& path) { return g_lineLocks[std::hash<std::string>()(path) % kLineStripes]; }
 
 // Lines whose append failed, per file in the order they were written.
 CQvCritSec g_csPending;
@@ -114,8 +112,7 @@ bool AppendOne(const std::string& path, const std::string& text, bool skipWhenLa
   long long size = QvFileSize(path.c_str());
   if (size < 0) size = 0;
   if (!CutTornEnd(path, size)) return false;
-  if (skipWhenLast && size >= static_cast<long long>(text.size()) &&
-      ReadTail(path, size, text.size()) == text) {
+  if (skipWhenLast && size >= static_cast<long long>(text.size()) && ReadTail(path, size, text.size()) == text) {
     return true;
   }
   IStoreFileIO& io = StoreIO();
@@ -441,9 +438,8 @@ std::vector<std::string> ListChannelRecordFiles(const char* root, int channel, b
       }
     }
   }
-  std::sort(loose.begin(), loose.end(), [](const std::string& a, const std::string& b) {
-    return a.substr(a.rfind('/')) < b.substr(b.rfind('/'));
-  });
+  std::sort(loose.begin(), loose.end(),
+            [](const std::string& a, const std::string& b) { return a.substr(a.rfind('/')) < b.substr(b.rfind('/')); });
   out.insert(out.end(), loose.begin(), loose.end());
   return out;
 }

@@ -182,8 +182,7 @@ BOOL ScheduleBasket::QueryCustomList(CDateTime* array, int array_size, int& arra
   return n == m_custom_count ? TRUE : FALSE;
 }
 
-BOOL ScheduleBasket::QueryHolidayList(CDateTime* array, int array_size, int& array_size_read,
-                                      int& array_size_needed) {
+BOOL ScheduleBasket::QueryHolidayList(CDateTime* array, int array_size, int& array_size_read, int& array_size_needed) {
   array_size_read = 0;
   array_size_needed = m_holiday_count;
   if (array == nullptr) return FALSE;

@@ -53,9 +53,9 @@ BOOL CheckMD(int camid) {
 BOOL GetDIONum(int* diNums, int* doNums) {
   if (diNums == nullptr || doNums == nullptr) return FALSE;
   return ForEachCameraRecord([&](int ch, LITE_CONNECT_PARAM& p) {
-           diNums[ch] = doNums[ch] = 0;
-           IPCamGetIOInfo(&p, diNums[ch], doNums[ch]);
-         })
+    diNums[ch] = doNums[ch] = 0;
+    IPCamGetIOInfo(&p, diNums[ch], doNums[ch]);
+  })
              ? TRUE
              : FALSE;
 }

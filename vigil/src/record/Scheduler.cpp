@@ -214,7 +214,8 @@ BOOL Scheduler::Update() {
       SetScheduleMode(m_eNextScheduleMode);
       m_eCurrScheduleMode = m_eNextScheduleMode;
     }
-    for (int ch = 0; ch < ChannelCount(); ++ch) UpdateChannelOperation(static_cast<DWORD>(ch), kRECORDING_MODE_SCHEDULE);
+    for (int ch = 0; ch < ChannelCount(); ++ch)
+      UpdateChannelOperation(static_cast<DWORD>(ch), kRECORDING_MODE_SCHEDULE);
     if (curr != kRECORDING_MODE_SCHEDULE) Log("Start recording by schedule");
     m_eCurrRecordingMode = kRECORDING_MODE_SCHEDULE;
   }
@@ -253,7 +254,8 @@ BOOL Scheduler::UpdateChannelOperation(DWORD channel_index, SchedSlice* pSlice) 
   const int ch = static_cast<int>(channel_index);
   if (pSlice->operation == kSCHEDULE_OPERATION_NONE) store->Stop(ch);
   store->SwitchOperation(channel_index, pSlice);
-  if (pSlice->operation == kSCHEDULE_OPERATION_RECORD_ONLY || pSlice->operation == kSCHEDULE_OPERATION_RECORD_ON_EVENT) {
+  if (pSlice->operation == kSCHEDULE_OPERATION_RECORD_ONLY ||
+      pSlice->operation == kSCHEDULE_OPERATION_RECORD_ON_EVENT) {
     store->Start(ch, pSlice->operation, FALSE);
   }
   return TRUE;

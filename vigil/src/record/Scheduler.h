@@ -25,11 +25,7 @@
 #include "record/ScheduleBasket.h"
 #include "record/ScheduleIniFile.h"
 
-enum _RecordingMode : int32_t {
-  kRECORDING_MODE_NONE = 0,
-  kRECORDING_MODE_ALWAYS = 1,
-  kRECORDING_MODE_SCHEDULE = 2
-};
+enum _RecordingMode : int32_t { kRECORDING_MODE_NONE = 0, kRECORDING_MODE_ALWAYS = 1, kRECORDING_MODE_SCHEDULE = 2 };
 typedef _RecordingMode RECORDING_MODE;
 
 enum _SCHEDULE_MODE : int32_t { kSCHEDULE_MODE_NONE = 0, kSCHEDULE_MODE_DAY = 1, kSCHEDULE_MODE_WEEK = 2 };

@@ -47,7 +47,8 @@ void Announce(const QvString& root, STORAGE_PARAM::ROOT_STATE state) {
     text.Format("Recording volume %s refused: %s", root.c_str(), STORAGE_PARAM::RefusalReason(state).c_str());
   }
   fprintf(stderr, "vigil: %s\n", text.c_str());
-  if (g_pSystemLogd) g_pSystemLogd->WriteLog(state == STORAGE_PARAM::ROOT_USABLE ? LOG_NOTICE : LOG_CRIT, text, nullptr);
+  if (g_pSystemLogd)
+    g_pSystemLogd->WriteLog(state == STORAGE_PARAM::ROOT_USABLE ? LOG_NOTICE : LOG_CRIT, text, nullptr);
 }
 
 }  // namespace
@@ -67,22 +68,17 @@ STORAGE_PARAM::STORAGE_PARAM()
 QvString STORAGE_PARAM::RefusalReason(ROOT_STATE state) {
   QvString text;
   switch (state) {
-    case ROOT_MISSING:
-      text = "the folder does not exist (no disk mounted)";
-      break;
+    case ROOT_MISSING: text = "the folder does not exist (no disk mounted)"; break;
     case ROOT_ON_SYSTEM_FS:
       text.Format("the folder lies on the system's own file system (that of %s), not on a disk of its own",
                   QvSystemFsPath().c_str());
       break;
-    case ROOT_NOT_WRITABLE:
-      text = "the folder is not writable (a read-only disk, or no write permission)";
-      break;
+    case ROOT_NOT_WRITABLE: text = "the folder is not writable (a read-only disk, or no write permission)"; break;
     case ROOT_SYSTEM_FS_UNKNOWN:
       text.Format("the system's own file system (that of %s) cannot be read to tell a disk from it",
                   QvSystemFsPath().c_str());
       break;
-    default:
-      break;
+    default: break;
   }
   return text;
 }

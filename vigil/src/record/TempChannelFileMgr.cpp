@@ -62,8 +62,8 @@ bool CCopyTempFileThread::CopyRange(FILE* src, DWORD pos, DWORD size, CRecordFil
     while (packet > 0) {
       const size_t n = std::min<size_t>(packet, kChunk);
       if (fread(chunk.data(), 1, n, src) != n) {
-        QV_ASSERT_FAILF("fread error: range of %u at %u, errno(%d) feof(%d) ferror(%d)", size, pos, errno,
-                        feof(src), ferror(src));
+        QV_ASSERT_FAILF("fread error: range of %u at %u, errno(%d) feof(%d) ferror(%d)", size, pos, errno, feof(src),
+                        ferror(src));
         out.DropPartial();
         return false;
       }
@@ -129,7 +129,8 @@ DWORD CCopyTempFileThread::ThreadProc() {
       QV_ASSERT_FAILF("pre-alarm copy wrote no whole I-frame: %s", path.c_str());
       out.Abandon();
       StoreIO().Unlink(path.c_str());
-    } else if (out.IsOpen() && out.Close(otherUsed ? kRecordStatusPreAlarm2 : kRecordStatusPreAlarm, job.camId, index)) {
+    } else if (out.IsOpen() &&
+               out.Close(otherUsed ? kRecordStatusPreAlarm2 : kRecordStatusPreAlarm, job.camId, index)) {
       RcdEntry e;
       e.channel = job.channel;
       e.start = start;
@@ -286,8 +287,8 @@ BOOL CTempChannelFileMgr::WriteOutRecordFile(RecordFile* pCF, DWORD span) {
   long long offset = 0;
   if (useOther) {
     origin = RecordTime::FromTimeT(other.start_time, other.start_time_ms);
-    offset = (static_cast<long long>(cur.start_time) - other.start_time) * 1000 + cur.start_time_ms -
-             other.start_time_ms;
+    offset =
+        (static_cast<long long>(cur.start_time) - other.start_time) * 1000 + cur.start_time_ms - other.start_time_ms;
   }
   const RecordTime fileStart = AddMilliseconds(origin, useOther ? other_start_ts : start_ts);
   const RecordTime fileEnd = AddMilliseconds(curStart, cur.nTimeSpan);
@@ -307,9 +308,9 @@ BOOL CTempChannelFileMgr::WriteOutRecordFile(RecordFile* pCF, DWORD span) {
     }
   }
   for (size_t k = i; k < cur.IFrameArray.size(); ++k) {
-    job.index.push_back(IFrameInfo{cur.IFrameArray[k].pos + other_write_size + headerSize - start_pos,
-                                   static_cast<DWORD>(cur.IFrameArray[k].time_stamp + offset - start_ts -
-                                                      other_start_ts)});
+    job.index.push_back(
+        IFrameInfo{cur.IFrameArray[k].pos + other_write_size + headerSize - start_pos,
+                   static_cast<DWORD>(cur.IFrameArray[k].time_stamp + offset - start_ts - other_start_ts)});
   }
   CloseFile(cur, false);
   CloseFile(other, false);

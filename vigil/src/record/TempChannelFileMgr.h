@@ -30,12 +30,12 @@ struct RecordFile;
 struct TempChannelFile {
   time_t start_time = 0;  // wall-clock time of the file's first I-frame
   WORD start_time_ms = 0;
-  int fd = -1;            // open for writing, or -1
+  int fd = -1;  // open for writing, or -1
   std::string fullPathName;
   int video_frame_captured = 0;
   int audio_frame_captured = 0;
-  DWORD nFileSize = 0;    // bytes in the file; 0: empty
-  DWORD nTimeSpan = 0;    // ms from the first I-frame to the end of the last block
+  DWORD nFileSize = 0;                  // bytes in the file; 0: empty
+  DWORD nTimeSpan = 0;                  // ms from the first I-frame to the end of the last block
   std::vector<IFrameInfo> IFrameArray;  // one entry per stored block
   void Clear();
 };
@@ -49,9 +49,9 @@ class CCopyTempFileThread : public CQvThread {
     std::string src2;               // the other one (older part), may be empty
     DWORD start_pos = 0, write_size = 0, other_start_pos = 0, other_write_size = 0;
     std::vector<BYTE> header;
-    QvString root;                  // ending in "/"
+    QvString root;  // ending in "/"
     int channel = 0;
-    RecordTime start, end;          // the file's computed start and end
+    RecordTime start, end;  // the file's computed start and end
     DWORD camId = kNoCameraID;
     CRecordFileManager* owner = nullptr;  // told when the day folder is free again
     QvString dayInUse;

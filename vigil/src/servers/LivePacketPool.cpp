@@ -52,8 +52,7 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
       int best = -1;
       for (int i = 0; i < slot.count; ++i) {
         const size_t cap = slot.buffers[i]->capacity();
-        if (cap >= need && cap <= need + need / 2 + kSlack &&
-            (best < 0 || cap < slot.buffers[best]->capacity())) {
+        if (cap >= need && cap <= need + need / 2 + kSlack && (best < 0 || cap < slot.buffers[best]->capacity())) {
           best = i;
         }
       }
@@ -88,9 +87,8 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
   // Shared bytes that come back here when their last holder lets go.
   std::shared_ptr<const Buffer> Share(int port, std::unique_ptr<Buffer> bytes) {
     std::shared_ptr<SpareBuffers> self = shared_from_this();
-    return std::shared_ptr<const Buffer>(bytes.release(), [self, port](const Buffer* b) {
-      self->Give(port, const_cast<Buffer*>(b));
-    });
+    return std::shared_ptr<const Buffer>(bytes.release(),
+                                         [self, port](const Buffer* b) { self->Give(port, const_cast<Buffer*>(b)); });
   }
 
  private:

@@ -9,14 +9,10 @@ const char* Words(LoginRefusal why) {
   switch (why) {
     case LoginRefusal::kNoAccount:
       return "no account of that name (\"access\" is read at start and again when \"/tmp/access.flag\" appears)";
-    case LoginRefusal::kWrongPassword:
-      return "wrong password";
-    case LoginRefusal::kPasswordStoreUnreadable:
-      return "the password file (\"/etc/shadow\") cannot be read";
-    case LoginRefusal::kNoRight:
-      return "the account has no right to this service";
-    case LoginRefusal::kTooManyViewers:
-      return "as many viewers as allowed are logged in";
+    case LoginRefusal::kWrongPassword: return "wrong password";
+    case LoginRefusal::kPasswordStoreUnreadable: return "the password file (\"/etc/shadow\") cannot be read";
+    case LoginRefusal::kNoRight: return "the account has no right to this service";
+    case LoginRefusal::kTooManyViewers: return "as many viewers as allowed are logged in";
   }
   return "refused";
 }

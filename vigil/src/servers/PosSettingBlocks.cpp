@@ -16,14 +16,15 @@ std::string DeviceBlock(const EPOS_Setting& s) {
   QvString b;
   b.Format(
       "%s: %u\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %u\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n%s: %d\r\n"
-      "%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\nAssociation-Count: %d\r\n",
+      "%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\n%s: %s\r\nAssociation-Count: "
+      "%d\r\n",
       "PosId", s.PosId, "Status", s.Status.c_str(), "Name", s.Name.c_str(), "IP", s.IP.c_str(), "Port", s.Port,
       "bActive", s.bActive, "bShowOSD", s.bShowOSD, "DisplayTimeout", static_cast<int>(s.DisplayTimeout),
-      "bDisplayTimeout", s.bDisplayTimeout, "bRecord", s.bRecord, "ScrollDelayTime", static_cast<int>(s.ScrollDelayTime),
-      "TagFilterName", s.TagFilterName.c_str(), "SerialBoxType", s.SerialBoxType.c_str(), "Baudrate",
-      s.Baudrate.c_str(), "DataBits", s.DataBits.c_str(), "Parity", s.Parity.c_str(), "StopBits", s.StopBits.c_str(),
-      "DataSourceType", s.DataSourceType.c_str(), "FlowControl", s.FlowControl.c_str(), "FIFOStatus",
-      s.FIFOStatus.c_str(), static_cast<int>(s.vAssociation.size()));
+      "bDisplayTimeout", s.bDisplayTimeout, "bRecord", s.bRecord, "ScrollDelayTime",
+      static_cast<int>(s.ScrollDelayTime), "TagFilterName", s.TagFilterName.c_str(), "SerialBoxType",
+      s.SerialBoxType.c_str(), "Baudrate", s.Baudrate.c_str(), "DataBits", s.DataBits.c_str(), "Parity",
+      s.Parity.c_str(), "StopBits", s.StopBits.c_str(), "DataSourceType", s.DataSourceType.c_str(), "FlowControl",
+      s.FlowControl.c_str(), "FIFOStatus", s.FIFOStatus.c_str(), static_cast<int>(s.vAssociation.size()));
   return b;
 }
 

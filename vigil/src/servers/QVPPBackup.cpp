@@ -250,8 +250,8 @@ BOOL CQVPPResponder::PrepareFileRecord(int channel, CBackupInfo& info, const CDa
   return TRUE;
 }
 
-BOOL CQVPPResponder::PrepareRecordLog(CQvDayLogs* logs, CBackupInfo& info, const CDateTime& start,
-                                      const CDateTime& end, DWORD64 cameras, const QvString& folder) {
+BOOL CQVPPResponder::PrepareRecordLog(CQvDayLogs* logs, CBackupInfo& info, const CDateTime& start, const CDateTime& end,
+                                      DWORD64 cameras, const QvString& folder) {
   if (folder.empty()) return FALSE;
   const CDateTime first = Midnight(start), last = Midnight(end);
   for (const DayLogEntry& day : logs->m_vDayLog) {

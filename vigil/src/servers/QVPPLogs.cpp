@@ -19,7 +19,6 @@ constexpr DWORD kAnyCameraId = 50000;
 // end): a 2,048-byte header holds no more lines than this bound.
 constexpr int kMaxLogLines = 2048 / 14;
 
-
 void ReplaceControls(QvString& text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';

@@ -33,7 +33,8 @@ void PutRaw(std::vector<BYTE>& out, const T& v) {
 // One file block of the reply: its length, then name, times, rate, frames,
 // offset and the index as the source holds it.
 void PutFileBlock(std::vector<BYTE>& out, const H264FileInfo& f) {
-  const DWORD length = static_cast<DWORD>(f.H264FileName.size() + 53 + 4 * (f.IFilePointer.size() + f.IFrameTimeStamp.size()));
+  const DWORD length =
+      static_cast<DWORD>(f.H264FileName.size() + 53 + 4 * (f.IFilePointer.size() + f.IFrameTimeStamp.size()));
   PutRaw(out, length);
   out.insert(out.end(), f.H264FileName.begin(), f.H264FileName.end());
   out.push_back(0);
@@ -146,9 +147,8 @@ void CQVPPResponder::QVPPSetupFileInfo() {
   DWORD camera = 0;
   GetOptionAsDWORD(m_RequestHeader.c_str(), "Camera-Index:", camera);
   CUserAccount account;
-  const bool permitted =
-      camera < kCameraSlots && g_UserList.GetUserAccount(m_UserSession.username.c_str(), &account) &&
-      account.HasPrivilege(static_cast<CUserAccount::UserPrivilege>(200 + camera));
+  const bool permitted = camera < kCameraSlots && g_UserList.GetUserAccount(m_UserSession.username.c_str(), &account) &&
+                         account.HasPrivilege(static_cast<CUserAccount::UserPrivilege>(200 + camera));
   std::unique_ptr<CFileDataSource> source;
   m_HeaderSize = 0;
   if (permitted) {

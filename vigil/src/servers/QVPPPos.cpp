@@ -29,7 +29,6 @@ std::vector<DWORD> CommaList(const QvString& text) {
   return out;
 }
 
-
 // CR LF of a transaction text travels as 0x0B 0x0E.
 QvString WireText(const QvString& text) {
   QvString out;

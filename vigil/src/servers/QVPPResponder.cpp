@@ -93,23 +93,12 @@ void CQVPPResponder::Do() {
     }
   }
   switch (m_pServer->HiddenRoute(words.method)) {
-    case kQvppHiddenDeleteFileRecord:
-      QVPPDeleteFileRecord();
-      return;
-    case kQvppHiddenQueryPosSetting:
-      QVPPQueryPosSetting();
-      return;
-    case kQvppHiddenGetPosInfo:
-      QVPPGetPosInfo();
-      return;
-    case kQvppHiddenPosRecord:
-      QVPPPosRecord();
-      return;
-    case kQvppHiddenPosRecord2:
-      QVPPPosRecord2();
-      return;
-    case kQvppHiddenNone:
-      break;
+    case kQvppHiddenDeleteFileRecord: QVPPDeleteFileRecord(); return;
+    case kQvppHiddenQueryPosSetting: QVPPQueryPosSetting(); return;
+    case kQvppHiddenGetPosInfo: QVPPGetPosInfo(); return;
+    case kQvppHiddenPosRecord: QVPPPosRecord(); return;
+    case kQvppHiddenPosRecord2: QVPPPosRecord2(); return;
+    case kQvppHiddenNone: break;
   }
   ReturnError(500);
 }
@@ -296,8 +285,7 @@ void CQVPPResponder::ReadRange(CDateTime& start, CDateTime& end, unsigned long l
 
 void CQVPPResponder::SendBody(CMemOutStream& body) {
   QvString head;
-  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq,
-              static_cast<int>(body.GetMemSize()));
+  head.Format("QVPP/2.0 200 OK\r\nCSeq: %d\r\nContent-Length: %d\r\n\r\n", m_nSeq, static_cast<int>(body.GetMemSize()));
   SendReply(head, body.GetMemPtr(), static_cast<int>(body.GetMemSize()));
 }
 

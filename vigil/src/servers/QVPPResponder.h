@@ -90,8 +90,7 @@ class CQVPPResponder : public CTCPResponder {
   void QVPPGetCamInfo();
   void QVPPEventLog();
   void QVPPAddSystemLog();
-  BOOL QueryEventLog(DWORD64 mask, long* pEventNumber, DWORD* pCameraID, CDateTime* pStartTime,
-                     CDateTime* pEndTime);
+  BOOL QueryEventLog(DWORD64 mask, long* pEventNumber, DWORD* pCameraID, CDateTime* pStartTime, CDateTime* pEndTime);
 
   void QVPPQueryFileRecordSize();
   void QVPPBackupInit();

@@ -247,10 +247,8 @@ void CQVSPResponder::QVSPSetEMapFile() {
     DeleteUnusedEmapFiles();
     RaiseVersion();
   }
-  if (stored)
-    SendOk(1.0f);
-  else
-    ReturnError(500, kWord);
+  if (stored) SendOk(1.0f);
+  else ReturnError(500, kWord);
 }
 
 void CQVSPResponder::QVSPGetTolmoEMap() {

@@ -222,8 +222,8 @@ void CQVSPResponder::SendLoginReply(bool v2, DWORD no, const CUserAccount& accou
           "Channel-Numbers_%d: %d\r\nCamera-ID_%d: %u\r\nCamera-Type_%d: %d\r\nCamera-Names_%d: %s\r\n"
           "Camera-Models_%d: %s\r\nCamera-Talk_%d: 0\r\nCamera-PTZs_%d: %d\r\n"
           "Camera-ImmerVisionCameraPosition_%d: %s\r\n",
-          n, c.channel, n, static_cast<unsigned>(atol(c.id.c_str())), n, 0, n, c.name.c_str(), n, c.model.c_str(), n,
-          n, c.ptz, n, c.lens.c_str());
+          n, c.channel, n, static_cast<unsigned>(atol(c.id.c_str())), n, 0, n, c.name.c_str(), n, c.model.c_str(), n, n,
+          c.ptz, n, c.lens.c_str());
     }
     reply += "\r\n";
     BYTE zone[kTimeZoneInfoSize];

@@ -274,8 +274,8 @@ void CQVSPResponder::QVSPPTZGetPTZSettings(float fQVSPVersion) {
       "QVSP/%s 200 OK\r\nCSeq: %d\r\nCamera-ContinusPatrol:%s\r\nPreset-ClearAllSuooprt:%s\r\n"
       "UsingUTF8PresetName:%d\r\nPresetNameRule:%u\r\nPTZCapability: %u\r\nContent-Length: %d\r\n\r\n",
       VersionNumber(fQVSPVersion), m_nSeq, EnableWord(ext.m_bAllowContinuePatrol),
-      EnableWord(ext.m_bAllowPresetClearAll), ext.m_bUsingUTF8PresetName, ext.m_dwPresetNameRule,
-      Capability(channel), static_cast<int>(out.GetMemSize()));
+      EnableWord(ext.m_bAllowPresetClearAll), ext.m_bUsingUTF8PresetName, ext.m_dwPresetNameRule, Capability(channel),
+      static_cast<int>(out.GetMemSize()));
   SendPiece pieces[2] = {{head.data(), static_cast<int>(head.size())},
                          {out.GetMemPtr(), static_cast<int>(out.GetMemSize())}};
   SendV(pieces, 2);
@@ -288,9 +288,9 @@ void CQVSPResponder::QVSPPTZGetPTZInfo() {
   CPTZSettingsExt ext;
   QVSPCopyBeforeSerialize(channel, s, ext);
   QvString text, line;
-  text.Format("QVSP/2.0 200 OK\r\nCSeq: %d\r\nCamera-ContinusPatrol:%s\r\nPreset-ClearAllSuooprt:%s\r\nPTZCapability: %u\r\n",
-              m_nSeq, EnableWord(ext.m_bAllowContinuePatrol), EnableWord(ext.m_bAllowPresetClearAll),
-              Capability(channel));
+  text.Format(
+      "QVSP/2.0 200 OK\r\nCSeq: %d\r\nCamera-ContinusPatrol:%s\r\nPreset-ClearAllSuooprt:%s\r\nPTZCapability: %u\r\n",
+      m_nSeq, EnableWord(ext.m_bAllowContinuePatrol), EnableWord(ext.m_bAllowPresetClearAll), Capability(channel));
   text += line.Format("MaxPresetNumber: %d\r\n", s.m_nMaxPresetNum);
   for (int i = 0; i < s.m_nMaxPresetNum && i < CPTZSettings::kMaxPreset; ++i) {
     text += line.Format("PresetSet_%d: %s\r\nPresetName_%d: %s\r\nPresetDwells_%d: %c\r\nPresetSpeeds_%d: %c\r\n", i,
@@ -327,7 +327,8 @@ void CQVSPResponder::QVSPPTZGetPTZInfo() {
     CPTZSettings::UserDefinePreset none;
     const CPTZSettings::UserDefinePreset& u = k < CPTZSettings::kUserPresetCount ? s.m_aUserPreset[k] : none;
     char name[sizeof(u.sPresetName) + 1];
-    snprintf(name, sizeof(name), "%.*s", static_cast<int>(sizeof(u.sPresetName)), k < CPTZSettings::kUserPresetCount ? u.sPresetName : "");
+    snprintf(name, sizeof(name), "%.*s", static_cast<int>(sizeof(u.sPresetName)),
+             k < CPTZSettings::kUserPresetCount ? u.sPresetName : "");
     text += line.Format("UserPresetName_%d: %s\r\nUserPresetNumber_%d: %d\r\nUserPresetSet_%d: %s\r\n", k, name, k,
                         k < CPTZSettings::kUserPresetCount ? u.iPresetNumber : -1, k,
                         k < CPTZSettings::kUserPresetCount && u.bPresetSet ? "true" : "false");

@@ -104,8 +104,8 @@ BOOL CQVSPServer::LoadSetting(char* iniFilename) {
   m_nMaxConn = ParseServerInt(ini->GetValue("MaxConn", "LiveServer"), maxConn) ? maxConn : kDefaultMaxConn;
 
   LiveStreamTimings timings = GetStreamTimings();
-  timings.sendDeadlineMs =
-      static_cast<DWORD>(ini->GetIntValue("SendDeadline", "LiveServer", static_cast<int>(LiveStreamTimings().sendDeadlineMs)));
+  timings.sendDeadlineMs = static_cast<DWORD>(
+      ini->GetIntValue("SendDeadline", "LiveServer", static_cast<int>(LiveStreamTimings().sendDeadlineMs)));
   SetStreamTimings(timings);
   SetRequestHeadDeadline(static_cast<DWORD>(
       ini->GetIntValue("RequestDeadline", "LiveServer", static_cast<int>(CTCPService::kDefaultRequestHeadMs))));

@@ -22,9 +22,7 @@ EVENT_TYPE RecordingStateEvent(RECORDING_STATUS status) {
     case kRECORDING_STATUS_RECORDING: return RecordingStatus_Recording;
     case kRECORDING_STATUS_MOTION: return RecordingStatus_MotionNoRecord;
     case kRECORDING_STATUS_EVENT: return RecordingStatus_EventNoRecord;
-    default:
-      QV_ASSERT_FAILF("recording state %d", static_cast<int>(status));
-      return RecordingStatus_NoRecord;
+    default: QV_ASSERT_FAILF("recording state %d", static_cast<int>(status)); return RecordingStatus_NoRecord;
   }
 }
 
@@ -42,9 +40,7 @@ const char* MainFormat(eCompressType type) {
     case COMPRESS_H264: return "H264";
     case COMPRESS_MXPEG: return "MXPEG";
     case COMPRESS_NONE: return "";
-    default:
-      QV_ASSERT_FAILF("compress type %d", static_cast<int>(type));
-      return "";
+    default: QV_ASSERT_FAILF("compress type %d", static_cast<int>(type)); return "";
   }
 }
 
@@ -179,8 +175,8 @@ void CQVSPServer::HandleTextSession(DWORD dwPosID, DWORD dwCameraID, LPCTSTR sDa
 
 // ---- Pushes --------------------------------------------------------------------
 
-BOOL CQVSPServer::SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable, const QvString& sEventCustomizeMsg,
-                                              DWORD dwDeviceID) {
+BOOL CQVSPServer::SendEventActionToLiveViewer(EVENT_TYPE eventType, BOOL bEventEnable,
+                                              const QvString& sEventCustomizeMsg, DWORD dwDeviceID) {
   QvString text;
   if (eventType >= System_Begin && eventType < System_End) {
     text.Format("EventType:%d\r\nEventEnable:%u\r\n", static_cast<int>(eventType), static_cast<unsigned>(bEventEnable));
@@ -290,8 +286,8 @@ void CQVSPServer::GetProfileString(QvString& sProfileInfo) {
       out += line.Format(
           "Profile-Name_%d_%d: %s\r\nVideo-Format_%d_%d: %s\r\nQuality_%d_%d: %s\r\nResolution_%d_%d: %s\r\n"
           "Frame-Rate_%d_%d: %s\r\nBit-Rate_%d_%d: %d\r\n",
-          c, j, kNames[j], c, j, format.c_str(), c, j, kQuality[j], c, j, resolution.c_str(), c, j, rate.c_str(), c,
-          j, 0);
+          c, j, kNames[j], c, j, format.c_str(), c, j, kQuality[j], c, j, resolution.c_str(), c, j, rate.c_str(), c, j,
+          0);
     }
   }
   out += "\r\n";

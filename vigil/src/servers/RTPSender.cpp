@@ -26,11 +26,23 @@ constexpr size_t kTagBytes = 12;
 // Every packet type that is not audio.
 bool IsVideoOrControlType(WORD type) {
   switch (type) {
-    case 0: case 1: case 2: case 4: case 16: case 32: case 64: case 128: case 256: case 512:
-    case 1024: case 2048: case 4096: case 8192: case 16385: case 16386:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 8192:
+    case 16385:
+    case 16386: return true;
+    default: return false;
   }
 }
 
@@ -139,11 +151,8 @@ void CStrmSender::UpdateTimeLocked() {
       }
       break;
     case State_Paused:
-    case State_Seeking:
-      m_dwLastTime = now;
-      break;
-    default:
-      QV_ASSERT_FAILF("sender state %d", static_cast<int>(m_state.load()));
+    case State_Seeking: m_dwLastTime = now; break;
+    default: QV_ASSERT_FAILF("sender state %d", static_cast<int>(m_state.load()));
   }
   m_report.sessionTime = m_dwTime;
 }

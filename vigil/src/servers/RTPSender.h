@@ -54,10 +54,10 @@ constexpr DWORD QVSP_LIVE_TOTAL_TIME = 0x7FFFFFFF;
 
 // The waits of a live stream, settable so tests need not wait the real ones.
 struct LiveStreamTimings {
-  DWORD answerWaitMs = 5000;   // one wait for a viewer's answer
+  DWORD answerWaitMs = 5000;    // one wait for a viewer's answer
   DWORD sendDeadlineMs = 5000;  // one packet's write as a whole; 0: none
-  DWORD noPacketMs = 45000;    // a stream without packets for longer ends
-  int maxUnanswered = 300;     // unanswered packets that end a stream
+  DWORD noPacketMs = 45000;     // a stream without packets for longer ends
+  int maxUnanswered = 300;      // unanswered packets that end a stream
 };
 
 // The statistics of one stream.

@@ -115,8 +115,8 @@ void CRTSPServer::CollectDeadSenders(DWORD ageMs, std::vector<StrmSenderRef>& re
   CQvAutoLock lock(&m_csClient);
   for (size_t i = m_sessions.size(); i-- > 0;) {
     const StrmSenderRef& s = m_sessions[i];
-    const bool dead =
-        s->m_TerminatedEvent.Check() || (!s->IsStarted() && static_cast<int32_t>(now - s->m_dwInitTime) > static_cast<int32_t>(ageMs));
+    const bool dead = s->m_TerminatedEvent.Check() ||
+                      (!s->IsStarted() && static_cast<int32_t>(now - s->m_dwInitTime) > static_cast<int32_t>(ageMs));
     if (!dead) continue;
     reaped.push_back(s);
     m_sessions.erase(m_sessions.begin() + static_cast<std::ptrdiff_t>(i));

@@ -127,7 +127,8 @@ void CTextSession::WaitForWork() {
   for (;;) {
     int timeout = -1;
     if (backlog) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return;
       timeout = static_cast<int>(left.count());
     }
@@ -138,7 +139,8 @@ void CTextSession::WaitForWork() {
     if (n <= 0) return;
     if (ready[1]) {
       uint64_t count = 0;
-      if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN) QV_ASSERT_ERRNO("text session: wake read", errno);
+      if (read(m_wakeFd, &count, sizeof(count)) < 0 && errno != EAGAIN)
+        QV_ASSERT_ERRNO("text session: wake read", errno);
     }
     if (!backlog || CheckRequest(nullptr)) return;
   }
@@ -255,8 +257,8 @@ bool CTextSession::TakePush(PushKind kind, QvString& message) {
           "TEXTTRANSACTION %s\r\nPosID:%u\r\nCameraID:%u\r\nDisplayTimeout:%d\r\nNewTransaction:%d\r\n"
           "CompleteTransaction:%d\r\nUseDefaultRect:%d\r\nTop:%d\r\nBottom:%d\r\nLeft:%d\r\nRight:%d\r\n"
           "Codepage:%u\r\nContent-Length:%d\r\n\r\n",
-          proto, t.dwPosID, t.dwCameraID, t.iDisplayTimeout, t.bNewTransaction, t.bComplete, t.bUseDefaultRect,
-          t.iTop, t.iBottom, t.iLeft, t.iRight, t.dwCodepage, static_cast<int>(t.sData.size()));
+          proto, t.dwPosID, t.dwCameraID, t.iDisplayTimeout, t.bNewTransaction, t.bComplete, t.bUseDefaultRect, t.iTop,
+          t.iBottom, t.iLeft, t.iRight, t.dwCodepage, static_cast<int>(t.sData.size()));
       message += t.sData;
       return true;
     }
@@ -314,8 +316,7 @@ bool CTextSession::TakePush(PushKind kind, QvString& message) {
       message.Format("POPUPEMAP %s\r\nContent-Length:0\r\n\r\n", proto);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -348,8 +349,8 @@ BOOL CTextSession::SendTextOsd(const char* fontName, int fontSize, int isBold, i
 
 void CTextSession::ReturnACK(int bSuccess, const char* sMethod) {
   QvString m;
-  m.Format(bSuccess == 1 ? kTextAckOkFormat : kTextAckFailFormat,
-           m_sProtocol.c_str(), static_cast<int>(strlen(sMethod)), sMethod);
+  m.Format(bSuccess == 1 ? kTextAckOkFormat : kTextAckFailFormat, m_sProtocol.c_str(),
+           static_cast<int>(strlen(sMethod)), sMethod);
   if (!WriteMessage(m)) QV_ASSERT_FAILF("text session: reply not written");
 }
 

@@ -13,12 +13,10 @@
 // at most one entry of each queue, then handles at most one request, then
 // sleeps until the viewer sends, a notice is queued or the session stops
 // (with entries still queued, one cycle's pause). Any thread queues notices
-// (the event engine, the command loop, the live server) and wakes it. The box receiver of TEXTCONNECT relays raw text from
-// its own thread. The box requests (TEXTCONNECT, TEXTTESTCONNECT,
-// TEXTDISCONNECT) are carried out in order on a box thread of the session's
-// own, which writes their answers: a box that does not answer holds up
-// neither the keep-alive nor any other answer. One connect or test at a
-// time: another that comes meanwhile is answered 606 at once.
+// (the event engine, the command loop, the live server) and wakes it. The box receiver of TEXTCONNECT relays raw text
+// from its own thread. The box requests (TEXTCONNECT, TEXTTESTCONNECT, TEXTDISCONNECT) are carried out in order on a
+// box thread of the session's own, which writes their answers: a box that does not answer holds up neither the
+// keep-alive nor any other answer. One connect or test at a time: another that comes meanwhile is answered 606 at once.
 //
 // Locks: m_CritSec guards the queues and m_IODeviceInfo and is never held
 // across a socket write: a push is taken off its queue under it and written
@@ -59,7 +57,7 @@ struct IMMERVISION_PARAM {
 
 // The waits of a session, settable so tests need not wait the real ones.
 struct TextSessionTimings {
-  DWORD cycleMs = 10;          // pause between two cycles while pushes are queued
+  DWORD cycleMs = 10;           // pause between two cycles while pushes are queued
   DWORD sendDeadlineMs = 5000;  // one message's write as a whole
   DWORD byteWaitMs = 5000;      // one wait for a request's next bytes
   DWORD requestMs = 10000;      // one request, head and body, as a whole
@@ -205,5 +203,5 @@ class CTextSession : public CSocketHelper, public CQvThread {
   int m_boxConnects = 0;                 // connects and tests queued or under way; guarded by m_boxMutex
   bool m_boxStop = false;                // guarded by m_boxMutex
   std::thread m_boxThread;               // started and joined by the session's owner threads
-  const int m_wakeFd;  // eventfd; -1 when none could be made
+  const int m_wakeFd;                    // eventfd; -1 when none could be made
 };

@@ -104,8 +104,8 @@ class IArchiveHandler {
   CDateTime m_EndTime;
   bool m_ArchiveChannels[ARCHIVE_CAMERA_COUNT];
   IArchiveServerSetting* m_ArchiveServerSetting;  // owned; null when none
-  CDateTime m_archiveTime1;  // task start
-  CDateTime m_archiveTime2;  // task end
+  CDateTime m_archiveTime1;                       // task start
+  CDateTime m_archiveTime2;                       // task end
 };
 
 // A new handler (caller owns it) for kARCHIVE_FTP; null for any other kind.

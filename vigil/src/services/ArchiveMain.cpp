@@ -84,7 +84,7 @@ bool updateSchedule(IArchiveHandler* h) {
   const char* sec = "AutoArchive";
   const int enable = ini->GetIntValue("EnableAutoArchive", sec, 0);
   int t[6];
-  const char* keys[6] = {"AutoArchiveTimeHour",      "AutoArchiveTimeMinute",    "AutoArchiveStartTimeHour",
+  const char* keys[6] = {"AutoArchiveTimeHour",        "AutoArchiveTimeMinute",  "AutoArchiveStartTimeHour",
                          "AutoArchiveStartTimeMinute", "AutoArchiveEndTimeHour", "AutoArchiveEndTimeMinute"};
   for (int i = 0; i < 6; ++i) t[i] = ini->GetIntValue(keys[i], sec, -1);
   DWORD64 mask = 0;
@@ -169,8 +169,7 @@ void RunArchiveTurn(IArchiveHandler* handler, int queue, bool& isArchiving) {
     CDateTime taskStart, taskEnd;
     if (handler->GetTaskArchiveTime(taskStart, taskEnd)) {
       const CDateTime now = CDateTime::GetPresentTime();
-      const CDateTime today(now.GetYear(), now.GetMonth(), now.GetDay(), taskStart.GetHour(), taskStart.GetMinute(),
-                            0);
+      const CDateTime today(now.GetYear(), now.GetMonth(), now.GetDay(), taskStart.GetHour(), taskStart.GetMinute(), 0);
       // The run of an earlier day is still going: give up on it.
       if ((today - taskStart).GetTotalDays() >= 1 && cancelArchive(handler)) Report(3);
     }
@@ -192,8 +191,7 @@ void RunArchiveTurn(IArchiveHandler* handler, int queue, bool& isArchiving) {
       Report(5);
       reclaimHandler(handler);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

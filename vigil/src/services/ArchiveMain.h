@@ -23,7 +23,7 @@ class IArchiveHandler;
 // The record of queue 4042 as its senders build it.
 constexpr size_t AAMSG_TEXT_SIZE = 32;
 struct AAMsg {
-  long mtype;  // senders use 1
+  long mtype;                 // senders use 1
   char buf[AAMSG_TEXT_SIZE];  // command text, NUL-terminated
 };
 

@@ -27,9 +27,9 @@
 
 // One record-log entry.
 struct RecLogItem {
-  CDateTime logTime;        // whole seconds
-  ScheduleOperation type;   // the operation that starts then
-  int channel;              // camera index, 0-based
+  CDateTime logTime;       // whole seconds
+  ScheduleOperation type;  // the operation that starts then
+  int channel;             // camera index, 0-based
 };
 
 // One record file of a camera index.

@@ -67,9 +67,9 @@ void GetPosListFromSelectedCamera(const std::vector<DWORD>& vCamList, std::vecto
     int count;
     IVideoTagger* (CVideoTaggerContainer::*get)(int);
   };
-  for (const Devices& devices : {Devices{list->GetVideoTaggerCount(), &CVideoTaggerContainer::GetIVideoTagger},
-                                 Devices{list->GetDeletedVideoTaggerCount(),
-                                         &CVideoTaggerContainer::GetIVideoTagger_Deleted}}) {
+  for (const Devices& devices :
+       {Devices{list->GetVideoTaggerCount(), &CVideoTaggerContainer::GetIVideoTagger},
+        Devices{list->GetDeletedVideoTaggerCount(), &CVideoTaggerContainer::GetIVideoTagger_Deleted}}) {
     for (int i = 0; i < devices.count; ++i) {
       IVideoTagger* t = (list->*devices.get)(i);
       // The device list keeps no empty slots: one ends the whole search.
@@ -106,13 +106,12 @@ long DayNumber(const CDateTime& t) { return t.GetYear() * 10000L + t.GetMonth() 
 
 }  // namespace
 
-BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
-                      CDateTime& endDateTime, DWORD64 u64SelectedCamera) {
+BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime, CDateTime& endDateTime,
+                      DWORD64 u64SelectedCamera) {
   char startDay[16], endDay[16];
   snprintf(startDay, sizeof(startDay), "%04d%02d%02d", startDateTime.GetYear(), startDateTime.GetMonth(),
            startDateTime.GetDay());
-  snprintf(endDay, sizeof(endDay), "%04d%02d%02d", endDateTime.GetYear(), endDateTime.GetMonth(),
-           endDateTime.GetDay());
+  snprintf(endDay, sizeof(endDay), "%04d%02d%02d", endDateTime.GetYear(), endDateTime.GetMonth(), endDateTime.GetDay());
   PosRecord out;
   const QvString folder = sBackupPath + "/";
   if (!out.OpenConnection("PosRecord.db", folder.c_str())) {

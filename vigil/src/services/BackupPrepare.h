@@ -27,8 +27,8 @@ BOOL PrepareEventLog(const QvString& dbPath, const QvString& bkPath, CDateTime s
 // without a POS database gets an empty one. FALSE, names not added, when the
 // database cannot be made, no day of the range has a folder, or a day's POS
 // database cannot be read (rows copied before stay).
-BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime,
-                      CDateTime& endDateTime, DWORD64 u64SelectedCamera);
+BOOL PreparePosRecord(CBackupInfo& info, const QvString& sBackupPath, CDateTime& startDateTime, CDateTime& endDateTime,
+                      DWORD64 u64SelectedCamera);
 // The devices (active first, then deleted, each once) associated with any
 // of the camera ids; both lists emptied first. Reads g_pVideoTaggerContainer
 // without a lock.

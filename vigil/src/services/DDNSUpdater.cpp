@@ -174,9 +174,10 @@ BOOL CDDNSUpdater::SettingsFitRequest() const {
     return FALSE;
   }
   if (dynDns && m_DDNSUsername.size() + 1 + m_DDNSPassword.size() > kMaxCredentials) {
-    QV_ASSERT_FAILF("dynamic DNS: user name, colon and password longer than %zu characters; no update until the "
-                    "settings change",
-                    kMaxCredentials);
+    QV_ASSERT_FAILF(
+        "dynamic DNS: user name, colon and password longer than %zu characters; no update until the "
+        "settings change",
+        kMaxCredentials);
     return FALSE;
   }
   return TRUE;

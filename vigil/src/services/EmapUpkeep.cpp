@@ -14,9 +14,9 @@
 
 namespace {
 
-const char* const kBuiltInNames[] = {"EMap.ini",        "emap.jpg",        "indicator1.tif", "indicator2.tif",
-                                     "indicator3.tif",  "indicator4.tif",  "indicator5.tif", "indicator6.tif",
-                                     "indicator7.tif",  "indicator8.tif",  "indicator9.tif", "indicator10.tif"};
+const char* const kBuiltInNames[] = {"EMap.ini",       "emap.jpg",       "indicator1.tif", "indicator2.tif",
+                                     "indicator3.tif", "indicator4.tif", "indicator5.tif", "indicator6.tif",
+                                     "indicator7.tif", "indicator8.tif", "indicator9.tif", "indicator10.tif"};
 
 // Viewers write the picture's path on their own computer; the picture was
 // uploaded under its last part (a "/" path comes from other systems' viewers).
@@ -111,8 +111,7 @@ BOOL DeleteCameraFromEmap(int iChannelIndex) {
   if (!file.IsOpened()) return FALSE;
   // The indicators the file holds below the stored count, in their order:
   // a count or a section number far beyond the others costs nothing.
-  const std::vector<int> held =
-      IniSectionIndices(file, "Indicator%04d", file.GetIntValue("IndicatorCount", "EMap", 0));
+  const std::vector<int> held = IniSectionIndices(file, "Indicator%04d", file.GetIntValue("IndicatorCount", "EMap", 0));
   const int version = file.GetIntValue("EMapVersion", "EMap", 0);
   std::vector<EMapIndicator> list;
   for (int i : held) list.push_back(ReadIndicator(file, IndicatorSection(i)));

@@ -74,9 +74,7 @@ BOOL FtpArchiveHandler::NeedStop() {
 
 ARCHIVE_STATUS FtpArchiveHandler::GetArchiveStatus() { return isRunning() ? m_Status.load() : kARCHIVE_NONE; }
 
-ARCHIVE_STATUS FtpArchiveHandler::GetArchiveErrorStatus() {
-  return isRunning() ? m_ErrorStatus.load() : kARCHIVE_NONE;
-}
+ARCHIVE_STATUS FtpArchiveHandler::GetArchiveErrorStatus() { return isRunning() ? m_ErrorStatus.load() : kARCHIVE_NONE; }
 
 BOOL FtpArchiveHandler::SetArchiveServer(IArchiveServerSetting* s) {
   if (s == nullptr || s->type != kARCHIVE_FTP) return FALSE;
@@ -280,7 +278,8 @@ namespace {
 // Deletes what a failed upload left on the server under its final name: on
 // the run's connection while it answers, else on a new one.
 void DeleteLeftOver(IArchiveHandler* h, IArchiveServerSetting* s, NetBuf** conn, const char* remote) {
-  if (*conn != nullptr && (FtpDelete(remote, *conn) || isdigit(static_cast<unsigned char>(FtpLastResponse(*conn)[0])))) {
+  if (*conn != nullptr &&
+      (FtpDelete(remote, *conn) || isdigit(static_cast<unsigned char>(FtpLastResponse(*conn)[0])))) {
     return;
   }
   if (PrepareConnection(conn, s, h) == 0 && FtpLogin(s->username, s->password, *conn)) {
@@ -426,7 +425,8 @@ void FtpArchiveThreadProc(FtpArchiveHandler* h) {
     for (;;) {
       if (reconnectCount == 0 && PrepareConnection(&conn, mys, h) == 0) {
         h->SetArchiveErrorStatus(kARCHIVE_NONE);
-        if (FtpLogin(mys->username, mys->password, conn)) UploadRun(h, mys, &conn, dayFolder, mask, uploadAllFiles, listDone);
+        if (FtpLogin(mys->username, mys->password, conn))
+          UploadRun(h, mys, &conn, dayFolder, mask, uploadAllFiles, listDone);
         break;
       }
       if (h->NeedStop()) break;

@@ -65,8 +65,7 @@ class CXmlNode {
   // first, then each child's subtree in order.
   bool Find(const char* node, const char* attr, std::string& val, const std::vector<XmlAttr*>* pCondition) const;
   // The same search; sets attr on the element found (adds none).
-  bool SetAttrVal(const char* node, const char* attr, const std::string& val,
-                  const std::vector<XmlAttr*>* pCondition);
+  bool SetAttrVal(const char* node, const char* attr, const std::string& val, const std::vector<XmlAttr*>* pCondition);
   // Appends the element as text: no declaration, no indentation, a line
   // end after each tag. Text and attribute values are written with '&',
   // '<', '>' and '"' as entities: written as stored, a value holding one

@@ -219,10 +219,16 @@ TEST_F(LinkTest, OutputCommandBytes) {
     BOOL on;
     const char* bytes;
   } cases[] = {
-      {EIOTRPC24, 10, TRUE, "#01B201"}, {EIOTRPC24, 3, TRUE, "#011301"}, {EIOTRPC24, 11, TRUE, "#01B301"},
-      {EIOTRPC24, 0, FALSE, "#011000"}, {EIOTRPC28, 2, TRUE, "#021201"}, {EIOTRPC28, 3, FALSE, "#021300"},
+      {EIOTRPC24, 10, TRUE, "#01B201"},
+      {EIOTRPC24, 3, TRUE, "#011301"},
+      {EIOTRPC24, 11, TRUE, "#01B301"},
+      {EIOTRPC24, 0, FALSE, "#011000"},
+      {EIOTRPC28, 2, TRUE, "#021201"},
+      {EIOTRPC28, 3, FALSE, "#021300"},
       // The groups' edges: the last of group "1", the first and last of "B".
-      {EIOTRPC24, 7, TRUE, "#011701"}, {EIOTRPC24, 8, TRUE, "#01B001"}, {EIOTRPC24, 15, TRUE, "#01B701"},
+      {EIOTRPC24, 7, TRUE, "#011701"},
+      {EIOTRPC24, 8, TRUE, "#01B001"},
+      {EIOTRPC24, 15, TRUE, "#01B701"},
       {EIOTRPC24, 8, FALSE, "#01B000"},
   };
   FakeIOBox box;
@@ -486,7 +492,7 @@ TEST_F(LinkTest, QueuedCommandsGoOutAfterReconnectingOnlyForBoxesThatAnswered) {
     return link->GetStatus() == CIOBOXTCPReceiver::Disconnected;
   }));
   for (int i = 0; i < 299; ++i) link->SetOutput(51000, 0, FALSE);
-  link->SetOutput(51001, 1, TRUE);  // never answered: dropped
+  link->SetOutput(51001, 1, TRUE);   // never answered: dropped
   link->SetOutput(51000, 10, TRUE);  // the queue is full: the 150 oldest go
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(box.OutputCommands().empty());

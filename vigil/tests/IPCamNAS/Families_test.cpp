@@ -51,12 +51,12 @@ struct Family {
   int (*modelIndex)(const char* modelName);
 };
 
-#define FAMILY(N, P)                                                                                              \
-  Family {                                                                                                        \
-    N, P##CheckManufacturer, P##GetIOInfo, P##SupportedProtocols, P##GetDefaultProtocol, P##IsProtocolEnabled,    \
+#define FAMILY(N, P) \
+  Family { \
+    N, P##CheckManufacturer, P##GetIOInfo, P##SupportedProtocols, P##GetDefaultProtocol, P##IsProtocolEnabled, \
         P##GetCamNumInfo, P##IsSupportDualStreaming, P##GetSubStreamParam, P##IsSupportMD, P##GetWebInterfaceUrl, \
         C##P##IPCam::GetBrandCount, C##P##IPCam::GetBrand, C##P##IPCam::GetModelCount, C##P##IPCam::GetModelName, \
-        C##P##IPCam::GetModelBrand, C##P##IPCam::GetModelIndex                                                    \
+        C##P##IPCam::GetModelBrand, C##P##IPCam::GetModelIndex \
   }
 
 const Family kHunt = FAMILY("Hunt", Hunt);
@@ -230,10 +230,17 @@ TEST(Families, FactoryEnumeratorsOverTheTables) {
   const Case cases[] = {
       {&kHunt, {LITE_BRAND_TOLMO}, 26, "TC-166", "TC-161", LITE_BRAND_TOLMO, "TV-207", 21, "TV-20", "Hunt brand 1"},
       {&kOrvel, {LITE_BRAND_TOLMO}, 10, "TC-154", "TC-160", LITE_BRAND_TOLMO, "TC-163", 2, "TC-16", "Orvel brand 1"},
-      {&kOrvel2, {LITE_BRAND_TOLMO}, 42, "TC-108", "TC-128", LITE_BRAND_TOLMO, "TC-121", 11, "TC-12",
-       "Orvel2 brand 1"},
-      {&kVivotek, {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE}, 139, "VS2401", "PVC-300",
-       LITE_BRAND_CISCO, "TC-107(TW)", 111, "TC-107(", "brand index 3"},
+      {&kOrvel2, {LITE_BRAND_TOLMO}, 42, "TC-108", "TC-128", LITE_BRAND_TOLMO, "TC-121", 11, "TC-12", "Orvel2 brand 1"},
+      {&kVivotek,
+       {LITE_BRAND_VIVOTEK, LITE_BRAND_TOLMO, LITE_BRAND_LEVELONE},
+       139,
+       "VS2401",
+       "PVC-300",
+       LITE_BRAND_CISCO,
+       "TC-107(TW)",
+       111,
+       "TC-107(",
+       "brand index 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f->name);
@@ -265,8 +272,9 @@ TEST(Families, FactoryEnumeratorsOverTheTables) {
     const LITE_MODEL_PARAM* rows;
     int count;
   };
-  for (const Table& t : {Table{HuntGetModelParam, sm_HuntModelParam, 26}, Table{OrvelGetModelParam, sm_OrvelModelParam, 10},
-                         Table{Orvel2GetModelParam, sm_Orvel2ModelParam, 42}}) {
+  for (const Table& t :
+       {Table{HuntGetModelParam, sm_HuntModelParam, 26}, Table{OrvelGetModelParam, sm_OrvelModelParam, 10},
+        Table{Orvel2GetModelParam, sm_Orvel2ModelParam, 42}}) {
     int rows = 0;
     EXPECT_EQ(t.rows, t.get(LITE_BRAND_TOLMO, &rows));
     EXPECT_EQ(t.count, rows);
@@ -375,7 +383,8 @@ const OutputFamily kFamilies[] = {
     {"Hunt", "/SetGPIO.cgi", [](int port) { return std::make_unique<COutputRig<CHuntIPCam>>(port); }},
     {"Orvel2", "/config/io.cgi",
      [](int port) {
-       return std::make_unique<COutputRig<COrvel2IPCam>>(port, [](COutputRig<COrvel2IPCam>& d) { d.SetOutputCount(1); });
+       return std::make_unique<COutputRig<COrvel2IPCam>>(port,
+                                                         [](COutputRig<COrvel2IPCam>& d) { d.SetOutputCount(1); });
      }},
     {"Axis", "/axis-cgi/io/output.cgi", [](int port) { return std::make_unique<COutputRig<CAxisIPCam>>(port); }},
 };

@@ -118,10 +118,10 @@ TEST(FamilyTextHelpers, KeyEqualsNumberReplies) {
       {"width=640\r\nheight=480\r\n", TRUE, 640},
       {"x=1;width \r\n=-12;y=3", TRUE, -12},
       {"width=2147483647 ", TRUE, INT_MAX},
-      {"width:640", FALSE, 9},     // no '='
-      {"width= 640", FALSE, 9},    // nothing is skipped after the '='
+      {"width:640", FALSE, 9},   // no '='
+      {"width= 640", FALSE, 9},  // nothing is skipped after the '='
       {"width=abc", FALSE, 9},
-      {"height=480", FALSE, 9},    // no such key
+      {"height=480", FALSE, 9},  // no such key
   };
   for (const Reader read : readers) {
     for (const Case& c : cases) {

@@ -181,14 +181,10 @@ TEST(CameraRules, OlderModelRulesDiffer) {
     const char* name;
     const char* wantNumber;
   } const cases[] = {
-      {LITE_BRAND_AXIS, "M3114", "n", "M3114"},
-      {LITE_BRAND_AXIS, "P1344-V", "n", "P1344"},
-      {LITE_BRAND_TOLMO, "TC-127", "n", "TC-127"},
-      {LITE_BRAND_BRICKCOM, "x", "WCB-100Ap", "WCB-100A"},
-      {LITE_BRAND_BRICKCOM, "x", "FD-100Ae", "FD-100A"},
-      {LITE_BRAND_VIDEOSEC, "AM9060M", "n", "AM9060M"},
-      {LITE_BRAND_VIDEOSEC, "AM9660M", "n", "IBF-211"},
-      {LITE_BRAND_UDP, "x", "NC-1", "x"},
+      {LITE_BRAND_AXIS, "M3114", "n", "M3114"},          {LITE_BRAND_AXIS, "P1344-V", "n", "P1344"},
+      {LITE_BRAND_TOLMO, "TC-127", "n", "TC-127"},       {LITE_BRAND_BRICKCOM, "x", "WCB-100Ap", "WCB-100A"},
+      {LITE_BRAND_BRICKCOM, "x", "FD-100Ae", "FD-100A"}, {LITE_BRAND_VIDEOSEC, "AM9060M", "n", "AM9060M"},
+      {LITE_BRAND_VIDEOSEC, "AM9660M", "n", "IBF-211"},  {LITE_BRAND_UDP, "x", "NC-1", "x"},
       {LITE_BRAND_TOLMO, "FCS-4020", "n", "FCS-4x00"},
   };
   for (const Case& c : cases) {
@@ -264,7 +260,8 @@ TEST(CameraRules, PresentationAddress) {
 
 TEST(CameraRules, RecordLines) {
   RecordFile file(CurrentSearchState());
-  EXPECT_EQ(1, SaveResult(LITE_BRAND_TOLMO, LITE_MANUFACTORER_VIVOTEK, "TC-126 Bx", "10.0.0.5", 8080, "00-11-22-aa-bb-cc"));
+  EXPECT_EQ(
+      1, SaveResult(LITE_BRAND_TOLMO, LITE_MANUFACTORER_VIVOTEK, "TC-126 Bx", "10.0.0.5", 8080, "00-11-22-aa-bb-cc"));
   EXPECT_EQ(0, SaveResult(LITE_BRAND_TOLMO, LITE_MANUFACTORER_NONE, "TC-126", "10.0.0.5", 80, "x"));
   EXPECT_EQ(1, SaveResult2(LITE_BRAND_TOLMO, LITE_MANUFACTORER_VIVOTEK, "A<&>\"'", "10.0.0.<6>", 80, "N/A"));
   EXPECT_EQ(
@@ -286,8 +283,8 @@ TEST(CameraRules, NoFileNoRecord) {
 TEST(CameraRules, SearcherCameras) {
   RecordFile file(CurrentSearchState());
   DataProcess2(0, "10.0.0.8", 80, "000D0A1B2CFF", "Tolmo", "TC-126");
-  DataProcess2(0, "10.0.0.9", 81, "0D0A1", "tolmo", "TC-126");       // brand case ignored; odd digit count
-  DataProcess2(0, "10.0.0.10", 80, "000D0A1B2CFF", "Sony", "SNC-1");  // brand not enabled
+  DataProcess2(0, "10.0.0.9", 81, "0D0A1", "tolmo", "TC-126");          // brand case ignored; odd digit count
+  DataProcess2(0, "10.0.0.10", 80, "000D0A1B2CFF", "Sony", "SNC-1");    // brand not enabled
   DataProcess2(0, "10.0.0.11", 80, "000D0A1B2CFF", "Tolmo", "TC-999");  // model no family knows
   DataProcess2(0, nullptr, 80, "000D0A1B2CFF", "Tolmo", "TC-126");
   DataProcess2(0, "10.0.0.12", 80, "000D0A1B2CFF", nullptr, "TC-126");

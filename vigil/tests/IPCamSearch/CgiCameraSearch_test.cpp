@@ -102,10 +102,8 @@ std::string OneSsdpCamera(const std::string& model, const std::string& presentat
 }
 
 TEST_F(CgiSearchTest, FindsTheCamerasBothWays) {
-  const std::string reply3 =
-      searchtest::TolmoReply(std::string("\x00\x0D\x0A\x1B\x2C\xFF", 6), "TC-126", 80);
-  const std::string reply2 =
-      searchtest::TolmoReply(std::string("\x01\x02\x03\x04\x05\x06", 6), "TC-126", 80);
+  const std::string reply3 = searchtest::TolmoReply(std::string("\x00\x0D\x0A\x1B\x2C\xFF", 6), "TC-126", 80);
+  const std::string reply2 = searchtest::TolmoReply(std::string("\x01\x02\x03\x04\x05\x06", 6), "TC-126", 80);
   ASSERT_TRUE(StartPeer(
       "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(SsdpAnswer("http://10.77.0.2:8080/tolmo.xml")) +
       "}], \"http\": {\"/tolmo.xml\": " +

@@ -92,7 +92,8 @@ TEST(FinderMessage, SearchRequest) {
   memset(msg, 'x', sizeof(msg));
   CUPnPDeviceFinder::format_upnp_discover_msg(msg, "upnp:rootdevice", 3);
   EXPECT_STREQ(
-      "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST:upnp:rootdevice\r\nMAN:\"ssdp:discover\"\r\nMX:3\r\n\r\n",
+      "M-SEARCH * HTTP/1.1\r\nHOST: "
+      "239.255.255.250:1900\r\nST:upnp:rootdevice\r\nMAN:\"ssdp:discover\"\r\nMX:3\r\n\r\n",
       msg);
   EXPECT_EQ(98u, strlen(msg));
   memset(msg, 'x', sizeof(msg));
@@ -104,10 +105,9 @@ TEST(FinderMessage, SearchRequest) {
 TEST_F(FinderTest, SendsTwiceAndHandsOnTheFirstDatagramOfEachSender) {
   FinderTiming().waitMs = 200;
   FinderTiming().repeatMs = 600000;
-  ASSERT_TRUE(StartPeer("{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " +
-                        Js(searchtest::SsdpAnswer("http://10.77.0.2:8080/a.xml")) +
-                        "}, {\"from\": \"10.77.0.3\", \"reply\": " +
-                        Js(searchtest::SsdpAnswer("http://10.77.0.3:8080/b.xml")) + "}]}"));
+  ASSERT_TRUE(StartPeer(
+      "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(searchtest::SsdpAnswer("http://10.77.0.2:8080/a.xml")) +
+      "}, {\"from\": \"10.77.0.3\", \"reply\": " + Js(searchtest::SsdpAnswer("http://10.77.0.3:8080/b.xml")) + "}]}"));
   vigiltest::CNetnsScope in(pair.Recorder());
   ASSERT_TRUE(in.Ok());
   CUPnPDeviceFinder finder;
@@ -163,10 +163,8 @@ TEST_F(FinderTest, LongDatagramsAreCut) {
 
 TEST_F(FinderTest, BrandSearchersRunOnlyWithTheCameraCallback) {
   FinderTiming().waitMs = 200;
-  const std::string camera =
-      searchtest::TolmoReply(std::string("\x00\x0D\x0A\x1B\x2C\xFF", 6), "TC-126", 80);
-  const std::string both =
-      searchtest::TolmoReply(std::string("\x00\x11\x22\xAA\xBB\xCC", 6), "TC-127", 80);
+  const std::string camera = searchtest::TolmoReply(std::string("\x00\x0D\x0A\x1B\x2C\xFF", 6), "TC-126", 80);
+  const std::string both = searchtest::TolmoReply(std::string("\x00\x11\x22\xAA\xBB\xCC", 6), "TC-127", 80);
   // 10.77.0.2 answers both ways, its vendor reply late; 10.77.0.3 only to the probe.
   ASSERT_TRUE(StartPeer(
       "{\"ssdp\": [{\"from\": \"10.77.0.2\", \"reply\": " + Js(searchtest::SsdpAnswer("http://10.77.0.2:8080/a.xml")) +

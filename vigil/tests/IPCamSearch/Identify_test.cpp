@@ -45,8 +45,10 @@ class IdentifyTest : public searchtest::LanTest {
         {"/udnlate.xml", udnLate},
         {"/noudn.xml", Description("Tolmo", "TC-126", "n", "http://10.77.0.2/", "")},
         {"/openudn.xml", Description("Tolmo", "TC-126", "n", "http://10.77.0.2:82/", "<UDN>uuid:1")},
-        {"/crossed.xml", "<root></manufacturer><manufacturer>Tolmo</modelNumber><modelNumber>TC-126"
-                         "<presentationURL>http://10.77.0.2/</presentationURL>" + kUdn + "</root>"},
+        {"/crossed.xml",
+         "<root></manufacturer><manufacturer>Tolmo</modelNumber><modelNumber>TC-126"
+         "<presentationURL>http://10.77.0.2/</presentationURL>" +
+             kUdn + "</root>"},
         {"/numberless.xml", Description("Tolmo", "", "TC-126", "http://10.77.0.2:83/", kUdn)},
         {"/nopresentation.xml", Description("Tolmo", "TC-126", "n", "", kUdn)},
         {"/sony.xml", Description("Sony Corporation", "SNC-1", "n", "http://10.77.0.2/", kUdn)},
@@ -95,8 +97,8 @@ TEST_F(IdentifyTest, RecordsWhatTheFamiliesKnow) {
       {"http://10.77.0.2:8080/crossed.xml", ""},
       {"http://10.77.0.2:8080/numberless.xml", Line("10.77.0.2", 83, "TC-126", "00-11-22-aa-bb-cc")},
       {"http://10.77.0.2:8080/nopresentation.xml", ""},
-      {"http://10.77.0.2:8080/sony.xml", ""},     // brand not enabled
-      {"http://10.77.0.2:8080/unknown.xml", ""},  // no family knows the model
+      {"http://10.77.0.2:8080/sony.xml", ""},      // brand not enabled
+      {"http://10.77.0.2:8080/unknown.xml", ""},   // no family knows the model
       {"http://10.77.0.2:8080/levelone.xml", ""},  // LevelOne not enabled
       {"http://10.77.0.2:8080/relative.xml", Line("/", 80, "TC-126", "00-11-22-aa-bb-cc")},
       {"http://10.77.0.2:8080/escape.xml", Line("10.77.0.2&lt;&amp;&gt;", 80, "TC-126", "00-11-22-aa-bb-cc")},
@@ -108,11 +110,11 @@ TEST_F(IdentifyTest, RecordsWhatTheFamiliesKnow) {
 TEST_F(IdentifyTest, UnusableLocationsAreNotFetched) {
   const size_t fetched = peer->Count("FETCH ");
   const char* const answers[] = {
-      "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n",                  // no LOCATION
-      "HTTP/1.1 200 OK\r\nLOCATION: 10.77.0.2:8080/tolmo.xml\r\n\r\n",    // no "http://"
+      "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n",                 // no LOCATION
+      "HTTP/1.1 200 OK\r\nLOCATION: 10.77.0.2:8080/tolmo.xml\r\n\r\n",  // no "http://"
       "HTTP/1.1 200 OK\r\nLOCATION: http://169.254.3.4:8080/x.xml\r\n\r\n",
       "HTTP/1.1 200 OK\r\nLOCATION: http://10.77.0.3:8080/tolmo.xml\r\n\r\n",  // not the sender
-      "HTTP/1.1 200 OK\r\nLOCATION: http://10.77.0.2:8080\r\n\r\n",       // port but no path
+      "HTTP/1.1 200 OK\r\nLOCATION: http://10.77.0.2:8080\r\n\r\n",            // port but no path
       "HTTP/1.1 200 OK\r\nLOCATION: http://10.77.0.2\r\n\r\n",
   };
   for (const char* a : answers) EXPECT_EQ("", Answer(a)) << a;

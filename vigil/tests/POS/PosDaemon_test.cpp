@@ -175,9 +175,9 @@ TEST(PosDaemonTest, PlaybackBackupCarriesThePosRowsOfEveryDay) {
   ASSERT_EQ(200, login.code) << login.raw;
   const std::string session = "User-Session-No: " + std::to_string(login.Number("User-Session-No")) + "\r\n";
   auto request = [&](const std::string& method, const std::string& headers) {
-    return vigiltest::QvspRequest(daemon.playbackPort,
-                                  vigiltest::QvspRequestText(method, "qvpp://127.0.0.1/", "QVPP/2.0", 7, session + headers),
-                                  15000);
+    return vigiltest::QvspRequest(
+        daemon.playbackPort, vigiltest::QvspRequestText(method, "qvpp://127.0.0.1/", "QVPP/2.0", 7, session + headers),
+        15000);
   };
   auto init = [&](const std::string& end) {
     return request("BACKUPINIT", "Start-Date-Time: 2010/3/4;09:00:00\r\nEnd-Date-Time: " + end +

@@ -39,11 +39,11 @@ class PosRecordQueryTest : public ::testing::Test {
       DWORD pos;
       const char* text;
     };
-    for (const Row& r : {Row{At(30, 23, 59, 59), 3, "VOID before"}, Row{At(31, 0, 0, 0), 3, "item VOID 1"},
-                         Row{At(31, 8, 0, 0), 5, "Void line"}, Row{At(31, 9, 0, 0), 4, "VOID other till"},
-                         Row{At(31, 10, 0, 0), 5, "coffee 2.50"}, Row{At(31, 11, 0, 0), 3, "50%_off O'Brien; x"},
-                         Row{At(31, 23, 59, 59), 5, "void at the end"}, Row{CDateTime(2024, 2, 1, 0, 0, 0), 3,
-                                                                          "VOID after"}}) {
+    for (const Row& r :
+         {Row{At(30, 23, 59, 59), 3, "VOID before"}, Row{At(31, 0, 0, 0), 3, "item VOID 1"},
+          Row{At(31, 8, 0, 0), 5, "Void line"}, Row{At(31, 9, 0, 0), 4, "VOID other till"},
+          Row{At(31, 10, 0, 0), 5, "coffee 2.50"}, Row{At(31, 11, 0, 0), 3, "50%_off O'Brien; x"},
+          Row{At(31, 23, 59, 59), 5, "void at the end"}, Row{CDateTime(2024, 2, 1, 0, 0, 0), 3, "VOID after"}}) {
       ASSERT_TRUE(w.InsertPosRecord(r.t, r.pos, r.text, 65001, "10002"));
     }
   }
@@ -225,8 +225,9 @@ TEST_F(PosRecordQueryTest, IdQueryFindsRowsOfTwoWritersAndNullTextsReadEmpty) {
   ASSERT_TRUE(b.OpenConnection("PosRecord.db", m_dir.c_str()));
   ASSERT_TRUE(a.InsertPosRecord(At(31, 9, 0, 0), 1, "from a", 0, ""));
   ASSERT_TRUE(b.InsertPosRecord(At(31, 9, 0, 0), 1, "from b", 0, ""));
-  ASSERT_EQ("", dbtest::Sqlite(m_file, "INSERT INTO PosRecord VALUES(9, 20240131100000, 2, NULL, NULL, NULL);"
-                                          "INSERT INTO PosRecord VALUES(10, 20240131110000, 2, NULL, NULL, 'keyed');"));
+  ASSERT_EQ("", dbtest::Sqlite(m_file,
+                               "INSERT INTO PosRecord VALUES(9, 20240131100000, 2, NULL, NULL, NULL);"
+                               "INSERT INTO PosRecord VALUES(10, 20240131110000, 2, NULL, NULL, 'keyed');"));
 
   PosRecordQuery q;
   ASSERT_TRUE(q.OpenConnection("PosRecord.db", m_dir.c_str(), TRUE));

@@ -100,8 +100,8 @@ TEST_F(PosRecordTest, FolderWithOrWithoutSlashOrNoneOpensTheSameFile) {
     const char* file;
     const char* path;
   };
-  for (const Case& c : {Case{"PosRecord.db", m_dir.c_str()}, Case{"PosRecord.db", slash.c_str()},
-                        Case{m_file.c_str(), nullptr}}) {
+  for (const Case& c :
+       {Case{"PosRecord.db", m_dir.c_str()}, Case{"PosRecord.db", slash.c_str()}, Case{m_file.c_str(), nullptr}}) {
     PosRecord w;
     ASSERT_TRUE(w.OpenConnection(c.file, c.path));
     EXPECT_TRUE(w.IsTheSameDBFile(m_file));
@@ -203,14 +203,13 @@ TEST_F(PosRecordTest, DeleteTakesTheRangeAndRefusesBadBoundsAndAnyChannel) {
   };
   // Rows at 09:00, 10:00, 11:00 and 12:00: the start is inclusive, the end
   // exclusive.
-  for (const Case& c : {Case{"all", nullptr, nullptr, nullptr, true, ""},
-                        Case{"start", &start, nullptr, nullptr, true, "9\n"},
-                        Case{"end", nullptr, &end, nullptr, true, "12\n"},
-                        Case{"both", &start, &end, nullptr, true, "9\n12\n"},
-                        Case{"invalid start", &invalid, nullptr, nullptr, false, "9\n10\n11\n12\n"},
-                        Case{"null end", nullptr, &null, nullptr, false, "9\n10\n11\n12\n"},
-                        Case{"channel -1", nullptr, nullptr, &minusOne, false, "9\n10\n11\n12\n"},
-                        Case{"channel 0", &start, nullptr, &zero, false, "9\n10\n11\n12\n"}}) {
+  for (const Case& c :
+       {Case{"all", nullptr, nullptr, nullptr, true, ""}, Case{"start", &start, nullptr, nullptr, true, "9\n"},
+        Case{"end", nullptr, &end, nullptr, true, "12\n"}, Case{"both", &start, &end, nullptr, true, "9\n12\n"},
+        Case{"invalid start", &invalid, nullptr, nullptr, false, "9\n10\n11\n12\n"},
+        Case{"null end", nullptr, &null, nullptr, false, "9\n10\n11\n12\n"},
+        Case{"channel -1", nullptr, nullptr, &minusOne, false, "9\n10\n11\n12\n"},
+        Case{"channel 0", &start, nullptr, &zero, false, "9\n10\n11\n12\n"}}) {
     SCOPED_TRACE(c.name);
     remove(m_file.c_str());
     PosRecord w;

@@ -64,8 +64,8 @@ void ExpectSame(const EPOS_Setting& a, const EPOS_Setting& b) {
   for (auto field : {&EPOS_Setting::Port, &EPOS_Setting::DisplayTimeout, &EPOS_Setting::ScrollDelayTime}) {
     EXPECT_EQ(a.*field, b.*field) << a.PosId;
   }
-  for (auto field : {&EPOS_Setting::bActive, &EPOS_Setting::bShowOSD, &EPOS_Setting::bDisplayTimeout,
-                     &EPOS_Setting::bRecord}) {
+  for (auto field :
+       {&EPOS_Setting::bActive, &EPOS_Setting::bShowOSD, &EPOS_Setting::bDisplayTimeout, &EPOS_Setting::bRecord}) {
     EXPECT_EQ(a.*field, b.*field) << a.PosId;
   }
   ASSERT_EQ(a.vAssociation.size(), b.vAssociation.size()) << a.PosId;
@@ -80,8 +80,8 @@ void ExpectSame(const EPOS_Setting& a, const EPOS_Setting& b) {
 // A file of one server element holding the given device elements.
 std::string File(const std::string& devices, const std::string& server = "Server00000") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PosSetup><" + server +
-         "><ServerIP>10.0.0.1</ServerIP><ServerType>T</ServerType><ServerVersion>9</ServerVersion><PosInfo>" +
-         devices + "</PosInfo></" + server + "></PosSetup>\n";
+         "><ServerIP>10.0.0.1</ServerIP><ServerType>T</ServerType><ServerVersion>9</ServerVersion><PosInfo>" + devices +
+         "</PosInfo></" + server + "></PosSetup>\n";
 }
 
 std::string DeviceXml(const std::string& element, const std::string& id, const std::string& extra = "") {
@@ -155,10 +155,10 @@ TEST_F(PosSetupTest, HandWrittenFiles) {
            DeviceXml("Pos00000", "70001") + "</PosInfo></Server00000><Server00001><ServerIP>b</ServerIP><PosInfo>" +
            DeviceXml("Pos00000", "70002") + "</PosInfo></Server00001></PosSetup>",
        2, 2, 70003, ""},
-      {"positions 0 and 2 of two", File(DeviceXml("Pos00000", "70001") + DeviceXml("Pos00002", "70002")), 2, 1,
-       70002, ""},
-      {"values that are not numbers", File(DeviceXml("Pos00000", "x1", "<Port>-5</Port><bShowOSD>yes</bShowOSD>")), 1, 1,
-       70000, "<Port>4294967291</Port>"},
+      {"positions 0 and 2 of two", File(DeviceXml("Pos00000", "70001") + DeviceXml("Pos00002", "70002")), 2, 1, 70002,
+       ""},
+      {"values that are not numbers", File(DeviceXml("Pos00000", "x1", "<Port>-5</Port><bShowOSD>yes</bShowOSD>")), 1,
+       1, 70000, "<Port>4294967291</Port>"},
       {"an empty device list", File(""), 0, 0, 70000, ""},
   };
   for (const Case& c : cases) {

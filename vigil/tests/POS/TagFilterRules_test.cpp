@@ -34,12 +34,13 @@ TEST(RuleEncoding, ThreeDigitsAByte) {
     const char* encoded;
     std::string text;
   } decode[] = {
-      {"999", "\xe7"},        // 999 modulo 256
-      {"06501", "A"},         // a last group of two digits is dropped
+      {"999", "\xe7"},  // 999 modulo 256
+      {"06501", "A"},   // a last group of two digits is dropped
       {"0650", "A"},
       {"00:", std::string(1, '\x0a')},  // not checked: ':' counts as ten
   };
-  for (const Decode& c : decode) EXPECT_EQ(c.text, std::string(CTagFilterBase::DecodeRuleString(c.encoded))) << c.encoded;
+  for (const Decode& c : decode)
+    EXPECT_EQ(c.text, std::string(CTagFilterBase::DecodeRuleString(c.encoded))) << c.encoded;
 }
 
 class RuleFileTest : public PosFolderTest {
@@ -47,12 +48,14 @@ class RuleFileTest : public PosFolderTest {
   // A rule file of the given version line and rule texts (encoded here).
   void WriteRules(const std::string& path, const std::string& versionLine, int count,
                   const std::vector<std::pair<std::string, std::string>>& rules, const std::string& extra = "") {
-    std::string text = "[INFORMATION]\n" + versionLine + "[TagFilter]\nRuleCount=" + std::to_string(count) + "\n" + extra;
+    std::string text =
+        "[INFORMATION]\n" + versionLine + "[TagFilter]\nRuleCount=" + std::to_string(count) + "\n" + extra;
     for (size_t i = 0; i < rules.size(); ++i) {
       char key[32];
       snprintf(key, sizeof(key), "%04zu", i);
-      text += std::string("Original") + key + "=" + std::string(CTagFilterBase::EncodeRuleString(rules[i].first.c_str())) +
-              "\nReplaced" + key + "=" + std::string(CTagFilterBase::EncodeRuleString(rules[i].second.c_str())) + "\n";
+      text += std::string("Original") + key + "=" +
+              std::string(CTagFilterBase::EncodeRuleString(rules[i].first.c_str())) + "\nReplaced" + key + "=" +
+              std::string(CTagFilterBase::EncodeRuleString(rules[i].second.c_str())) + "\n";
     }
     ASSERT_TRUE(WriteFile(path, text));
   }
@@ -64,14 +67,10 @@ TEST_F(RuleFileTest, VersionCheck) {
     BOOL valid;
     bool assertLine;
   } cases[] = {
-      {"RULE_VERSION=3.3.0\n", TRUE, false},
-      {"RULE_VERSION=3.4.0\n", FALSE, false},
-      {"RULE_VERSION=3.2.9\n", TRUE, false},
-      {"RULE_VERSION=2.9.9\n", TRUE, false},
-      {"RULE_VERSION=4.0.0\n", FALSE, false},
-      {"RULE_VERSION=3.3.1\n", FALSE, false},
-      {"RULE_VERSION=3.3\n", FALSE, true},
-      {"", FALSE, false},  // a file without a version is refused
+      {"RULE_VERSION=3.3.0\n", TRUE, false},  {"RULE_VERSION=3.4.0\n", FALSE, false},
+      {"RULE_VERSION=3.2.9\n", TRUE, false},  {"RULE_VERSION=2.9.9\n", TRUE, false},
+      {"RULE_VERSION=4.0.0\n", FALSE, false}, {"RULE_VERSION=3.3.1\n", FALSE, false},
+      {"RULE_VERSION=3.3\n", FALSE, true},    {"", FALSE, false},  // a file without a version is refused
   };
   for (const Case& c : cases) {
     WriteRules(Pos("Till.ini"), c.versionLine, 1, {{"A", "B"}});
@@ -154,11 +153,7 @@ TEST_F(RuleFileTest, RuleCountsAndTextsFromOutside) {
     bool assertLine;
   } cases[] = {
       {"3", 3, false},  // one more than stored: an empty rule
-      {"2", 2, false},
-      {"-1", 0, true},
-      {"2000000000", 0, true},
-      {"10000", 0, true},
-      {"abc", 0, false},
+      {"2", 2, false}, {"-1", 0, true}, {"2000000000", 0, true}, {"10000", 0, true}, {"abc", 0, false},
   };
   for (const Case& c : cases) {
     std::string text = "[INFORMATION]\nRULE_VERSION=3.3.0\n[TagFilter]\nRuleCount=" + c.count +
@@ -180,8 +175,9 @@ TEST_F(RuleFileTest, RuleCountsAndTextsFromOutside) {
 }
 
 TEST_F(RuleFileTest, NamesThatAreNotPlainFileNamesAreRefused) {
-  ASSERT_TRUE(WriteFile(m_disk + "/x.ini", "[INFORMATION]\nRULE_VERSION=3.3.0\n[TagFilter]\nRuleCount=1\n"
-                                           "Original0000=065\nReplaced0000=066\n"));
+  ASSERT_TRUE(WriteFile(m_disk + "/x.ini",
+                        "[INFORMATION]\nRULE_VERSION=3.3.0\n[TagFilter]\nRuleCount=1\n"
+                        "Original0000=065\nReplaced0000=066\n"));
   const std::string outside = ReadFile(m_disk + "/x.ini");
   vigiltest::MakeDirs(Pos("a"));
   for (const char* bad : {"../x", "a/b", "", "..", "x\n"}) {

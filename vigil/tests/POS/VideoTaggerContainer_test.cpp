@@ -159,8 +159,8 @@ struct Handlers {
                    int top, int bottom, int left, int right, DWORD codepage, LPVOID context) {
     Handlers* h = static_cast<Handlers*>(context);
     char line[256];
-    snprintf(line, sizeof(line), "%u cam %u %s t%d new%d done%d def%d %d,%d,%d,%d cp%u", posId, cameraId, data,
-             timeout, isNew, complete, useDefault, top, bottom, left, right, codepage);
+    snprintf(line, sizeof(line), "%u cam %u %s t%d new%d done%d def%d %d,%d,%d,%d cp%u", posId, cameraId, data, timeout,
+             isNew, complete, useDefault, top, bottom, left, right, codepage);
     h->texts.push_back(line);
   }
 };
@@ -198,8 +198,7 @@ TEST_F(DeviceListTest, StreamCallbackGivesRecordsWithTheirCameraList) {
   s.bRecord = TRUE;
   CVideoTaggerContainer::StreamHandlerDataCallback(&record, &devices, till);
   EXPECT_EQ((std::vector<std::string>{"70003/0/SALE 1/10003:3,    7:7@", "70003/0/SALE 1/@"}), h.records);
-  EXPECT_EQ((std::vector<std::string>{"70003/SALE 1", "70003/### CONNECTION LOST ###", "70003/SALE 1",
-                                      "70003/SALE 1"}),
+  EXPECT_EQ((std::vector<std::string>{"70003/SALE 1", "70003/### CONNECTION LOST ###", "70003/SALE 1", "70003/SALE 1"}),
             h.streams);
 
   // No handlers: nothing called. No device or list: dropped with an assertion line.
@@ -247,8 +246,8 @@ TEST_F(DeviceListTest, DisplayCallbackKeepsOneOverlayEntryPerCamera) {
   FilteredData notice = Text("<Transaction Start>x", TRUE, TRUE);
   CVideoTaggerContainer::DisplayDataCallback(&notice, &devices, a);
   const std::vector<std::string> expected = {
-      "1 cam 5 ab t12 new0 done0 def1 5,0,0,0 cp0",   "1 cam 9 ab t12 new0 done0 def0 9,0,0,0 cp0",
-      "1 cam 5 abc t12 new0 done1 def1 5,0,0,0 cp0",  "1 cam 9 abc t12 new0 done1 def0 9,0,0,0 cp0",
+      "1 cam 5 ab t12 new0 done0 def1 5,0,0,0 cp0",  "1 cam 9 ab t12 new0 done0 def0 9,0,0,0 cp0",
+      "1 cam 5 abc t12 new0 done1 def1 5,0,0,0 cp0", "1 cam 9 abc t12 new0 done1 def0 9,0,0,0 cp0",
       "2 cam 5 x t12 new1 done0 def1 5,0,0,0 cp0",  // the first text after a complete transaction is new
   };
   EXPECT_EQ(expected, h.texts);

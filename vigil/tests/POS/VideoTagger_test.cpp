@@ -113,8 +113,9 @@ class TaggerTest : public PosFolderTest {
 
 TEST_F(TaggerTest, RawTextOfAViewerConnection) {
   // One second of silence ends a transaction for this device's rules.
-  ASSERT_TRUE(vigiltest::WriteFile(Settings("Default.ini"), "[INFORMATION]\nRULE_VERSION=3.3.0\n"
-                                                               "[TagFilter]\nRuleCount=0\nMaxWaitTime=1\n"));
+  ASSERT_TRUE(vigiltest::WriteFile(Settings("Default.ini"),
+                                   "[INFORMATION]\nRULE_VERSION=3.3.0\n"
+                                   "[TagFilter]\nRuleCount=0\nMaxWaitTime=1\n"));
   vigiltest::CFakeSerialBox box;
   ASSERT_TRUE(box.Ok());
   Sink raw;
@@ -125,20 +126,32 @@ TEST_F(TaggerTest, RawTextOfAViewerConnection) {
   // The connect returns once the receiver's status says connected; the lost
   // state follows its established marker, which its thread hands just after.
   EXPECT_TRUE(WaitNotLost(t.t));
-  ASSERT_TRUE(box.Say(std::string("12\0" "34\0\0", 7)));
+  ASSERT_TRUE(
+      box.Say(std::string("12\0"
+                          "34\0\0",
+                          7)));
   ASSERT_TRUE(box.Say(std::string(3, '\0')));
   ASSERT_TRUE(box.Say("5\r\n"));
-  ASSERT_TRUE(raw.WaitRaw("1234" "5\r\n"));
+  ASSERT_TRUE(
+      raw.WaitRaw("1234"
+                  "5\r\n"));
   // After the silence: a raw call of length 0 for the no-data marker.
   for (int w = 0; w < 10000 && (raw.RawCalls().empty() || !raw.RawCalls().back().empty()); w += 10) TaggerSleep(10);
   ASSERT_FALSE(raw.RawCalls().empty());
   EXPECT_EQ("", raw.RawCalls().back());
-  EXPECT_EQ("1234" "5\r\n", raw.RawText()) << "no marker text ever";
+  EXPECT_EQ(
+      "1234"
+      "5\r\n",
+      raw.RawText())
+      << "no marker text ever";
   EXPECT_FALSE(raw.Unterminated());
   // Closing the box's data port: no marker reaches the raw text either.
   ASSERT_TRUE(box.Close("DATA"));
   TaggerSleep(500);
-  EXPECT_EQ("1234" "5\r\n", raw.RawText());
+  EXPECT_EQ(
+      "1234"
+      "5\r\n",
+      raw.RawText());
   EXPECT_TRUE(t->OnDisconnect());
   EXPECT_FALSE(t->OnDisconnect());
   VideoTagger_Release(nullptr);
@@ -175,7 +188,7 @@ TEST_F(TaggerTest, OnlyTheTwoBoxTypesHaveAReceiver) {
   struct Case {
     const char* type;
     bool receiver;
-  } cases[] = {{"KTX-R47", true}, {"KTX-R47_A", true}, {"TCP Client", false},
+  } cases[] = {{"KTX-R47", true},  {"KTX-R47_A", true}, {"TCP Client", false},
                {"ktx-r47", false}, {"KTX-R47 ", false}, {"", false}};
   size_t accepted = 0;
   for (const Case& c : cases) {
@@ -218,7 +231,8 @@ TEST_F(TaggerTest, AFloodingBoxIsCutIntoWholeTransactions) {
   Tagger t(TaggerFor(box, &records));
   ASSERT_TRUE(t->PosConnect(&Sink::Raw, &records, TRUE));
   ASSERT_TRUE(box.Flood(200, 1000));
-  ASSERT_TRUE(records.WaitRaw(std::string(200000, 'F'), 60000)) << records.RawText().size() << " " << box.Log().substr(0, 2000);
+  ASSERT_TRUE(records.WaitRaw(std::string(200000, 'F'), 60000))
+      << records.RawText().size() << " " << box.Log().substr(0, 2000);
   size_t recorded = 0;
   for (const std::string& line : records.StreamLines()) {
     if (line.compare(0, 2, "R:") != 0) continue;

@@ -146,7 +146,6 @@ TEST(EventLoop, ReadHandlerRunsForItsSocketUntilTurnedOff) {
   NetClose(sock);
 }
 
-
 // The loop's one socket read waiting inside its receive, as the RTSP
 // connection's is while a stream plays.
 struct ReceiveWaiter {

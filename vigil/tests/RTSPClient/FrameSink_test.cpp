@@ -143,10 +143,10 @@ TEST_F(SinkFixture, H264SinkPutsParameterSetsBeforeTheFirstUnitAndEveryKeyFrame)
   ASSERT_EQ(kParams.size(), 20u);
   int asserts = AssertLines();
 
-  const Bytes pSlice = Unit({0x41, 0x9A}, 500);   // slice type coded 5: P
+  const Bytes pSlice = Unit({0x41, 0x9A}, 500);  // slice type coded 5: P
   const Bytes idr = Unit({0x65, 0x88}, 3000);
-  const Bytes iSlice = Unit({0x41, 0xB5}, 300);   // non-IDR slice, first_mb 0, type 2: I
-  const Bytes bSlice = Unit({0x01, 0xA4}, 200);   // slice type coded 1: B
+  const Bytes iSlice = Unit({0x41, 0xB5}, 300);  // non-IDR slice, first_mb 0, type 2: I
+  const Bytes bSlice = Unit({0x01, 0xA4}, 200);  // slice type coded 1: B
   const Bytes aud = {0x09, 0xF0};
   source->Push(pSlice);
   source->Push(pSlice);
@@ -218,10 +218,10 @@ TEST_F(SinkFixture, H264FrameTypeTable) {
       {Prefixed({0x41, 0x9A, 0x00}), 2, 0},
       {Prefixed({0x41, 0xA4, 0x00}), 2, 1},
       {Prefixed({0x41, 0x00, 0x00, 0x01, 0x00}), 2, 1},  // 16 leading zeros
-      {Prefixed({0x41}), 2, 0},                           // slice header absent
+      {Prefixed({0x41}), 2, 0},                          // slice header absent
       {Cat(Prefixed({0x67, 0x42}), Prefixed({0x65, 0x11})), 1, 0},
       {Cat(Prefixed({0x67, 0x42}), Prefixed({0x68, 0xCE})), 4, 0},
-      {{0x65, 0x88, 0x00}, 2, 1},                         // no start code
+      {{0x65, 0x88, 0x00}, 2, 1},  // no start code
       {{}, 2, 1},
   };
   for (const Case& c : cases) {

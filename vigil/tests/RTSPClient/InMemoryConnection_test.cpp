@@ -17,10 +17,9 @@ void CountMessage(void* clientData, char*, unsigned) { ++*static_cast<int*>(clie
 TEST(InMemoryConnection, ReadsTheGivenBytesThenEndsAtOnce) {
   rtsptest::TestLoop loop;
   RTSPConnection conn(loop.env());
-  const std::string camera =
-      std::string("$\x00\x00\x02xy", 6) +
-      "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 4\r\n\r\nbody"
-      "OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n";
+  const std::string camera = std::string("$\x00\x00\x02xy", 6) +
+                             "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 4\r\n\r\nbody"
+                             "OPTIONS * RTSP/1.0\r\nCSeq: 7\r\n\r\n";
   conn.openInMemory(reinterpret_cast<const unsigned char*>(camera.data()), camera.size());
   ASSERT_TRUE(conn.isOpen());
   EXPECT_TRUE(conn.send("GET_PARAMETER", 13, True));

@@ -7,8 +7,8 @@
 #include "RTSPClient/liveMedia/JPEGVideoRTPSource.h"
 #include "RtspTestUtil.h"
 
-using rtsptest::Bytes;
 using rtsptest::BuildRtp;
+using rtsptest::Bytes;
 using rtsptest::Receiver;
 using rtsptest::RtpSpec;
 using rtsptest::TestLoop;
@@ -60,10 +60,12 @@ std::vector<Bytes> Packetize(const JpegCase& c, const Bytes& scan, const Bytes& 
                      static_cast<unsigned char>(w / 8),
                      static_cast<unsigned char>(h / 8)};
     if (c.restart) {
-      payload.insert(payload.end(), {static_cast<unsigned char>(c.restart >> 8), static_cast<unsigned char>(c.restart), 0xFF, 0xFF});
+      payload.insert(payload.end(),
+                     {static_cast<unsigned char>(c.restart >> 8), static_cast<unsigned char>(c.restart), 0xFF, 0xFF});
     }
     if (c.inBandTables && off == 0) {
-      payload.insert(payload.end(), {0, 0, static_cast<unsigned char>(tables.size() >> 8), static_cast<unsigned char>(tables.size())});
+      payload.insert(payload.end(),
+                     {0, 0, static_cast<unsigned char>(tables.size() >> 8), static_cast<unsigned char>(tables.size())});
       payload.insert(payload.end(), tables.begin(), tables.end());
     }
     size_t n = std::min(chunk, scan.size() - off);
@@ -78,9 +80,7 @@ std::vector<Bytes> Packetize(const JpegCase& c, const Bytes& scan, const Bytes& 
   return packets;
 }
 
-std::string JpegSdp() {
-  return "v=0\r\ns=j\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 0 RTP/AVP 26\r\n";
-}
+std::string JpegSdp() { return "v=0\r\ns=j\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 0 RTP/AVP 26\r\n"; }
 
 TEST(Jpeg, DefaultTablesFollowTheQFactor) {
   unsigned char t[128];

@@ -66,15 +66,16 @@ TEST(MediaSession, ReadsABoundedNumberOfMedia) {
 
 TEST(MediaSession, ValuesOfSessionAndSubsessions) {
   TestLoop loop;
-  std::string sdp = std::string(kHead) +
-                    "c=IN IP4 192.168.1.20/127\r\na=range:npt=0-12.5\r\na=type:broadcast\r\n"
-                    "m=video 5000 RTP/AVP 96\r\na=rtpmap:96 h264/90000\r\n"
-                    "a=fmtp:96 packetization-mode=1;Profile-Level-Id=42E01F; sprop-parameter-sets=Z0LgH9oFB+Q=,aM4xsg==\r\n"
-                    "a=control:rtsp://10.0.0.1/track1\r\na=x-dimensions:1920,1080\r\na=framerate:25\r\n"
-                    "m=audio 0 RTP/AVP 97\r\nc=IN IP4 10.9.9.9\r\na=rtpmap:97 MPEG4-GENERIC/16000/2\r\n"
-                    "a=fmtp:97 streamtype=5; mode=AAC-hbr; config=1410; SizeLength=13; indexlength=3\r\n"
-                    "m=video 0 RTP/AVP 26\r\n"
-                    "m=video 0 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\na=fmtp:97 sprop-parameter-sets=\r\n";
+  std::string sdp =
+      std::string(kHead) +
+      "c=IN IP4 192.168.1.20/127\r\na=range:npt=0-12.5\r\na=type:broadcast\r\n"
+      "m=video 5000 RTP/AVP 96\r\na=rtpmap:96 h264/90000\r\n"
+      "a=fmtp:96 packetization-mode=1;Profile-Level-Id=42E01F; sprop-parameter-sets=Z0LgH9oFB+Q=,aM4xsg==\r\n"
+      "a=control:rtsp://10.0.0.1/track1\r\na=x-dimensions:1920,1080\r\na=framerate:25\r\n"
+      "m=audio 0 RTP/AVP 97\r\nc=IN IP4 10.9.9.9\r\na=rtpmap:97 MPEG4-GENERIC/16000/2\r\n"
+      "a=fmtp:97 streamtype=5; mode=AAC-hbr; config=1410; SizeLength=13; indexlength=3\r\n"
+      "m=video 0 RTP/AVP 26\r\n"
+      "m=video 0 RTP/AVP 97\r\na=rtpmap:97 H264/90000\r\na=fmtp:97 sprop-parameter-sets=\r\n";
   MediaSession* s = MediaSession::createNew(loop.env(), sdp.c_str());
   ASSERT_NE(s, nullptr) << loop.env().getResultMsg();
   EXPECT_STREQ(s->sessionName(), "Cam");
@@ -95,7 +96,7 @@ TEST(MediaSession, ValuesOfSessionAndSubsessions) {
   EXPECT_EQ(v->clientPortNum(), 5000);
   EXPECT_EQ(v->serverPortNum, 5000);
   EXPECT_STREQ(v->fmtp_spropparametersets(), "Z0LgH9oFB+Q=,aM4xsg==");  // letter case kept
-  EXPECT_STREQ(v->fmtp_profilelevelid(), "42e01f");                    // others in lower case
+  EXPECT_STREQ(v->fmtp_profilelevelid(), "42e01f");                     // others in lower case
   EXPECT_STREQ(v->controlPath(), "rtsp://10.0.0.1/track1");
   EXPECT_EQ(v->videoWidth(), 1920);
   EXPECT_EQ(v->videoHeight(), 1080);
@@ -121,8 +122,9 @@ TEST(MediaSession, ValuesOfSessionAndSubsessions) {
 
 TEST(MediaSession, ConfigInCapitalsComesBackInLowerCase) {
   TestLoop loop;
-  std::string sdp = std::string(kHead) + "m=video 0 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n"
-                                         "a=fmtp:96 profile-level-id=1;config=000001B001000001B58913\r\n";
+  std::string sdp = std::string(kHead) +
+                    "m=video 0 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n"
+                    "a=fmtp:96 profile-level-id=1;config=000001B001000001B58913\r\n";
   MediaSession* s = MediaSession::createNew(loop.env(), sdp.c_str());
   ASSERT_NE(s, nullptr);
   MediaSubsessionIterator it(*s);
@@ -149,15 +151,13 @@ TEST(MediaSession, InitiateByCodec) {
       {"m=video 0 RTP/AVP 26\r\n", true, "video/JPEG", ""},
       {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n", true, "video/MP4V-ES", ""},
       {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1\r\n", true, "audio/AMR", ""},
-      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 FOO/8000\r\n", false, "",
-       "RTP payload format unknown or not supported"},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 FOO/8000\r\n", false, "", "RTP payload format unknown or not supported"},
       {"m=audio 0 RTP/AVP 18\r\n", false, "", "RTP payload format unknown or not supported"},
       // Formats read through a filter above their RTP source.
       {"m=audio 0 RTP/AVP 12\r\n", true, "audio/QCELP", ""},
-      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1;interleaving=4\r\n", true,
-       "audio/AMR", ""},
-      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR-WB/16000\r\na=fmtp:96 robust-sorting=1\r\n", true, "audio/AMR-WB",
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR/8000\r\na=fmtp:96 octet-align=1;interleaving=4\r\n", true, "audio/AMR",
        ""},
+      {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 AMR-WB/16000\r\na=fmtp:96 robust-sorting=1\r\n", true, "audio/AMR-WB", ""},
       {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 MPA-ROBUST/90000\r\n", true, "audio/MPEG", ""},
       {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 X-MP3-DRAFT-00/90000\r\n", true, "audio/MPEG", ""},
       {"m=video 0 RTP/AVP 96\r\na=rtpmap:96 X-QT/90000\r\n", true, "video/X-QT", ""},
@@ -258,10 +258,8 @@ TEST(MediaSession, DestinationsFollowTheCameraUnlessMulticast) {
     bool flag;
   } cases[] = {
       {"c=IN IP4 10.1.2.3\r\n", camera, false},  // a unicast address in the SDP is not used
-      {"c=IN IP4 0.0.0.0\r\n", camera, false},
-      {"", camera, false},
-      {"c=IN IP4 239.255.42.44/16\r\n", group, false},
-      {"c=IN IP4 239.255.42.44/16\r\n", group, true},
+      {"c=IN IP4 0.0.0.0\r\n", camera, false},         {"", camera, false},
+      {"c=IN IP4 239.255.42.44/16\r\n", group, false}, {"c=IN IP4 239.255.42.44/16\r\n", group, true},
   };
   for (const Case& c : cases) {
     TestLoop loop;

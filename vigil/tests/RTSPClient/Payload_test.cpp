@@ -10,8 +10,8 @@
 #include "base/QvAssert.h"
 #include "support/TestRoot.h"
 
-using rtsptest::Bytes;
 using rtsptest::BuildRtp;
+using rtsptest::Bytes;
 using rtsptest::Receiver;
 using rtsptest::RtpSpec;
 using rtsptest::TestLoop;
@@ -32,8 +32,7 @@ std::vector<Bytes> Receive(const std::string& codec, const std::string& fmtp, co
   TestLoop loop;
   UdpPeer camera;
   Receiver rx;
-  EXPECT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp(codec, 0, fmtp), camera.Port()))
-      << loop.env().getResultMsg();
+  EXPECT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp(codec, 0, fmtp), camera.Port())) << loop.env().getResultMsg();
   if (rx.sub == nullptr || rx.sub->rtpSource() == nullptr) return {};
   rx.sub->rtpSource()->setPacketReorderingThresholdTime(50000);
   for (const Pkt& p : packets) {
@@ -63,50 +62,59 @@ void RunTable(const std::string& codec, const std::string& fmtp, const std::vect
 }
 
 TEST(Payload, H264) {
-  RunTable("H264/90000", "packetization-mode=1",
-           {
-               {"single unit", {{1, true, {0x65, 1, 2, 3}}}, {{0x65, 1, 2, 3}}},
-               {"STAP-A", {{1, true, {0x78, 0, 2, 0x67, 0xAA, 0, 3, 0x68, 0xBB, 0xCC}}}, {{0x67, 0xAA}, {0x68, 0xBB, 0xCC}}},
-               {"STAP-A claiming too much", {{1, true, {0x78, 0, 2, 0x67, 0xAA, 0, 9, 0x68}}}, {{0x67, 0xAA}}},
-               {"FU-A", {{1, false, {0x7C, 0x85, 1, 2}}, {2, false, {0x7C, 0x05, 3}}, {3, true, {0x7C, 0x45, 4}}},
-                {{0x65, 1, 2, 3, 4}}},
-               {"FU-A middle lost",
-                {{1, false, {0x7C, 0x85, 1, 2}}, {3, true, {0x7C, 0x45, 4}}, {4, true, {0x41, 9}}},
-                {{0x41, 9}}},
-               {"FU-A end lost then new unit",
-                {{1, false, {0x7C, 0x85, 1}}, {2, false, {0x7C, 0x05, 2}}, {4, false, {0x7C, 0x81, 7}}, {5, true, {0x7C, 0x41, 8}}},
-                {{0x61, 7, 8}}},
-               {"stream joined in the middle of a unit",
-                {{1, false, {0x7C, 0x05, 3}}, {2, false, {0x7C, 0x45, 4}}, {3, true, {0x41, 8}}},
-                {{0x41, 8}}},
-               {"FU-B", {{1, false, {0x7D, 0x85, 0, 9, 1}}, {2, true, {0x7C, 0x45, 2}}}, {{0x65, 1, 2}}},
-               {"MTAP16", {{1, true, {0x7A, 0, 0, 0, 5, 0, 0, 0, 0x41, 0x9A, 0, 4, 1, 0, 0, 0x06}}}, {{0x41, 0x9A}, {0x06}}},
-               {"undefined types dropped", {{1, true, {0x00, 1}}, {2, true, {0x1E, 1}}, {3, true, {0x41, 5}}}, {{0x41, 5}}},
-               {"fragment with start and end dropped", {{1, true, {0x7C, 0xC5, 1}}, {2, true, {0x41, 6}}}, {{0x41, 6}}},
-               {"empty FU dropped", {{1, true, {0x7C}}, {2, true, {0x41, 7}}}, {{0x41, 7}}},
-           });
+  RunTable(
+      "H264/90000", "packetization-mode=1",
+      {
+          {"single unit", {{1, true, {0x65, 1, 2, 3}}}, {{0x65, 1, 2, 3}}},
+          {"STAP-A", {{1, true, {0x78, 0, 2, 0x67, 0xAA, 0, 3, 0x68, 0xBB, 0xCC}}}, {{0x67, 0xAA}, {0x68, 0xBB, 0xCC}}},
+          {"STAP-A claiming too much", {{1, true, {0x78, 0, 2, 0x67, 0xAA, 0, 9, 0x68}}}, {{0x67, 0xAA}}},
+          {"FU-A",
+           {{1, false, {0x7C, 0x85, 1, 2}}, {2, false, {0x7C, 0x05, 3}}, {3, true, {0x7C, 0x45, 4}}},
+           {{0x65, 1, 2, 3, 4}}},
+          {"FU-A middle lost",
+           {{1, false, {0x7C, 0x85, 1, 2}}, {3, true, {0x7C, 0x45, 4}}, {4, true, {0x41, 9}}},
+           {{0x41, 9}}},
+          {"FU-A end lost then new unit",
+           {{1, false, {0x7C, 0x85, 1}},
+            {2, false, {0x7C, 0x05, 2}},
+            {4, false, {0x7C, 0x81, 7}},
+            {5, true, {0x7C, 0x41, 8}}},
+           {{0x61, 7, 8}}},
+          {"stream joined in the middle of a unit",
+           {{1, false, {0x7C, 0x05, 3}}, {2, false, {0x7C, 0x45, 4}}, {3, true, {0x41, 8}}},
+           {{0x41, 8}}},
+          {"FU-B", {{1, false, {0x7D, 0x85, 0, 9, 1}}, {2, true, {0x7C, 0x45, 2}}}, {{0x65, 1, 2}}},
+          {"MTAP16", {{1, true, {0x7A, 0, 0, 0, 5, 0, 0, 0, 0x41, 0x9A, 0, 4, 1, 0, 0, 0x06}}}, {{0x41, 0x9A}, {0x06}}},
+          {"undefined types dropped", {{1, true, {0x00, 1}}, {2, true, {0x1E, 1}}, {3, true, {0x41, 5}}}, {{0x41, 5}}},
+          {"fragment with start and end dropped", {{1, true, {0x7C, 0xC5, 1}}, {2, true, {0x41, 6}}}, {{0x41, 6}}},
+          {"empty FU dropped", {{1, true, {0x7C}}, {2, true, {0x41, 7}}}, {{0x41, 7}}},
+      });
 }
 
 TEST(Payload, Mpeg4Generic) {
   // AAC-hbr: 13-bit sizes and 3-bit indexes.
-  RunTable("MPEG4-GENERIC/16000", "mode=AAC-hbr;sizelength=13;indexlength=3;indexdeltalength=3",
-           {
-               {"two units", {{1, true, {0, 32, 0, 3 << 3, 0, 2 << 3, 'a', 'b', 'c', 'd', 'e'}}}, {{'a', 'b', 'c'}, {'d', 'e'}}},
-               {"fragmented unit",
-                {{1, false, {0, 16, 0, 5 << 3, 'a', 'b', 'c'}}, {2, true, {0, 16, 0, 5 << 3, 'd', 'e'}}},
-                {{'a', 'b', 'c', 'd', 'e'}}},
-               {"headers longer than the packet", {{1, true, {0, 200, 0, 8}}, {2, true, {0, 16, 0, 1 << 3, 'z'}}}, {{'z'}}},
-           });
+  RunTable(
+      "MPEG4-GENERIC/16000", "mode=AAC-hbr;sizelength=13;indexlength=3;indexdeltalength=3",
+      {
+          {"two units",
+           {{1, true, {0, 32, 0, 3 << 3, 0, 2 << 3, 'a', 'b', 'c', 'd', 'e'}}},
+           {{'a', 'b', 'c'}, {'d', 'e'}}},
+          {"fragmented unit",
+           {{1, false, {0, 16, 0, 5 << 3, 'a', 'b', 'c'}}, {2, true, {0, 16, 0, 5 << 3, 'd', 'e'}}},
+           {{'a', 'b', 'c', 'd', 'e'}}},
+          {"headers longer than the packet", {{1, true, {0, 200, 0, 8}}, {2, true, {0, 16, 0, 1 << 3, 'z'}}}, {{'z'}}},
+      });
 }
 
 TEST(Payload, Mpeg4VisualFramesEndAtTheMarker) {
-  RunTable("MP4V-ES/90000", "profile-level-id=1",
-           {
-               {"frame in two packets", {{1, false, {0, 0, 1, 0xB6, 1}}, {2, true, {2, 3}}}, {{0, 0, 1, 0xB6, 1, 2, 3}}},
-               {"marker packet lost: next frame still found by its start code",
-                {{1, false, {0, 0, 1, 0xB6, 1}}, {3, true, {0, 0, 1, 0xB6, 9}}},
-                {{0, 0, 1, 0xB6, 9}}},
-           });
+  RunTable(
+      "MP4V-ES/90000", "profile-level-id=1",
+      {
+          {"frame in two packets", {{1, false, {0, 0, 1, 0xB6, 1}}, {2, true, {2, 3}}}, {{0, 0, 1, 0xB6, 1, 2, 3}}},
+          {"marker packet lost: next frame still found by its start code",
+           {{1, false, {0, 0, 1, 0xB6, 1}}, {3, true, {0, 0, 1, 0xB6, 9}}},
+           {{0, 0, 1, 0xB6, 9}}},
+      });
 }
 
 TEST(Payload, H263PlusRestoresTheStartCode) {
@@ -123,7 +131,8 @@ TEST(Payload, PlainFormatsPassPayloadsThrough) {
   RunTable("MPA/90000", "", {{"4-byte header stripped", {{1, true, {0, 0, 0, 0, 0xFF, 0xFB}}}, {{0xFF, 0xFB}}}});
   RunTable("MP4A-LATM/90000", "cpresent=0;config=40002410",
            {{"a mux split over two packets", {{1, false, {3, 'a'}}, {2, true, {'b', 'c'}}}, {{3, 'a', 'b', 'c'}}}});
-  RunTable("AC3/90000", "", {{"fragments joined", {{1, false, {0x01, 2, 'a'}}, {2, true, {0x03, 2, 'b'}}}, {{'a', 'b'}}}});
+  RunTable("AC3/90000", "",
+           {{"fragments joined", {{1, false, {0x01, 2, 'a'}}, {2, true, {0x03, 2, 'b'}}}, {{'a', 'b'}}}});
 }
 
 // Packs fields into bits, most significant first.
@@ -188,8 +197,9 @@ TEST(Payload, AmrBothModesGiveStorageFormatFrames) {
   be.align();
   Bytes truncated = oa.bytes();
   truncated.resize(40);
-  RunTable("AMR/8000", "octet-align=1", {{"octet-aligned", {{1, true, oa.bytes()}}, expect},
-                                          {"cut short", {{1, true, truncated}, {2, true, {0xF0, 0x7C}}}, {{0x7C}}}});
+  RunTable("AMR/8000", "octet-align=1",
+           {{"octet-aligned", {{1, true, oa.bytes()}}, expect},
+            {"cut short", {{1, true, truncated}, {2, true, {0xF0, 0x7C}}}, {{0x7C}}}});
   RunTable("AMR/8000", "", {{"bandwidth-efficient", {{1, true, be.bytes()}}, expect}});
 }
 
@@ -250,23 +260,26 @@ TEST(Payload, QcelpInterleavedGroupsComeOutInPlayOrder) {
   const Bytes g2p0 = QcelpPacket(1, 0, {Eighth(4), Eighth(6)});
   const Bytes g2p1 = QcelpPacket(1, 1, {Eighth(5), Eighth(7)});
   const Bytes fullCut = {0x08, 4, 1, 2, 3};  // a full-rate frame (35 bytes) of 4
-  RunFormatTable("QCELP/8000", "", {
-      {"two whole groups",
-       {{1, false, g1p0, 0}, {2, false, g1p1, 160}, {3, false, g2p0, 640}, {4, false, g2p1, 800}},
-       {Eighth(0), Eighth(1), Eighth(2), Eighth(3), Eighth(4), Eighth(5), Eighth(6), Eighth(7)},
-       nullptr},
-      {"not interleaved: each packet is its group", {{1, false, QcelpPacket(0, 0, {Eighth(9), {0}}), 0}},
-       {Eighth(9), {0}}, nullptr},
-      {"lost packet, index past the group, cut frame, empty payload",
-       {{1, false, g1p0, 0},
-        {2, false, QcelpPacket(1, 2, {Eighth(8), Eighth(8)}), 320},
-        {3, false, fullCut, 160},
-        {4, false, {0x09}, 160},
-        {5, false, g2p1, 800},
-        {6, false, g2p0, 640}},
-       {Eighth(0), kErasure, Eighth(2), kErasure, Eighth(4), Eighth(5), Eighth(6), Eighth(7)},
-       "QCELP packet"},
-  });
+  RunFormatTable("QCELP/8000", "",
+                 {
+                     {"two whole groups",
+                      {{1, false, g1p0, 0}, {2, false, g1p1, 160}, {3, false, g2p0, 640}, {4, false, g2p1, 800}},
+                      {Eighth(0), Eighth(1), Eighth(2), Eighth(3), Eighth(4), Eighth(5), Eighth(6), Eighth(7)},
+                      nullptr},
+                     {"not interleaved: each packet is its group",
+                      {{1, false, QcelpPacket(0, 0, {Eighth(9), {0}}), 0}},
+                      {Eighth(9), {0}},
+                      nullptr},
+                     {"lost packet, index past the group, cut frame, empty payload",
+                      {{1, false, g1p0, 0},
+                       {2, false, QcelpPacket(1, 2, {Eighth(8), Eighth(8)}), 320},
+                       {3, false, fullCut, 160},
+                       {4, false, {0x09}, 160},
+                       {5, false, g2p1, 800},
+                       {6, false, g2p0, 640}},
+                      {Eighth(0), kErasure, Eighth(2), kErasure, Eighth(4), Eighth(5), Eighth(6), Eighth(7)},
+                      "QCELP packet"},
+                 });
 }
 
 namespace {
@@ -308,35 +321,36 @@ TEST(Payload, AmrInterleavingAndRobustSorting) {
   full.back() &= 0xF0;
   Bytes cutSorted = AmrPacket(-1, 0, {full, Sid(3)}, true);
   cutSorted.resize(cutSorted.size() - 2);
-  RunFormatTable("AMR/8000", "octet-align=1;interleaving=4", {
-      {"interleaved, two whole groups",
-       {{1, false, AmrPacket(1, 0, {Sid(0), Sid(20)}), 0},
-        {2, false, AmrPacket(1, 1, {Sid(10), Sid(30)}), 160},
-        {3, false, AmrPacket(1, 0, {Sid(40), Sid(60)}), 640},
-        {4, false, AmrPacket(1, 1, {Sid(50), Sid(70)}), 800}},
-       {Sid(0), Sid(10), Sid(20), Sid(30), Sid(40), Sid(50), Sid(60), Sid(70)},
-       nullptr},
-      {"interleaved: lost packet, ILP past ILL, cut contents, empty payload",
-       {{1, false, AmrPacket(1, 0, {Sid(0), Sid(20)}), 0},
-        {2, false, AmrPacket(1, 2, {Sid(99)}), 320},
-        {3, false, {0xF0, 0x11, 0xC4}, 160},
-        {4, false, {}, 160},
-        {5, false, AmrPacket(1, 0, {Sid(40), Sid(60)}), 640},
-        {6, false, AmrPacket(1, 1, {Sid(50), Sid(70)}), 800}},
-       {Sid(0), kNoData, Sid(20), kNoData, Sid(40), Sid(50), Sid(60), Sid(70)},
-       "AMR packet"},
-  });
-  RunFormatTable("AMR/8000", "octet-align=1;robust-sorting=1", {
-      {"robust sorting puts the frames back together",
-       {{1, false, AmrPacket(-1, 0, {full, Sid(3), kNoData}, true)}},
-       {full, Sid(3), kNoData},
-       nullptr},
-      {"robust sorting: speech cut short",
-       {{1, false, cutSorted},
-        {2, false, AmrPacket(-1, 0, {Sid(5)}, true)}},
-       {Sid(5)},
-       "AMR packet with cut speech bits"},
-  });
+  RunFormatTable("AMR/8000", "octet-align=1;interleaving=4",
+                 {
+                     {"interleaved, two whole groups",
+                      {{1, false, AmrPacket(1, 0, {Sid(0), Sid(20)}), 0},
+                       {2, false, AmrPacket(1, 1, {Sid(10), Sid(30)}), 160},
+                       {3, false, AmrPacket(1, 0, {Sid(40), Sid(60)}), 640},
+                       {4, false, AmrPacket(1, 1, {Sid(50), Sid(70)}), 800}},
+                      {Sid(0), Sid(10), Sid(20), Sid(30), Sid(40), Sid(50), Sid(60), Sid(70)},
+                      nullptr},
+                     {"interleaved: lost packet, ILP past ILL, cut contents, empty payload",
+                      {{1, false, AmrPacket(1, 0, {Sid(0), Sid(20)}), 0},
+                       {2, false, AmrPacket(1, 2, {Sid(99)}), 320},
+                       {3, false, {0xF0, 0x11, 0xC4}, 160},
+                       {4, false, {}, 160},
+                       {5, false, AmrPacket(1, 0, {Sid(40), Sid(60)}), 640},
+                       {6, false, AmrPacket(1, 1, {Sid(50), Sid(70)}), 800}},
+                      {Sid(0), kNoData, Sid(20), kNoData, Sid(40), Sid(50), Sid(60), Sid(70)},
+                      "AMR packet"},
+                 });
+  RunFormatTable("AMR/8000", "octet-align=1;robust-sorting=1",
+                 {
+                     {"robust sorting puts the frames back together",
+                      {{1, false, AmrPacket(-1, 0, {full, Sid(3), kNoData}, true)}},
+                      {full, Sid(3), kNoData},
+                      nullptr},
+                     {"robust sorting: speech cut short",
+                      {{1, false, cutSorted}, {2, false, AmrPacket(-1, 0, {Sid(5)}, true)}},
+                      {Sid(5)},
+                      "AMR packet with cut speech bits"},
+                 });
 }
 
 namespace {
@@ -361,23 +375,24 @@ const Bytes kQtSampleInfo = {0, 0, 0, 8, 'a', 'b', 'c', 'd'};
 
 TEST(Payload, QuickTimeGenericHeadersAreSkipped) {
   vigiltest::CTestRoot root;
-  RunFormatTable("X-QT/90000", "", {
-      {"description, sample information, a frame over two packets",
-       {{1, false, QtPacket(1, true, kQtDescription, kQtSampleInfo, {'a', 'b'})},
-        {2, true, QtPacket(1, false, {}, {}, {'c'})},
-        {3, true, QtPacket(3, false, {}, kQtSampleInfo, {'d', 'e'})}},
-       {{'a', 'b', 'c'}, {'d', 'e'}},
-       nullptr},
-      {"lengths past the packet, other version, packing 2, short header",
-       {{1, true, QtPacket(1, true, {0x80, 0, 0, 40, 'v', 'i', 'd', 'e', 0, 0, 2, 0x58}, {}, {'x'})},
-        {2, true, QtPacket(1, true, {}, {0, 0, 0, 9, 'a', 'b', 'c', 'd'}, {})},
-        {3, true, QtPacket(1, true, {}, {}, {'v'}, 1)},
-        {4, true, QtPacket(2, true, {}, {}, {'p'})},
-        {5, true, {0x04, 0}},
-        {6, true, QtPacket(1, true, {}, {}, {'o', 'k'})}},
-       {{'o', 'k'}},
-       "QuickTime"},
-  });
+  RunFormatTable("X-QT/90000", "",
+                 {
+                     {"description, sample information, a frame over two packets",
+                      {{1, false, QtPacket(1, true, kQtDescription, kQtSampleInfo, {'a', 'b'})},
+                       {2, true, QtPacket(1, false, {}, {}, {'c'})},
+                       {3, true, QtPacket(3, false, {}, kQtSampleInfo, {'d', 'e'})}},
+                      {{'a', 'b', 'c'}, {'d', 'e'}},
+                      nullptr},
+                     {"lengths past the packet, other version, packing 2, short header",
+                      {{1, true, QtPacket(1, true, {0x80, 0, 0, 40, 'v', 'i', 'd', 'e', 0, 0, 2, 0x58}, {}, {'x'})},
+                       {2, true, QtPacket(1, true, {}, {0, 0, 0, 9, 'a', 'b', 'c', 'd'}, {})},
+                       {3, true, QtPacket(1, true, {}, {}, {'v'}, 1)},
+                       {4, true, QtPacket(2, true, {}, {}, {'p'})},
+                       {5, true, {0x04, 0}},
+                       {6, true, QtPacket(1, true, {}, {}, {'o', 'k'})}},
+                      {{'o', 'k'}},
+                      "QuickTime"},
+                 });
   // The description's media type and time scale are kept.
   rtsptest::TestLoop loop;
   rtsptest::UdpPeer camera;
@@ -410,9 +425,10 @@ class Mp3Clip {
  public:
   explicit Mp3Clip(const std::string& dir) : m_dir(dir) {
     const std::string path = dir + "/clip.mp3";
-    m_ok = vigiltest::RunCommand("ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=330:duration=1 "
-                                 "-ac 1 -ar 44100 -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 -f mp3 " +
-                                 path) == 0;
+    m_ok = vigiltest::RunCommand(
+               "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=330:duration=1 "
+               "-ac 1 -ar 44100 -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 -f mp3 " +
+               path) == 0;
     const Bytes file = rtsptest::ReadBytes(path);
     Bytes reservoir;  // every frame's data area, in turn
     std::vector<size_t> starts;
@@ -541,7 +557,7 @@ TEST(Payload, Mp3AdusBecomeFramesAReaderAccepts) {
   for (size_t k = 0; k < n; ++k) {
     damaged.push_back(Described(adus[k]));
     switch (k) {
-      case 2: damaged.push_back({}); break;                                          // empty payload
+      case 2: damaged.push_back({}); break;  // empty payload
       case 4: damaged.push_back(Described(Bytes(adus[4].begin(), adus[4].begin() + 20), true, 300)); break;
       case 6: damaged.push_back(rtsptest::Cat(Described(adus[6]), {0x40 | 2, 0, 1, 2})); break;  // second ADU cut
       case 8: damaged.push_back(Described(notLayer3)); break;

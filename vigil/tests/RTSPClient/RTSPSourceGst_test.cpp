@@ -22,7 +22,7 @@ int64_t MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
-#define REQUIRE_PEERS()                                                                        \
+#define REQUIRE_PEERS() \
   if (!HaveGstPeers()) GTEST_SKIP() << "ffmpeg or the GStreamer RTSP server (python3-gi) missing"
 
 class GstRtspSource : public ::testing::Test {

@@ -181,8 +181,9 @@ class FakeCamera {
         for (const Packet& p : media) {
           if (p.setup >= static_cast<int>(setups.size())) continue;
           if (setups[p.setup].first && trickleGapUs >= 0) {
-            std::string frame = rtspfake::Interleaved(
-                static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)), std::string(p.rtp.begin(), p.rtp.end()));
+            std::string frame =
+                rtspfake::Interleaved(static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)),
+                                      std::string(p.rtp.begin(), p.rtp.end()));
             for (char byte : frame) {
               if (m_done) return;
               c.Send(std::string(1, byte));

@@ -128,8 +128,8 @@ TEST(RTSPSourceParams, SpropParameterSetsTable) {
       {Base64(kSps) + "," + Base64(kPps), kParams},
       {Base64(kSps), Prefixed(kSps)},
       {"aM48gA==", Prefixed(kPps)},
-      {"aM48gA", Prefixed(kPps)},               // no padding: a final group of two characters
-      {"aM4 8g=A", Prefixed(kPps)},             // blanks and '=' are skipped
+      {"aM48gA", Prefixed(kPps)},                             // no padding: a final group of two characters
+      {"aM4 8g=A", Prefixed(kPps)},                           // blanks and '=' are skipped
       {",aM48gA==", Cat(Bytes{0, 0, 0, 1}, Prefixed(kPps))},  // an empty record still gets its start code
       {"", {}},
   };
@@ -622,8 +622,8 @@ TEST_F(SourceFixture, RtpHooksReachVideoPacketsOnlyAndABYEEndsNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::lock_guard<std::mutex> l(hooks.lock);
-  EXPECT_EQ(hooks.events, (std::vector<std::string>{"ext8:1", "video4:1", "audio4:2", "pad3", "video4:3", "ext8:4",
-                                                    "video4:4"}));
+  EXPECT_EQ(hooks.events,
+            (std::vector<std::string>{"ext8:1", "video4:1", "audio4:2", "pad3", "video4:3", "ext8:4", "video4:4"}));
 }
 
 }  // namespace

@@ -109,8 +109,10 @@ class RealSender : public ::testing::Test {
 TEST_F(RealSender, H264FromFfmpegMatchesTheFileUnitByUnit) {
   std::string file = Path("in.h264");
   Sh("ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=25 -t 2 -c:v libx264 -preset ultrafast -g 12 -bf 0 "
-     "-pix_fmt yuv420p -f h264 " + file);
-  ReceiveFrom(FfmpegSdp("-i " + file), "ffmpeg -v error -re -i " + file + " -c copy -f rtp -pkt_size 600 rtp://127.0.0.1:%PORT%");
+     "-pix_fmt yuv420p -f h264 " +
+     file);
+  ReceiveFrom(FfmpegSdp("-i " + file),
+              "ffmpeg -v error -re -i " + file + " -c copy -f rtp -pkt_size 600 rtp://127.0.0.1:%PORT%");
   std::vector<Bytes> expect = rtsptest::SplitAnnexB(rtsptest::ReadBytes(file));
   ASSERT_GT(expect.size(), 50u);
   EXPECT_TRUE(Frames() == expect) << Frames().size() << " of " << expect.size();
@@ -120,17 +122,19 @@ TEST_F(RealSender, H264FromGStreamerAggregatedAndFragmented) {
   if (!vigiltest::HaveTool("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is missing";
   std::string file = Path("in.h264");
   Sh("ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=25 -t 2 -c:v libx264 -preset ultrafast -g 12 -bf 0 "
-     "-pix_fmt yuv420p -f h264 " + file);
+     "-pix_fmt yuv420p -f h264 " +
+     file);
   ReceiveFrom(rtsptest::VideoSdp("H264/90000", 0, "packetization-mode=1"),
               "gst-launch-1.0 -q filesrc location=" + file +
                   " ! h264parse ! rtph264pay pt=96 mtu=400 aggregate-mode=zero-latency config-interval=-1"
                   " ! udpsink host=127.0.0.1 port=%PORT%");
   // GStreamer repeats the parameter sets before every key frame: leave them out.
   auto strip = [](std::vector<Bytes> v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](const Bytes& n) {
-              unsigned t = n.empty() ? 0 : n[0] & 0x1F;
-              return t == 7 || t == 8 || t == 9;
-            }),
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [](const Bytes& n) {
+                             unsigned t = n.empty() ? 0 : n[0] & 0x1F;
+                             return t == 7 || t == 8 || t == 9;
+                           }),
             v.end());
     return v;
   };
@@ -181,7 +185,8 @@ TEST_F(RealSender, G711BytesArriveWhole) {
 TEST_F(RealSender, JpegFramesDecodeLikeTheOriginals) {
   std::string file = Path("in.mjpeg");
   Sh("ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=10 -t 2 -c:v mjpeg -huffman default "
-     "-pix_fmt yuvj420p -q:v 5 -f mjpeg " + file);
+     "-pix_fmt yuvj420p -q:v 5 -f mjpeg " +
+     file);
   Sh("ffmpeg -v error -i " + file + " -c copy -f image2 " + Path("orig%03d.jpg"));
   ReceiveFrom(FfmpegSdp("-i " + file), "ffmpeg -v error -re -i " + file + " -c copy -f rtp rtp://127.0.0.1:%PORT%");
   std::vector<Bytes> got = Frames();
@@ -206,7 +211,8 @@ TEST_F(RealSender, AmrFromGStreamerMatchesTheEncoderOutput) {
   ReceiveFrom(rtsptest::VideoSdp("AMR/8000", 0, "octet-align=1"),
               "gst-launch-1.0 -q audiotestsrc num-buffers=50 samplesperbuffer=160 ! audio/x-raw,rate=8000,channels=1 "
               "! amrnbenc ! tee name=t ! queue ! rtpamrpay pt=96 ! udpsink host=127.0.0.1 port=%PORT% "
-              "t. ! queue ! filesink location=" + file);
+              "t. ! queue ! filesink location=" +
+                  file);
   Bytes expect = rtsptest::ReadBytes(file);
   const std::string magic = "#!AMR\n";
   if (expect.size() >= magic.size() && std::equal(magic.begin(), magic.end(), expect.begin())) {
@@ -223,13 +229,14 @@ TEST_F(RealSender, AmrFromGStreamerMatchesTheEncoderOutput) {
 TEST_F(RealSender, ReorderedAndLostPacketsOfARealStream) {
   std::string file = Path("in.h264");
   Sh("ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=25 -t 2 -c:v libx264 -preset ultrafast -g 12 -bf 0 "
-     "-pix_fmt yuv420p -f h264 " + file);
+     "-pix_fmt yuv420p -f h264 " +
+     file);
   std::string sdp = FfmpegSdp("-i " + file);
   UdpPeer capture;
   std::vector<Bytes> packets;
   {
-    Background sender("ffmpeg -v error -i " + file + " -c copy -f rtp -pkt_size 500 rtp://127.0.0.1:" +
-                      std::to_string(capture.Port()));
+    Background sender("ffmpeg -v error -i " + file +
+                      " -c copy -f rtp -pkt_size 500 rtp://127.0.0.1:" + std::to_string(capture.Port()));
     while (!sender.Done() || true) {
       Bytes p = capture.Receive(sender.Done() ? 200 : 1000);
       if (p.empty()) {
@@ -256,7 +263,8 @@ TEST_F(RealSender, ReorderedAndLostPacketsOfARealStream) {
     r.sub->rtpSource()->setPacketReorderingThresholdTime(100000);
     std::vector<Bytes> order = packets;
     std::mt19937 rng(7);
-    for (size_t i = plan.shuffleFrom; i + 4 <= order.size(); i += 4) std::shuffle(order.begin() + i, order.begin() + i + 4, rng);
+    for (size_t i = plan.shuffleFrom; i + 4 <= order.size(); i += 4)
+      std::shuffle(order.begin() + i, order.begin() + i + 4, rng);
     UdpPeer camera;
     size_t dropped = 0;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -289,20 +297,22 @@ TEST_F(RealSender, ReorderedAndLostPacketsOfARealStream) {
 // The other formats ffmpeg can send: the frames, joined, give back the
 // stream that was sent.
 TEST_F(RealSender, OtherFormatsGiveBackTheStream) {
-  const std::string ffmpegSend = "ffmpeg -v error -re -i %FILE% -c copy -f_strict experimental -f rtp rtp://127.0.0.1:%PORT%";
+  const std::string ffmpegSend =
+      "ffmpeg -v error -re -i %FILE% -c copy -f_strict experimental -f rtp rtp://127.0.0.1:%PORT%";
   struct Case {
     const char* name;
     std::string file;
-    std::string make;    // ffmpeg options that write the file
-    std::string send;    // the sender's command line
-    std::string sdp;     // empty: what ffmpeg announces
+    std::string make;  // ffmpeg options that write the file
+    std::string send;  // the sender's command line
+    std::string sdp;   // empty: what ffmpeg announces
   } cases[] = {
       {"MPEG-1 video", "o.m1v", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v mpeg1video", ffmpegSend, ""},
       {"MPEG audio", "o.mp2", "-f lavfi -i sine=sample_rate=44100 -t 1 -c:a mp2", ffmpegSend, ""},
       {"H.263+", "o.h263", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v h263p", ffmpegSend, ""},
       {"H.261", "o.h261", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v h261", ffmpegSend, ""},
       {"MPEG-2 transport stream", "o.ts", "-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -c:v mpeg2video",
-       "gst-launch-1.0 -q filesrc location=%FILE% ! video/mpegts,systemstream=true,packetsize=188 ! rtpmp2tpay pt=33 ! udpsink host=127.0.0.1 port=%PORT%",
+       "gst-launch-1.0 -q filesrc location=%FILE% ! video/mpegts,systemstream=true,packetsize=188 ! rtpmp2tpay pt=33 ! "
+       "udpsink host=127.0.0.1 port=%PORT%",
        "v=0\r\ns=ts\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=video 0 RTP/AVP 33\r\n"},
   };
   for (const Case& c : cases) {
@@ -322,7 +332,8 @@ TEST_F(RealSender, OtherFormatsGiveBackTheStream) {
     // filled one: the tail of the file may be missing, nothing else.
     EXPECT_GE(all.size() * 10, expect.size() * 9) << c.name << ": " << all.size() << " bytes of " << expect.size();
     EXPECT_TRUE(all.size() <= expect.size() && std::equal(all.begin(), all.end(), expect.begin()))
-        << c.name << ": " << all.size() << " bytes of " << expect.size() << "\n" << sdp;
+        << c.name << ": " << all.size() << " bytes of " << expect.size() << "\n"
+        << sdp;
   }
 }
 

@@ -9,8 +9,8 @@
 #include "base/QvClock.h"
 #include "base/UdpSocket_linux.h"
 
-using rtsptest::Bytes;
 using rtsptest::BuildRtp;
+using rtsptest::Bytes;
 using rtsptest::Receiver;
 using rtsptest::RtpSpec;
 using rtsptest::TestLoop;
@@ -30,7 +30,8 @@ std::vector<Part> SplitCompound(const Bytes& p) {
   while (pos + 4 <= p.size()) {
     size_t len = 4 * (1 + ((p[pos + 2] << 8) | p[pos + 3]));
     if (pos + len > p.size()) break;
-    parts.push_back(Part{p[pos + 1], static_cast<unsigned>(p[pos] & 0x1F), Bytes(p.begin() + pos, p.begin() + pos + len)});
+    parts.push_back(
+        Part{p[pos + 1], static_cast<unsigned>(p[pos] & 0x1F), Bytes(p.begin() + pos, p.begin() + pos + len)});
     pos += len;
   }
   return parts;
@@ -218,11 +219,11 @@ TEST_F(RtcpFixture, ReceiverReportCountsLossAndSenderReportTiming) {
   ASSERT_EQ(parts[0].count, 1u);
   const Bytes& rr = parts[0].bytes;
   EXPECT_EQ(Get32(rr, 8), 0x4242u);
-  EXPECT_EQ(rr[12], 64);                         // a quarter lost
-  EXPECT_EQ(Get32(rr, 12) & 0xFFFFFF, 1u);       // one packet in all
-  EXPECT_EQ(Get32(rr, 16), 0x10004u);            // highest sequence, extended
-  EXPECT_EQ(Get32(rr, 24), 0x22223333u);         // middle of the report's NTP time
-  uint32_t dlsr = Get32(rr, 28);                 // 1/65536 s since that report
+  EXPECT_EQ(rr[12], 64);                    // a quarter lost
+  EXPECT_EQ(Get32(rr, 12) & 0xFFFFFF, 1u);  // one packet in all
+  EXPECT_EQ(Get32(rr, 16), 0x10004u);       // highest sequence, extended
+  EXPECT_EQ(Get32(rr, 24), 0x22223333u);    // middle of the report's NTP time
+  uint32_t dlsr = Get32(rr, 28);            // 1/65536 s since that report
   EXPECT_NEAR(dlsr / 65536.0, got[0].first / 1000.0, 0.05);
   Medium::close(sink);
 }

@@ -11,13 +11,13 @@
 #include "base/QvClock.h"
 #include "base/UdpSocket_linux.h"
 
-using rtsptest::Bytes;
 using rtsptest::BuildRtp;
+using rtsptest::Bytes;
+using rtsptest::CollectSink;
 using rtsptest::Receiver;
 using rtsptest::RtpSpec;
 using rtsptest::TestLoop;
 using rtsptest::UdpPeer;
-using rtsptest::CollectSink;
 
 namespace {
 
@@ -31,7 +31,9 @@ class RtpFixture : public ::testing::Test {
     source = static_cast<MultiFramedRTPSource*>(rx.sub->rtpSource());
     source->setPacketReorderingThresholdTime(100000);
   }
-  void Send(const RtpSpec& spec, const Bytes& payload) { ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), BuildRtp(spec, payload))); }
+  void Send(const RtpSpec& spec, const Bytes& payload) {
+    ASSERT_TRUE(camera.Send(rx.sub->clientPortNum(), BuildRtp(spec, payload)));
+  }
   bool WaitFrames(size_t n, int ms = 2000) {
     return loop.RunUntil([&] { return rx.sink->frames.size() >= n; }, ms);
   }
@@ -91,7 +93,8 @@ TEST_F(RtpFixture, HeaderExtensionIsCopiedAndReportedBeforeTheFrame) {
       continue;
     }
     ASSERT_EQ(seen.calls, 1);
-    Bytes expect = {0xAB, 0xAC, static_cast<unsigned char>(c.lengthField >> 8), static_cast<unsigned char>(c.lengthField)};
+    Bytes expect = {0xAB, 0xAC, static_cast<unsigned char>(c.lengthField >> 8),
+                    static_cast<unsigned char>(c.lengthField)};
     expect.insert(expect.end(), spec.extBody.begin(), spec.extBody.end());
     EXPECT_EQ(seen.last, expect);
     EXPECT_EQ(log, (std::vector<std::string>{"ext" + std::to_string(c.expectLen), "frame2"}));
@@ -248,7 +251,7 @@ TEST_F(RtpFixture, AGapIsWaitedForThenSkipped) {
   }
   ASSERT_TRUE(WaitFrames(2));
   EXPECT_EQ(rx.sink->frames.size(), 2u);  // held back while the gap may fill
-  ASSERT_TRUE(WaitFrames(3, 1000));      // no further packet needed
+  ASSERT_TRUE(WaitFrames(3, 1000));       // no further packet needed
   EXPECT_EQ(Payloads(), (std::vector<Bytes>{{0xFE}, {0xFF}, {0x01}}));
   RTPReceptionStats* stats = rx.sub->rtpSource()->receptionStatsDB().lookup(0x11223344);
   ASSERT_NE(stats, nullptr);
@@ -389,8 +392,7 @@ class RtpBatchFixture : public RtpFixture {
     return steps;
   }
   void FloodBesideAnotherCamera();
-  static constexpr unsigned kPerTurn =
-      MultiFramedRTPSource::kMaxBatch * MultiFramedRTPSource::kMaxBatchesPerWakeUp;
+  static constexpr unsigned kPerTurn = MultiFramedRTPSource::kMaxBatch * MultiFramedRTPSource::kMaxBatchesPerWakeUp;
 };
 
 TEST_F(RtpBatchFixture, ABatchMixingTheCameraAStrangerAndTwoSsrcsKeepsTheCamerasInOrder) {
@@ -491,8 +493,8 @@ TEST_F(RtpBatchFixture, PacketsHeldUpByAGapAreHandedOverInAFewTurns) {
 struct HoldCase {
   const char* name;
   const char* codec;
-  bool marked;    // the last datagram queued carries the marker bit
-  bool stranger;  // sent from another address than the camera's
+  bool marked;     // the last datagram queued carries the marker bit
+  bool stranger;   // sent from another address than the camera's
   unsigned holds;  // in one turn of the loop
 };
 

@@ -101,8 +101,8 @@ Bytes BuildRtp(const RtpSpec& s, const Bytes& payload) {
     for (int i = 0; i < 4; ++i) p.push_back(static_cast<unsigned char>(0xC0 + c));
   }
   if (s.hasExtension) {
-    unsigned words = s.extLengthField >= 0 ? static_cast<unsigned>(s.extLengthField)
-                                           : static_cast<unsigned>(s.extBody.size() / 4);
+    unsigned words =
+        s.extLengthField >= 0 ? static_cast<unsigned>(s.extLengthField) : static_cast<unsigned>(s.extBody.size() / 4);
     p.push_back(static_cast<unsigned char>(s.extProfile >> 8));
     p.push_back(static_cast<unsigned char>(s.extProfile));
     p.push_back(static_cast<unsigned char>(words >> 8));
@@ -120,7 +120,8 @@ Bytes BuildRtp(const RtpSpec& s, const Bytes& payload) {
 std::string VideoSdp(const std::string& codec, uint16_t port, const std::string& fmtp) {
   std::string sdp =
       "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=test\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-      "m=video " + std::to_string(port) + " RTP/AVP 96\r\na=rtpmap:96 " + codec + "\r\n";
+      "m=video " +
+      std::to_string(port) + " RTP/AVP 96\r\na=rtpmap:96 " + codec + "\r\n";
   if (!fmtp.empty()) sdp += "a=fmtp:96 " + fmtp + "\r\n";
   sdp += "a=control:track1\r\n";
   return sdp;

@@ -81,9 +81,9 @@ struct RtpSpec {
   unsigned csrcCount = 0;
   bool hasExtension = false;
   uint16_t extProfile = 0xABAC;
-  Bytes extBody;            // words of the extension (a multiple of 4)
-  int extLengthField = -1;  // overrides the length field when >= 0
-  unsigned padding = 0;     // padding bytes including the count byte
+  Bytes extBody;              // words of the extension (a multiple of 4)
+  int extLengthField = -1;    // overrides the length field when >= 0
+  unsigned padding = 0;       // padding bytes including the count byte
   int paddingCountByte = -1;  // overrides the count byte when >= 0
   unsigned version = 2;
 };

@@ -23,7 +23,9 @@ namespace streamtimes {
 constexpr uint32_t kTicksPerMs = 90;  // the 90 kHz clock of video
 constexpr int kFrameMs = 40;
 
-void NoteTime(BYTE*, int, BOOL, DWORD msTime, LPVOID user) { static_cast<std::vector<DWORD>*>(user)->push_back(msTime); }
+void NoteTime(BYTE*, int, BOOL, DWORD msTime, LPVOID user) {
+  static_cast<std::vector<DWORD>*>(user)->push_back(msTime);
+}
 
 // The clock moves advanceMs, then frames come at once, the camera's times
 // kFrameMs apart, the first of them tsJumpMs further.
@@ -77,8 +79,7 @@ TEST(StreamTimes, FramesKeepTheCamerasSpacingWithinTheBound) {
     TestLoop loop;
     UdpPeer camera;
     Receiver rx;
-    ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), camera.Port(), 262144, nullptr,
-                        false));
+    ASSERT_TRUE(rx.Open(loop.env(), rtsptest::VideoSdp("GT.METADATA/90000", 0), camera.Port(), 262144, nullptr, false));
     NullSink* sink = NullSink::createNew(loop.env(), 1000, false);
     std::vector<DWORD> times;
     sink->SetCallbackFunction(NoteTime, &times);

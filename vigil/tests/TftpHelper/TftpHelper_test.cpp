@@ -32,10 +32,14 @@ TftpBytes Concat(const std::vector<TftpBytes>& parts) {
 TEST(TftpPacket, BuildsTheReadRequestWithTheBlockSizeOption) {
   CTFTPPacket p;
   ASSERT_TRUE(p.MakeWRQ(1, "getreg?page=3;reg=122;"));
-  const std::string want = std::string("\0\1getreg?page=3;reg=122;\0netascii\0blksize\0" "1450\0", 47);
+  const std::string want = std::string(
+      "\0\1getreg?page=3;reg=122;\0netascii\0blksize\0"
+      "1450\0",
+      47);
   EXPECT_EQ(want, std::string(reinterpret_cast<const char*>(p.GetData(0)), p.GetSize()));
   ASSERT_TRUE(p.MakeWRQ(2, "x"));
-  EXPECT_EQ(std::string("\0\2x\0netascii\0", 13), std::string(reinterpret_cast<const char*>(p.GetData(0)), p.GetSize()));
+  EXPECT_EQ(std::string("\0\2x\0netascii\0", 13),
+            std::string(reinterpret_cast<const char*>(p.GetData(0)), p.GetSize()));
   EXPECT_FALSE(p.MakeWRQ(1, std::string(513, 'a').c_str()));
   EXPECT_TRUE(p.MakeWRQ(1, std::string(512, 'a').c_str()));
 }
@@ -89,15 +93,30 @@ TEST(TftpHelper, ReadsAsTheServerAnswers) {
   vigiltest::CTestRoot root;
   const TftpBytes b1 = TftpPattern(512, 1), b2 = TftpPattern(100, 2), big = TftpPattern(1450, 3);
   const std::vector<ReadCase> cases = {
-      {"server ignores the option: 512-byte blocks", {{TftpData(1, b1)}, {TftpData(2, b2)}}, true, 612, {1, 2},
+      {"server ignores the option: 512-byte blocks",
+       {{TftpData(1, b1)}, {TftpData(2, b2)}},
+       true,
+       612,
+       {1, 2},
        Concat({b1, b2})},
       {"exact multiple ends with an empty block",
-       {{TftpOack("blksize", "1450")}, {TftpData(1, big)}, {TftpData(2, {})}}, true, 1450, {0, 1, 2}, big},
+       {{TftpOack("blksize", "1450")}, {TftpData(1, big)}, {TftpData(2, {})}},
+       true,
+       1450,
+       {0, 1, 2},
+       big},
       {"duplicate block acknowledged twice, stored once",
-       {{TftpData(1, b1)}, {TftpData(1, b1)}, {TftpData(2, b2)}}, true, 612, {1, 1, 2}, Concat({b1, b2})},
+       {{TftpData(1, b1)}, {TftpData(1, b1)}, {TftpData(2, b2)}},
+       true,
+       612,
+       {1, 1, 2},
+       Concat({b1, b2})},
       {"second OACK acknowledged, block size kept",
-       {{TftpOack("blksize", "1450")}, {TftpOack("blksize", "512")}, {TftpData(1, big)}, {TftpData(2, b2)}}, true,
-       1550, {0, 0, 1, 2}, Concat({big, b2})},
+       {{TftpOack("blksize", "1450")}, {TftpOack("blksize", "512")}, {TftpData(1, big)}, {TftpData(2, b2)}},
+       true,
+       1550,
+       {0, 0, 1, 2},
+       Concat({big, b2})},
       {"ERROR fails", {{TftpData(1, b1)}, {TftpError(2, "Access violation"), false}}, false, 512, {1}, {}},
       {"OACK of another option fails", {{TftpOack("tsize", "10"), false}}, false, 0, {}, {}},
       {"OACK block size 0", {{TftpOack("blksize", "0"), false}}, false, 0, {}, {}},

@@ -107,8 +107,8 @@ TEST(Base64, DecodeTable) {
       {"YWJj\r\n", 6, "abc", 0},
       {"YWJj", 2, "a", 0},
       {"YWJj", 0, "", 0},
-      {"Y", 1, "", 0},         // a lone final character carries no byte
-      {"YWJjZ", 5, "abc", 0},  // nor does one after full groups
+      {"Y", 1, "", 0},          // a lone final character carries no byte
+      {"YWJjZ", 5, "abc", 0},   // nor does one after full groups
       {"YQ==YWJj", 8, "a", 0},  // "=" ends the text
       {"=YWJj", 5, "", 0},
       {"YW*Jj=junk", 10, "abc", 1},

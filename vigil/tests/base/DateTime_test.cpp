@@ -52,8 +52,8 @@ TEST(DateTime, AnchorCounts) {
       {1970, 1, 1, 0, 0, 0, 0, 0, 0, 116444736000000000LL},
       {2000, 2, 29, 0, 0, 0, 0, 0, 0, 125962560000000000LL},
       {2009, 3, 15, 13, 45, 30, 123, 456, 789, 128815983301234568LL},
-      {1601, 1, 1, 0, 0, 0, 0, 0, 949, 9},   // 949 ns rounds down
-      {1601, 1, 1, 0, 0, 0, 0, 0, 950, 10},  // 950 ns rounds up to 1 us
+      {1601, 1, 1, 0, 0, 0, 0, 0, 949, 9},                    // 949 ns rounds down
+      {1601, 1, 1, 0, 0, 0, 0, 0, 950, 10},                   // 950 ns rounds up to 1 us
       {1601, 1, 1, 25, 0, 0, 0, 0, 0, kDay + 36000000000LL},  // hour 25 carries
       {1601, 1, 1, 0, 0, 0, 0, 999, 1000, 10000},             // micro and nano carry into a milli
   };
@@ -89,8 +89,8 @@ TEST(DateTime, BreakdownAnchors) {
   EXPECT_EQ(CDateTime(2008, 12, 31, 0, 0, 0).GetDayOfYear(), 366);
 
   CDateTime full(2009, 3, 15, 13, 45, 30, 123, 456, 789);
-  int fields[] = {full.GetYear(),   full.GetMonth(),       full.GetDay(),         full.GetHour(),
-                  full.GetMinute(), full.GetSecond(),      full.GetMilliSecond(), full.GetMicroSecond(),
+  int fields[] = {full.GetYear(),       full.GetMonth(),     full.GetDay(),         full.GetHour(),
+                  full.GetMinute(),     full.GetSecond(),    full.GetMilliSecond(), full.GetMicroSecond(),
                   full.GetNanoSecond(), full.GetDayOfWeek(), full.GetDayOfYear()};
   int want[] = {2009, 3, 15, 13, 45, 30, 123, 456, 800, 1, 74};  // a Sunday
   for (size_t i = 0; i < sizeof(want) / sizeof(want[0]); ++i) EXPECT_EQ(fields[i], want[i]) << "field " << i;
@@ -226,9 +226,8 @@ TEST(DateTime, TextSettersAndFormatters) {
     int ok;
     int h, m, s;
   } times[] = {
-      {"24:00", 5, 1, 23, 59, 59}, {"23:59", 5, 1, 23, 59, 59}, {"12:30", 5, 1, 12, 30, 0},
-      {"00:00", 5, 1, 0, 0, 0},    {"12:30", 4, 0, 0, 0, 0},    {"1a:30", 5, 0, 0, 0, 0},
-      {"25:00", 5, 1, 1, 0, 0},  // carries into 1601-01-02
+      {"24:00", 5, 1, 23, 59, 59}, {"23:59", 5, 1, 23, 59, 59}, {"12:30", 5, 1, 12, 30, 0}, {"00:00", 5, 1, 0, 0, 0},
+      {"12:30", 4, 0, 0, 0, 0},    {"1a:30", 5, 0, 0, 0, 0},    {"25:00", 5, 1, 1, 0, 0},  // carries into 1601-01-02
   };
   for (const auto& t : times) {
     CDateTime v;
@@ -362,8 +361,8 @@ TEST(DateTimeSpan, PartsAndTotals) {
   EXPECT_EQ(mixed.GetTotalMinutes(), 30);
 
   CDateTimeSpan s(2, 3, 4, 5, 6, 7, 849);
-  int parts[] = {s.GetDays(), s.GetHours(), s.GetMinutes(), s.GetSeconds(), s.GetMilliSeconds(), s.GetMicroSeconds(),
-                 s.GetNanoSeconds()};
+  int parts[] = {s.GetDays(),         s.GetHours(),        s.GetMinutes(),    s.GetSeconds(),
+                 s.GetMilliSeconds(), s.GetMicroSeconds(), s.GetNanoSeconds()};
   int want[] = {2, 3, 4, 5, 6, 7, 800};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(parts[i], want[i]) << "part " << i;
   EXPECT_EQ(s.GetTotalDays(), 2);
@@ -372,8 +371,8 @@ TEST(DateTimeSpan, PartsAndTotals) {
   EXPECT_EQ(s.GetTotalMicroSeconds(), ((((2LL * 24 + 3) * 60 + 4) * 60 + 5) * 1000 + 6) * 1000 + 7);
 
   CDateTimeSpan neg(-2, -3, -4, -5, -6, -7, -849);
-  int negParts[] = {neg.GetDays(), neg.GetHours(), neg.GetMinutes(), neg.GetSeconds(), neg.GetMilliSeconds(),
-                    neg.GetMicroSeconds(), neg.GetNanoSeconds()};
+  int negParts[] = {neg.GetDays(),         neg.GetHours(),        neg.GetMinutes(),    neg.GetSeconds(),
+                    neg.GetMilliSeconds(), neg.GetMicroSeconds(), neg.GetNanoSeconds()};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(negParts[i], -want[i]) << "negative part " << i;
 
   CDateTimeSpan carried(0, 25, 61, 61, 1001);  // 1 day 2:02:02.001
@@ -393,7 +392,7 @@ TEST(DateTimeSpan, ExtremeArgumentsAreInvalidNotWrapped) {
   EXPECT_EQ(huge.GetStatus(), CDateTimeSpan::invalid);
   EXPECT_EQ(huge.GetTotalDays(), 0);
   EXPECT_EQ(CDateTimeSpan(0, INT_MAX, 0, 0).GetStatus(), CDateTimeSpan::invalid);  // 245,000 years
-  CDateTimeSpan ints(0, 0, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX);  // about 4,000 years
+  CDateTimeSpan ints(0, 0, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX);           // about 4,000 years
   EXPECT_EQ(ints.GetStatus(), CDateTimeSpan::valid);
   EXPECT_GT(ints.GetTotalDays(), 1491308);
   CDateTimeSpan low(0, 0, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN);

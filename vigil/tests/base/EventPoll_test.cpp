@@ -61,7 +61,7 @@ TEST(EventPoll, AClosedSocketLeavesTheSetAndItsNumberCanBeWatchedAgain) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(poll.Wait(100), 0);  // nothing to report, and no spinning on it
   EXPECT_GE(ElapsedMs(start), 80);
-  poll.Unwatch(a);  // a late unwatch of the closed socket is harmless
+  poll.Unwatch(a);         // a late unwatch of the closed socket is harmless
   int again = BoundUdp();  // most likely the same number
   poll.Watch(again);
   ASSERT_EQ(NetSendTo(sender, "z", 1, kLoopback, NetLocalPort(again)), 1);
@@ -91,7 +91,8 @@ TEST(EventPoll, WakeFromAnotherThreadEndsTheWait) {
 std::vector<NetDatagram> Slots(std::vector<unsigned char>& storage, unsigned count, unsigned size) {
   storage.assign(static_cast<size_t>(count) * size, 0);
   std::vector<NetDatagram> slots(count);
-  for (unsigned i = 0; i < count; ++i) slots[i] = NetDatagram{storage.data() + static_cast<size_t>(i) * size, size, 0, 0, 0};
+  for (unsigned i = 0; i < count; ++i)
+    slots[i] = NetDatagram{storage.data() + static_cast<size_t>(i) * size, size, 0, 0, 0};
   return slots;
 }
 

@@ -126,8 +126,7 @@ TEST(HttpRequestText, BytesOnTheWire) {
       {"PUT with credentials", creds, [&](CHttpHelper& h) { h.HttpOperationWritePut("/p", xml, ret, 500, 100); },
        "PUT /p HTTP/1.1\r\nAuthorization: Basic dTpw\r\nContent-Type: application/xml; charset=\"UTF-8\"\r\n"
        "Content-Length: 4\r\nConnection: close\r\n\r\n<x/>\r\n"},
-      {"cookie POST without cookie", none,
-       [&](CHttpHelper& h) { h.HttpOperationWriteCookie("/c", nullptr, ret, 500); },
+      {"cookie POST without cookie", none, [&](CHttpHelper& h) { h.HttpOperationWriteCookie("/c", nullptr, ret, 500); },
        "POST /c HTTP/1.1\r\nContent-Length: 0\r\nCookie: \r\nConnection: close\r\n\r\n\r\n"},
       {"cookie POST with everything",
        [](CHttpHelper& h) {
@@ -205,8 +204,8 @@ TEST(HttpDigest, ResponseOfTheRfcExample) {
   };
   for (const char* head : heads) {
     memset(out, 0, sizeof(out));
-    EXPECT_TRUE(CHttpHelper::GenerateResponseToServer("Mufasa", "Circle Of Life", head, realm, nonce, nc, cnonce,
-                                                      qop, "/dir/index.html", method, out));
+    EXPECT_TRUE(CHttpHelper::GenerateResponseToServer("Mufasa", "Circle Of Life", head, realm, nonce, nc, cnonce, qop,
+                                                      "/dir/index.html", method, out));
     EXPECT_STREQ(out, "6629fae49393a05397450978507c4ef1");
     EXPECT_STREQ(realm, "testrealm@host.com");
     EXPECT_STREQ(qop, "auth");
@@ -220,8 +219,9 @@ TEST(HttpDigest, QopListTokens) {
     bool hasAuth;
   };
   const Case cases[] = {
-      {"auth", true},        {"auth,auth-int", true}, {" auth-int , auth ", true}, {"AUTH", true},
-      {"auth-int", false},   {"", false},             {"authx", false},            {",,", false},
+      {"auth", true},   {"auth,auth-int", true}, {" auth-int , auth ", true},
+      {"AUTH", true},   {"auth-int", false},     {"", false},
+      {"authx", false}, {",,", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HttpListHasToken(c.list, "auth"), c.hasAuth) << '"' << c.list << '"';
   EXPECT_FALSE(HttpListHasToken(nullptr, "auth"));
@@ -235,24 +235,24 @@ TEST(HttpDigest, UnusableChallengesGiveFalseWithoutTouchingTheResponse) {
   std::string longRealm(256, 'r');
   const char* cases[] = {
       "WWW-Authenticate: Digest realm=\"x\", nonce=\"n\", qop=\"auth-int\"\r\n\r\n",  // no auth offered
-      "WWW-Authenticate: Digest realm=\"x\", nonce=\"n\"\r\n\r\n",                     // no qop
-      "WWW-Authenticate: Digest realm=\"unterminated, nonce=n, qop=auth\r\n\r\n",       // no closing quote
-      "WWW-Authenticate: Digest realm=x, nonce=\"n\", qop=\"auth\"\r\n\r\n",            // unquoted
+      "WWW-Authenticate: Digest realm=\"x\", nonce=\"n\"\r\n\r\n",                    // no qop
+      "WWW-Authenticate: Digest realm=\"unterminated, nonce=n, qop=auth\r\n\r\n",     // no closing quote
+      "WWW-Authenticate: Digest realm=x, nonce=\"n\", qop=\"auth\"\r\n\r\n",          // unquoted
   };
   char nc[] = "00000001", cnonce[] = "0123456789abcdef", method[] = "GET";
   for (const char* head : cases) {
     char realm[256] = {}, nonce[256] = {}, qop[256] = {}, out[33] = "untouched";
-    EXPECT_FALSE(CHttpHelper::GenerateResponseToServer("u", "p", head, realm, nonce, nc, cnonce, qop, "/", method,
-                                                       out))
+    EXPECT_FALSE(CHttpHelper::GenerateResponseToServer("u", "p", head, realm, nonce, nc, cnonce, qop, "/", method, out))
         << head;
     EXPECT_STREQ(out, "untouched") << head;
   }
   // 255 characters fit the 256-byte field; 256 do not, and nothing is copied.
   for (size_t len : {255u, 256u}) {
-    std::string head = "WWW-Authenticate: Digest realm=\"" + std::string(len, 'r') + "\", nonce=\"n\", qop=\"auth\"\r\n\r\n";
+    std::string head =
+        "WWW-Authenticate: Digest realm=\"" + std::string(len, 'r') + "\", nonce=\"n\", qop=\"auth\"\r\n\r\n";
     char realm[300] = {}, nonce[256] = {}, qop[256] = {}, out[33] = {};
-    BOOL ok = CHttpHelper::GenerateResponseToServer("u", "p", head.c_str(), realm, nonce, nc, cnonce, qop, "/",
-                                                    method, out);
+    BOOL ok =
+        CHttpHelper::GenerateResponseToServer("u", "p", head.c_str(), realm, nonce, nc, cnonce, qop, "/", method, out);
     EXPECT_EQ(ok, len == 255 ? TRUE : FALSE);
     EXPECT_EQ(strlen(realm), len == 255 ? 255u : 0u);
   }
@@ -277,8 +277,8 @@ TEST(HttpDigest, ChallengeParametersAreReadByNameFromTheChallengeOnly) {
        true, "r", "n"},
       {"HTTP/1.1 401 X\r\nX-Note: realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n\r\n", false, "", ""},
       {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"r\", qop=\"auth\"\r\n\r\nnonce=\"body\"", false, "", ""},
-      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"a\\\"b\\\\c\", nonce=\"n\", qop=\"auth\"\r\n\r\n",
-       true, "a\"b\\c", "n"},
+      {"HTTP/1.1 401 X\r\nWWW-Authenticate: Digest realm=\"a\\\"b\\\\c\", nonce=\"n\", qop=\"auth\"\r\n\r\n", true,
+       "a\"b\\c", "n"},
   };
   char nc[] = "00000001", cnonce[] = "0123456789abcdef", method[] = "GET";
   for (const auto& c : cases) {
@@ -307,7 +307,8 @@ TEST(HttpDigest, QuotesInValuesAreEscapedInTheAnswer) {
   std::smatch m;
   const std::regex shape(
       "GET / HTTP/1\\.0\r\nAuthorization: Digest username=\"ad\\\\\"min\", realm=\"a\\\\\"b\", "
-      "nonce=\"n\\\\\\\\1\", uri=\"/\", response=\"([0-9a-f]{32})\", qop=auth, nc=00000001, cnonce=\"([0-9a-f]{16})\"\r\n\r\n");
+      "nonce=\"n\\\\\\\\1\", uri=\"/\", response=\"([0-9a-f]{32})\", qop=auth, nc=00000001, "
+      "cnonce=\"([0-9a-f]{16})\"\r\n\r\n");
   ASSERT_TRUE(std::regex_match(peer.Requests()[1], m, shape)) << peer.Requests()[1];
   const std::string ha1 = Md5HexOf("ad\"min:a\"b:pw"), ha2 = Md5HexOf("GET:/");
   EXPECT_EQ(m[1].str(), Md5HexOf(ha1 + ":n\\1:00000001:" + m[2].str() + ":auth:" + ha2));
@@ -331,11 +332,11 @@ TEST(HttpDigest, OverLongChallengeFailsBeforeTheSecondRequest) {
 
 TEST(HttpDigest, ChallengeWithoutAuthStillAsksAndTheRefusalFails) {
   CCapturePeer peer(nettest::Replies{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"x\", nonce=\"n\", "
-                     "qop=\"auth-int\"\r\n\r\n",
-                     "HTTP/1.1 401 Unauthorized\r\n\r\n"},
+                                     "qop=\"auth-int\"\r\n\r\n",
+                                     "HTTP/1.1 401 Unauthorized\r\n\r\n"},
                     3000);
   CHttpHelper http;
-    AimHelper(http, peer.Port());
+  AimHelper(http, peer.Port());
   http.SetUserPassword("u", "p");
   EXPECT_FALSE(http.HttpOperationDigest("/", 500));
   ASSERT_EQ(peer.Requests().size(), 2u);
@@ -429,7 +430,7 @@ TEST(HttpStatus, UndefinedLengthReadOwnsItsArray) {
   std::string big(100000, 'j');
   CCapturePeer peer("HTTP/1.0 200 OK\r\n\r\n" + big, 3000, 50);
   CHttpHelper http;
-    AimHelper(http, peer.Port());
+  AimHelper(http, peer.Port());
   char* got = http.HttpOperationReadUndefBufLen("/snap.jpg", 500);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(std::string(got), big);
@@ -521,7 +522,7 @@ TEST(HttpWrite, StatusLineAndRest) {
 TEST(HttpConnect, FlagsFollowTheLastConnect) {
   int port = vigiltest::FreeTcpPort();
   CHttpHelper http;
-    AimHelper(http, port);
+  AimHelper(http, port);
   char buf[2048];
   QvString rest;
   EXPECT_FALSE(http.HttpOperationRead("/", buf, 300));
@@ -579,12 +580,13 @@ TEST(HttpBadInput, LineBreaksAreRefusedBeforeSending) {
 }
 
 TEST(HttpBadInput, DigestValuesWithLineBreaksAreNotEchoed) {
-  CCapturePeer peer(nettest::Replies{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"x\r\nX-Evil: 1\", nonce=\"n\", "
-                     "qop=\"auth\"\r\n\r\n",
-                     "HTTP/1.1 200 OK\r\n\r\n"},
-                    400);
+  CCapturePeer peer(
+      nettest::Replies{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"x\r\nX-Evil: 1\", nonce=\"n\", "
+                       "qop=\"auth\"\r\n\r\n",
+                       "HTTP/1.1 200 OK\r\n\r\n"},
+      400);
   CHttpHelper http;
-    AimHelper(http, peer.Port());
+  AimHelper(http, peer.Port());
   http.SetUserPassword("u", "p");
   EXPECT_FALSE(http.HttpOperationDigest("/", 500));
   EXPECT_EQ(peer.Requests().size(), 1u);
@@ -668,7 +670,7 @@ TEST(HttpBadInput, PeerClosingMidHeadOrMidBodyFails) {
   // The same through a POST, whose rest holds the head lines.
   CCapturePeer peer("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", 3000, 50);
   CHttpHelper http;
-    AimHelper(http, peer.Port());
+  AimHelper(http, peer.Port());
   QvString rest;
   char body[] = "x";
   EXPECT_FALSE(http.HttpOperationWrite("/", body, rest, 500));
@@ -683,7 +685,7 @@ TEST(HttpBadInput, KeepAliveServerEndsTheBodyBySilence) {
     close(fd);
   });
   CHttpHelper http;
-    AimHelper(http, peer.Port());
+  AimHelper(http, peer.Port());
   http.SetRecvTimeout(300);
   char buf[64];
   auto start = Clock::now();

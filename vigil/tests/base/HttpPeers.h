@@ -51,7 +51,8 @@ class CServerPeer {
     vigiltest::WriteFile(m_dir + "/htdocs" + kPagePath, kPageText);
     vigiltest::WriteFile(m_dir + "/htdocs/basic/page.txt", "basic page\n");
     std::string user = kPeerUser, realm = kPeerRealm;
-    vigiltest::WriteFile(m_dir + "/htdigest", user + ":" + realm + ":" + Md5Hex(user + ":" + realm + ":" + kPeerPassword) + "\n");
+    vigiltest::WriteFile(m_dir + "/htdigest",
+                         user + ":" + realm + ":" + Md5Hex(user + ":" + realm + ":" + kPeerPassword) + "\n");
     for (const char* dir : {"", "/htdocs", "/htdocs/digest", "/htdocs/basic"}) chmod((m_dir + dir).c_str(), 0755);
   }
   virtual ~CServerPeer() {
@@ -95,8 +96,9 @@ class CApachePeer : public CServerPeer {
                          // with a length, however slow it runs.
                          "sleep 0.3\n"
                          "head -c \"${CONTENT_LENGTH:-0}\"\n");
-    vigiltest::WriteFile(d + "/htdocs/basic/setcookie.cgi",
-                         "#!/bin/sh\nprintf 'Set-Cookie: sid=abc123\\r\\nContent-Type: text/plain\\r\\n\\r\\nset\\n'\n");
+    vigiltest::WriteFile(
+        d + "/htdocs/basic/setcookie.cgi",
+        "#!/bin/sh\nprintf 'Set-Cookie: sid=abc123\\r\\nContent-Type: text/plain\\r\\n\\r\\nset\\n'\n");
     chmod((d + "/htdocs/basic/echo.cgi").c_str(), 0755);
     chmod((d + "/htdocs/basic/setcookie.cgi").c_str(), 0755);
     chmod((d + "/htpasswd").c_str(), 0644);
@@ -120,9 +122,11 @@ class CApachePeer : public CServerPeer {
     conf += "TypesConfig /dev/null\n";
     conf += "DocumentRoot \"" + d + "/htdocs\"\n";
     conf += "<Directory \"" + d + "/htdocs\">\n  Require all granted\n</Directory>\n";
-    conf += "<Directory \"" + d + "/htdocs/basic\">\n  Options +ExecCGI\n  AddHandler cgi-script .cgi\n"
+    conf += "<Directory \"" + d +
+            "/htdocs/basic\">\n  Options +ExecCGI\n  AddHandler cgi-script .cgi\n"
             "  AuthType Basic\n  AuthName \"basic area\"\n  AuthBasicProvider file\n"
-            "  AuthUserFile \"" + d + "/htpasswd\"\n  Require valid-user\n</Directory>\n";
+            "  AuthUserFile \"" +
+            d + "/htpasswd\"\n  Require valid-user\n</Directory>\n";
     conf += "<Directory \"" + d + "/htdocs/digest\">\n  AuthType Digest\n  AuthName \"" + std::string(kPeerRealm) +
             "\"\n  AuthDigestProvider file\n  AuthDigestQop auth\n  AuthUserFile \"" + d +
             "/htdigest\"\n  Require valid-user\n</Directory>\n";

@@ -25,7 +25,7 @@ void Aim(CHttpHelper& http, int port, CHttpHelper::HTTP_VERSION version) {
 
 const CHttpHelper::HTTP_VERSION kVersions[] = {CHttpHelper::HTTP_VERSION_10, CHttpHelper::HTTP_VERSION_11};
 
-#define REQUIRE_PEER(tool, peer)                                                 \
+#define REQUIRE_PEER(tool, peer) \
   if (!vigiltest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed"; \
   ASSERT_TRUE((peer).Running()) << (peer).Log()
 
@@ -81,8 +81,9 @@ TEST(ApachePeer, PostPutCookieAndUserAgentReachTheServer) {
 
   char xml[] = "<cfg/>";
   ASSERT_TRUE(http.HttpOperationWritePut("/basic/echo.cgi", xml, rest, 500));
-  EXPECT_NE(rest.find("method=PUT agent= cookie= type=application/xml; charset=\"UTF-8\" user=admin body=\r\n6\r\n<cfg/>"),
-            std::string::npos)
+  EXPECT_NE(
+      rest.find("method=PUT agent= cookie= type=application/xml; charset=\"UTF-8\" user=admin body=\r\n6\r\n<cfg/>"),
+      std::string::npos)
       << rest;
 
   // The session cookie comes from a POST's Set-Cookie line and goes back on

@@ -190,18 +190,15 @@ TEST_F(IniFileTest, EditTable) {
       {"DeleteRecord", [](CIniFile& f) { return f.DeleteRecord("y", "A"); }, true, " [A]\n x=1\n [B]\n z=3\n"},
       {"DeleteRecord missing", [](CIniFile& f) { return f.DeleteRecord("q", "A"); }, false, nullptr},
       {"DeleteSection", [](CIniFile& f) { return f.DeleteSection("A"); }, true, " [B]\n z=3\n"},
-      {"RenameSection", [](CIniFile& f) { return f.RenameSection("A", "C"); }, true,
-       " [C]\n x=1\n y=2\n [B]\n z=3\n"},
+      {"RenameSection", [](CIniFile& f) { return f.RenameSection("A", "C"); }, true, " [C]\n x=1\n y=2\n [B]\n z=3\n"},
       {"RenameSection none", [](CIniFile& f) { return f.RenameSection("Q", "C"); }, true, nullptr},
-      {"AddSection twice", [](CIniFile& f) { return f.AddSection("A"); }, true,
-       " [A]\n x=1\n y=2\n [B]\n z=3\n [A]\n"},
+      {"AddSection twice", [](CIniFile& f) { return f.AddSection("A"); }, true, " [A]\n x=1\n y=2\n [B]\n z=3\n [A]\n"},
       {"CommentRecord", [](CIniFile& f) { return f.CommentRecord(CIniFile::SemiColon, "x", "A"); }, true,
        " [A]\n;x=1\n y=2\n [B]\n z=3\n"},
       {"CommentSection", [](CIniFile& f) { return f.CommentSection('#', "B"); }, true,
        " [A]\n x=1\n y=2\n#[B]\n#z=3\n"},
       {"UnCommentRecord missing", [](CIniFile& f) { return f.UnCommentRecord("q", "B"); }, false, nullptr},
-      {"SetSectionComments missing", [](CIniFile& f) { return f.SetSectionComments("# c", "Q"); }, false,
-       nullptr},
+      {"SetSectionComments missing", [](CIniFile& f) { return f.SetSectionComments("# c", "Q"); }, false, nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteFile(path, start));
@@ -381,7 +378,8 @@ TEST_F(IniFileTest, NumberedEntriesAreThoseTheFileHolds) {
       {"from 1 under a count of 3", IniSectionNumbers(ini, "Box%02d", 3), {1, 3}},
       {"from 1 under no count", IniSectionNumbers(ini, "Box%02d", 0), {}},
       {"from 0", IniSectionIndices(ini, "Box%02d", 2000000000), {0, 1, 3, 99999999}},
-      {"keys of either name, each once", IniKeyIndices(ini, "List", {"Name%d", "Email%d"}, 2000000000),
+      {"keys of either name, each once",
+       IniKeyIndices(ini, "List", {"Name%d", "Email%d"}, 2000000000),
        {0, 2, 99999999}},
       {"keys under a count of 2", IniKeyIndices(ini, "List", {"Name%d", "Email%d"}, 2), {0}},
       {"keys under a negative count", IniKeyIndices(ini, "List", {"Name%d"}, -1), {}},
@@ -402,7 +400,7 @@ TEST_F(IniFileTest, LookupsFollowEditsThatMoveRecords) {
   CIniFile ini(path.c_str(), INI_MODE_RW);
   ASSERT_TRUE(ini.IsOpened());
   EXPECT_EQ(ini.GetValue("x", "A"), "1");
-  EXPECT_EQ(ini.GetValue("w", "A"), "9");  // a section named twice: both runs count
+  EXPECT_EQ(ini.GetValue("w", "A"), "9");    // a section named twice: both runs count
   ASSERT_TRUE(ini.SetValue("v", "4", "A"));  // inserted inside the file: the rest moves on
   EXPECT_EQ(ini.GetValue("y", "B"), "2");
   EXPECT_EQ(ini.GetValue("z", "C"), "3");

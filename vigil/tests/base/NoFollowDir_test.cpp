@@ -125,14 +125,13 @@ TEST(NoFollowDir, TheSystemsLinksOnTheWayAreFollowed) {
   ASSERT_EQ(symlink("../run", root.Path("/theirs/run").c_str()), 0);
   ASSERT_TRUE(vigiltest::PlantLinkOfAnotherAccount("run", root.Path("/planted")));
   ASSERT_EQ(symlink(root.Path("/run/upnp/inner").c_str(), root.Path("/run/linked").c_str()), 0);
-  for (const char* path : {"/var/run/linked", "/var/run/shared/sub/inner", "/theirs/run/upnp/inner",
-                           "/planted/upnp/inner"}) {
+  for (const char* path :
+       {"/var/run/linked", "/var/run/shared/sub/inner", "/theirs/run/upnp/inner", "/planted/upnp/inner"}) {
     CQvNoFollowDir refused;
     EXPECT_FALSE(refused.Open(root.Path(path))) << path;
     EXPECT_FALSE(ClearDir(root.Path(path).c_str(), nullptr, &dels)) << path;
     // A folder made in it has the system's link for its parent: followed.
-    if (std::string(path) != "/var/run/linked")
-      EXPECT_FALSE(refused.OpenOwn(root.Path(path) + "/made", 0700)) << path;
+    if (std::string(path) != "/var/run/linked") EXPECT_FALSE(refused.OpenOwn(root.Path(path) + "/made", 0700)) << path;
   }
   EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/camera.ini")));
   EXPECT_TRUE(FileExists(root.Path("/run/upnp/inner/access")));
@@ -157,7 +156,9 @@ TEST(NoFollowDir, NoLinkIsFollowedOnceTheWalkLeftTheSystemsFolders) {
       {"/run/shared", [](const std::string& d) { ASSERT_EQ(chmod(d.c_str(), 0775), 0); }, "/run/shared/sys/deeper/l",
        "ROOT/run/upnp"},
       {"/theirs",
-       [](const std::string& d) { ASSERT_EQ(chown(d.c_str(), vigiltest::kAnotherAccount, vigiltest::kAnotherAccount), 0); },
+       [](const std::string& d) {
+         ASSERT_EQ(chown(d.c_str(), vigiltest::kAnotherAccount, vigiltest::kAnotherAccount), 0);
+       },
        "/theirs/sys/l", "../../run/upnp"},
   };
   for (const auto& c : cases) {
@@ -274,8 +275,12 @@ TEST(NoFollowDir, SplitsAPathIntoFolderAndName) {
     bool ok;
     const char* folder;
     const char* name;
-  } cases[] = {{"/tmp/upnp", true, "/tmp", "upnp"}, {"/tmp/upnp/", true, "/tmp", "upnp"}, {"/tmp", true, "/", "tmp"},
-               {"name", true, ".", "name"},         {"/", false, "", ""},                {"/tmp/..", false, "", ""},
+  } cases[] = {{"/tmp/upnp", true, "/tmp", "upnp"},
+               {"/tmp/upnp/", true, "/tmp", "upnp"},
+               {"/tmp", true, "/", "tmp"},
+               {"name", true, ".", "name"},
+               {"/", false, "", ""},
+               {"/tmp/..", false, "", ""},
                {"", false, "", ""}};
   for (const auto& c : cases) {
     std::string folder, name;

@@ -124,8 +124,8 @@ TEST(MessageQueue, SupersedeTable) {
   vigiltest::CTestRoot root;
   // New request -> the queued requests it supersedes.
   const std::map<int, std::set<int>> supersedes = {
-      {0, {2, 4, 5}},        {1, {1, 2, 4, 5}}, {2, {2, 5}},    {3, {2, 3, 5}},      {4, {2, 4, 5}},
-      {5, {5}},              {128, {128}},      {129, {129}},   {144, {144, 128}},   {145, {145, 129}},
+      {0, {2, 4, 5}}, {1, {1, 2, 4, 5}}, {2, {2, 5}},  {3, {2, 3, 5}},    {4, {2, 4, 5}},
+      {5, {5}},       {128, {128}},      {129, {129}}, {144, {144, 128}}, {145, {145, 129}},
   };
   const int queuedCodes[] = {1, 2, 3, 4, 5, 128, 129, 144, 145};
   for (const auto& [newCode, dropped] : supersedes) {
@@ -428,8 +428,8 @@ class CStaller {
         sock.Recv(&c, 1);
       } catch (int) {
       }
-      const long ms = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      const long ms =
+          static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
       CQvAutoLock hold(&self->m_cs);
       self->m_lasted.push_back(sock.IsOk() ? ms : -1);
     }

@@ -53,10 +53,7 @@ struct TokenCase {
 
 TEST(QvString, TokenTable) {
   const TokenCase cases[] = {
-      {"a,,b;c", ",;", {"a", "b", "c"}},
-      {",,,", ",", {}},
-      {"abc", ",", {"abc"}},
-      {"", ",", {}},
+      {"a,,b;c", ",;", {"a", "b", "c"}},        {",,,", ",", {}}, {"abc", ",", {"abc"}}, {"", ",", {}},
       {" lead trail ", " ", {"lead", "trail"}},
   };
   for (const TokenCase& c : cases) {

@@ -461,9 +461,9 @@ TEST(SocketHelper, OwnershipAssignDelegateClose) {
     {
       CSocketHelper taker;
       taker.Assign(s);
-    }  // the taker owned and closed it
+    }                                                    // the taker owned and closed it
     EXPECT_EQ(fcntl(static_cast<int>(s), F_GETFD), -1);  // gone
-    owner.Close();                                     // EBADF: silent
+    owner.Close();                                       // EBADF: silent
     EXPECT_FALSE(owner.IsOk());
   }
   EXPECT_TRUE(vigiltest::ReadFile(QvAssertLogPath()).empty());

@@ -26,9 +26,18 @@ TEST(DiskSpace, MegabytesFromBlocks) {
     uint32_t blocks, size;
     unsigned mb;
   } const cases[] = {
-      {1000, 4096, 3},   {2048, 4096, 8},     {0, 4096, 0},          {1023, 1024, 0},  {1024, 1024, 1},
-      {1023, 512, 0},    {4096, 512, 2},      {2047, 512, 0},        {100, 1048576, 100},
-      {3000, 65536, 128}, {0xFFFFFFFFu, 4096, 16777212u}, {0xFFFFFFFFu, 512, 2097151u},
+      {1000, 4096, 3},
+      {2048, 4096, 8},
+      {0, 4096, 0},
+      {1023, 1024, 0},
+      {1024, 1024, 1},
+      {1023, 512, 0},
+      {4096, 512, 2},
+      {2047, 512, 0},
+      {100, 1048576, 100},
+      {3000, 65536, 128},
+      {0xFFFFFFFFu, 4096, 16777212u},
+      {0xFFFFFFFFu, 512, 2097151u},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BlocksToMegabytes(c.blocks, c.size), c.mb) << c.blocks << " x " << c.size;
@@ -101,10 +110,10 @@ TEST_F(CpuUsageTest, BusyShareBetweenSamples) {
     float usage;
   } const steps[] = {
       {"cpu  150 0 150 900 0 0 0 0\n", 50.0f},
-      {"cpu  150 0 150 900 0 0 0 0\n", 0.0f},       // no time passed: no division by zero
-      {"cpu  150 0 150 1000 100 0 0 0\n", 50.0f},   // I/O wait counts as busy
+      {"cpu  150 0 150 900 0 0 0 0\n", 0.0f},      // no time passed: no division by zero
+      {"cpu  150 0 150 1000 100 0 0 0\n", 50.0f},  // I/O wait counts as busy
       {"cpu  250 25 150 1000 100 25 25 25\n", 100.0f},
-      {"cpu 250 25 150 1100\n", 0.0f},              // four counters: the rest read 0, no change
+      {"cpu 250 25 150 1100\n", 0.0f},  // four counters: the rest read 0, no change
       {"cpu 300 25 150 1150\n", 50.0f},
   };
   for (const Step& step : steps) {
@@ -123,7 +132,7 @@ TEST_F(CpuUsageTest, BadAndMissingFiles) {
   // Junk in /proc/stat: the message, 0 %, and the last good counters kept.
   std::string printed;
   for (const std::string& junk : {std::string("\x00\xff\x01garbage\n", 11), std::string("cpu 1 2 3\n"),
-                                 std::string("intr 5 6 7 8\n"), std::string("")}) {
+                                  std::string("intr 5 6 7 8\n"), std::string("")}) {
     Stat(junk);
     CpuMemUsage u = Sample(&printed);
     EXPECT_EQ(printed.rfind("failed /proc/stat read", 0), 0u) << printed;
@@ -187,7 +196,7 @@ TEST_F(SystemUtilsTest, UptimeText) {
     EXPECT_LE(strlen(buf), 40u);
   }
   for (const std::string& bad : {std::string(""), std::string("abc 1.0\n"), std::string("-5.0 1.0\n"),
-                                std::string("\x00\xff\x12", 3), std::string("99999999999999999999.0\n")}) {
+                                 std::string("\x00\xff\x12", 3), std::string("99999999999999999999.0\n")}) {
     Uptime(bad);
     char buf[64] = "kept";
     EXPECT_EQ(GetUptime(buf, sizeof(buf)), -1) << bad;
@@ -231,7 +240,7 @@ TEST_F(SystemUtilsTest, VolumeStates) {
       {"/VOLUME2 1/1\n/VOLUME1 1/1 x\n", {"", "", "", ""}, {true, true}, 0},  // cut short: unused
       {"garbage line\n/VOLUMEx 1/1 a b\n/VOLUME4 2/2 a b\n", {"", "", "", "VOLUME4"}, {}, 0},
       {"/VOLUME1 1/1 a b\n\n/VOLUME2 1/1 a b\n", {"VOLUME1", "", "", ""}, {true}, 0},  // an empty line ends it
-      {"/VOLUME1 1/1 a b", {"", "", "", ""}, {}, 0},                                     // no line feed
+      {"/VOLUME1 1/1 a b", {"", "", "", ""}, {}, 0},                                   // no line feed
   };
   for (const Case& c : cases) {
     DiskInfo parsed[4];

@@ -53,10 +53,14 @@ TEST_F(XmlUtilTest, LoadResultCodes) {
     const char* name;
     LONG code;
   } const cases[] = {
-      {"good.xml", XMLUTIL_OK},          {"missing.xml", XMLUTIL_FILE_NOT_FOUND},
-      {"folder.xml", XMLUTIL_FILE_NOT_FOUND}, {"broken.xml", XMLUTIL_FILE_INVALID},
-      {"empty.xml", XMLUTIL_FILE_INVALID}, {"cut.xml", XMLUTIL_FILE_INVALID},
-      {"junk.xml", XMLUTIL_FILE_INVALID},  {"twoRoots.xml", XMLUTIL_FILE_INVALID},
+      {"good.xml", XMLUTIL_OK},
+      {"missing.xml", XMLUTIL_FILE_NOT_FOUND},
+      {"folder.xml", XMLUTIL_FILE_NOT_FOUND},
+      {"broken.xml", XMLUTIL_FILE_INVALID},
+      {"empty.xml", XMLUTIL_FILE_INVALID},
+      {"cut.xml", XMLUTIL_FILE_INVALID},
+      {"junk.xml", XMLUTIL_FILE_INVALID},
+      {"twoRoots.xml", XMLUTIL_FILE_INVALID},
       {"badUtf8.xml", XMLUTIL_FILE_INVALID},
   };
   for (const Case& c : cases) {
@@ -203,7 +207,13 @@ TEST_F(XmlUtilTest, ValuesRoundTripThroughFiles) {
       "a & b < c > d \" e ' f",
       "&amp; &lt;tag&gt; &#65; ]]> <![CDATA[x]]>",
       "line1\nline2\r\nline3\r\tend\r",
-      "\xc3\xbc" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9 \xe2\x98\x83 \xf0\x9d\x84\x9e",
+      "\xc3\xbc"
+      "n"
+      "\xc3\xaf"
+      "c"
+      "\xc3\xb6"
+      "d"
+      "\xc3\xa9 \xe2\x98\x83 \xf0\x9d\x84\x9e",
       std::string(100000, 'x') + "&<>",
   };
   CXmlUtil w;
@@ -283,8 +293,7 @@ TEST_F(XmlUtilTest, ValuesRoundTripThroughFiles) {
 TEST_F(XmlUtilTest, TextsXmlCannotCarryAreRefused) {
   CXmlUtil xml;
   ASSERT_EQ(xml.CreateChild("Root"), XMLUTIL_OK);
-  for (const char* text : {"\x01", "a\x1b[0m", "\xff\xfe", "\xc3\x28", "\xed\xa0\x80", "\xef\xbf\xbe",
-                           "\xc0\xaf"}) {
+  for (const char* text : {"\x01", "a\x1b[0m", "\xff\xfe", "\xc3\x28", "\xed\xa0\x80", "\xef\xbf\xbe", "\xc0\xaf"}) {
     EXPECT_EQ(xml.SetStringValue("Bad", text), XMLUTIL_NOT_FOUND) << text;
   }
   DWORD count = 9;
@@ -317,8 +326,10 @@ TEST_F(XmlUtilTest, BufferAndNumberEdges) {
     const char* text;
     DWORD value;
   } const numbers[] = {
-      {"42", 42},          {" \t42abc", 42},           {"abc", 0},  {"", 0},
-      {"-1", 4294967295u}, {"99999999999", 4294967295u}, {"+7", 7}, {"-2147483648", 2147483648u},
+      {"42", 42},          {" \t42abc", 42},
+      {"abc", 0},          {"", 0},
+      {"-1", 4294967295u}, {"99999999999", 4294967295u},
+      {"+7", 7},           {"-2147483648", 2147483648u},
   };
   for (const Number& num : numbers) {
     ASSERT_EQ(xml.SetStringValue("N", num.text), XMLUTIL_OK);
@@ -338,7 +349,7 @@ TEST_F(XmlUtilTest, BufferAndNumberEdges) {
     LONG code;
     DWORD size;
   } const binaries[] = {
-      {"0aff1", 8, XMLUTIL_OK, 2},       {"0AFF", 2, XMLUTIL_OK, 2},        {"0AFF00", 2, XMLUTIL_NOT_FOUND, 2},
+      {"0aff1", 8, XMLUTIL_OK, 2},       {"0AFF", 2, XMLUTIL_OK, 2},         {"0AFF00", 2, XMLUTIL_NOT_FOUND, 2},
       {"0x12", 8, XMLUTIL_NOT_FOUND, 8}, {"12 34", 8, XMLUTIL_NOT_FOUND, 8}, {"", 8, XMLUTIL_OK, 0},
   };
   for (const Binary& bin : binaries) {

@@ -161,7 +161,6 @@ TEST_F(CheckUserPWTest, EightThreadsAtOnceGetNoWrongAnswer) {
   EXPECT_EQ(checked, static_cast<int>(8 * logins.size()));
 }
 
-
 // Accounts whose password is "pw" on a day 20000 (from 1970-01-01).
 class AccountExpiry : public ::testing::Test {
  protected:
@@ -183,8 +182,8 @@ TEST_F(AccountExpiry, AnExpiredAccountIsRefusedAsALockedOne) {
   const struct {
     const char* expiry;
     BOOL admitted;
-  } cases[] = {{"", TRUE}, {"20001", TRUE}, {"99999", TRUE}, {"20000", FALSE},
-               {"19999", FALSE}, {"1", FALSE}, {"0", FALSE}};
+  } cases[] = {{"", TRUE},       {"20001", TRUE}, {"99999", TRUE}, {"20000", FALSE},
+               {"19999", FALSE}, {"1", FALSE},    {"0", FALSE}};
   std::string shadow;
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     shadow += "u" + std::to_string(i) + ":" + hash + ":19000:0:99999:7::" + cases[i].expiry + ":\n";
@@ -211,17 +210,15 @@ TEST_F(AccountExpiry, AnExpiredPasswordPastItsInactivePeriodIsRefused) {
     const char* aging;  // the fields after the hash
     BOOL admitted;
   } cases[] = {
-      {"1:0:1:7:0::", FALSE},  // expired long ago, no grace
-      {"19000:0:99999:7:::", TRUE},
-      {"19990:0:5:7:4::", FALSE},  // valid to 19995, taken to 19999
-      {"19990:0:5:7:5::", TRUE},   // taken to 20000, today
-      {"19990:0:10:7:0::", TRUE},  // valid to 20000
-      {"1:0:1:7:::", TRUE},        // no inactive limit
-      {"1:0::7:0::", TRUE},        // no maximum age
-      {":0:1:7:0::", FALSE},       // no last change: read as day -1
-      {"0:0:1:7:0::", TRUE},       // a change asked for, left to the system
-      {"1:0:1:7:0:99999:", FALSE},
-      {"1:0:1:7:0", FALSE},        // no fields after the seventh
+      {"1:0:1:7:0::", FALSE},                                    // expired long ago, no grace
+      {"19000:0:99999:7:::", TRUE}, {"19990:0:5:7:4::", FALSE},  // valid to 19995, taken to 19999
+      {"19990:0:5:7:5::", TRUE},                                 // taken to 20000, today
+      {"19990:0:10:7:0::", TRUE},                                // valid to 20000
+      {"1:0:1:7:::", TRUE},                                      // no inactive limit
+      {"1:0::7:0::", TRUE},                                      // no maximum age
+      {":0:1:7:0::", FALSE},                                     // no last change: read as day -1
+      {"0:0:1:7:0::", TRUE},                                     // a change asked for, left to the system
+      {"1:0:1:7:0:99999:", FALSE},  {"1:0:1:7:0", FALSE},        // no fields after the seventh
   };
   std::string shadow;
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
@@ -276,7 +273,6 @@ TEST_F(AccountExpiry, AgingFieldsAreReadAsTheCLibraryReadsThem) {
   }
 }
 
-
 // The same lines asked of the system's own account check: its password
 // helper run in a sandbox whose root is the test's, so it reads the very
 // shadow file the recorder reads. 0 admits, 12 asks for a new password (left
@@ -330,7 +326,8 @@ std::string WithToday(const std::string& aging, long long today) {
     }
     long long offset = 0;
     size_t used = 0;
-    if (i + 1 < aging.size() && (aging[i + 1] == '-' || aging[i + 1] == '+')) offset = std::stoll(aging.substr(i + 1), &used);
+    if (i + 1 < aging.size() && (aging[i + 1] == '-' || aging[i + 1] == '+'))
+      offset = std::stoll(aging.substr(i + 1), &used);
     out += std::to_string(today + offset);
     i += used;
   }
@@ -347,22 +344,22 @@ TEST(AccountAging, NegativeLimitsCountAsTheSystemCountsThem) {
     const char* aging;  // the fields after the hash
     BOOL admitted;
   } cases[] = {
-      {"T:0:99999:7::4294967294:", FALSE},   // expiry -2 has come
-      {"T:0:99999:7::2147483648:", FALSE},   // expiry INT_MIN has come
-      {"0:0:1:7:0:4294967294:", FALSE},      // expiry before a change asked for
-      {":0:1:7:0::", FALSE},                 // no last change, a maximum and no grace
+      {"T:0:99999:7::4294967294:", FALSE},  // expiry -2 has come
+      {"T:0:99999:7::2147483648:", FALSE},  // expiry INT_MIN has come
+      {"0:0:1:7:0:4294967294:", FALSE},     // expiry before a change asked for
+      {":0:1:7:0::", FALSE},                // no last change, a maximum and no grace
       {":0:T:7:0::", FALSE},
-      {":0:T:7:1::", TRUE},                  // still within its grace
-      {"T-10:0:4294967294:7:0::", FALSE},    // maximum -2
-      {"T-10:0:4294967294:7:::", TRUE},      // no inactive limit
-      {"T-10:0:2147483648:7:5::", FALSE},    // maximum INT_MIN
-      {"T-10:0:5:7:4294967294::", FALSE},    // inactive -2
-      {"T-10:0:11:7:4294967294::", TRUE},    // the password itself still valid
+      {":0:T:7:1::", TRUE},                // still within its grace
+      {"T-10:0:4294967294:7:0::", FALSE},  // maximum -2
+      {"T-10:0:4294967294:7:::", TRUE},    // no inactive limit
+      {"T-10:0:2147483648:7:5::", FALSE},  // maximum INT_MIN
+      {"T-10:0:5:7:4294967294::", FALSE},  // inactive -2
+      {"T-10:0:11:7:4294967294::", TRUE},  // the password itself still valid
       {"T-4:0:3:7:4294967291::", FALSE},
       {"T-3:0:3:7:4294967291::", TRUE},
       {"T-4:0:4294967291:7:3::", FALSE},
-      {"T-3:0:4294967291:7:3::", TRUE},      // past the sum, not the inactive period
-      {"4294967294:0:1:7:0::", FALSE},       // last change on day -2
+      {"T-3:0:4294967291:7:3::", TRUE},  // past the sum, not the inactive period
+      {"4294967294:0:1:7:0::", FALSE},   // last change on day -2
       {"2147483648:0:1:7:0::", FALSE},
       {"1:0:2147483648:7:2147483648::", FALSE},
   };
@@ -394,7 +391,8 @@ TEST(AccountAging, NegativeLimitsCountAsTheSystemCountsThem) {
       const std::string aging = WithToday(cases[i].aging, today);
       EXPECT_EQ(CheckUserPW(user.c_str(), "pw"), cases[i].admitted) << "aging '" << aging << "'";
       EXPECT_EQ(IsApplianceAccount(user.c_str()), cases[i].admitted) << "aging '" << aging << "'";
-      if (systemAnswers[i] != -2) EXPECT_EQ(systemAnswers[i], cases[i].admitted ? 1 : 0) << "the system on '" << aging << "'";
+      if (systemAnswers[i] != -2)
+        EXPECT_EQ(systemAnswers[i], cases[i].admitted ? 1 : 0) << "the system on '" << aging << "'";
     }
     return;
   }

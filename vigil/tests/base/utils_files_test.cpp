@@ -277,9 +277,8 @@ TEST(Folders, ResolvePath) {
       const char* in;
       std::string out;
     } const cases[] = {
-        {"./a", mnt + "/HD/a"},      {"../a", mnt + "/a"},          {"./../a", mnt + "/a"},
-        {"a/../b", mnt + "/HD/a/../b"}, {"./", mnt + "/HD/./"},       {"a", mnt + "/HD/a"},
-        {"/abs/x", "/abs/x"},        {"./.././a/./b", mnt + "/a/./b"},
+        {"./a", mnt + "/HD/a"}, {"../a", mnt + "/a"}, {"./../a", mnt + "/a"}, {"a/../b", mnt + "/HD/a/../b"},
+        {"./", mnt + "/HD/./"}, {"a", mnt + "/HD/a"}, {"/abs/x", "/abs/x"},   {"./.././a/./b", mnt + "/a/./b"},
     };
     for (const Case& c : cases) {
       char buf[512];

@@ -20,12 +20,9 @@ TEST(IsSafeString, FindsTheTerminatorInRange) {
     BOOL ok;
     int len;
   } cases[] = {
-      {std::string("abc", 3), 3, FALSE, -1},
-      {std::string("abc\0", 4), 4, TRUE, 3},
-      {std::string("\0", 1), 1, TRUE, 0},
-      {std::string("abc\0", 4), 0, FALSE, -1},
-      {std::string("abc\0", 4), -5, FALSE, -1},
-      {std::string("ab\0cd\0", 6), 6, TRUE, 2},
+      {std::string("abc", 3), 3, FALSE, -1},    {std::string("abc\0", 4), 4, TRUE, 3},
+      {std::string("\0", 1), 1, TRUE, 0},       {std::string("abc\0", 4), 0, FALSE, -1},
+      {std::string("abc\0", 4), -5, FALSE, -1}, {std::string("ab\0cd\0", 6), 6, TRUE, 2},
   };
   for (const Case& c : cases) {
     int len = 99;
@@ -129,12 +126,16 @@ TEST(Utf8Truncate, CutsBeforeAWholeCharacter) {
   } cases[] = {
       {"abcd", 4, "abc"},
       {"abc", 4, "abc"},
-      {"ab\xC3\xA9", 4, "ab"},          // two-byte character across the cut
+      {"ab\xC3\xA9", 4, "ab"},  // two-byte character across the cut
       {"abc\xC3\xA9", 5, "abc"},
-      {"a\xE2\x82\xAC", 3, "a"},        // three-byte character
-      {"a\xE2\x82\xAC" "b", 5, "a\xE2\x82\xAC"},
-      {"abc\x7F" "d", 4, "ab"},         // 0x7F is passed over like a continuation byte
-      {"\x80\x80\x80\x80", 3, ""},      // nothing whole left
+      {"a\xE2\x82\xAC", 3, "a"},  // three-byte character
+      {"a\xE2\x82\xAC"
+       "b",
+       5, "a\xE2\x82\xAC"},
+      {"abc\x7F"
+       "d",
+       4, "ab"},                    // 0x7F is passed over like a continuation byte
+      {"\x80\x80\x80\x80", 3, ""},  // nothing whole left
       {"abc", 1, ""},
   };
   for (const Case& c : cases) {
@@ -185,7 +186,7 @@ TEST(Conversions, CameraPinDeviceNumbers) {
     BOOL input;
     int device;
   } cases[] = {
-      {0, 0, TRUE, 60000}, {0, 15, TRUE, 60015}, {0, 0, FALSE, 60016}, {0, 15, FALSE, 60031},
+      {0, 0, TRUE, 60000}, {0, 15, TRUE, 60015}, {0, 0, FALSE, 60016},  {0, 15, FALSE, 60031},
       {1, 0, TRUE, 60032}, {2, 3, FALSE, 60083}, {8, 15, FALSE, 60287},
   };
   for (const Case& c : cases) {
@@ -204,7 +205,10 @@ TEST(Conversions, BasicAuthTokenMatchesCoreutils) {
   struct Case {
     std::string user, password;
   } cases[] = {
-      {"root", ""}, {"admin", "admin"}, {"", "secret"}, {"a b", "p:w@\xC3\xA9"},
+      {"root", ""},
+      {"admin", "admin"},
+      {"", "secret"},
+      {"a b", "p:w@\xC3\xA9"},
       {std::string(31, 'u'), std::string(31, 'p')},
   };
   for (const Case& c : cases) {

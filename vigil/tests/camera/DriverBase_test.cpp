@@ -30,9 +30,9 @@ TEST(DriverBaseTest, PacketIntervals) {
   int before = coretest::AssertLines();
   EXPECT_EQ(0u, cam.Diff(2000, 1990));
   EXPECT_EQ(before + 1, coretest::AssertLines());
-  EXPECT_NE(std::string::npos,
-            vigiltest::ReadFile(QvAssertLogPath()).find("EvaluatePacketTimeDiff: m_timePrevPacket(2000) m_timeCurrPacket(1990)"));
-  EXPECT_EQ(2000u, cam.GetCurrPacketTime());  // held back to the previous time
+  EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath())
+                                   .find("EvaluatePacketTimeDiff: m_timePrevPacket(2000) m_timeCurrPacket(1990)"));
+  EXPECT_EQ(2000u, cam.GetCurrPacketTime());    // held back to the previous time
   EXPECT_EQ(796u, cam.Diff(4294967000u, 500));  // the clock wrapped
   EXPECT_EQ(before + 2, coretest::AssertLines());
 }

@@ -15,9 +15,9 @@
 namespace cameratest {
 namespace {
 
-#define REQUIRE_FFMPEG()                                                        \
-  if (!vigiltest::HaveTool("ffmpeg") || !vigiltest::HaveTool("ffprobe")) {      \
-    GTEST_SKIP() << "ffmpeg/ffprobe missing (scripts/deps/test-monitor.txt)";   \
+#define REQUIRE_FFMPEG() \
+  if (!vigiltest::HaveTool("ffmpeg") || !vigiltest::HaveTool("ffprobe")) { \
+    GTEST_SKIP() << "ffmpeg/ffprobe missing (scripts/deps/test-monitor.txt)"; \
   }
 
 PacketType TypeOf(char pictType) { return pictType == 'I' ? kPACKET_TYPE_I : kPACKET_TYPE_P; }
@@ -85,8 +85,8 @@ TEST_P(FrameTypingTest, TypesMatchFfprobeAndEveryFrameArrivesOnce) {
     EXPECT_EQ(TypeOf(clip.types[i]), recorded[i].type);
     EXPECT_EQ(TypeOf(clip.types[i]), HeaderType(recorded[i].bytes));
     EXPECT_EQ(clip.frames[i].size(), HeaderSize(recorded[i].bytes));
-    EXPECT_TRUE(std::equal(clip.frames[i].begin(), clip.frames[i].end(),
-                           recorded[i].bytes.begin() + recorded[i].headerLength));
+    EXPECT_TRUE(
+        std::equal(clip.frames[i].begin(), clip.frames[i].end(), recorded[i].bytes.begin() + recorded[i].headerLength));
   }
   EXPECT_EQ(1, g_pRecordFileManager->GetHeaderCount(0));
   const Bytes header = MainPool()->GetHeader(0);
@@ -178,7 +178,7 @@ TEST_F(CameraTest, H264IFramesCarryTheCachedParameterSets) {
     if (p.type == kPACKET_TYPE_I) {
       ++iFrames;
       ASSERT_EQ(12 + ps.size(), static_cast<size_t>(p.headerLength));
-      EXPECT_TRUE(std::equal(ps.begin(), ps.begin() + ppsAt, p.bytes.begin() + 12));  // SPS
+      EXPECT_TRUE(std::equal(ps.begin(), ps.begin() + ppsAt, p.bytes.begin() + 12));        // SPS
       EXPECT_TRUE(std::equal(ps.begin() + ppsAt, ps.end(), p.bytes.begin() + 12 + ppsAt));  // PPS
       EXPECT_EQ(ps.size() + payload.size(), HeaderSize(p.bytes));
     } else {
@@ -203,8 +203,8 @@ TEST_F(CameraTest, H264ParameterSetsGoBeforeAKeyPicturesFirstSliceOnly) {
     size_t at = 0;
     while (at < frame.size()) {
       size_t next = at + 4;
-      while (next + 4 <= frame.size() && !(frame[next] == 0 && frame[next + 1] == 0 && frame[next + 2] == 0 &&
-                                           frame[next + 3] == 1))
+      while (next + 4 <= frame.size() &&
+             !(frame[next] == 0 && frame[next + 1] == 0 && frame[next + 2] == 0 && frame[next + 3] == 1))
         ++next;
       if (next + 4 > frame.size()) next = frame.size();
       const int type = frame[at + 4] & 0x1F;

@@ -107,9 +107,18 @@ TEST_F(PTZTest, JoystickActsOnDirectionChanges) {
     int x, y, z;
     Calls_t expect;
   } steps[] = {
-      {5, 0, 0, {"PanRight"}}, {5, 2, 0, {}},         {0, 0, 0, {"PanStop"}},   {-5, -5, 0, {"DownLeft"}},
-      {0, 0, 0, {"TiltPanStop"}}, {0, 6, 0, {"TiltUp"}}, {0, 0, 0, {"TiltStop"}}, {0, 0, 1, {"ZoomTele"}},
-      {0, 0, 2, {}},           {0, 0, 0, {"ZoomStop"}}, {0, 0, -1, {"ZoomWide"}}, {4, 4, -1, {"UpRight"}},
+      {5, 0, 0, {"PanRight"}},
+      {5, 2, 0, {}},
+      {0, 0, 0, {"PanStop"}},
+      {-5, -5, 0, {"DownLeft"}},
+      {0, 0, 0, {"TiltPanStop"}},
+      {0, 6, 0, {"TiltUp"}},
+      {0, 0, 0, {"TiltStop"}},
+      {0, 0, 1, {"ZoomTele"}},
+      {0, 0, 2, {}},
+      {0, 0, 0, {"ZoomStop"}},
+      {0, 0, -1, {"ZoomWide"}},
+      {4, 4, -1, {"UpRight"}},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y) + "," + std::to_string(s.z));
@@ -417,7 +426,7 @@ TEST_F(PTZTest, AMoveOnACameraThatStoppedAnsweringHoldsUpNobodyElse) {
 
   ASSERT_TRUE(m_monitor->DestroyIPCam(0, FALSE));
   Barrier(0);
-  EXPECT_FALSE(m_monitor->PanRight(0));  // the channel is empty now
+  EXPECT_FALSE(m_monitor->PanRight(0));             // the channel is empty now
   EXPECT_EQ(drivers, CReplayIPCam::LiveDrivers());  // the moving one still lives
   EXPECT_FALSE(moved);
   m_source->ptzGate->Set();

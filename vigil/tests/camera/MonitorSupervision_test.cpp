@@ -618,7 +618,8 @@ TEST_F(SupervisionTest, AChannelWhoseDiskIsBehindSaysSoInTheStatusFile) {
   EXPECT_EQ("0 10 0.00 0.00", lines[2]);
 
   letGo();
-  for (int i = 0; i < 1000 && queue.QueuedBytes(0) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && queue.QueuedBytes(0) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   picture(true);
   EXPECT_FALSE(g_pRecordFileManager->DiskBehind(0));
   lines = channelLines();
@@ -658,9 +659,9 @@ TEST_F(SupervisionTest, ServicesRestartOnTheirNewPorts) {
   const int liveA = vigiltest::FreeTcpPort();
   const int playA = vigiltest::FreeTcpPort();
   auto writePorts = [&](int live, int play) {
-    coretest::WriteSetting(m_root, "liveserver.ini",
-                           "[LiveServer]\nPort=" + std::to_string(live) + "\n[PlaybackServer]\nPort=" +
-                               std::to_string(play) + "\n");
+    coretest::WriteSetting(
+        m_root, "liveserver.ini",
+        "[LiveServer]\nPort=" + std::to_string(live) + "\n[PlaybackServer]\nPort=" + std::to_string(play) + "\n");
   };
   writePorts(liveA, playA);
   CQVPPServer playback;

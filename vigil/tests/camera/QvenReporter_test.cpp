@@ -128,9 +128,9 @@ TEST_F(ReporterTest, CameraListNamesTheEnabledChannels) {
   const std::string expected =
       "QVEN/1.0 200 OK\r\nCamera-Count: 1\r\nCamera0-Name: Lobby\r\nCamera0-ID: 10001\r\nCamera0-Model: "
       "REPLAY-1\r\nCamera0-PTZ: " +
-      std::to_string(m_monitor->GetPTZCapabilty(1) & 1) + "\r\nCamera0-Index: 1\r\nCamera0-IsSupportAudio: " +
-      std::to_string(m_monitor->IsSupportAudio(1) ? 1 : 0) + "\r\nContent-Length: " + std::to_string(profile.size()) +
-      "\r\n\r\n" + profile;
+      std::to_string(m_monitor->GetPTZCapabilty(1) & 1) +
+      "\r\nCamera0-Index: 1\r\nCamera0-IsSupportAudio: " + std::to_string(m_monitor->IsSupportAudio(1) ? 1 : 0) +
+      "\r\nContent-Length: " + std::to_string(profile.size()) + "\r\n\r\n" + profile;
   EXPECT_EQ(reply, expected);
   m_server->StopService();
   g_CameraName.Clear();

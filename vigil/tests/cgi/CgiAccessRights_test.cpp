@@ -66,8 +66,8 @@ TEST_F(CgiAccessRightsTest, Update) {
     std::string status;
     std::string file;  // after
   } cases[] = {
-      {"Bob replaces bob's line as the request writes the name, io and delete stored 0", "username=Bob" + std::string(kAll),
-       "0 OK", "ann;3;3;0;0;0;0\nBob;1,2;2;1;0;1;0\nviewer;;;0;0;0;0\n"},
+      {"Bob replaces bob's line as the request writes the name, io and delete stored 0",
+       "username=Bob" + std::string(kAll), "0 OK", "ann;3;3;0;0;0;0\nBob;1,2;2;1;0;1;0\nviewer;;;0;0;0;0\n"},
       {"a user without a line goes first", "username=admin&liveview=&playback=9&ptz=0&io=0&pbbackup=0&pbdelete=0",
        "0 OK", "admin;;9;0;0;0;0\n" + std::string(kRights)},
       {"no pbbackup", "username=bob&liveview=1&playback=1&ptz=1&io=0&pbdelete=0", "4 bad arguments", kRights},
@@ -82,8 +82,8 @@ TEST_F(CgiAccessRightsTest, Update) {
       {"a flag of 2", "username=bob&liveview=1&playback=1&ptz=2&io=0&pbbackup=0&pbdelete=0", "4 bad arguments",
        kRights},
       {"a user the shadow file lacks", "username=eve" + std::string(kAll), "4 bad arguments", kRights},
-      {"a name that forges a line", "username=bob%3B1%3B1%3B1%3B1%3B1%3B1%0Aeve" + std::string(kAll),
-       "4 bad arguments", kRights},
+      {"a name that forges a line", "username=bob%3B1%3B1%3B1%3B1%3B1%3B1%0Aeve" + std::string(kAll), "4 bad arguments",
+       kRights},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,9 +104,9 @@ TEST_F(CgiAccessRightsTest, Update) {
   unlink(AccessFile().c_str());
   vigiltest::WriteShadow(root, Accounts());
   EXPECT_EQ(LowerHeader("text/plain") + "0 OK\n",
-            vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
-                                             "QUERY_STRING=cmd=privi_update&username=ann" + std::string(kAll),
-                                             "REMOTE_USER=admin"}));
+            vigiltest::RunCgi(VIGIL_BINARY,
+                              {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
+                               "QUERY_STRING=cmd=privi_update&username=ann" + std::string(kAll), "REMOTE_USER=admin"}));
   EXPECT_EQ("ann;1,2;2;1;0;1;0\n", ReadFile(AccessFile()));
   // A link planted at the flag is not followed.
   unlink(Flag().c_str());
@@ -216,8 +216,8 @@ TEST_F(CgiAccessRightsTest, TheRealDaemonFollows) {
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
   EXPECT_EQ("2", Channels(cgitest::ViewerLogin(daemon.livePort, "bob", "bob pw")));
 
-  ASSERT_EQ("0 OK\n", AsAdmin("cmd=privi_update&username=bob&liveview=1,2&playback=1&ptz=0&io=0&pbbackup=0&pbdelete=0")
-                          .body);
+  ASSERT_EQ("0 OK\n",
+            AsAdmin("cmd=privi_update&username=bob&liveview=1,2&playback=1&ptz=0&io=0&pbbackup=0&pbdelete=0").body);
   // The monitor looks for the flag every 2 s; the sanitizers get the rest.
   std::string channels;
   EXPECT_TRUE(cgitest::Within(6000, [&] {

@@ -40,7 +40,8 @@ std::string Element(int ch, const std::string& name, const std::string& host, in
 std::string EmptyElement(int ch) { return Element(ch, "", "", 80, "", 0, "", 1, "None", "", -1); }
 
 std::string Document(const std::vector<std::string>& elements) {
-  std::string doc = HeaderLines("application/xml; charset=utf-8") + "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
+  std::string doc =
+      HeaderLines("application/xml; charset=utf-8") + "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
   for (const std::string& e : elements) doc += e;
   return doc + "</Root>\n";
 }
@@ -52,7 +53,7 @@ TEST_F(CgiCameraCommandsTest, ModifyListsEveryChannel) {
   stored[0] = Element(0, "Gate &amp; &lt;door&gt;", "10.0.0.1", 8080, "Tolmo", 5, "TC-126 Bx", 2, "UDP", "root", 7);
   stored[1] = Element(1, "", "", 80, "Tolmo", 5, "TC-126", 1, "TCP", "", 3);  // HTTP not supported: the default
   stored[2] = Element(2, "", "", 80, "", 0, "IP7137", 1, "TCP", "", 7);       // brand not enabled; protocol 9
-  stored[3] = Element(3, "", "", 80, "", 0, "", 1, "None", "", -1);            // "-- NONE --"
+  stored[3] = Element(3, "", "", 80, "", 0, "", 1, "None", "", -1);           // "-- NONE --"
   const std::string camerasIni =
       "[Camera01]\nCameraName=Gate & <door>\nHostIP=10.0.0.1\nPort=8080\nUserName=root\nPassword=secret\n"
       "Channel=2\nBrand=5\nManufacturer=4\nModelName=TC-126 Bx\nProtocol=2\n"
@@ -73,10 +74,8 @@ TEST_F(CgiCameraCommandsTest, ModifyListsEveryChannel) {
       {"-", "cmd=modify&xml=1", ErrorPage("Can't open <em>camera.ini</em>")},
   };
   for (const Case& c : cases) {
-    if (c.ini == "-")
-      unlink(root.Path("/etc/nvr/camera.ini").c_str());
-    else
-      Cameras(c.ini);
+    if (c.ini == "-") unlink(root.Path("/etc/nvr/camera.ini").c_str());
+    else Cameras(c.ini);
     EXPECT_EQ(c.reply, Direct(c.query, "viewer")) << c.query << "\n" << c.ini;
   }
 
@@ -99,7 +98,8 @@ TEST_F(CgiAutodetectTest, BrandAndModelOfTheCameraThere) {
   vivotest::CVivoFakeCamera cam("PT7137-TLMO-0300");
   StartServer();
   const std::string port = std::to_string(cam.Port());
-  const std::string ask = "cmd=autodetect&ChannelIndex=2&HostIP=127.0.0.1&Port=" + port + "&UserName=root&Password=pa%20ss";
+  const std::string ask =
+      "cmd=autodetect&ChannelIndex=2&HostIP=127.0.0.1&Port=" + port + "&UserName=root&Password=pa%20ss";
   const std::string xmlHead = HeaderLines("text/xml; charset=utf-8") + "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
   const std::string found =
       xmlHead +
@@ -118,10 +118,9 @@ TEST_F(CgiAutodetectTest, BrandAndModelOfTheCameraThere) {
       {ask + "&xml=1", found.substr(HeaderLines("text/xml; charset=utf-8").size())},
       {ask + "&xml=0", found.substr(HeaderLines("text/xml; charset=utf-8").size())},  // any "xml" asks for XML
       {ask + "&xml=", found.substr(HeaderLines("text/xml; charset=utf-8").size())},
-      {ask,
-       "ChannelIndex=2\r\nHostIP=127.0.0.1\r\nPort=" + port +
-           "\r\nUserName=root\r\nPassword=\r\nBrand=5\r\nModelName=TC-126 Bx\r\nDefaultProtocol=1\r\n"
-           "SupportedProtocols=7\r\n"},
+      {ask, "ChannelIndex=2\r\nHostIP=127.0.0.1\r\nPort=" + port +
+                "\r\nUserName=root\r\nPassword=\r\nBrand=5\r\nModelName=TC-126 Bx\r\nDefaultProtocol=1\r\n"
+                "SupportedProtocols=7\r\n"},
       {"cmd=autodetect&ChannelIndex=2&HostIP=127.0.0.1&Port=" + port + "&UserName=root&Password=wrong&xml=1",
        notFound.substr(HeaderLines("text/xml; charset=utf-8").size())},
       {"cmd=autodetect&ChannelIndex=2&HostIP=127.0.0.1&Port=" + port + "&UserName=root&Password=wrong",
@@ -144,10 +143,10 @@ TEST_F(CgiAutodetectTest, LongHostCutAndEscaped) {
   if (vigiltest::RunCommand("unshare -n true 2>/dev/null") != 0) GTEST_SKIP() << "no network namespaces";
   vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
   const std::string host(200, 'h');
-  std::string out = vigiltest::RunCgi(
-      VIGIL_BINARY,
-      {"REQUEST_METHOD=GET", "REMOTE_USER=admin", "QUERY_STRING=cmd=autodetect&xml=1&Port=80&UserName=a%26b%3C&HostIP=" + host},
-      "", {}, nullptr, {"unshare", "-n"});
+  std::string out = vigiltest::RunCgi(VIGIL_BINARY,
+                                      {"REQUEST_METHOD=GET", "REMOTE_USER=admin",
+                                       "QUERY_STRING=cmd=autodetect&xml=1&Port=80&UserName=a%26b%3C&HostIP=" + host},
+                                      "", {}, nullptr, {"unshare", "-n"});
   EXPECT_NE(std::string::npos, out.find("<HostIP>" + host.substr(0, 127) + "</HostIP>")) << out;
   EXPECT_NE(std::string::npos, out.find("<UserName>a&amp;b&lt;</UserName>")) << out;
   EXPECT_NE(std::string::npos, out.find("<DetectResult>0</DetectResult>")) << out;

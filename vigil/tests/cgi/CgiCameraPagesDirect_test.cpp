@@ -82,10 +82,9 @@ IPCamInfoItem Row(LITE_MANUFACTURER family) {
 class CgiCameraPagesDirectTest : public ::testing::Test {
  protected:
   CgiCameraPagesDirectTest() {
-    for (LITE_MANUFACTURER f :
-         {LITE_MANUFACTORER_SERCOMM, LITE_MANUFACTORER_ACTi, LITE_MANUFACTORER_APPRO, LITE_MANUFACTORER_SONY,
-          LITE_MANUFACTORER_PANASONIC, LITE_MANUFACTORER_ORVEL2, LITE_MANUFACTORER_HUNT, LITE_MANUFACTORER_DAHUA,
-          LITE_MANUFACTORER_AXIS}) {
+    for (LITE_MANUFACTURER f : {LITE_MANUFACTORER_SERCOMM, LITE_MANUFACTORER_ACTi, LITE_MANUFACTORER_APPRO,
+                                LITE_MANUFACTORER_SONY, LITE_MANUFACTORER_PANASONIC, LITE_MANUFACTORER_ORVEL2,
+                                LITE_MANUFACTORER_HUNT, LITE_MANUFACTORER_DAHUA, LITE_MANUFACTORER_AXIS}) {
       m_rows.push_back(Row(f));
     }
     m_registry.reset(new CIPCamInfoListOverride(m_rows.data(), static_cast<int>(m_rows.size())));
@@ -144,21 +143,22 @@ TEST_F(CgiCameraPagesDirectTest, FamilyAnswersReachThePages) {
 
   // Texts escaped; empty extension lists still open and close their block; an
   // ACTi camera with a PTZ head and nothing stored: EXTRADATA 0;0;0.
-  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>1</ChannelIndex>\n"
-            "    <VideoParam>\n        <VideoFormatList>3</VideoFormatList>\n"
-            "        <VideoFormatValue>1</VideoFormatValue>\n        <FramerateNameList></FramerateNameList>\n"
-            "        <FramerateValueList></FramerateValueList>\n        <FramerateValue></FramerateValue>\n"
-            "        <ResolutionNameList>&lt;big&gt; &amp; small</ResolutionNameList>\n"
-            "        <ResolutionValueList>1;2</ResolutionValueList>\n        <ResolutionValue>1</ResolutionValue>\n"
-            "        <QualityTagName>Quality</QualityTagName>\n        <QualityNameList>1M;2M</QualityNameList>\n"
-            "        <QualityValueList>1;2</QualityValueList>\n        <QualityValue>2</QualityValue>\n"
-            "        <HasAudio>1</HasAudio>\n        <EnableAudio>0</EnableAudio>\n        <MACODE>11</MACODE>\n"
-            "        <EXTRADATA>0;0;0</EXTRADATA>\n        <VideoParamExt>\n        </VideoParamExt>\n"
-            "        <VideoParamExtQuality>\n"
-            "            <FramerateNameListExtQuality key=\"a&quot;b\">5;10</FramerateNameListExtQuality>\n"
-            "            <FramerateValueListExtQuality key=\"xdefx\">5;&apos;10&apos;</FramerateValueListExtQuality>\n"
-            "        </VideoParamExtQuality>\n    </VideoParam>\n</IPCamera>\n",
-            Run(cgi_ipcam_videoparam, "ChannelIndex=1"));
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<IPCamera>\n    <ChannelIndex>1</ChannelIndex>\n"
+      "    <VideoParam>\n        <VideoFormatList>3</VideoFormatList>\n"
+      "        <VideoFormatValue>1</VideoFormatValue>\n        <FramerateNameList></FramerateNameList>\n"
+      "        <FramerateValueList></FramerateValueList>\n        <FramerateValue></FramerateValue>\n"
+      "        <ResolutionNameList>&lt;big&gt; &amp; small</ResolutionNameList>\n"
+      "        <ResolutionValueList>1;2</ResolutionValueList>\n        <ResolutionValue>1</ResolutionValue>\n"
+      "        <QualityTagName>Quality</QualityTagName>\n        <QualityNameList>1M;2M</QualityNameList>\n"
+      "        <QualityValueList>1;2</QualityValueList>\n        <QualityValue>2</QualityValue>\n"
+      "        <HasAudio>1</HasAudio>\n        <EnableAudio>0</EnableAudio>\n        <MACODE>11</MACODE>\n"
+      "        <EXTRADATA>0;0;0</EXTRADATA>\n        <VideoParamExt>\n        </VideoParamExt>\n"
+      "        <VideoParamExtQuality>\n"
+      "            <FramerateNameListExtQuality key=\"a&quot;b\">5;10</FramerateNameListExtQuality>\n"
+      "            <FramerateValueListExtQuality key=\"xdefx\">5;&apos;10&apos;</FramerateValueListExtQuality>\n"
+      "        </VideoParamExtQuality>\n    </VideoParam>\n</IPCamera>\n",
+      Run(cgi_ipcam_videoparam, "ChannelIndex=1"));
   WriteFile(Etc("actiptzaparam.ini"), "[Camera02]\nPTZType=14\nBaudRateEnum=1\nAddress=3\n");
   EXPECT_NE(std::string::npos,
             Run(cgi_ipcam_videoparam, "ChannelIndex=1").find("<MACODE>11</MACODE>\n        <EXTRADATA>14;1;3<"));
@@ -186,8 +186,7 @@ TEST_F(CgiCameraPagesDirectTest, UpdateGroupsOnASuccessfulWrite) {
     WriteFile(Etc("camera.ini"), "[Camera03]\nHostIP=127.0.0.1\nManufacturer=" + std::to_string(c.family) +
                                      "\nModelName=" + c.model + "\n");
     EXPECT_EQ("OK\n", Run(cgi_ipcam_videoparam_update, "ChannelIndex=2")) << c.model;
-    const Commands expected =
-        c.reconnects ? Commands{{3, "DISCONN"}, {3, "RECONN"}} : Commands{{3, "RECONN1"}};
+    const Commands expected = c.reconnects ? Commands{{3, "DISCONN"}, {3, "RECONN"}} : Commands{{3, "RECONN1"}};
     ASSERT_TRUE(daemon.WaitCommands(seen + expected.size(), 5000)) << c.model;
     const Commands all = daemon.Commands();
     EXPECT_EQ(expected, Commands(all.begin() + seen, all.end())) << c.model;

@@ -73,7 +73,9 @@ TEST_F(CgiCameraPagesTest, CameraListAndMotionRestriction) {
       {"Yard", "127.0.0.9", "None", "", "http://127.0.0.9"},
       {"Dock", "127.0.0.5", "Tolmo", "TC-155", "http://127.0.0.5"},
       {"A &amp; &lt;B&gt;", "", "None", "", ""},
-      {"", "", "None", "", ""}, {"", "", "None", "", ""}, {"", "", "None", "", ""},
+      {"", "", "None", "", ""},
+      {"", "", "None", "", ""},
+      {"", "", "None", "", ""},
   };
   for (int i = 0; i < 9; ++i) {
     const Line& l = lines[i];
@@ -137,9 +139,10 @@ TEST_F(CgiCameraPagesTest, WizardWhenNoCameraIsConfigured) {
     const std::string page = c.needed ? "/web/nvr/camera_wizard.asp" : "/web/nvr/liveview_1.asp";
     const std::string text =
         std::string("result: ") + (c.needed ? "need wizard" : "liveview") + "\nlocation: " + page + "\n";
-    const std::string html = "<html>\n<head>\n    <meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\n"
-                             "    <meta HTTP-EQUIV=\"REFRESH\" content=\"0; url=" +
-                             page + "\">\n</head>\n<body>\n</body>\n</html>\n";
+    const std::string html =
+        "<html>\n<head>\n    <meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\n"
+        "    <meta HTTP-EQUIV=\"REFRESH\" content=\"0; url=" +
+        page + "\">\n</head>\n<body>\n</body>\n</html>\n";
     EXPECT_EQ(text, Body("cmd=wizard_1&onlyresult=1", "text/plain")) << c.name;
     EXPECT_EQ(html, Body("cmd=wizard_1", "text/html")) << c.name;
   }
@@ -167,15 +170,15 @@ TEST_F(CgiCameraPagesTest, LensListingAndUpdate) {
     const char* name;
     const char* enable;
     const char* position;
-  } const rows[] = {{"", "1", "Ceiling"},      {"Gate", "0", "Wall"},  // lower case shows as Wall
-                    {"Hall", "1", "Ground"},   {"Yard", "", "Wall"},   {"Dock", "", "Wall"},
-                    {"A &amp; &lt;B&gt;", "&lt;1&gt;", "Wall"},        {"", "", "Wall"},
-                    {"", "", "Wall"},          {"", "", "Wall"}};
+  } const rows[] = {
+      {"", "1", "Ceiling"},    {"Gate", "0", "Wall"},  // lower case shows as Wall
+      {"Hall", "1", "Ground"}, {"Yard", "", "Wall"},  {"Dock", "", "Wall"}, {"A &amp; &lt;B&gt;", "&lt;1&gt;", "Wall"},
+      {"", "", "Wall"},        {"", "", "Wall"},      {"", "", "Wall"}};
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
   for (int i = 0; i < 9; ++i) {
     xml += "    <IPCamera>        <ChannelIndex>" + std::to_string(i) + "</ChannelIndex>        <CameraName>" +
-           rows[i].name + "</CameraName>        <Enable>" + rows[i].enable +
-           "</Enable>        <CameraPosition>" + rows[i].position + "</CameraPosition>    </IPCamera>";
+           rows[i].name + "</CameraName>        <Enable>" + rows[i].enable + "</Enable>        <CameraPosition>" +
+           rows[i].position + "</CameraPosition>    </IPCamera>";
   }
   xml += "</Root>\n";
   EXPECT_EQ(xml, Body("cmd=lens_setting", kXml));
@@ -200,9 +203,9 @@ TEST_F(CgiCameraPagesTest, LensListingAndUpdate) {
       {"CeilingGround+and+more+words", "Ceiling"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ("Lens Update OK\n",
-              Body(std::string("cmd=lens_setting_update&ChannelIndex=2&Enable=1&CameraPosition=") + c.position,
-                   "text/plain"))
+    EXPECT_EQ(
+        "Lens Update OK\n",
+        Body(std::string("cmd=lens_setting_update&ChannelIndex=2&Enable=1&CameraPosition=") + c.position, "text/plain"))
         << c.position;
     CIniFile ini(Etc("lenssetting.ini").c_str(), INI_MODE_RO);
     EXPECT_EQ(c.stored, ini.GetValue("CameraPosition", "Camera03")) << c.position;
@@ -277,10 +280,12 @@ TEST_F(CgiCameraPagesTest, SubStreamListingAndUpdate) {
       {"Yard", "", "", 0, 0, nullptr},
       {"Dock", "Tolmo", "TC-155", 0, 1, "MJPEG|0.1~10|QVGA~VGA|MJPEG|0.1~10|QVGA~VGA"},
       {"A &amp; &lt;B&gt;", "", "", 0, 0, nullptr},
-      {"", "", "", 0, 0, nullptr}, {"", "", "", 0, 0, nullptr}, {"", "", "", 0, 0, nullptr},
+      {"", "", "", 0, 0, nullptr},
+      {"", "", "", 0, 0, nullptr},
+      {"", "", "", 0, 0, nullptr},
   };
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
-  const char* const tags[] = {"LowFormat", "LowFramerate", "LowResolution",
+  const char* const tags[] = {"LowFormat",     "LowFramerate",     "LowResolution",
                               "MinimumFormat", "MinimumFramerate", "MinimumResolution"};
   for (int i = 0; i < 9; ++i) {
     const Row& r = rows[i];
@@ -309,7 +314,8 @@ TEST_F(CgiCameraPagesTest, SubStreamListingAndUpdate) {
   EXPECT_TRUE(daemon.Commands().empty());
 
   unlink(Etc("dualstreaming.ini").c_str());
-  EXPECT_EQ("Sub-streaming settings update ok.\r\n", Body("cmd=substreaming_update&channel=abc&enable=2", "text/plain"));
+  EXPECT_EQ("Sub-streaming settings update ok.\r\n",
+            Body("cmd=substreaming_update&channel=abc&enable=2", "text/plain"));
   EXPECT_EQ(" [Camera01]\n Enable=2\n", ReadFile(Etc("dualstreaming.ini")));  // made afresh
   EXPECT_EQ("Sub-streaming settings update ok.\r\n", Body("cmd=substreaming_update&channel=4&enable=0", "text/plain"));
   ASSERT_TRUE(daemon.WaitCommands(2, 5000));

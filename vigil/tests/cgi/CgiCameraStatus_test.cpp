@@ -41,9 +41,8 @@ class CgiStatusTest : public cgitest::CgiTest {
     WriteFile(root.Path("/etc/nvr/daemon.ini"), "[CommandQueue]\nReplyWaitMs=400\n");
   }
   std::string Status(const std::string& query, const std::string& user = "admin") {
-    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
-                                            "QUERY_STRING=" + query, "REMOTE_USER=" + user,
-                                            "VIGIL_TEST_STATUS_POLL_MS=100"});
+    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query,
+                                            "REMOTE_USER=" + user, "VIGIL_TEST_STATUS_POLL_MS=100"});
   }
   std::string StatusDirect(const std::string& query) {
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
@@ -74,7 +73,7 @@ const std::string kFile = std::string(kFileNine) + "2 0 1.00 1.25\n";
 
 TEST_F(CgiStatusTest, FromTheStatusFile) {
   vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-  const std::vector<std::string> fresh = {"Connected", "Connecting", "Disconnect", "Connected", "Disconnect",
+  const std::vector<std::string> fresh = {"Connected",  "Connecting", "Disconnect", "Connected", "Disconnect",
                                           "Disconnect", "Disconnect", "Disconnect", "Connected"};
   struct Case {
     std::string text;  // "-": no file
@@ -82,8 +81,8 @@ TEST_F(CgiStatusTest, FromTheStatusFile) {
     std::string status;
     bool read;
   } cases[] = {
-      {kFile, 61, "wu: 61", false},  {kFile, 60, "normal", true},    {kFile, -100, "normal", true},
-      {kFile, 0, "normal", true},    {kFileNine, 0, "normal", false}, {"-", 0, "error: 2", false},
+      {kFile, 61, "wu: 61", false}, {kFile, 60, "normal", true},     {kFile, -100, "normal", true},
+      {kFile, 0, "normal", true},   {kFileNine, 0, "normal", false}, {"-", 0, "error: 2", false},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -205,11 +204,15 @@ TEST_F(CgiStatusTest, UpdateSendsOnlyChannelCommands) {
     std::vector<std::string> statusReplies;
     Log sent;
   } cases[] = {
-      {"ChannelIndex=2&Command=DISCONN", {connected, connected, disconnected},
+      {"ChannelIndex=2&Command=DISCONN",
+       {connected, connected, disconnected},
        {{3, "DISCONN"}, {3, "STATUS"}, {3, "STATUS"}, {3, "STATUS"}}},
-      {"ChannelIndex=2&Command=DISCONN", {connected},
+      {"ChannelIndex=2&Command=DISCONN",
+       {connected},
        {{3, "DISCONN"}, {3, "STATUS"}, {3, "STATUS"}, {3, "STATUS"}, {3, "STATUS"}, {3, "STATUS"}}},
-      {"ChannelIndex=0&Command=RECONN", {disconnected, StatusReply({1})}, {{1, "RECONN"}, {1, "STATUS"}, {1, "STATUS"}}},
+      {"ChannelIndex=0&Command=RECONN",
+       {disconnected, StatusReply({1})},
+       {{1, "RECONN"}, {1, "STATUS"}, {1, "STATUS"}}},
       {"ChannelIndex=8&Command=RECONN", {StatusReply({2})}, {{9, "RECONN"}, {9, "STATUS"}}},
       {"ChannelIndex=255&Command=STARTREC", {}, {{256, "STARTREC"}}},
       {"ChannelIndex=255&Command=STOPREC", {}, {{256, "STOPREC"}}},

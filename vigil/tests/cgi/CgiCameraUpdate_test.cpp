@@ -197,8 +197,9 @@ TEST_F(CgiCameraUpdateTest, AHugeIndicatorCountWalksTheSectionsPresent) {
   CFakeDaemon daemon;
   ASSERT_TRUE(daemon.Ok());
   const auto start = std::chrono::steady_clock::now();
-  const std::string reply = Direct("cmd=update_new&ChannelIndex=1&Brand=5&ModelName=TC-131&HostIP=127.0.0.1&"
-                                   "Port=8080&Protocol=1&xml=1");
+  const std::string reply = Direct(
+      "cmd=update_new&ChannelIndex=1&Brand=5&ModelName=TC-131&HostIP=127.0.0.1&"
+      "Port=8080&Protocol=1&xml=1");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_NE(std::string::npos, reply.find("<AlertUserEventAndSchedule>")) << reply;
   CIniFile emap((m_work.Dir() + "/EMap/EMap.ini").c_str(), INI_MODE_RO);
@@ -368,10 +369,10 @@ TEST_F(CgiCameraUpdateTest, ConcurrentUpdatesKeepBothSections) {
   const std::string busy = ErrorPage("<em>camera.ini</em> busy");
   const std::string done = HeaderLines("text/html") + kRedirect;
   for (int round = 0; round < 5; ++round) {
-    const std::string queryA = "cmd=update_new&ChannelIndex=0&Brand=5&ModelName=TC-131&CameraName=A" +
-                               std::to_string(round);
-    const std::string queryB = "cmd=update_new&ChannelIndex=7&Brand=5&ModelName=TC-154&CameraName=B" +
-                               std::to_string(round);
+    const std::string queryA =
+        "cmd=update_new&ChannelIndex=0&Brand=5&ModelName=TC-131&CameraName=A" + std::to_string(round);
+    const std::string queryB =
+        "cmd=update_new&ChannelIndex=7&Brand=5&ModelName=TC-154&CameraName=B" + std::to_string(round);
     std::string replyA, replyB;
     std::thread a([&] { replyA = Direct(queryA); });
     std::thread b([&] { replyB = Direct(queryB); });

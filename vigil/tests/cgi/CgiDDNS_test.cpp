@@ -20,7 +20,6 @@ using vigiltest::HttpReply;
 using vigiltest::ReadFile;
 using vigiltest::WriteFile;
 
-
 namespace {
 
 typedef std::map<std::string, std::string> DdnsKeys;
@@ -34,8 +33,8 @@ DdnsKeys SettingsOf(const std::string& path) {
   return keys;
 }
 
-const std::string kXml = HeaderLines("application/xml; charset=utf-8") +
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
+const std::string kXml =
+    HeaderLines("application/xml; charset=utf-8") + "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n";
 const std::string kRequestError = HeaderLines("text/plain") + "request error: `ddns_act' was not set or mismatch.\n";
 const std::string kNoIni = HeaderLines("text/plain") + "request error: ini file not found.\n";
 const std::string kUpdated = HeaderLines("text/plain") + "ddns setting update ok.\n";
@@ -96,8 +95,8 @@ TEST_F(CgiDDNSTest, Update) {
   const std::string before =
       "DDNSEnable=0\nDDNSServer=DynDns\nDDNSUsername=user\nDDNSPassword=pass\nDDNSHostname=old.example\n"
       "DDNSUpdateInterval=20\n";
-  const DdnsKeys stored = {{"DDNSEnable", "0"},         {"DDNSServer", "DynDns"},         {"DDNSUsername", "user"},
-                       {"DDNSPassword", "pass"},    {"DDNSHostname", "old.example"}, {"DDNSUpdateInterval", "20"}};
+  const DdnsKeys stored = {{"DDNSEnable", "0"},      {"DDNSServer", "DynDns"},        {"DDNSUsername", "user"},
+                           {"DDNSPassword", "pass"}, {"DDNSHostname", "old.example"}, {"DDNSUpdateInterval", "20"}};
   auto with = [&](const DdnsKeys& changes) {
     DdnsKeys k = stored;
     for (const auto& c : changes) k[c.first] = c.second;
@@ -172,8 +171,8 @@ TEST_F(CgiDDNSTest, TheWorkerTakesAnUpdateAtOnce) {
   peer.WriteSettings(root, "DDNSEnable=0\nDDNSServer=DynDns\nDDNSUpdateInterval=256\n");
   ddnstest::CWorker worker(root, 0, 0);
   // Running: it has written its heartbeat.
-  ASSERT_TRUE(CDDNSPeer::WaitUntil(
-      [&] { return vigiltest::FileExists(root.Path("/var/zylo/ddns.alive")) ? 1u : 0u; }, 1, 10000))
+  ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(root.Path("/var/zylo/ddns.alive")) ? 1u : 0u; },
+                                   1, 10000))
       << ReadFile(root.Path("/worker.out"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_EQ(0u, peer.Updates());

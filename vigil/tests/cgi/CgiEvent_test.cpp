@@ -83,7 +83,8 @@ TEST_F(CgiEventTest, NodeReadsTheQuery) {
       // A camera without inputs: one "false" among the enables, no names.
       {"JSON.stringify([v[1][1][2][0][2], Object.keys(v[1][1][2][2])])", "[[false],[\"0\",\"1\"]]"},
       // Enables, then names: the hidden pin counts as on and has no name.
-      {"JSON.stringify([v[1][1][2][0][0], v[1][1][2][2][0]])", "[[true,true],{\"0\":{\"name\":\"Tür 'A'\",\"namefull\":\"Tür 'A'\"}}]"},
+      {"JSON.stringify([v[1][1][2][0][0], v[1][1][2][2][0]])",
+       "[[true,true],{\"0\":{\"name\":\"Tür 'A'\",\"namefull\":\"Tür 'A'\"}}]"},
       {"JSON.stringify(v[1][1][2][1][0])", "[true,false]"},
       {"v[2][0].CameraFullName", "Hof 'Ost' \\ Tor"},
       // Two motion rules: the second member wins in the object.
@@ -91,9 +92,11 @@ TEST_F(CgiEventTest, NodeReadsTheQuery) {
       // The only input rule is on pin 1: the first of the sorted list is
       // not pin 0's, and there is no second.
       {"JSON.stringify(v[2][0].io)", "[{},{}]"},
-      {"JSON.stringify(v[2][0].motion)", "{\"enable\":false,\"always\":true,\"manual\":true,\"activeTime\":"
+      {"JSON.stringify(v[2][0].motion)",
+       "{\"enable\":false,\"always\":true,\"manual\":true,\"activeTime\":"
        "{\"startHour\":0,\"startMinute\":0,\"endHour\":0,\"endMinute\":0}}"},
-      {"JSON.stringify(v[6][0].event[2])", "{\"enable\":true,\"always\":true,\"manual\":true,\"iotype\":0,"
+      {"JSON.stringify(v[6][0].event[2])",
+       "{\"enable\":true,\"always\":true,\"manual\":true,\"iotype\":0,"
        "\"activeTime\":{\"startHour\":0,\"startMinute\":0,\"endHour\":0,\"endMinute\":0}}"},
       {"JSON.stringify(v[2][1].connlost.action)", "[{\"action\":5,\"option\":[1,2]},{\"action\":3}]"},
       {"Object.keys(v[3]).join()", "disk,report,badftpaccess,unfinishedbackup,poweron"},
@@ -110,14 +113,21 @@ TEST_F(CgiEventTest, NodeReadsTheQuery) {
 // Names come back to the page unchanged, whatever they hold and however
 // long they are.
 TEST_F(CgiEventTest, NamesSurviveTheLiteral) {
-  const std::string names[] = {"O'Neil \\ 'x'", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "\\'", std::string(5000, '\''),
-                               std::string(30000, 'n')};
+  const std::string names[] = {"O'Neil \\ 'x'",
+                               "a\xE2\x80\xA8"
+                               "b\xE2\x80\xA9"
+                               "c",
+                               "\\'", std::string(5000, '\''), std::string(30000, 'n')};
   for (const std::string& name : names) {
-    WriteFile(Settings("camera.ini"), "[Camera01]\nCameraName=" + name + "\nModelName=TC-170\nManufacturer=15\n"
-                                      "Input00Name=" + name + "\nInput01Name=" + name + "\nOutput00Name=" + name + "\n");
+    WriteFile(Settings("camera.ini"), "[Camera01]\nCameraName=" + name +
+                                          "\nModelName=TC-170\nManufacturer=15\n"
+                                          "Input00Name=" +
+                                          name + "\nInput01Name=" + name + "\nOutput00Name=" + name + "\n");
     WriteFile(Settings("email.ini"), "[Contactors]\nCount=1\nName0=" + name + "\nEmail0=" + name + "\n");
-    WriteFile(Settings("iobox.ini"), "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceType=c28\nDeviceID=51000\n"
-                                     "DeviceName=" + name + "\nInput03Name=" + name + "\n");
+    WriteFile(Settings("iobox.ini"),
+              "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceType=c28\nDeviceID=51000\n"
+              "DeviceName=" +
+                  name + "\nInput03Name=" + name + "\n");
     const std::string reply = Event();
     EXPECT_EQ(Hex(name) + " " + Hex(name) + " " + Hex(name) + " " + Hex(name) + " " + Hex(name) + " " + Hex(name),
               NodeEval(root, reply,
@@ -133,8 +143,9 @@ TEST_F(CgiEventTest, HugeCountsWithoutSectionsStillEvaluate) {
             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nActionCount=100000\n");
   WriteFile(Settings("email.ini"), "[Contactors]\nCount=100000\n");
   const std::string reply = Event();
-  EXPECT_EQ("9 0 1 0", NodeEval(root, reply, "[v[0], Object.keys(v[3]).length, Object.keys(v[2][1]).length - 2, "
-                                             "v[2][1].motion.action.length].join(' ')"));
+  EXPECT_EQ("9 0 1 0", NodeEval(root, reply,
+                                "[v[0], Object.keys(v[3]).length, Object.keys(v[2][1]).length - 2, "
+                                "v[2][1].motion.action.length].join(' ')"));
 }
 
 TEST_F(CgiEventTest, QueryWithoutItsFiles) {
@@ -216,9 +227,10 @@ TEST_F(CgiEventTest, UpdateStoresTheFileNumbering) {
             cgitest::FolderNames(root.Path("/etc/nvr")));
   // What the query shows of it: the page's own numbers again.
   const std::string reply = Event();
-  EXPECT_EQ("[{\"action\":1,\"option\":[[0,1],[51000,2]]},{\"action\":2,\"option\":[0,1,2]},{\"action\":3},"
-            "{\"action\":4},{\"action\":5,\"option\":[1,2]}]",
-            NodeEval(root, reply, "JSON.stringify(v[2][0].motion.action)"));
+  EXPECT_EQ(
+      "[{\"action\":1,\"option\":[[0,1],[51000,2]]},{\"action\":2,\"option\":[0,1,2]},{\"action\":3},"
+      "{\"action\":4},{\"action\":5,\"option\":[1,2]}]",
+      NodeEval(root, reply, "JSON.stringify(v[2][0].motion.action)"));
 }
 
 // Counts no page sends cost no more than the sections and keys the text
@@ -240,8 +252,9 @@ TEST_F(CgiEventTest, UpdateWalksTheSectionsPresent) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"DigitalInputEvent00", "Type", "200"}, {"SystemEvent00", "Type", "100"}, {"SystemEvent00", "ActionType00", "0"},
-      {"SystemEvent03", "Type", "105"},       {"Camera01Event00", "Type", "400"}, {"Camera01Event99", "Type", "-1"},
+      {"DigitalInputEvent00", "Type", "200"}, {"SystemEvent00", "Type", "100"},
+      {"SystemEvent00", "ActionType00", "0"}, {"SystemEvent03", "Type", "105"},
+      {"Camera01Event00", "Type", "400"},     {"Camera01Event99", "Type", "-1"},
       {"Camera01Event100", "Type", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
@@ -267,9 +280,12 @@ TEST_F(CgiEventTest, AFarNumberedRuleCostsWhatTheTextHolds) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"DigitalInputEvent100000000", "Type", "200"}, {"DigitalInputEvent100000000", "ActionType100000000", "0"},
-      {"SystemEvent100000000", "Type", "100"},       {"Camera01Event100000000", "Type", "400"},
-      {"Camera01Event99", "Type", "-1"},             {"Camera01Event100", "Type", "-"},
+      {"DigitalInputEvent100000000", "Type", "200"},
+      {"DigitalInputEvent100000000", "ActionType100000000", "0"},
+      {"SystemEvent100000000", "Type", "100"},
+      {"Camera01Event100000000", "Type", "400"},
+      {"Camera01Event99", "Type", "-1"},
+      {"Camera01Event100", "Type", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, Key(c.section, c.key)) << c.section << " " << c.key;
   start = std::chrono::steady_clock::now();

@@ -170,8 +170,7 @@ TEST_F(CgiFrontEndTest, EveryCommandReachesItsHandler) {
 }
 
 // The same cells under both web servers.
-class CgiAccessTest : public cgitest::CgiTest,
-                      public ::testing::WithParamInterface<vigiltest::CCgiServer::Kind> {};
+class CgiAccessTest : public cgitest::CgiTest, public ::testing::WithParamInterface<vigiltest::CCgiServer::Kind> {};
 
 TEST_P(CgiAccessTest, AccessByAccount) {
   if (GetParam() == vigiltest::CCgiServer::kApache && !vigiltest::HaveTool("apache2"))
@@ -249,8 +248,8 @@ TEST_P(CgiAccessTest, AccessByAccount) {
   } posCases[] = {
       {"cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword), 200,
        "Can't open <em>Pos_Files</em>"},
-      {"cmd=pos_commit_setting", "TransactionID=1&Authorization=" + Base64(std::string("admin:") + kAdminPassword),
-       200, "Commit All Files In Pos Folder Done!!"},
+      {"cmd=pos_commit_setting", "TransactionID=1&Authorization=" + Base64(std::string("admin:") + kAdminPassword), 200,
+       "Commit All Files In Pos Folder Done!!"},
       {"cmd=pos_upload_setting", "Authorization=" + Base64("viewer:" + std::string(kViewerPassword)), 401},
       {"cmd=pos_download_setting", "Authorization=" + Base64("admin:not it"), 401},
       {"cmd=pos_download_setting", "Authorization=" + Base64("admin:"), 401},
@@ -273,11 +272,11 @@ TEST_P(CgiAccessTest, AccessByAccount) {
   HttpReply get = server->Get("cmd=pos_download_setting");
   EXPECT_EQ(401, get.status);
   // Only the body counts: the same text in the query string is refused.
-  std::string out = RunCgi(VIGIL_BINARY,
-                           {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=3",
-                            "QUERY_STRING=cmd=pos_download_setting&Authorization=" +
-                                Base64(std::string("admin:") + kAdminPassword)},
-                           "x=1");
+  std::string out =
+      RunCgi(VIGIL_BINARY,
+             {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=3",
+              "QUERY_STRING=cmd=pos_download_setting&Authorization=" + Base64(std::string("admin:") + kAdminPassword)},
+             "x=1");
   EXPECT_EQ(0u, out.find("Status: 401\r\n")) << out;
 }
 
@@ -327,9 +326,10 @@ TEST_F(CgiFrontEndTest, PosGuessesFromManyAddressesBuyNoMoreChecks) {
              Base64(i == 150 ? std::string("admin:") + kAdminPassword : "admin:guess" + std::to_string(i)) + "\n";
   ASSERT_TRUE(vigiltest::WriteFile(list, lines));
   const auto start = std::chrono::steady_clock::now();
-  vigiltest::RunCommand("xargs -P 200 -L 1 sh -c 'curl -s -o /dev/null -w \"%{http_code} %{time_total}\\n\" "
-                        "--max-time 60 --interface \"$0\" --data-binary \"Authorization=$1\" " + url + "' < '" +
-                        list + "' > '" + out + "'");
+  vigiltest::RunCommand(
+      "xargs -P 200 -L 1 sh -c 'curl -s -o /dev/null -w \"%{http_code} %{time_total}\\n\" "
+      "--max-time 60 --interface \"$0\" --data-binary \"Authorization=$1\" " +
+      url + "' < '" + list + "' > '" + out + "'");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string answers = vigiltest::ReadFile(out), log = server->Log();
   auto count = [](const std::string& text, const std::string& what) {
@@ -363,8 +363,10 @@ TEST_F(CgiFrontEndTest, PosGuessSoak) {
       "http://127.0.0.1:" + std::to_string(server->Port()) + "/cgi-bin/cgi_main?cmd=pos_download_setting";
   const std::string out = root.Path("/tmp/soak.txt");
   const auto start = std::chrono::steady_clock::now();
-  vigiltest::RunCommand("seq 1000 | xargs -P 50 -I{} curl -s -o /dev/null -w '%{http_code}\\n' --max-time 60 "
-                        "--data-binary 'Authorization=" + Base64("admin:guess") + "' '" + url + "' > '" + out + "'");
+  vigiltest::RunCommand(
+      "seq 1000 | xargs -P 50 -I{} curl -s -o /dev/null -w '%{http_code}\\n' --max-time 60 "
+      "--data-binary 'Authorization=" +
+      Base64("admin:guess") + "' '" + url + "' > '" + out + "'");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string codes = vigiltest::ReadFile(out);
   const std::string log = server->Log();
@@ -382,9 +384,10 @@ TEST_F(CgiFrontEndTest, PosGuessSoak) {
       server->Post("cmd=pos_download_setting", "Authorization=" + Base64(std::string("admin:") + kAdminPassword));
   const double rightSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - right).count();
   EXPECT_EQ(200, r.status);
-  printf("soak: 1000 guesses in %.1f s: %zu refused, %zu checked, %zu refused unchecked; "
-         "the right one %d after %.1f s\n",
-         seconds, refused, checked, unchecked, r.status, rightSeconds);
+  printf(
+      "soak: 1000 guesses in %.1f s: %zu refused, %zu checked, %zu refused unchecked; "
+      "the right one %d after %.1f s\n",
+      seconds, refused, checked, unchecked, r.status, rightSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(WebServers, CgiAccessTest,
@@ -418,7 +421,7 @@ TEST_F(CgiFrontEndTest, DirectRuns) {
   } cases[] = {
       {"11", "cmd=testcgiREST", HeaderLines("text/plain") + kTestCgi, "REST"},
       {"40", "cmd=testcgi\nREST", HeaderLines("text/plain") + kTestCgi, "REST"},  // one line only
-      {"7", "cmd=testcgi", ErrorPage(kWrongAction), "tcgi"},                       // "tes"
+      {"7", "cmd=testcgi", ErrorPage(kWrongAction), "tcgi"},                      // "tes"
       {"-1", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
       {"x", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
       {"4194305", "cmd=testcgi", ErrorPage(kNoAction), "cmd=testcgi"},
@@ -431,8 +434,8 @@ TEST_F(CgiFrontEndTest, DirectRuns) {
     EXPECT_EQ(c.unread, unread) << c.length;
   }
   std::string unread;
-  EXPECT_EQ(ErrorPage(kNoAction), RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=POST", "REMOTE_USER=admin"},
-                                         "cmd=testcgi", {}, &unread));
+  EXPECT_EQ(ErrorPage(kNoAction),
+            RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=POST", "REMOTE_USER=admin"}, "cmd=testcgi", {}, &unread));
   EXPECT_EQ("cmd=testcgi", unread);
 
   // The command line: from a shell it runs as the administrator.
@@ -451,7 +454,8 @@ TEST_F(CgiFrontEndTest, ABodyInAFileIsReadToItsFirstLineOnly) {
   struct Case {
     std::string body;
     off_t left;  // the file position the program leaves
-  } cases[] = {{"cmd=testcgi\nREST", 12}, {big + "\nREST", static_cast<off_t>(big.size() + 1)},
+  } cases[] = {{"cmd=testcgi\nREST", 12},
+               {big + "\nREST", static_cast<off_t>(big.size() + 1)},
                {big, static_cast<off_t>(big.size())}};
   for (const Case& c : cases) {
     ASSERT_TRUE(vigiltest::WriteFile(path, c.body));
@@ -460,7 +464,8 @@ TEST_F(CgiFrontEndTest, ABodyInAFileIsReadToItsFirstLineOnly) {
     const std::vector<std::string> env = {"REQUEST_METHOD=POST", "REMOTE_USER=admin",
                                           "CONTENT_LENGTH=" + std::to_string(c.body.size())};
     const std::string fromFile = "exec -a cgi_main \"$0\" <&" + std::to_string(fd);
-    EXPECT_EQ(HeaderLines("text/plain") + kTestCgi, RunCgi(VIGIL_BINARY, env, "", {}, nullptr, {"bash", "-c", fromFile}))
+    EXPECT_EQ(HeaderLines("text/plain") + kTestCgi,
+              RunCgi(VIGIL_BINARY, env, "", {}, nullptr, {"bash", "-c", fromFile}))
         << c.body.size();
     EXPECT_EQ(c.left, lseek(fd, 0, SEEK_CUR)) << c.body.size();
     close(fd);

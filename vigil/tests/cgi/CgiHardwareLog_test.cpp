@@ -25,9 +25,9 @@ class CgiHardwareLogTest : public cgitest::CgiTest {
   std::string Query(const std::string& n) {
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
     const long long noon = vigiltest::LocalTimeOf(2024, 1, 5, 12, 0, 0);
-    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
-                                            "QUERY_STRING=cmd=hardwarelogquery" + n, "REMOTE_USER=admin",
-                                            "VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(noon - time(nullptr))});
+    return vigiltest::RunCgi(
+        VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=cmd=hardwarelogquery" + n,
+                       "REMOTE_USER=admin", "VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(noon - time(nullptr))});
   }
   std::string diskCopy;
 };
@@ -57,9 +57,8 @@ TEST_F(CgiHardwareLogTest, DatesLevelsAndMessages) {
                 Line("Jan", 4, 1, "ZEVA: info: dated the year before by the line below") +
                 Line("Mar", 1, 0, "kernel: no tag, still moves the date") +
                 Line("Dec", 28, 0, "Z2ORIZEZ:\twarn :\t last year") + Line("Jan", 3, 0, "ZEVA: cr<it: disk < full") +
-                Line("Jbm", 4, 0, "ZEVA: info: Jbm is Jan") +
-                Line("Jan", 4, 2, "ZEVA no colon after the tag") + "Jan  4 10:0\n" +
-                Line("Jan", 4, 3, "ZEVA: info: still being written").substr(0, 40));
+                Line("Jbm", 4, 0, "ZEVA: info: Jbm is Jan") + Line("Jan", 4, 2, "ZEVA no colon after the tag") +
+                "Jan  4 10:0\n" + Line("Jan", 4, 3, "ZEVA: info: still being written").substr(0, 40));
   EXPECT_EQ(kXmlHead +
                 "<LogRecord><Date>2024/01/04</Date><Time>10:00:00</Time><Week>4</Week><Level>info</Level>"
                 "<Message>Jbm is Jan</Message></LogRecord>\n"

@@ -64,9 +64,10 @@ TEST_F(CgiIOBoxDaemonTest, ABoxInputStartsEventRecording) {
   }
   ASSERT_TRUE(connected) << stream.Lines() << daemon.Output();
 
-  HttpReply r = server->Post("", "cmd=iobox_setting_update&IOBoxCount=1&IOBOX0DevName=Gate&IOBOX0DevType=c28"
-                                 "&IOBOX0DevIP=127.0.0.1&IOBOX0DevPort=" + std::to_string(box.Port()) +
-                                 "&IOBOX0DevID=1",
+  HttpReply r = server->Post("",
+                             "cmd=iobox_setting_update&IOBoxCount=1&IOBOX0DevName=Gate&IOBOX0DevType=c28"
+                             "&IOBOX0DevIP=127.0.0.1&IOBOX0DevPort=" +
+                                 std::to_string(box.Port()) + "&IOBOX0DevID=1",
                              "admin", cgitest::kAdminPassword);
   EXPECT_EQ("IOBox Update OK\n", r.body);
   ASSERT_TRUE(box.WaitFor([&] { return box.Polls(1) >= 2; }, 20000)) << daemon.Output();
@@ -76,9 +77,9 @@ TEST_F(CgiIOBoxDaemonTest, ABoxInputStartsEventRecording) {
       "[Camera01]\r\n<DaySchedule>\r\n<Type>Day</Type>\r\n<Slice>00:00-24:00=E::B51000I01:0,5,5</Slice>\r\n"
       "</DaySchedule>\r\n";
   for (int ch = 2; ch <= 9; ++ch) schedule += "[Camera0" + std::to_string(ch) + "]\r\n";
-  r = server->Post("", "cmd=recordingmode_schedule_update&Mode=Schedule&schedule_mode=day&schedule_data=" +
-                           FormEncode(schedule),
-                   "admin", cgitest::kAdminPassword);
+  r = server->Post(
+      "", "cmd=recordingmode_schedule_update&Mode=Schedule&schedule_mode=day&schedule_data=" + FormEncode(schedule),
+      "admin", cgitest::kAdminPassword);
   EXPECT_NE(std::string::npos, r.body.find("ipcam_schedule-beta.html")) << r.body;
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
   coretest::SleepFor(3000);  // scheduler turns: the input is off, nothing is written
@@ -87,7 +88,6 @@ TEST_F(CgiIOBoxDaemonTest, ABoxInputStartsEventRecording) {
   box.SetInputs(1, 0x2);
   for (int i = 0; i < 150 && RecordFiles(store) == 0; ++i) coretest::SleepFor(100);
   EXPECT_GT(RecordFiles(store), 0) << daemon.Output();
-
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ std::string ErrorReply(const std::string& message) {
   return "Content-type: text/plain\r\nExpires: Thu, 19 Nov 1981 08:52:00 GMT\r\n"
          "Cache-Control: no-store, no-cache, must-revalidate, post-check=0, pre-check=0\r\n"
          "Pragma: no-cache\r\nContent-Length: " +
-         std::to_string(54 + message.size() + 1) +
-         "\r\n\r\nThere are some error when proocessing iobox settings.\n" + message + "\n";
+         std::to_string(54 + message.size() + 1) + "\r\n\r\nThere are some error when proocessing iobox settings.\n" +
+         message + "\n";
 }
 
 // ---- the allocator ----------------------------------------------------------
@@ -78,24 +78,36 @@ TEST(SerialGenerator, HandsOutFreeIdentifiersFromTheCounter) {
       {"no counter", "[INFORMATION]\n", kSerialGeneratorIOBox, {51000}, "51001"},
       {"no counter, 51000 in use", Boxes({51000}), kSerialGeneratorIOBox, {51001}, "51002"},
       {"pins without boxes", "", kSerialGeneratorIOPin, {61025, 61026, 61027}, "61028"},
-      {"counter and the next in use", Boxes({52000, 52001}, "NextDeviceID=52000\n"), kSerialGeneratorIOBox,
-       {52002, 52003}, "52004"},
+      {"counter and the next in use",
+       Boxes({52000, 52001}, "NextDeviceID=52000\n"),
+       kSerialGeneratorIOBox,
+       {52002, 52003},
+       "52004"},
       {"only 51003 free", Boxes(allBut51003, "NextDeviceID=59999\n"), kSerialGeneratorIOBox, {51003, -1}, "51004"},
-      {"identifiers of 0 or less are not in use", Boxes({0, -3}, "NextDeviceID=51000\n"), kSerialGeneratorIOBox,
-       {51000}, "51001"},
+      {"identifiers of 0 or less are not in use",
+       Boxes({0, -3}, "NextDeviceID=51000\n"),
+       kSerialGeneratorIOBox,
+       {51000},
+       "51001"},
       {"past the top wraps", Boxes({51000}, "NextDeviceID=60000\n"), kSerialGeneratorIOBox, {51001}, "51002"},
       {"pin counter past the top", "[INFORMATION]\nNextPinID=70000\n", kSerialGeneratorIOPin, {61025}, "61026"},
       {"pins of the type only",
        "[INFORMATION]\nIOBOXCount=1\nNextPinID=61025\n[IOBOX01]\nDeviceType=c28\nInput00ID=61025\n"
        "Output03ID=61026\nOutput04ID=61027\n",
-       kSerialGeneratorIOPin, {61027}, "61028"},
+       kSerialGeneratorIOPin,
+       {61027},
+       "61028"},
       // A count of two thousand million costs the boxes the file holds.
       {"a box numbered far beyond the count's others",
        "[INFORMATION]\nIOBOXCount=2000000000\nNextDeviceID=51000\n[IOBOX99999999]\nDeviceID=51000\n",
-       kSerialGeneratorIOBox, {51001}, "51002"},
+       kSerialGeneratorIOBox,
+       {51001},
+       "51002"},
       {"its pins",
        "[INFORMATION]\nIOBOXCount=2000000000\nNextPinID=61025\n[IOBOX99999999]\nDeviceType=c28\nInput00ID=61025\n",
-       kSerialGeneratorIOPin, {61026}, "61027"},
+       kSerialGeneratorIOPin,
+       {61026},
+       "61027"},
   };
   const std::string path = root.Path("/etc/nvr/iobox.ini");
   for (const Case& c : cases) {
@@ -161,11 +173,10 @@ TEST_F(CgiIOBoxTest, UpdateKeepsWhatStaysAndNumbersWhatIsNew) {
        kTwoBoxes,
        "IOBoxCount=2" + Box(0, "51001", "Door", "c24") + Box(1, "51000", "Gate 2", "c28"),
        {"INFORMATION.IOBOXCount=2", "IOBOX01.DeviceID=51001", "IOBOX01.Output05Name=Siren", "IOBOX01.Output05Enable=0",
-        "IOBOX01.Output05ID=61045", "IOBOX01.Output00ID=61040", "IOBOX01.Output00Enable=1",
-        "IOBOX01.Output01ID=61100", "IOBOX01.Output15ID=61113", "IOBOX02.DeviceID=51000",
-        "IOBOX02.DeviceName=Gate 2", "IOBOX02.Input00Enable=0", "IOBOX02.Input00Name=Bell", "IOBOX02.Input00ID=61025",
-        "IOBOX02.Output00Name=Lock", "IOBOX02.Output03ID=61032", "IOBOX02.AddressID=2",
-        "INFORMATION.NextDeviceID=51002", "INFORMATION.NextPinID=61114"}},
+        "IOBOX01.Output05ID=61045", "IOBOX01.Output00ID=61040", "IOBOX01.Output00Enable=1", "IOBOX01.Output01ID=61100",
+        "IOBOX01.Output15ID=61113", "IOBOX02.DeviceID=51000", "IOBOX02.DeviceName=Gate 2", "IOBOX02.Input00Enable=0",
+        "IOBOX02.Input00Name=Bell", "IOBOX02.Input00ID=61025", "IOBOX02.Output00Name=Lock", "IOBOX02.Output03ID=61032",
+        "IOBOX02.AddressID=2", "INFORMATION.NextDeviceID=51002", "INFORMATION.NextPinID=61114"}},
       {"c28 to c26: four inputs stay, twelve are new, the outputs go",
        kTwoBoxes,
        "IOBoxCount=1" + Box(0, "51000", "Gate", "c26"),
@@ -285,10 +296,11 @@ TEST_F(CgiIOBoxTest, QueryListsTheBoxesAsXml) {
   WriteFile(Ini(), "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceName=<b>&\"x'\nPort=\n");
   const std::string out = Direct("cmd=iobox_setting");
   const std::string body = out.substr(out.find("\r\n\r\n") + 4);
-  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n<IOBox><DevNO>0</DevNO>"
-            "<DevName>&lt;b&gt;&amp;&quot;x&apos;</DevName><DevType></DevType><IPAddr></IPAddr><Port>4001</Port>"
-            "<ID>0</ID></IOBox>\n</Root>\n",
-            body);
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n<IOBox><DevNO>0</DevNO>"
+      "<DevName>&lt;b&gt;&amp;&quot;x&apos;</DevName><DevType></DevType><IPAddr></IPAddr><Port>4001</Port>"
+      "<ID>0</ID></IOBox>\n</Root>\n",
+      body);
   WriteFile(root.Path("/reply.xml"), body);
   EXPECT_EQ(0, vigiltest::RunCommand("xmllint --noout '" + root.Path("/reply.xml") + "' 2>&1"));
   WriteFile(Ini(), "[INFORMATION]\nIOBOXCount=0\n");
@@ -332,8 +344,9 @@ std::string Device(const std::string& index, const std::string& name, const std:
 // drops the far one with the others it replaces.
 TEST_F(CgiIOBoxTest, AFarNumberedBoxCostsWhatTheFileHolds) {
   WriteFile(root.Path("/etc/nvr/camera.ini"), "[Camera01]\n");
-  WriteFile(Ini(), "[INFORMATION]\nIOBOXCount=2000000000\nNextDeviceID=51001\nNextPinID=61100\n"
-                   "[IOBOX99999999]\nDeviceID=51000\nDeviceName=Far\nDeviceType=c24\nInput00ID=61025\n");
+  WriteFile(Ini(),
+            "[INFORMATION]\nIOBOXCount=2000000000\nNextDeviceID=51001\nNextPinID=61100\n"
+            "[IOBOX99999999]\nDeviceID=51000\nDeviceName=Far\nDeviceType=c24\nInput00ID=61025\n");
   CFakeDaemon daemon;
   ASSERT_TRUE(daemon.Ok());
   struct Case {
@@ -364,8 +377,7 @@ TEST_F(CgiIOBoxTest, PinQueryListsCamerasThenBoxes) {
   std::string boxOutputs;
   for (int n = 0; n < 16; ++n) boxOutputs += Pin("Output", n, n == 1 ? 0 : 1, n == 1 ? "&lt;Lock&gt;" : "", "0");
   const std::string expected =
-      cgitest::HeaderLines("application/xml; charset=utf-8") +
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n" +
+      cgitest::HeaderLines("application/xml; charset=utf-8") + "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n" +
       Device("Camera02", "Hall &amp; stairs", Pin("Input", 0, 0, "PIR") + Pin("Output", 0, 1, "", "0")) +
       Device("Camera03", "Yard", Pin("Output", 0, 1, "", "1500")) +
       Device("IOBOX01", "I/O BOX 51000(Gate)", boxOutputs) +
@@ -394,10 +406,10 @@ TEST_F(CgiIOBoxTest, PinUpdateWritesThePostedPinsOnly) {
        "&IOBOX01_Output00Name=Horn&IOBOX01_Output00Duration=2000&IOBOX01_Output01Enable=TRUE"
        "&IOBOX01_Output01Name=&IOBOX01_Output01Duration=",
        "",
-       {"camera:Camera02.Input00Enable=1", "camera:Camera02.Input00Name=Motion", "camera:Camera03.Output00Duration=1500ms",
-        "iobox:IOBOX01.Output00Enable=0", "iobox:IOBOX01.Output00Name=Horn", "iobox:IOBOX01.Output00Duration=2000",
-        "iobox:IOBOX01.Output01Enable=0", "iobox:IOBOX01.Output01Name=", "iobox:IOBOX01.Output01Duration=",
-        "iobox:IOBOX01.Output02Enable=-"}},
+       {"camera:Camera02.Input00Enable=1", "camera:Camera02.Input00Name=Motion",
+        "camera:Camera03.Output00Duration=1500ms", "iobox:IOBOX01.Output00Enable=0", "iobox:IOBOX01.Output00Name=Horn",
+        "iobox:IOBOX01.Output00Duration=2000", "iobox:IOBOX01.Output01Enable=0",
+        "iobox:IOBOX01.Output01Name=", "iobox:IOBOX01.Output01Duration=", "iobox:IOBOX01.Output02Enable=-"}},
       {"Camera12 gets a section of its own",
        "DeviceCount=1&DeviceType00=Camera12&Camera12_InputCount=1&Camera12_Input00Enable=true"
        "&Camera12_Input00Name=X&Camera12_OutputCount=0",
@@ -414,7 +426,9 @@ TEST_F(CgiIOBoxTest, PinUpdateWritesThePostedPinsOnly) {
        "DeviceCount=1&DeviceType00=Camera02&Camera02_InputCount=1&Camera02_Input00Enable=true&Camera02_OutputCount=0",
        "parse data error",
        {}},
-      {"33 pins", "DeviceCount=1&DeviceType00=IOBOX01&IOBOX01_InputCount=33&IOBOX01_OutputCount=0", "parse data error",
+      {"33 pins",
+       "DeviceCount=1&DeviceType00=IOBOX01&IOBOX01_InputCount=33&IOBOX01_OutputCount=0",
+       "parse data error",
        {}},
   };
   std::vector<std::string> badIndexes = {"xIOBOXy", "Camera1]", "Camera1", "IOBOX001", std::string(40, 'C'), "Tv01"};
@@ -460,8 +474,8 @@ TEST_F(CgiIOBoxTest, PinUpdateWritesThePostedPinsOnly) {
     const std::vector<std::string> camera = Keys(cameraIni), box = Keys(Ini());
     for (const std::string& e : c.expect) {
       const size_t colon = e.find(':'), eq = e.find('=');
-      EXPECT_EQ(e.substr(eq + 1), Key(e.compare(0, colon, "camera") == 0 ? camera : box,
-                                      e.substr(colon + 1, eq - colon - 1)))
+      EXPECT_EQ(e.substr(eq + 1),
+                Key(e.compare(0, colon, "camera") == 0 ? camera : box, e.substr(colon + 1, eq - colon - 1)))
           << e;
     }
     EXPECT_TRUE(daemon.WaitCommands(1, 3000));

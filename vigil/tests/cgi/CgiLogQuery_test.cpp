@@ -34,16 +34,17 @@ class CgiLogQueryTest : public cgitest::CgiTest {
               "0DEBUG 2024-01-02 09:00:00 (vigil) not shown\n"
               "1INFO 2024-01-02 10:00:00 (vigil) a < b & c\n"
               "3WARNING 2024-01-02 10:30:00 (rec)\n" +
-                  kLong + "\n"
+                  kLong +
+                  "\n"
                   "2NOTICE 2024-01-02\n"
                   "4CRIT 2024-01-02 11:00:00 (vigil) still being written");
     CSystemLog writer;
     ASSERT_TRUE(writer.OpenConnection("SystemLog.db", (volume + "20240102").c_str()));
     const std::string path = "/x/a,b[c].avi";
-    writer.InsertExportVideo(("1,Ann,2024/01/02 10:00:00,2024/01/02 10:05:00,2," + std::to_string(path.size()) +
-                              "[" + path + "],1,more")
-                                 .c_str(),
-                             CDateTime(2024, 1, 2, 12, 1, 2));
+    writer.InsertExportVideo(
+        ("1,Ann,2024/01/02 10:00:00,2024/01/02 10:05:00,2," + std::to_string(path.size()) + "[" + path + "],1,more")
+            .c_str(),
+        CDateTime(2024, 1, 2, 12, 1, 2));
     writer.InsertBackup("0,Bob,2024/01/02 11:00:00,2024/01/02 12:00:00,[1,3],8[/y/b.db],2",
                         CDateTime(2024, 1, 2, 13, 0, 0));
     writer.InsertExportVideo("1,Ann,2024/01/02 10:00:00,2024/01/02 10:05:00,2,3[abc],1",  // no eighth field
@@ -57,19 +58,19 @@ class CgiLogQueryTest : public cgitest::CgiTest {
   // The CGI run with the recorder's clock at a local time.
   std::string At(long long when, const std::string& query) {
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
-                                            "QUERY_STRING=" + query, "REMOTE_USER=admin",
-                                            "VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(when - time(nullptr))});
+    return vigiltest::RunCgi(
+        VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query, "REMOTE_USER=admin",
+                       "VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(when - time(nullptr))});
   }
   const std::string kLong = "1INFO 2024-01-02 10:45:00 (vigil) " + std::string(570, 'x');
 };
 
 TEST_F(CgiLogQueryTest, Answers) {
   const std::string day = std::string(kXmlHead) + "<Logs>\n";
-  const std::string textLog =
-      day + Record(1, "2024-01-02", "10:00:00", "a &lt; b &amp; c") + Record(2, "2024-01-02", "10:30:00", "") +
-      Record(3, "2024-01-02", "10:45:00", std::string(570, 'x')) +
-      "<LogRecord><LogIndex>4</LogIndex><Date>2024-01-02</Date></LogRecord></Logs>\n</Root>\n";
+  const std::string textLog = day + Record(1, "2024-01-02", "10:00:00", "a &lt; b &amp; c") +
+                              Record(2, "2024-01-02", "10:30:00", "") +
+                              Record(3, "2024-01-02", "10:45:00", std::string(570, 'x')) +
+                              "<LogRecord><LogIndex>4</LogIndex><Date>2024-01-02</Date></LogRecord></Logs>\n</Root>\n";
   struct Case {
     const char* query;
     std::string body;
@@ -105,8 +106,7 @@ TEST_F(CgiLogQueryTest, Answers) {
     vigiltest::HttpReply r = AsAdmin(std::string("cmd=logquery&") + c.query);
     EXPECT_EQ(200, r.status) << c.query;
     EXPECT_EQ(c.body, r.body) << c.query;
-    EXPECT_EQ(c.body[0] == '<' ? "application/xml; charset=utf-8" : "text/plain", r.Header("Content-Type"))
-        << c.query;
+    EXPECT_EQ(c.body[0] == '<' ? "application/xml; charset=utf-8" : "text/plain", r.Header("Content-Type")) << c.query;
   }
 }
 

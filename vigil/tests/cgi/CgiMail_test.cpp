@@ -68,31 +68,49 @@ TEST_F(CgiMailTest, UpdateStoresWhatThePageSends) {
   } cases[] = {
       // An empty password keeps the stored one; missing texts clear theirs.
       {"UpdateSection=SMTP&Address=mail.test&Passwd=&Port=70000&UseSSL=2&Body=" + FormEncode("a\r\nb\\c"),
-       {{"SMTP/Address", "mail.test"}, {"SMTP/Password", "secret"}, {"SMTP/UserName", ""}, {"SMTP/Subject", ""},
-        {"SMTP/Sender", ""}, {"SMTP/Body", "a\\nb\\\\c"}, {"SMTP/Port", "25"}, {"SMTP/UseSSL", "1"},
-        {"SMTP/Authentication", "0"}, {"Contactors/Count", "5"}, {"Contactors/Name4", "E"}},
+       {{"SMTP/Address", "mail.test"},
+        {"SMTP/Password", "secret"},
+        {"SMTP/UserName", ""},
+        {"SMTP/Subject", ""},
+        {"SMTP/Sender", ""},
+        {"SMTP/Body", "a\\nb\\\\c"},
+        {"SMTP/Port", "25"},
+        {"SMTP/UseSSL", "1"},
+        {"SMTP/Authentication", "0"},
+        {"Contactors/Count", "5"},
+        {"Contactors/Name4", "E"}},
        "<body onLoad=\"javescript:document.location.href='/smtp.html'\">"},
       {"UpdateSection=SMTP&Passwd=new&Port=-1&UseSSL=abc&Authentication=1",
        {{"SMTP/Password", "new"}, {"SMTP/Port", "25"}, {"SMTP/UseSSL", "0"}, {"SMTP/Authentication", "1"}},
        "<body onLoad=\"javescript:document.location.href='/smtp.html'\">"},
-      {"UpdateSection=SMTP&Port=0&UseSSL=0&Authentication=2", {{"SMTP/Port", "0"}, {"SMTP/UseSSL", "0"},
-       {"SMTP/Authentication", "0"}}, "<body onLoad=\"javescript:document.location.href='/smtp.html'\">"},
-      {"UpdateSection=SMTP&Port=x", {{"SMTP/Port", "0"}},
+      {"UpdateSection=SMTP&Port=0&UseSSL=0&Authentication=2",
+       {{"SMTP/Port", "0"}, {"SMTP/UseSSL", "0"}, {"SMTP/Authentication", "0"}},
+       "<body onLoad=\"javescript:document.location.href='/smtp.html'\">"},
+      {"UpdateSection=SMTP&Port=x",
+       {{"SMTP/Port", "0"}},
        "<body onLoad=\"javescript:document.location.href='/smtp.html'\">"},
       // Five contacts to two: only the indexes 0 and 1 stay.
       {"UpdateSection=Contactors&CCount=2&CName_0=" + FormEncode("Ann O'Neil") + "&CEmail_0=ann@t&CName_1=Cy",
-       {{"Contactors/Count", "2"}, {"Contactors/Name0", "Ann O'Neil"}, {"Contactors/Email0", "ann@t"},
-        {"Contactors/Name1", "Cy"}, {"Contactors/Email1", ""}, {"Contactors/Name2", "-"},
-        {"Contactors/Email4", "-"}, {"SMTP/Address", "old.test"}},
+       {{"Contactors/Count", "2"},
+        {"Contactors/Name0", "Ann O'Neil"},
+        {"Contactors/Email0", "ann@t"},
+        {"Contactors/Name1", "Cy"},
+        {"Contactors/Email1", ""},
+        {"Contactors/Name2", "-"},
+        {"Contactors/Email4", "-"},
+        {"SMTP/Address", "old.test"}},
        "<body onLoad=\"javescript:document.location.href='/contactors.html'\">"},
-      {"UpdateSection=Contactors", {{"Contactors/Count", "0"}, {"Contactors/Name0", "-"}},
+      {"UpdateSection=Contactors",
+       {{"Contactors/Count", "0"}, {"Contactors/Name0", "-"}},
        "<body onLoad=\"javescript:document.location.href='/contactors.html'\">"},
-      {"UpdateSection=Contactors&CCount=-1", {{"Contactors/Count", "0"}, {"Contactors/Name0", "-"}},
+      {"UpdateSection=Contactors&CCount=-1",
+       {{"Contactors/Count", "0"}, {"Contactors/Name0", "-"}},
        "<body onLoad=\"javescript:document.location.href='/contactors.html'\">"},
-      {"UpdateSection=Contactors&CCount=abc", {{"Contactors/Count", "0"}},
+      {"UpdateSection=Contactors&CCount=abc",
+       {{"Contactors/Count", "0"}},
        "<body onLoad=\"javescript:document.location.href='/contactors.html'\">"},
-      {"UpdateSection=All&Address=h&CCount=1&CName_0=Z", {{"SMTP/Address", "h"}, {"Contactors/Count", "1"},
-       {"Contactors/Name0", "Z"}, {"Contactors/Name1", "-"}},
+      {"UpdateSection=All&Address=h&CCount=1&CName_0=Z",
+       {{"SMTP/Address", "h"}, {"Contactors/Count", "1"}, {"Contactors/Name0", "Z"}, {"Contactors/Name1", "-"}},
        "<body onLoad=\"javescript:document.location.href='/web/nvr/smtp.html'\">"},
   };
   for (const Case& c : cases) {
@@ -240,8 +258,8 @@ TEST_F(CgiSmtpTestTest, MailsTheSenderOverPlainLoginAndTls) {
     ASSERT_TRUE(smtp->WaitFor("MAIL 1", 5000)) << smtp->All();
     EXPECT_EQ("FROM nvr@example.test\nRCPT nvr@example.test\n", ReadFile(mails + "/mail-1.env"));
     std::string parsed;
-    EXPECT_EQ(0, vigiltest::RunCommand("/usr/bin/python3 '" + EventsTool("parse_mail.py") + "' '" + mails +
-                                           "/mail-1.eml'", &parsed));
+    EXPECT_EQ(0, vigiltest::RunCommand(
+                     "/usr/bin/python3 '" + EventsTool("parse_mail.py") + "' '" + mails + "/mail-1.eml'", &parsed));
     EXPECT_NE(std::string::npos, parsed.find("HTML " + cgitest::Hex("line one<br>line two"))) << parsed;
     EXPECT_NE(std::string::npos, parsed.find("SUBJECT " + cgitest::Hex("Hello"))) << parsed;
     EXPECT_EQ(c.params.find("needAuth") != std::string::npos ? 1u : 0u, smtp->Count("AUTH ok LOGIN")) << c.params;
@@ -308,13 +326,15 @@ TEST_F(CgiSmtpTestTest, PostedRulesAndContactsMailThroughTheDaemon) {
   daemon.workDir = work;
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
 
-  HttpReply r = Update("UpdateSection=All&Address=127.0.0.1&Port=" + std::to_string(port) +
-                       "&Sender=nvr%40example.test&Subject=" + FormEncode("Backup 'left'") +
-                       "&Body=Look&CCount=2&CName_0=Ann&CEmail_0=ann%40example.test&CName_1=Cy&CEmail_1=cy%40example.test");
+  HttpReply r =
+      Update("UpdateSection=All&Address=127.0.0.1&Port=" + std::to_string(port) +
+             "&Sender=nvr%40example.test&Subject=" + FormEncode("Backup 'left'") +
+             "&Body=Look&CCount=2&CName_0=Ann&CEmail_0=ann%40example.test&CName_1=Cy&CEmail_1=cy%40example.test");
   ASSERT_NE(std::string::npos, r.body.find("/web/nvr/smtp.html")) << r.body;
-  r = server->Post("", "cmd=event_update&submitData0=" +
-                           FormEncode("[System]\nEventCount=1\n[SystemEvent00]\nType=4\nEnable=1\nAlwaysActivate=1\n"
-                                      "ActionCount=1\nActionType00=2\nActionOption00=Ann;Cy\n"),
+  r = server->Post("",
+                   "cmd=event_update&submitData0=" +
+                       FormEncode("[System]\nEventCount=1\n[SystemEvent00]\nType=4\nEnable=1\nAlwaysActivate=1\n"
+                                  "ActionCount=1\nActionType00=2\nActionOption00=Ann;Cy\n"),
                    "admin", cgitest::kAdminPassword);
   ASSERT_NE(std::string::npos, r.body.find("ipcam_event.html")) << r.body;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // both reloads heard
@@ -326,8 +346,8 @@ TEST_F(CgiSmtpTestTest, PostedRulesAndContactsMailThroughTheDaemon) {
   EXPECT_EQ(1u, smtp->Count("MAIL ")) << smtp->All();
   EXPECT_EQ("FROM nvr@example.test\nRCPT ann@example.test\nRCPT cy@example.test\n", ReadFile(mails + "/mail-1.env"));
   std::string parsed;
-  EXPECT_EQ(0, vigiltest::RunCommand("/usr/bin/python3 '" + EventsTool("parse_mail.py") + "' '" + mails +
-                                         "/mail-1.eml'", &parsed));
+  EXPECT_EQ(0, vigiltest::RunCommand(
+                   "/usr/bin/python3 '" + EventsTool("parse_mail.py") + "' '" + mails + "/mail-1.eml'", &parsed));
   EXPECT_NE(std::string::npos, parsed.find("SUBJECT " + cgitest::Hex("Backup 'left'") + "\n")) << parsed;
 }
 

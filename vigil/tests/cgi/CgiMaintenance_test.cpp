@@ -41,9 +41,9 @@ TEST_F(CgiMaintenanceTest, FolderListing) {
     const char* query;
     std::string body;
   } cases[] = {
-      {"volume=VOLUME1&folder=f%26g",
-       std::string(kMaintenanceXmlHead) + "<Info><Volume>VOLUME1</Volume><Folder>f&amp;g</Folder></Info>\n"
-                               "<entity>b.txt</entity>\n</Root>\n"},
+      {"volume=VOLUME1&folder=f%26g", std::string(kMaintenanceXmlHead) +
+                                          "<Info><Volume>VOLUME1</Volume><Folder>f&amp;g</Folder></Info>\n"
+                                          "<entity>b.txt</entity>\n</Root>\n"},
       {"volume=VOLUME1&folder=..", std::string(kMaintenanceXmlHead) + "</Root>\n"},
       {"volume=..&folder=etc", std::string(kMaintenanceXmlHead) + "</Root>\n"},
       {"volume=VOLUME1&folder=f%2Fg", std::string(kMaintenanceXmlHead) + "</Root>\n"},
@@ -63,10 +63,8 @@ TEST_F(CgiMaintenanceTest, DebugSwitch) {
     const char* query;
     const char* message;
   } refusals[] = {
-      {"cmd=engmode&action=eng+pw", "no debug"},
-      {"cmd=engmode&debug=on", "no action"},
-      {"cmd=engmode&debug=on&action=wrong", "bad action"},
-      {"cmd=engmode&debug=on&action=", "bad action"},
+      {"cmd=engmode&action=eng+pw", "no debug"},           {"cmd=engmode&debug=on", "no action"},
+      {"cmd=engmode&debug=on&action=wrong", "bad action"}, {"cmd=engmode&debug=on&action=", "bad action"},
       {"cmd=engmode&debug=ON&action=eng+pw", "oops"},
   };
   for (const Case& c : refusals) {

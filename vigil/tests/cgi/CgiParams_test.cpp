@@ -36,10 +36,8 @@ class Request {
 
  private:
   static void Set(const char* name, const char* value) {
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
   }
   int m_savedIn = -1;
 };
@@ -101,18 +99,18 @@ TEST(CgiParams, PostBodies) {
     const char* value;
     int count;
   } cases[] = {
-      {"cmd=x", "5", "cmd=y", "cmd", "x", 2},               // the query string wins
+      {"cmd=x", "5", "cmd=y", "cmd", "x", 2},  // the query string wins
       {nullptr, "5", "cmd=y", "cmd", "y", 1},
-      {"cmd=x", "0", "cmd=y", "cmd", "(null)", 0},          // length 0: nothing, even the query
-      {"cmd=x", nullptr, "cmd=y", "cmd", "(null)", 0},      // no length
+      {"cmd=x", "0", "cmd=y", "cmd", "(null)", 0},      // length 0: nothing, even the query
+      {"cmd=x", nullptr, "cmd=y", "cmd", "(null)", 0},  // no length
       {"cmd=x", "", "cmd=y", "cmd", "(null)", 0},
       {"cmd=x", "-5", "cmd=y", "cmd", "(null)", 0},
       {"cmd=x", "5x", "cmd=y", "cmd", "(null)", 0},
-      {"cmd=x", "4194305", "cmd=y", "cmd", "(null)", 0},   // above 4 MiB
-      {nullptr, "4194304", "cmd=y", "cmd", "y", 1},        // 4 MiB itself is read (up to the body's end)
-      {nullptr, "5", "cmd=yes", "cmd", "y", 1},            // no further than the length
-      {nullptr, "20", "a=1\ncmd=y", "cmd", "(null)", 1},   // one line only
-      {nullptr, "20", "a=1&cmd=y\n", "cmd", "y", 2},       // the line feed dropped
+      {"cmd=x", "4194305", "cmd=y", "cmd", "(null)", 0},  // above 4 MiB
+      {nullptr, "4194304", "cmd=y", "cmd", "y", 1},       // 4 MiB itself is read (up to the body's end)
+      {nullptr, "5", "cmd=yes", "cmd", "y", 1},           // no further than the length
+      {nullptr, "20", "a=1\ncmd=y", "cmd", "(null)", 1},  // one line only
+      {nullptr, "20", "a=1&cmd=y\n", "cmd", "y", 2},      // the line feed dropped
       {nullptr, "9", "cmd=%41%4", "cmd", "(null)", 0},
       {"b=2", "3", "a=1", "b", "2", 2},
   };
@@ -135,8 +133,8 @@ TEST(CgiParams, Unescape) {
     const char* in;
     const char* out;  // null: refused, text unchanged
   } cases[] = {
-      {"%41%62", "Ab"}, {"a+b", "a b"}, {"%2B", "+"}, {"%", nullptr}, {"%4", nullptr},
-      {"%g1", nullptr}, {"x%0", nullptr}, {"", ""}, {"%25%32%30", "%20"},
+      {"%41%62", "Ab"}, {"a+b", "a b"},   {"%2B", "+"}, {"%", nullptr},       {"%4", nullptr},
+      {"%g1", nullptr}, {"x%0", nullptr}, {"", ""},     {"%25%32%30", "%20"},
   };
   for (const Case& c : cases) {
     std::string text = c.in;

@@ -127,8 +127,10 @@ class CgiPosCommitKillTest : public cgitest::CgiTest {
   // negative). The number of changes seen.
   int CommitKilledAfter(const std::string& id, int killAfter) {
     const std::string body = Auth() + "&TransactionID=" + id;
-    std::vector<std::string> envText = {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1",
-                                        "QUERY_STRING=cmd=pos_commit_setting", "REMOTE_USER=admin",
+    std::vector<std::string> envText = {"REQUEST_METHOD=POST",
+                                        "GATEWAY_INTERFACE=CGI/1.1",
+                                        "QUERY_STRING=cmd=pos_commit_setting",
+                                        "REMOTE_USER=admin",
                                         "CONTENT_TYPE=application/x-www-form-urlencoded",
                                         "CONTENT_LENGTH=" + std::to_string(body.size())};
     for (const char* name : {"VIGIL_ROOT", "VIGIL_IPC_KEY_BASE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
@@ -141,8 +143,8 @@ class CgiPosCommitKillTest : public cgitest::CgiTest {
     char* argv[] = {&arg0[0], nullptr};
     const std::string cwd = server->CgiBinDir();
     const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, Pos().c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                                                 IN_CLOSE_WRITE) < 0) {
+    if (watch < 0 || inotify_add_watch(watch, Pos().c_str(),
+                                       IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
       ADD_FAILURE() << "no inotify";
       return 0;
     }
@@ -181,8 +183,8 @@ class CgiPosCommitKillTest : public cgitest::CgiTest {
           ++seen;
           // A folder made in the POS folder (the commit's own) is watched too.
           if ((e->mask & IN_CREATE) && (e->mask & IN_ISDIR) && e->len > 0) {
-            inotify_add_watch(watch, Pos(e->name).c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                                               IN_CLOSE_WRITE);
+            inotify_add_watch(watch, Pos(e->name).c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE);
           }
         }
         continue;
@@ -222,8 +224,8 @@ TEST_F(CgiPosCommitKillTest, AKilledCommitLeavesOneWholeSet) {
       Files shown;
       ASSERT_TRUE(ClientReads(server->Post("cmd=pos_download_setting", Auth()).body, shown));
       taken = shown == fresh;
-      ASSERT_TRUE(taken || shown == old) << shown.size() << " rule files, first: "
-                                         << (shown.empty() ? "" : shown.begin()->second);
+      ASSERT_TRUE(taken || shown == old) << shown.size()
+                                         << " rule files, first: " << (shown.empty() ? "" : shown.begin()->second);
     } else {
       CTagFilterBase rules;
       rules.BuildFilterRule("R00", "3.3.0", FALSE);

@@ -45,8 +45,10 @@ class CgiPosLoginTest : public cgitest::CgiTest {
     for (const std::string& a : addresses) lines += a + "\n";
     const std::string list = root.Path("/tmp/addresses.txt");
     ASSERT_TRUE(vigiltest::WriteFile(list, lines));
-    vigiltest::RunCommand("xargs -P 30 -L 1 sh -c 'curl -s -o /dev/null --max-time 60 --interface \"$0\" "
-                          "--data-binary x=1 " + Url() + "' < '" + list + "'");
+    vigiltest::RunCommand(
+        "xargs -P 30 -L 1 sh -c 'curl -s -o /dev/null --max-time 60 --interface \"$0\" "
+        "--data-binary x=1 " +
+        Url() + "' < '" + list + "'");
   }
 };
 
@@ -75,8 +77,9 @@ TEST_F(CgiPosLoginTest, StateFilesStayBoundedHoweverManyAddressesCome) {
 // IPv4-mapped address do not share its count.
 TEST_F(CgiPosLoginTest, AnIpv6Slash64CountsAsOneAddress) {
   auto attempt = [&](const std::string& address) {
-    vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=3",
-                                     "QUERY_STRING=cmd=pos_download_setting", "REMOTE_ADDR=" + address},
+    vigiltest::RunCgi(VIGIL_BINARY,
+                      {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=3",
+                       "QUERY_STRING=cmd=pos_download_setting", "REMOTE_ADDR=" + address},
                       "x=1");
   };
   testing::internal::CaptureStderr();
@@ -152,7 +155,7 @@ TEST_F(CgiPosLoginTest, AnAccountsNextCheckWaitsForASlowCheckToEnd) {
   }
   ASSERT_TRUE(from[0] >= 0 && from[1] >= 0) << "both were checked: " << text;
   EXPECT_GE(from[1], to[0] + 150) << "the second check began " << from[1] - to[0]
-                                       << " ms after the first ended: " << text;
+                                  << " ms after the first ended: " << text;
 }
 
 // Twelve addresses guess the administrator's password, at a tenth of the
@@ -169,9 +172,11 @@ TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefor
   ASSERT_EQ(200, server->Post("cmd=pos_download_setting", right).status);
   std::string guessers;
   for (int i = 1; i <= 12; ++i) {
-    guessers += "(end=$(($(date +%s) + 16)); while [ $(date +%s) -lt $end ]; do curl -s -o /dev/null --max-time 60 "
-                "--interface 127.0.30." + std::to_string(i) + " --data-binary 'Authorization=" +
-                Base64("admin:guess" + std::to_string(i)) + "' " + Url() + "; done) & ";
+    guessers +=
+        "(end=$(($(date +%s) + 16)); while [ $(date +%s) -lt $end ]; do curl -s -o /dev/null --max-time 60 "
+        "--interface 127.0.30." +
+        std::to_string(i) + " --data-binary 'Authorization=" + Base64("admin:guess" + std::to_string(i)) + "' " +
+        Url() + "; done) & ";
   }
   std::thread guessing([&] { vigiltest::RunCommand(guessers + "wait"); });
   std::this_thread::sleep_for(std::chrono::seconds(4));  // the account's delay is at its longest by now
@@ -191,8 +196,11 @@ TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefor
   EXPECT_EQ(200, server->Post("cmd=pos_download_setting", right).status) << "the owner, the account's turn held";
   const double ownerTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - heldFrom).count();
   std::string newcomer;
-  vigiltest::RunCommand("curl -s -o /dev/null -w '%{http_code}' --max-time 60 --interface 127.0.40.1 "
-                        "--data-binary '" + right + "' " + Url(), &newcomer);
+  vigiltest::RunCommand(
+      "curl -s -o /dev/null -w '%{http_code}' --max-time 60 --interface 127.0.40.1 "
+      "--data-binary '" +
+          right + "' " + Url(),
+      &newcomer);
   close(turn);
   EXPECT_NE("200", newcomer) << "a new address waits for the account's turn";
   const std::string log = server->Log();
@@ -211,13 +219,12 @@ TEST_F(CgiPosLoginTest, GuessersElsewhereDoNotHoldBackAnAddressThatLoggedInBefor
 // it was let through, *took its seconds.
 bool Attempt(const std::string& address, const std::string& account, const std::string& password,
              double* took = nullptr) {
-  const std::string body =
-      account.empty() ? "x=1" : "Authorization=" + Base64(account + ":" + password);
+  const std::string body = account.empty() ? "x=1" : "Authorization=" + Base64(account + ":" + password);
   const auto start = std::chrono::steady_clock::now();
   const std::string out = vigiltest::RunCgi(
-      VIGIL_BINARY, {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1",
-                     "CONTENT_LENGTH=" + std::to_string(body.size()), "QUERY_STRING=cmd=pos_download_setting",
-                     "REMOTE_ADDR=" + address},
+      VIGIL_BINARY,
+      {"REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1", "CONTENT_LENGTH=" + std::to_string(body.size()),
+       "QUERY_STRING=cmd=pos_download_setting", "REMOTE_ADDR=" + address},
       body);
   if (took) *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return !out.empty() && out.find("Status: 401") == std::string::npos;

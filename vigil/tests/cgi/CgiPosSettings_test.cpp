@@ -102,8 +102,8 @@ class CgiPosSettingsTest : public cgitest::CgiTest {
 };
 
 std::string Block(const std::string& name, const std::string& bytes) {
-  return "Content-Type: Pos_Files\r\nContent-FileName: " + name + "\r\nContent-Length: " +
-         std::to_string(bytes.size()) + "\r\n\r\n" + bytes + "\r\n";
+  return "Content-Type: Pos_Files\r\nContent-FileName: " + name +
+         "\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes + "\r\n";
 }
 const char* const kEnd = "Content-Type: END_OF_TRANSMISSION\r\nContent-Length: 0\r\n\r\n";
 
@@ -186,7 +186,8 @@ TEST_F(CgiPosSettingsTest, Upload) {
     std::string stored;  // "-": nothing
   } cases[] = {
       {"the whole file", "A.ini", std::to_string(kRulesA.size()), kRulesA, "7", success, kRulesA},
-      {"4 bytes for 10: zeros after them", "A.ini", "10", "a\r\nb", "7", success, std::string("a\r\nb\0\0\0\0\0\0", 10)},
+      {"4 bytes for 10: zeros after them", "A.ini", "10", "a\r\nb", "7", success,
+       std::string("a\r\nb\0\0\0\0\0\0", 10)},
       {"12 bytes for 10: the first 10", "A.ini", "10", "0123456789ab", "7", success, "0123456789"},
       {"length 0", "A.ini", "0", "abc", "7", lengthError, "-"},
       {"length -1", "A.ini", "-1", "abc", "7", lengthError, "-"},
@@ -210,8 +211,8 @@ TEST_F(CgiPosSettingsTest, Upload) {
   }
   // A parameter missing.
   Plant({});
-  HttpReply r = server->Post("cmd=pos_upload_setting", "Pos_File_Name=A.ini&Pos_File_Length=3&" + Auth() +
-                                                             "&TransactionID=7");
+  HttpReply r =
+      server->Post("cmd=pos_upload_setting", "Pos_File_Name=A.ini&Pos_File_Length=3&" + Auth() + "&TransactionID=7");
   EXPECT_EQ(lengthError, Page(r));
   // Links where the transaction folder or its file belongs: nothing written
   // through them.
@@ -250,14 +251,36 @@ TEST_F(CgiPosSettingsTest, Commit) {
     std::string page;
     Files after;
   } cases[] = {
-      {"A.ini uploaded", [&] { Files f = rules; f["5"] = "<dir>"; f["5/A.ini"] = "new A"; f["5/notes.txt"] = "x";
-                               return f; }(),
-       "5", done, {{"A.ini", "new A"}, {"A.ini.bak", "old A"}, {"C.ini.bak", "old C"}, {"Default.ini", "def"}}},
-      {"nothing uploaded: every rule file a backup", rules, "6", done,
+      {"A.ini uploaded",
+       [&] {
+         Files f = rules;
+         f["5"] = "<dir>";
+         f["5/A.ini"] = "new A";
+         f["5/notes.txt"] = "x";
+         return f;
+       }(),
+       "5",
+       done,
+       {{"A.ini", "new A"}, {"A.ini.bak", "old A"}, {"C.ini.bak", "old C"}, {"Default.ini", "def"}}},
+      {"nothing uploaded: every rule file a backup",
+       rules,
+       "6",
+       done,
        {{"A.ini.bak", "old A"}, {"C.ini.bak", "old C"}, {"Default.ini", "def"}}},
       {"a file that cannot be copied: nothing changes",
-       [&] { Files f = rules; f["5"] = "<dir>"; f["5/A.ini"] = "new A"; f["5/x.ini"] = "<dir>"; return f; }(), "5",
-       fail, [&] { Files f = rules; f["5"] = "<dir>"; return f; }()},
+       [&] {
+         Files f = rules;
+         f["5"] = "<dir>";
+         f["5/A.ini"] = "new A";
+         f["5/x.ini"] = "<dir>";
+         return f;
+       }(),
+       "5", fail,
+       [&] {
+         Files f = rules;
+         f["5"] = "<dir>";
+         return f;
+       }()},
       {"transaction ..", rules, "..", fail, rules},
       {"transaction a/b", rules, "a%2Fb", fail, rules},
   };

@@ -82,10 +82,8 @@ class CgiRecordingModeTest : public cgitest::CgiTest {
     rmdir(ini.c_str());
     unlink(root.Path("/tmp/nvr_backup_conf").c_str());
     WriteFile(root.Path("/etc/nvr/schedule.ini"), kOldSchedule);
-    if (c.before == kFolder)
-      vigiltest::MakeDirs(ini);
-    else if (!c.before.empty())
-      WriteFile(ini, c.before);
+    if (c.before == kFolder) vigiltest::MakeDirs(ini);
+    else if (!c.before.empty()) WriteFile(ini, c.before);
     CFakeDaemon daemon;
     ASSERT_TRUE(daemon.Ok());
     // As the pages send their forms.

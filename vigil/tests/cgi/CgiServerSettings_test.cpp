@@ -82,8 +82,10 @@ TEST_F(CgiServerSettingsTest, QueriesByteForByte) {
            "  <LiveServer>    <Port></Port>    <MaxConn>10</MaxConn>  </LiveServer>  <PlaybackServer>"
            "    <Port></Port>    <MaxUser></MaxUser>    <LogAccess>1</LogAccess>  </PlaybackServer>"
            "  <WhiteEnable></WhiteEnable>  <BlackEnable></BlackEnable></Root>\n"},
-      {"a count of two thousand million: the ranges the file holds", "[LiveServer]\nMaxConn=8\n[BlackWhite]\n"
-       "Count=2000000000\nIPBegin99999999=10.0.0.1\nIPEnd99999999=10.0.0.2\nAccess99999999=1\n", "-",
+      {"a count of two thousand million: the ranges the file holds",
+       "[LiveServer]\nMaxConn=8\n[BlackWhite]\n"
+       "Count=2000000000\nIPBegin99999999=10.0.0.1\nIPEnd99999999=10.0.0.2\nAccess99999999=1\n",
+       "-",
        std::string(kXmlHead) +
            "  <LiveServer>    <Port></Port>    <MaxConn>8</MaxConn>  </LiveServer>  <PlaybackServer>"
            "    <Port></Port>    <MaxUser></MaxUser>    <LogAccess>1</LogAccess>  </PlaybackServer>"
@@ -136,7 +138,8 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
     std::map<std::string, std::string> cms;   // keys of "cmsserver.ini" after
     Sent sent;
   } cases[] = {
-      {"one range without last address, defaults elsewhere", "BWCount=1&IPBegin_0=192.168.1.10",
+      {"one range without last address, defaults elsewhere",
+       "BWCount=1&IPBegin_0=192.168.1.10",
        {{"LiveServer/Port", "5150"},
         {"LiveServer/MaxConn", "16"},
         {"PlaybackServer/Port", "5160"},
@@ -166,7 +169,8 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
         {"BlackWhite/Access0", "0"}},
        {{"CMSServer/Enable", "0"}, {"CMSServer/Port", "6100"}, {"CMSServer/MaxConn", "3"}},
        server},
-      {"the list only: ports and limits kept, LogAccess from pblog", "UpdateListOnly=1&LivePort=1&BWCount=0",
+      {"the list only: ports and limits kept, LogAccess from pblog",
+       "UpdateListOnly=1&LivePort=1&BWCount=0",
        {{"LiveServer/Port", "6000"},
         {"LiveServer/MaxConn", "9"},
         {"PlaybackServer/Port", "6001"},
@@ -177,7 +181,8 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
         {"BlackWhite/Count", "0"}},
        {{"CMSServer/Enable", "0"}, {"CMSServer/Port", "6100"}, {"CMSServer/MaxConn", "3"}},
        server},
-      {"the second names of the central server", "UpdateListOnly=1&UpdateCMS=1&cmsenable=1&_cmsport=6200",
+      {"the second names of the central server",
+       "UpdateListOnly=1&UpdateCMS=1&cmsenable=1&_cmsport=6200",
        {{"LiveServer/Port", "6000"},
         {"LiveServer/MaxConn", "9"},
         {"PlaybackServer/Port", "6001"},
@@ -188,7 +193,8 @@ TEST_F(CgiServerSettingsTest, LiveUpdate) {
         {"BlackWhite/Count", "0"}},
        {{"CMSServer/Enable", "1"}, {"CMSServer/Port", "6200"}, {"CMSServer/MaxConn", "8"}},
        both},
-      {"the first name wins", "UpdateListOnly=1&UpdateCMS=1&CMSEnable=0&cmsenable=1&CMSMaxConn=2&_cmsmaxconn=9",
+      {"the first name wins",
+       "UpdateListOnly=1&UpdateCMS=1&CMSEnable=0&cmsenable=1&CMSMaxConn=2&_cmsmaxconn=9",
        {{"LiveServer/Port", "6000"},
         {"LiveServer/MaxConn", "9"},
         {"PlaybackServer/Port", "6001"},
@@ -242,8 +248,8 @@ TEST_F(CgiServerSettingsTest, LiveUpdateRefusesWhatTheServersCannotTake) {
     WriteFile(LiveIni(), before);
     CFakeDaemon daemon;
     // Posted: the web server refuses a line break in a query string.
-    HttpReply r = server->Post("cmd=liveserver_update", "UpdateCMS=1&CMSEnable=1&" + c.query, "admin",
-                               cgitest::kAdminPassword);
+    HttpReply r =
+        server->Post("cmd=liveserver_update", "UpdateCMS=1&CMSEnable=1&" + c.query, "admin", cgitest::kAdminPassword);
     EXPECT_EQ(200, r.status);
     EXPECT_NE(std::string::npos, r.body.find("<title>Error</title>")) << r.body;
     EXPECT_EQ(before, ReadFile(LiveIni()));
@@ -264,7 +270,10 @@ TEST_F(CgiServerSettingsTest, FilesThatCannotBeWritten) {
     std::string body;
     Sent sent;
   } cases[] = {
-      {"no cmsserver.ini: skipped without a word", false, HeaderLines("text/html") + kSettingsRedirect, {{256, "SERVER"}}},
+      {"no cmsserver.ini: skipped without a word",
+       false,
+       HeaderLines("text/html") + kSettingsRedirect,
+       {{256, "SERVER"}}},
       {"no liveserver.ini: nothing written, nothing sent", true, ErrorPage("Can't open <em>liveserver.ini</em>"), {}},
   };
   for (const Case& c : cases) {
@@ -332,9 +341,8 @@ TEST_F(CgiServerSettingsTest, TheRealDaemonFollows) {
 
   // A denied range keeps 127.0.0.2 out; 127.0.0.1 still logs in.
   AsAdmin("cmd=liveserver_update&UpdateListOnly=1&BlackEnable=1&BWCount=1&IPBegin_0=127.0.0.2&Access_0=0");
-  EXPECT_TRUE(cgitest::Within(kTurnMs, [&] {
-    return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.2").empty();
-  }));
+  EXPECT_TRUE(cgitest::Within(
+      kTurnMs, [&] { return cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword, "127.0.0.2").empty(); }));
   EXPECT_NE(std::string::npos, cgitest::ViewerLogin(newPort, "admin", cgitest::kAdminPassword).find(" 200 OK\r\n"));
 
   // The central-management server starts once its settings turn it on.

@@ -20,12 +20,10 @@ TEST(CgiSession, SessionIdFromCookie) {
     const char* cookie;
     const char* id;
   } cases[] = {
-      {"PHPSESSID= abc123;", "abc123"},
-      {"lang=en; PHPSESSID=xyz; other=1", "xyz"},
+      {"PHPSESSID= abc123;", "abc123"}, {"lang=en; PHPSESSID=xyz; other=1", "xyz"},
       {"PHPSESSID=abc123", "(null)"},  // no ';' after it
-      {"PHPSESSID abc;", "(null)"},     // no '='
-      {"SID=abc;", "(null)"},
-      {"PHPSESSID=;", ""},
+      {"PHPSESSID abc;", "(null)"},    // no '='
+      {"SID=abc;", "(null)"},           {"PHPSESSID=;", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.id, SessionId(c.cookie)) << c.cookie;
   EXPECT_EQ("(null)", SessionId(nullptr));
@@ -48,14 +46,14 @@ TEST(CgiSession, WholeSessionText) {
     std::string text;
     size_t entries;
   } cases[] = {
-      {"user|s:5:\"alice\";flag|b:1;", 0},           // an unknown type letter empties all
-      {"a|i:1;a|i:2;", 1},                            // the first entry of a name stays
-      {"a|s:x:\"v\";b|i:2;", 1},                       // an unreadable length is skipped
-      {"a|s:50:\"short\";b|i:2;", 0},                  // a length past the text is refused
-      {"a|s:5\"alice\";", 0},                          // no ':' before the text
-      {"a|i:7", 1},                                    // no ';' after an integer: parsing ends
-      {"a|s:5:\"alice\"", 1},                          // the closing quote ends the text: kept
-      {"a|s:5:\"alice", 0},                            // no closing quote: refused
+      {"user|s:5:\"alice\";flag|b:1;", 0},  // an unknown type letter empties all
+      {"a|i:1;a|i:2;", 1},                  // the first entry of a name stays
+      {"a|s:x:\"v\";b|i:2;", 1},            // an unreadable length is skipped
+      {"a|s:50:\"short\";b|i:2;", 0},       // a length past the text is refused
+      {"a|s:5\"alice\";", 0},               // no ':' before the text
+      {"a|i:7", 1},                         // no ';' after an integer: parsing ends
+      {"a|s:5:\"alice\"", 1},               // the closing quote ends the text: kept
+      {"a|s:5:\"alice", 0},                 // no closing quote: refused
   };
   for (Case& c : cases) {
     PHPSesSet s = ParsePHPSes(&c.text[0], nullptr);

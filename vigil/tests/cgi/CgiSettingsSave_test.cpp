@@ -35,10 +35,9 @@ class CgiSettingsSaveTest : public cgitest::CgiTest {
       script += " && mount --bind '" + Etc(f) + "' '" + Etc(f) + "' && mount -o remount,bind,rw '" + Etc(f) + "'";
     script += " && exec \"$0\" \"$@\"";
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-    return vigiltest::RunCgi(VIGIL_BINARY,
-                             {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query,
-                              "REMOTE_USER=admin"},
-                             "", {}, nullptr, {"unshare", "-m", "sh", "-c", script});
+    return vigiltest::RunCgi(
+        VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query, "REMOTE_USER=admin"},
+        "", {}, nullptr, {"unshare", "-m", "sh", "-c", script});
   }
 };
 
@@ -236,19 +235,36 @@ TEST_F(CgiSettingsSaveTest, AFailedSaveIsAnsweredAsFailed) {
     std::string failed;  // what the reply says
     std::string ok;      // what it must not say
   } cases[] = {
-      {"mail", {{"email.ini", "[SMTP]\nAddress=old.test\n"}}, "cmd=email_update&UpdateSection=SMTP&Address=new.test",
-       "Can't save <em>email.ini</em>", "smtp.html"},
-      {"lens", {{"lenssetting.ini", "[Camera02]\nEnable=0\n"}},
-       "cmd=lens_setting_update&ChannelIndex=1&Enable=1&CameraPosition=Wall", "Ini file Save Fail!!", "OK"},
-      {"I/O boxes", {{"iobox.ini", "[INFORMATION]\nIOBOXCount=0\n"}}, "cmd=iobox_setting_update&clearalliobox=1",
-       "save iobox.ini failed", "OK"},
-      {"I/O pins", {{"camera.ini", camera}, {"iobox.ini", "[INFORMATION]\nIOBOXCount=0\n"}},
-       "cmd=iopin_setting_update&DeviceCount=0", "save camera.ini failed", "OK"},
-      {"sub-stream", {{"dualstreaming.ini", "[Camera02]\nEnable=0\n"}}, "cmd=substreaming_update&channel=1&enable=1",
-       "save dualstreaming.ini failed", "ok"},
-      {"camera change", {{"camera.ini", camera}},
+      {"mail",
+       {{"email.ini", "[SMTP]\nAddress=old.test\n"}},
+       "cmd=email_update&UpdateSection=SMTP&Address=new.test",
+       "Can't save <em>email.ini</em>",
+       "smtp.html"},
+      {"lens",
+       {{"lenssetting.ini", "[Camera02]\nEnable=0\n"}},
+       "cmd=lens_setting_update&ChannelIndex=1&Enable=1&CameraPosition=Wall",
+       "Ini file Save Fail!!",
+       "OK"},
+      {"I/O boxes",
+       {{"iobox.ini", "[INFORMATION]\nIOBOXCount=0\n"}},
+       "cmd=iobox_setting_update&clearalliobox=1",
+       "save iobox.ini failed",
+       "OK"},
+      {"I/O pins",
+       {{"camera.ini", camera}, {"iobox.ini", "[INFORMATION]\nIOBOXCount=0\n"}},
+       "cmd=iopin_setting_update&DeviceCount=0",
+       "save camera.ini failed",
+       "OK"},
+      {"sub-stream",
+       {{"dualstreaming.ini", "[Camera02]\nEnable=0\n"}},
+       "cmd=substreaming_update&channel=1&enable=1",
+       "save dualstreaming.ini failed",
+       "ok"},
+      {"camera change",
+       {{"camera.ini", camera}},
        "cmd=update_new&ChannelIndex=1&Brand=5&ModelName=TC-131&HostIP=127.0.0.2&Port=80&Protocol=1&xml=1",
-       "Can't save <em>camera.ini</em>", "<IPCamera"},
+       "Can't save <em>camera.ini</em>",
+       "<IPCamera"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

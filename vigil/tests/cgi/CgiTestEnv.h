@@ -56,8 +56,8 @@ class CgiTest : public ::testing::Test {
   // The CGI run directly, as a web server would start it for "admin".
   std::string Direct(const std::string& query, const std::string& user = "admin") {
     vigiltest::WriteShadow(root, ApplianceAccounts());
-    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1",
-                                            "QUERY_STRING=" + query, "REMOTE_USER=" + user});
+    return vigiltest::RunCgi(VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query,
+                                            "REMOTE_USER=" + user});
   }
 
   vigiltest::CTestRoot root;

@@ -148,8 +148,8 @@ class CgiUPnPTest : public cgitest::CgiTest {
     {
       CNetnsScope inGateway(gw);
       ASSERT_TRUE(inGateway.Ok());
-      miniupnpd.reset(new CChild({"miniupnpd", "-d", "-f", dir + "/miniupnpd.conf", "-P", dir + "/miniupnpd.pid"},
-                                 gatewayLog));
+      miniupnpd.reset(
+          new CChild({"miniupnpd", "-d", "-f", dir + "/miniupnpd.conf", "-P", dir + "/miniupnpd.pid"}, gatewayLog));
     }
     for (int i = 0; i < 250 && ReadFile(gatewayLog).find("HTTP listening on port") == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -177,10 +177,9 @@ class CgiUPnPTest : public cgitest::CgiTest {
     const std::string file = root.Path("/peak.txt");
     unlink(file.c_str());
     vigiltest::WriteShadow(root, cgitest::ApplianceAccounts());
-    *reply = vigiltest::RunCgi(VIGIL_BINARY,
-                               {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query,
-                                "REMOTE_USER=admin"},
-                               "", {}, nullptr, {"time", "-o", file, "-f", "%M"});
+    *reply = vigiltest::RunCgi(
+        VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query, "REMOTE_USER=admin"},
+        "", {}, nullptr, {"time", "-o", file, "-f", "%M"});
     return atol(ReadFile(file).c_str());
   }
   static std::string Reply(const HttpReply& r) { return HeaderLines(r.Header("Content-Type")) + r.body; }
@@ -217,8 +216,9 @@ TEST_F(CgiUPnPTest, AgainstMiniupnpd) {
             Reply(Igd("upnpc_igd_act=discover")))
       << ReadFile(gatewayLog);
 
-  EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
-                       "</Root>\n",
+  EXPECT_EQ(kXmlHead +
+                "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
+                "</Root>\n",
             Reply(Igd("upnpc_igd_act=list_redirect&" + kGateway)));
 
   // A web port that is no number maps 80.
@@ -250,10 +250,15 @@ TEST_F(CgiUPnPTest, AgainstMiniupnpd) {
       {"three fields", "upnpc_igd_act=del_redirect&pmaps=TCP,5160,1&" + kGateway, Code(-1)},
       {"an empty list", "upnpc_igd_act=del_redirect&pmaps=&" + kGateway, Code(-1)},
       {"lower-case protocol", "upnpc_igd_act=del_redirect&pmaps=tcp,5160&" + kGateway, Code(-2)},
-      {"a control URL no discovery gave", "upnpc_igd_act=del_redirect&pmaps=TCP,5160&ctrlurl=http://10.77.0.1:5000/x"
-                                          "&srvtype=" + kSrv, Code(-2)},
-      {"another service type", "upnpc_igd_act=del_redirect&pmaps=TCP,5160&ctrlurl=" + kCtrl +
-                                   "&srvtype=urn:schemas-upnp-org:service:WANIPConnection:1", Code(-2)},
+      {"a control URL no discovery gave",
+       "upnpc_igd_act=del_redirect&pmaps=TCP,5160&ctrlurl=http://10.77.0.1:5000/x"
+       "&srvtype=" +
+           kSrv,
+       Code(-2)},
+      {"another service type",
+       "upnpc_igd_act=del_redirect&pmaps=TCP,5160&ctrlurl=" + kCtrl +
+           "&srvtype=urn:schemas-upnp-org:service:WANIPConnection:1",
+       Code(-2)},
       {"no pmaps", "upnpc_igd_act=del_redirect&" + kGateway, Code(0)},
       {"no port", "upnpc_igd_act=add_redirect&" + kGateway, Code(0)},
       {"no service type", "upnpc_igd_act=list_redirect&ctrlurl=" + kCtrl, Code(0)},
@@ -319,9 +324,10 @@ TEST_F(CgiUPnPTest, WhatMiniupnpdWillNotDo) {
     WriteFile(root.Path("/etc/nvr/liveserver.ini"), "[LiveServer]\nMaxConn=4\n");
     WriteFile(root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nEnable=1\n");
     EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=8080&" + fakeGateway)));
-    EXPECT_EQ((std::vector<std::string>{"SOAP /ctl/IPConn AddPortMapping 8080", "SOAP /ctl/IPConn AddPortMapping 5150",
-                                        "SOAP /ctl/IPConn AddPortMapping 5160", "SOAP /ctl/IPConn AddPortMapping 5170"}),
-              fake->Lines("SOAP /ctl/IPConn AddPortMapping"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"SOAP /ctl/IPConn AddPortMapping 8080", "SOAP /ctl/IPConn AddPortMapping 5150",
+                                  "SOAP /ctl/IPConn AddPortMapping 5160", "SOAP /ctl/IPConn AddPortMapping 5170"}),
+        fake->Lines("SOAP /ctl/IPConn AddPortMapping"));
   }
   {
     // A base URL without a port: its address and path.
@@ -355,7 +361,9 @@ TEST_F(CgiUPnPTest, AGatewayHoldsNoRequestPastItsDeadline) {
   } cases[] = {
       {"discover, trickled", {"--trickle", "1"}, "upnpc_igd_act=discover", Code(-1)},
       {"list_redirect, trickled", {"--trickle", "1"}, "upnpc_igd_act=list_redirect&" + kFakeGateway, Code(-1)},
-      {"list_redirect, endless", {"--endless-list"}, "upnpc_igd_act=list_redirect&" + kFakeGateway,
+      {"list_redirect, endless",
+       {"--endless-list"},
+       "upnpc_igd_act=list_redirect&" + kFakeGateway,
        kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>256</Number>  </PortMapListHeader>"
                   "  <PortMap>    <Protocol>TCP</Protocol>    <OutboundPort>1000</OutboundPort>"},
   };
@@ -392,8 +400,9 @@ TEST_F(CgiUPnPTest, AnswersEndedByCloseOrInChunksAreRead) {
     StartFake({"--soap-framing", framing});
     EXPECT_EQ(Code(0), Reply(Igd("upnpc_igd_act=add_redirect&httpport=80&" + kFakeGateway)));
     EXPECT_EQ(4u, Seen("SOAP /ctl/IPConn GetSpecificPortMappingEntry", 4)) << fake->All();
-    EXPECT_EQ(kXmlHead + "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
-                         "</Root>\n",
+    EXPECT_EQ(kXmlHead +
+                  "  <ErrorCode>0</ErrorCode>  <PortMapListHeader>    <Number>0</Number>  </PortMapListHeader>"
+                  "</Root>\n",
               Reply(Igd("upnpc_igd_act=list_redirect&" + kFakeGateway)));
     EXPECT_EQ(Code(714), Reply(Igd("upnpc_igd_act=del_redirect&pmaps=TCP,9999&" + kFakeGateway)));
   }
@@ -500,8 +509,8 @@ TEST_F(CgiUPnPTest, TrickleSoak) {
   const auto start = std::chrono::steady_clock::now();
   int requests = 0;
   for (int round = 0; round < atoi(env); ++round) {
-    for (const std::string& params : {std::string("upnpc_igd_act=discover"),
-                                      "upnpc_igd_act=list_redirect&" + kFakeGateway}) {
+    for (const std::string& params :
+         {std::string("upnpc_igd_act=discover"), "upnpc_igd_act=list_redirect&" + kFakeGateway}) {
       const auto t0 = std::chrono::steady_clock::now();
       EXPECT_EQ(Code(-1), Reply(Igd(params)));
       const long took = MsSince(t0);

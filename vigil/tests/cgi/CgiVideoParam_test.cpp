@@ -52,8 +52,8 @@ TEST(CgiVideoCodesTest, LabelAndCodesByFamilyAndModel) {
       {LITE_MANUFACTORER_DYNACOLOR, LITE_BRAND_DYNACOLOR, "ICS-13", "", COMPRESS_H264, "2000", "Compression", 30, 2000},
       {LITE_MANUFACTORER_DYNACOLOR, LITE_BRAND_DYNACOLOR, "ICS-13", "", COMPRESS_MJPEG, "2000", "Compression", 30, -1},
       {LITE_MANUFACTORER_DYNACOLOR, LITE_BRAND_DYNACOLOR, "ICS-130", "", COMPRESS_H264, "2000", "Compression", 30, -1},
-      {LITE_MANUFACTORER_DYNACOLOR, LITE_BRAND_DYNACOLOR, "NH061-CCD", "", COMPRESS_H264, "99999999999",
-       "Compression", 30, 2147483647},  // held at the int range
+      {LITE_MANUFACTORER_DYNACOLOR, LITE_BRAND_DYNACOLOR, "NH061-CCD", "", COMPRESS_H264, "99999999999", "Compression",
+       30, 2147483647},  // held at the int range
       {LITE_MANUFACTORER_ACTi, LITE_BRAND_ACTi, "CAM5130", "1M;2M", COMPRESS_MPEG4, "", "Quality", 11, none},
       {LITE_MANUFACTORER_ORVEL2, LITE_BRAND_TOLMO, "TC-130", "256;512", COMPRESS_H264, "", "Bitrate", 12, 2},
       {LITE_MANUFACTORER_ORVEL2, LITE_BRAND_TOLMO, "TC-129", "Low", COMPRESS_H264, "", "Quality", 12, 2},
@@ -351,7 +351,8 @@ TEST_F(CgiVideoParamTest, UpdateReconnectsOrWaitsByFamily) {
 
   // Orvel: the write, then RECONN1 and the daemon's 16-byte reply.
   daemon.Answer("RECONN1", {std::string(16, '\0')});
-  const std::string orvelWrite = "cmd=videoparam_update&ChannelIndex=4&VideoFormat=0&Resolution=1&Framerate=15&Quality=0";
+  const std::string orvelWrite =
+      "cmd=videoparam_update&ChannelIndex=4&VideoFormat=0&Resolution=1&Framerate=15&Quality=0";
   EXPECT_EQ("OK\n", Body(orvelWrite, "text/plain"));
   ASSERT_TRUE(daemon.WaitCommands(3, 5000));
   EXPECT_EQ((CFakeDaemon::Command{5, "RECONN1"}), daemon.Commands()[2]);

@@ -26,8 +26,8 @@ const char kRows[] =
     "SELECT Id, LogTime, PosId, quote(CameraId), CodePage, quote(Description) FROM PosRecord ORDER BY Id;";
 
 std::string CopyRequest(const std::string& workspace, const std::string& start, const std::string& end) {
-  return "COPYDATABASE /pos DBHELPER/1.0\r\nWorkspace: " + workspace + "\r\nStart-Time: " + start +
-         "\r\nEnd-Time:\t" + end + "\r\n\r\n";
+  return "COPYDATABASE /pos DBHELPER/1.0\r\nWorkspace: " + workspace + "\r\nStart-Time: " + start + "\r\nEnd-Time:\t" +
+         end + "\r\n\r\n";
 }
 
 class DBHelperService : public ::testing::Test {
@@ -142,11 +142,7 @@ TEST_F(DBHelperService, WorkspacesOutsideTheVolumeAreRefused) {
   MakeDestination(outside);
   ASSERT_EQ(symlink(outside.c_str(), (m_volume + "/link").c_str()), 0);
   const std::string refused[] = {
-      outside,
-      m_volume + "/../../../../tmp/elsewhere",
-      m_volume + "/link",
-      m_volume + "/missing",
-      m_volume + "Other",
+      outside, m_volume + "/../../../../tmp/elsewhere", m_volume + "/link", m_volume + "/missing", m_volume + "Other",
       "",
   };
   for (const std::string& workspace : refused) {
@@ -234,7 +230,7 @@ TEST(DBHelper, SocketPathAndOptions) {
   const Case cases[] = {
       {"Workspace: /a/b\r\nX: 1", "Workspace", "/a/b"},
       {"Workspace \t:\t /a/b", "Workspace", "/a/b"},
-      {"X-Start-Time: 5\r\n", "Start-Time", "5"},           // found inside a longer name
+      {"X-Start-Time: 5\r\n", "Start-Time", "5"},                   // found inside a longer name
       {"Start-Time none\r\nStart-Time: 6\r\n", "Start-Time", "6"},  // first occurrence has no ':'
       {"Workspace:\r\n", "Workspace", ""},
       {"Workspace: ", "Workspace", nullptr},  // empty value at the end

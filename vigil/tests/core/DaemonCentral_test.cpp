@@ -72,7 +72,8 @@ TEST(DaemonCentralTest, ArchiveStatusTwoReachesViewerAndCentralClient) {
     if (central < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(central, 0);
-  nettest::SendAll(central, "USERLOGIN QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 6\r\n\r\n" + Scrambled(password));
+  nettest::SendAll(central,
+                   "USERLOGIN QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 6\r\n\r\n" + Scrambled(password));
   std::string fromCentral;
   ASSERT_TRUE(ReadUntilFound(central, "\r\n\r\n", fromCentral, 5000)) << fromCentral;
   ASSERT_EQ(fromCentral.compare(0, 17, "QVEN/1.0 200 OK\r\n"), 0) << fromCentral;

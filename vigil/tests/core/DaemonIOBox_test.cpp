@@ -27,9 +27,10 @@ TEST(DaemonIOBoxTest, PostedBoxIsPolledAndARuleSwitchesItsOutput) {
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
 
   vigiltest::WriteShadow(root, {{"admin", "pw"}});
-  const std::string query = "cmd=iobox_setting_update&IOBoxCount=1&IOBOX0DevName=Gate&IOBOX0DevType=c28"
-                            "&IOBOX0DevIP=127.0.0.1&IOBOX0DevPort=" +
-                            std::to_string(box.Port()) + "&IOBOX0DevID=1";
+  const std::string query =
+      "cmd=iobox_setting_update&IOBoxCount=1&IOBOX0DevName=Gate&IOBOX0DevType=c28"
+      "&IOBOX0DevIP=127.0.0.1&IOBOX0DevPort=" +
+      std::to_string(box.Port()) + "&IOBOX0DevID=1";
   const std::string reply = vigiltest::RunCgi(
       VIGIL_BINARY, {"REQUEST_METHOD=GET", "GATEWAY_INTERFACE=CGI/1.1", "QUERY_STRING=" + query, "REMOTE_USER=admin"});
   ASSERT_NE(reply.find("IOBox Update OK"), std::string::npos) << reply;

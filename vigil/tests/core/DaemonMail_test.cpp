@@ -71,9 +71,9 @@ TEST(DaemonMailTest, ArchiveStatusThreeMailsTheUnfinishedBackup) {
   EXPECT_EQ(vigiltest::ReadFile(mails + "/mail-1.env"),
             "FROM nvr@example.test\nRCPT ann@example.test\nRCPT cy@example.test\n");
   std::string parsed;
-  ASSERT_EQ(0, vigiltest::RunCommand("/usr/bin/python3 '" + SiblingTool("events/tools/parse_mail.py") + "' '" + mails +
-                                         "/mail-1.eml'",
-                                     &parsed));
+  ASSERT_EQ(0, vigiltest::RunCommand(
+                   "/usr/bin/python3 '" + SiblingTool("events/tools/parse_mail.py") + "' '" + mails + "/mail-1.eml'",
+                   &parsed));
   EXPECT_NE(parsed.find("SUBJECT " + Hex("Backup trouble") + "\n"), std::string::npos) << parsed;
   EXPECT_NE(parsed.find("ATTACH backup_unfinished.log "), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(Hex("2 files left\n")), std::string::npos) << parsed;

@@ -80,13 +80,13 @@ class CDaemonProcess {
     do playbackPort = vigiltest::FreeTcpPort();
     while (playbackPort == livePort);
     vigiltest::WriteFile(m_root.Path("/etc/nvr/liveserver.ini"),
-                         "[LiveServer]\nPort=" + std::to_string(livePort) + "\n" + liveSettings + "[PlaybackServer]\nPort=" +
-                             std::to_string(playbackPort) + "\n" + playbackSettings);
+                         "[LiveServer]\nPort=" + std::to_string(livePort) + "\n" + liveSettings +
+                             "[PlaybackServer]\nPort=" + std::to_string(playbackPort) + "\n" + playbackSettings);
     do qvenPort = vigiltest::FreeTcpPort();
     while (qvenPort == livePort || qvenPort == playbackPort);
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsserver.ini"), "[CMSServer]\nPort=" + std::to_string(qvenPort) +
-                                                                    "\nEnable=" + (qvenEnabled ? "1" : "0") +
-                                                                    "\nMaxConn=8\n");
+    vigiltest::WriteFile(
+        m_root.Path("/etc/nvr/cmsserver.ini"),
+        "[CMSServer]\nPort=" + std::to_string(qvenPort) + "\nEnable=" + (qvenEnabled ? "1" : "0") + "\nMaxConn=8\n");
   }
 
   // Starts the daemon with extra "NAME=value" environment entries; the
@@ -168,9 +168,7 @@ class CDaemonProcess {
   std::string Output() const { return vigiltest::ReadFile(m_outPath); }
   // Moves the output so far aside ("<root>/daemon.out.<n>"), so that the
   // markers the next start waits for are that start's own.
-  void SetOutputAside() {
-    rename(m_outPath.c_str(), (m_outPath + "." + std::to_string(++m_asideCount)).c_str());
-  }
+  void SetOutputAside() { rename(m_outPath.c_str(), (m_outPath + "." + std::to_string(++m_asideCount)).c_str()); }
 
   // The trace lines beginning with prefix, without "trace: ".
   std::vector<std::string> Trace(const std::string& prefix) const {

@@ -77,7 +77,7 @@ const std::vector<std::string> kStartOrder = {
 };
 
 const std::vector<std::string> kStopOrder = {
-    "stop: command queue removed", "stop: scheduler", "stop: recording",   "stop: camera monitor",
+    "stop: command queue removed", "stop: scheduler",    "stop: recording", "stop: camera monitor",
     "stop: frame callbacks",       "stop: event engine", "stop: text logs",
 };
 
@@ -140,8 +140,8 @@ TEST(DaemonStartupTest, TerminationSignalsEndTheWaitAndShutDownInOrder) {
     EXPECT_NE(std::string::npos, daemon.Output().find("msgrcv FAIL errno=4\n")) << sig;
     ExpectOrder(kStopOrder, daemon.Trace("stop:"));
     EXPECT_EQ(-1, daemon.QueueId());
-    EXPECT_NE(std::string::npos, ReadFile(root.Path("/mnt/HD/HD_a2/VIDEODATA/" + Today() + "/vorn.log"))
-                                     .find("VORN System Started"));
+    EXPECT_NE(std::string::npos,
+              ReadFile(root.Path("/mnt/HD/HD_a2/VIDEODATA/" + Today() + "/vorn.log")).find("VORN System Started"));
   }
 }
 

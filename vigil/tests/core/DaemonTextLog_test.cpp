@@ -58,7 +58,8 @@ bool StartBeforeMidnight(int leadS, MidnightRun& run) {
   run.root.reset();  // one test root at a time: each sets the process's root
   run.root = std::make_unique<CTestRoot>();
   run.daemon = std::make_unique<CDaemonProcess>(*run.root);
-  EXPECT_TRUE(run.daemon->StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)})) << run.daemon->Output();
+  EXPECT_TRUE(run.daemon->StartServing({"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(offset)}))
+      << run.daemon->Output();
   const auto took = std::chrono::steady_clock::now() - began;
   if (took < std::chrono::seconds(leadS - 1)) return true;
   run.daemon->Signal(SIGTERM);
@@ -79,7 +80,8 @@ TEST(DaemonTextLogTest, LogsFollowTheDayFolderAtMidnight) {
   const std::string& before = run.before;
   const std::string& after = run.after;
   // The housekeeping turn after midnight moves both logs.
-  ASSERT_TRUE(daemon.WaitFor("trace: record store: day change to " + after + "\n", coretest::kDaemonWaitMs + leadS * 1000))
+  ASSERT_TRUE(
+      daemon.WaitFor("trace: record store: day change to " + after + "\n", coretest::kDaemonWaitMs + leadS * 1000))
       << daemon.Output();
   WriteFile(root.Path("/tmp/userlogin.5"), "username=bob\nhost=10.1.2.3\n");
   ASSERT_TRUE(daemon.SendAndSync(1, "USERLOGIN5"));

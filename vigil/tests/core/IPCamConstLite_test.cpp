@@ -147,9 +147,9 @@ TEST(IPCamConst, VideoParamDefaults) {
   CAMERA_VIDEO_PARAM p;
   EXPECT_EQ(p.VideoFormatList, 0u);
   EXPECT_EQ(p.VideoFormatValue, -1);
-  for (const QvString* s : {&p.ResolutionNameList, &p.ResolutionValueList, &p.ResolutionValue, &p.FramerateNameList,
-                            &p.FramerateValueList, &p.FramerateValue, &p.QualityNameList, &p.QualityValueList,
-                            &p.QualityValue})
+  for (const QvString* s :
+       {&p.ResolutionNameList, &p.ResolutionValueList, &p.ResolutionValue, &p.FramerateNameList, &p.FramerateValueList,
+        &p.FramerateValue, &p.QualityNameList, &p.QualityValueList, &p.QualityValue})
     EXPECT_TRUE(s->empty());
   EXPECT_TRUE(p.FramerateNameListExt.empty() && p.FramerateValueListExt.empty());
   EXPECT_TRUE(p.FramerateNameListExtQuality.empty() && p.FramerateValueListExtQuality.empty());

@@ -168,8 +168,10 @@ TEST(DefaultCameraAccount, BuiltInTableAndSettings) {
 TEST(DefaultCameraAccount, OversizedSettingsAreIgnoredAndNotLogged) {
   vigiltest::CTestRoot root;
   coretest::WriteSetting(root, "cameraaccount.ini",
-                         "[Manufacturer6]\nUserName=" + std::string(32, 'u') + "\nPassword=secret\n"
-                         "[Manufacturer12]\nUserName=ok\nPassword=" + std::string(40, 'S') + "\n");
+                         "[Manufacturer6]\nUserName=" + std::string(32, 'u') +
+                             "\nPassword=secret\n"
+                             "[Manufacturer12]\nUserName=ok\nPassword=" +
+                             std::string(40, 'S') + "\n");
   char user[32], pass[32];
   ASSERT_TRUE(GetDefaultCameraAccount(LITE_MANUFACTORER_ORVEL, LITE_BRAND_NONE, user, pass));
   EXPECT_STREQ(user, "admin");

@@ -177,7 +177,7 @@ TEST(PTZSettings, ShortBodyLeavesTheRest) {
 TEST(PTZSettings, HostileBodyIsTamed) {
   CPTZSettings s;
   std::vector<BYTE> b = Body(s);
-  b[4] = 2;                          // preset 0's set flag
+  b[4] = 2;  // preset 0's set flag
   int32_t active = 9, trigger = -7, count = 1000, next = 99;
   memcpy(&b[kPatrolAt + 4], &active, 4);
   memcpy(&b[kPatrolAt + 8], &trigger, 4);

@@ -238,11 +238,12 @@ TEST_F(PatrolFileTest, LongNamesAndMissingValuesKeepWhatWasThere) {
   ASSERT_TRUE(CPTZSettings::GetPatrolGroupSettingFromXML(o, 7, "10.0.0.7", 3));
   EXPECT_EQ(std::string(o.Group[1].Name), std::string(31, 'n'));
 
-  Put(7, "<PatrolOpt><HostIP>10.0.0.7</HostIP><ModelIndex>3</ModelIndex><MaxPatrolGroup>4</MaxPatrolGroup>"
-         "<MaxPatrolPoint>2</MaxPatrolPoint><Group001><PstPt000>9</PstPt000></Group001></PatrolOpt>");
+  Put(7,
+      "<PatrolOpt><HostIP>10.0.0.7</HostIP><ModelIndex>3</ModelIndex><MaxPatrolGroup>4</MaxPatrolGroup>"
+      "<MaxPatrolPoint>2</MaxPatrolPoint><Group001><PstPt000>9</PstPt000></Group001></PatrolOpt>");
   o = Marked();
   ASSERT_TRUE(CPTZSettings::GetPatrolGroupSettingFromXML(o, 7, "10.0.0.7", 3));
-  EXPECT_EQ(o.bEnable, 7);  // missing: left as it was
+  EXPECT_EQ(o.bEnable, 7);                     // missing: left as it was
   EXPECT_EQ(o.Group[0].PresetPoint[0], 4242);  // Group000 missing: skipped
   EXPECT_EQ(o.Group[1].PresetPoint[0], 9);
   EXPECT_STREQ(o.Group[1].Name, "marker");

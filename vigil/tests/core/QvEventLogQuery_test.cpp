@@ -41,14 +41,14 @@ TEST(EventLine, ParsesTheWritersFormat) {
     int kind;
   };
   const Case cases[] = {
-      {"0DEBUG 2009-03-15 12:00:00 (0,10000) debug", 0},       // level 0
-      {"", 0},                                                 // empty
-      {"1INFO 2009-03-15 12:00:00 () Disk Timeout", 0},        // no event identifier
-      {"3WARNING 2009-03-15 12:00:00 (0) one part", 0},        // one part only
-      {"3WARNING 2009-03-15 12:00:00 (x,y) not numbers", 0},   //
-      {"3WARNING 2009-03-15", -1},                             // no time
-      {"3WARNING 2009-03-15 12:00:00", -1},                    // no identifier
-      {"3WARNING 2009-13-45 12:00:00 (0,10000) bad date", -1}, //
+      {"0DEBUG 2009-03-15 12:00:00 (0,10000) debug", 0},        // level 0
+      {"", 0},                                                  // empty
+      {"1INFO 2009-03-15 12:00:00 () Disk Timeout", 0},         // no event identifier
+      {"3WARNING 2009-03-15 12:00:00 (0) one part", 0},         // one part only
+      {"3WARNING 2009-03-15 12:00:00 (x,y) not numbers", 0},    //
+      {"3WARNING 2009-03-15", -1},                              // no time
+      {"3WARNING 2009-03-15 12:00:00", -1},                     // no identifier
+      {"3WARNING 2009-13-45 12:00:00 (0,10000) bad date", -1},  //
   };
   for (const Case& c : cases) EXPECT_EQ(CQvEventLogQuery::ParseLine(c.line, entry), c.kind) << c.line;
 }
@@ -103,8 +103,7 @@ TEST_F(EventLogDays, RangeReadsTheNeighbouringDays) {
   int count = 0;
   std::vector<std::string> texts = Run(nullptr, nullptr, count);
   EXPECT_EQ(texts, (std::vector<std::string>{"flushed into the old day", "Camera 1 motion detected",
-                                             "Connection lost: Camera 3", "", "it's \"edge\" motion",
-                                             "late flush"}));
+                                             "Connection lost: Camera 3", "", "it's \"edge\" motion", "late flush"}));
   // The malformed line was reported with its place, and the rest was read.
   std::string log = vigiltest::ReadFile(QvAssertLogPath());
   EXPECT_NE(log.find("malformed event line"), std::string::npos) << log;

@@ -66,9 +66,9 @@ TEST_F(QvLogDTest, LinesCarryLevelTimeIdentifierAndText) {
     const char* ident;
     const char* expected;
   } cases[] = {
-      {0, "", "0DEBUG 2010-05-04 08:00:05 () t"},     {1, "", "1INFO 2010-05-04 08:00:05 () t"},
-      {2, "", "2NOTICE 2010-05-04 08:00:05 () t"},    {3, "50,10000", "3WARNING 2010-05-04 08:00:05 (50,10000) t"},
-      {4, "", "4CRIT 2010-05-04 08:00:05 () t"},      {7, "", "0DEBUG 2010-05-04 08:00:05 () t"},
+      {0, "", "0DEBUG 2010-05-04 08:00:05 () t"},  {1, "", "1INFO 2010-05-04 08:00:05 () t"},
+      {2, "", "2NOTICE 2010-05-04 08:00:05 () t"}, {3, "50,10000", "3WARNING 2010-05-04 08:00:05 (50,10000) t"},
+      {4, "", "4CRIT 2010-05-04 08:00:05 () t"},   {7, "", "0DEBUG 2010-05-04 08:00:05 () t"},
       {-1, "", "0DEBUG 2010-05-04 08:00:05 () t"},
   };
   for (const Case& c : cases) {
@@ -144,8 +144,9 @@ TEST_F(QvLogDTest, OutsideTextCannotStartALineOfItsOwn) {
   ASSERT_TRUE(log.FlushToFile());
   std::vector<std::string> lines = Lines(Day1Log());
   ASSERT_EQ(1u, lines.size());
-  EXPECT_EQ("1INFO 2010-05-04 08:00:05 () bob?4CRIT 2010-05-04 08:00:05 () forged (10.0.0.1??[2J?) is logging in to Settings",
-            lines[0]);
+  EXPECT_EQ(
+      "1INFO 2010-05-04 08:00:05 () bob?4CRIT 2010-05-04 08:00:05 () forged (10.0.0.1??[2J?) is logging in to Settings",
+      lines[0]);
 }
 
 TEST_F(QvLogDTest, EntriesAfterTheDayEndWaitForTheNextFolder) {

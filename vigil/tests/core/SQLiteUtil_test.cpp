@@ -34,10 +34,10 @@ TEST(SQLiteUtil, ParsersFillMissingFieldsAndRefuseBadOnes) {
     int year, month, day, hour, minute, second;
   };
   const Case cases[] = {
-      {"20090315", true, 2009, 3, 15, 0, 0, 0},       // no time: midnight
-      {"20090315@07", true, 2009, 3, 15, 7, 0, 0},    // minutes and seconds missing
-      {"20091315@00:00:00", false, 0, 0, 0, 0, 0, 0}, // month 13
-      {"", false, 0, 0, 0, 0, 0, 0},                  // month 0
+      {"20090315", true, 2009, 3, 15, 0, 0, 0},        // no time: midnight
+      {"20090315@07", true, 2009, 3, 15, 7, 0, 0},     // minutes and seconds missing
+      {"20091315@00:00:00", false, 0, 0, 0, 0, 0, 0},  // month 13
+      {"", false, 0, 0, 0, 0, 0, 0},                   // month 0
   };
   for (const Case& c : cases) {
     QvString text(c.text);
@@ -77,8 +77,7 @@ TEST(SQLiteUtil, ExecuteSQLReportsFailures) {
   sqlite3_close(db);
 
   // A file that cannot be opened leaves no handle behind.
-  EXPECT_NE(QvOpenDatabase(root.Path("/no/such/dir/x.db").c_str(), SQLITE_OPEN_WRITER_FLAGS, &db, "Open"),
-            SQLITE_OK);
+  EXPECT_NE(QvOpenDatabase(root.Path("/no/such/dir/x.db").c_str(), SQLITE_OPEN_WRITER_FLAGS, &db, "Open"), SQLITE_OK);
   EXPECT_EQ(db, nullptr);
 }
 

@@ -151,8 +151,8 @@ TEST(UserAccount, PrivilegeBitsByRange) {
   CUserAccount a;
   a.m_szName = "viewer";
   a.m_dwPrivilege = (1ull << 1) | (1ull << 22);
-  a.m_llCameraPriv = 1ull << 2;      // camera 3
-  a.m_llPlaybackPriv = 1ull << 63;   // camera 64
+  a.m_llCameraPriv = 1ull << 2;     // camera 3
+  a.m_llPlaybackPriv = 1ull << 63;  // camera 64
   EXPECT_TRUE(a.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_PTZCONTROL));
   EXPECT_FALSE(a.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_IOCONTROL));
   EXPECT_TRUE(a.HasPrivilege(CUserAccount::PRIVILEGEOLD_EDIT_EMAP));

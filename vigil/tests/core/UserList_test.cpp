@@ -29,9 +29,10 @@ class UserListTest : public ::testing::Test {
 };
 
 TEST_F(UserListTest, LinesAsTheWebCommandsWriteThem) {
-  Load("viewer;1,2;1;0;0;1;0\n"
-       "guest;1,3,12;;0;0\r\n"
-       "full;1,2,3,4,5,6,7,8,9;9;1;1;1;1;1\n");
+  Load(
+      "viewer;1,2;1;0;0;1;0\n"
+      "guest;1,3,12;;0;0\r\n"
+      "full;1,2,3,4,5,6,7,8,9;9;1;1;1;1;1\n");
   CUserAccount v = Get("viewer");
   EXPECT_EQ(v.m_llCameraPriv, 3u);
   EXPECT_EQ(v.m_llPlaybackPriv, 1u);
@@ -47,8 +48,8 @@ TEST_F(UserListTest, LinesAsTheWebCommandsWriteThem) {
   CUserAccount f = Get("full");
   EXPECT_EQ(f.m_llCameraPriv, 0x1FFu);
   EXPECT_EQ(f.m_llPlaybackPriv, 1u << 8);
-  EXPECT_EQ(f.m_dwPrivilege, (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 11) | (1u << 15) |
-                                 (1u << 16) | (1u << 22));
+  EXPECT_EQ(f.m_dwPrivilege,
+            (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 11) | (1u << 15) | (1u << 16) | (1u << 22));
   EXPECT_TRUE(f.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_CAMERA_9));
   EXPECT_FALSE(f.HasPrivilege(CUserAccount::PRIVILEGE_REMOTE_CAMERA_10));
 }
@@ -74,9 +75,10 @@ TEST_F(UserListTest, MissingAdminIsAppendedLast) {
 }
 
 TEST_F(UserListTest, FieldCountsAndFlagValues) {
-  Load("three;1;1\n"                  // too few fields: ignored
-       "nine;1;1;1;1;0;1;1;junk\n"   // first eight taken
-       "twos;1;;2;01;2;1x;1\n");     // only the value 1 grants
+  Load(
+      "three;1;1\n"                // too few fields: ignored
+      "nine;1;1;1;1;0;1;1;junk\n"  // first eight taken
+      "twos;1;;2;01;2;1x;1\n");    // only the value 1 grants
   CUserAccount a;
   EXPECT_FALSE(list_.GetUserAccount("three", &a));
   CUserAccount n = Get("nine");

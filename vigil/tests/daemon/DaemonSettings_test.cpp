@@ -19,8 +19,10 @@ TEST(DaemonSettingsTest, CameraRecordsTakeDefaultsAndAreCutToTheirFields) {
   CTestRoot root;
   std::string path = root.Path("/etc/nvr/camera.ini");
   WriteFile(path, "[Camera02]\nCameraName=" + std::string(80, 'n') + "\nHostIP=" + std::string(200, 'h') +
-                      "\nUserName=" + std::string(40, 'u') + "\nPassword=p\nPort=8080x\nChannel=\nBrand=5\n"
-                      "Manufacturer=15\nModelName=" + std::string(40, 'm') + "\nProtocol=1\n");
+                      "\nUserName=" + std::string(40, 'u') +
+                      "\nPassword=p\nPort=8080x\nChannel=\nBrand=5\n"
+                      "Manufacturer=15\nModelName=" +
+                      std::string(40, 'm') + "\nProtocol=1\n");
   CIniFile ini(path.c_str(), INI_MODE_RO);
   LITE_CONNECT_PARAM rec;
   memset(&rec, 0x55, sizeof(rec));

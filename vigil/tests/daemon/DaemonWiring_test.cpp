@@ -27,8 +27,7 @@ bool HeaderReachesThePool(CQVSPServer& live, long ch) {
   ZyloFileHeaderExt header;
   memset(&header, 0, sizeof(header));
   memcpy(&header, "QVH4", 4);
-  PacketReadyCallback(ch, nullptr, 0, reinterpret_cast<BYTE*>(&header), sizeof(header), kPACKET_TYPE_HEADER, FALSE,
-                      0);
+  PacketReadyCallback(ch, nullptr, 0, reinterpret_cast<BYTE*>(&header), sizeof(header), kPACKET_TYPE_HEADER, FALSE, 0);
   BYTE stored[100];
   int length = 0;
   return live.GetLiveSource(kLiveSourceOriginal)->GetHeader(static_cast<int>(ch), stored, length) == TRUE;

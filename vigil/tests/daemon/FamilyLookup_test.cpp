@@ -76,8 +76,10 @@ TEST_F(FamilyLookup, ShippedRowsAnswerWithTheirFamily) {
     const char* model;
     bool newer;
   } models[] = {
-      {LITE_MANUFACTORER_VIVOTEK, "IP8161", true},  {LITE_MANUFACTORER_VIVOTEK, "IP7137", false},
-      {LITE_MANUFACTORER_ORVEL2, "TC-999", true},   {LITE_MANUFACTORER_ORVEL2, "TC-116", false},
+      {LITE_MANUFACTORER_VIVOTEK, "IP8161", true},
+      {LITE_MANUFACTORER_VIVOTEK, "IP7137", false},
+      {LITE_MANUFACTORER_ORVEL2, "TC-999", true},
+      {LITE_MANUFACTORER_ORVEL2, "TC-116", false},
   };
   for (const auto& c : models) {
     const IPCamFamilyExtras* row = IPCamFindFamily(c.family);

@@ -224,8 +224,9 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, FirstEnabledRowOfTheFamilyAnswers) {
-  IPCamInfoItem rows[3] = {Row(LITE_MANUFACTORER_AXIS, FALSE), Row(LITE_MANUFACTORER_AXIS), Row(LITE_MANUFACTORER_AXIS)};
-  rows[0].getIOInfoFunc = FakeIO;  // disabled: never asked
+  IPCamInfoItem rows[3] = {Row(LITE_MANUFACTORER_AXIS, FALSE), Row(LITE_MANUFACTORER_AXIS),
+                           Row(LITE_MANUFACTORER_AXIS)};
+  rows[0].getIOInfoFunc = FakeIO;   // disabled: never asked
   rows[1].getIOInfoFunc = nullptr;  // the family's row has no answer ...
   rows[2].getIOInfoFunc = FakeIO;   // ... and no later row is tried
   rows[1].getMotionRestrictFunc = Motion;

@@ -54,9 +54,7 @@ std::string ErrorPage(const std::string& message) {
 }
 
 // Runs the executable under a shell line; returns its exit status.
-int RunVigil(const std::string& line, std::string* out) {
-  return RunCommand(line + " 2>&1", out);
-}
+int RunVigil(const std::string& line, std::string* out) { return RunCommand(line + " 2>&1", out); }
 
 TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
   CTestRoot root;
@@ -70,13 +68,15 @@ TEST(VigilRoleTest, TheExecutableRunsTheChosenRoleAndExitsWithZero) {
       {"'" + bin + "' Autobackup", "Bad parameter: Autobackup\n"},
       // The archive process runs until a quit signal, then ends with 0; its
       // queue shows once the quit signals are its own.
-      {"'" + bin + "' autobackup extra words & k=$(printf '0x%08x' $((VIGIL_IPC_KEY_BASE + 2)));"
-                   " for i in $(seq 400); do ipcs -q | grep -q \"^$k \" && break; sleep 0.05; done;"
-                   " kill -INT $!; wait $!",
+      {"'" + bin +
+           "' autobackup extra words & k=$(printf '0x%08x' $((VIGIL_IPC_KEY_BASE + 2)));"
+           " for i in $(seq 400); do ipcs -q | grep -q \"^$k \" && break; sleep 0.05; done;"
+           " kill -INT $!; wait $!",
        ""},
       // The dynamic-DNS process runs until SIGINT, once its first heartbeat shows.
-      {"'" + bin + "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
-                   " sleep 0.05; done; kill -INT $!; wait $!",
+      {"'" + bin +
+           "' ddns_worker & for i in $(seq 400); do [ -e \"$VIGIL_ROOT/var/zylo/ddns.alive\" ] && break;"
+           " sleep 0.05; done; kill -INT $!; wait $!",
        ""},
       // A web server's process without an authenticated user.
       {"REQUEST_METHOD= '" + bin + "' autobackup", "Status: 401\r\n" + ErrorPage("Your session has been timeout!")},

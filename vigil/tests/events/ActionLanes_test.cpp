@@ -77,8 +77,8 @@ class CSlowDevice {
  private:
   const int m_requestMs;
   std::mutex m_mutex;
-  std::vector<std::string> m_calls;          // guarded by m_mutex
-  std::vector<Clock::time_point> m_began;    // guarded by m_mutex
+  std::vector<std::string> m_calls;           // guarded by m_mutex
+  std::vector<Clock::time_point> m_began;     // guarded by m_mutex
   std::map<std::string, std::string> m_held;  // guarded by m_mutex
   int m_refusals = 0;                         // guarded by m_mutex
   std::atomic<bool> m_released{false};
@@ -168,11 +168,10 @@ TEST(ActionLanes, AStormDelaysTheNextSwitchByOneRequestAtMost) {
   const Clock::time_point alarm = Clock::now();
   device.Post(lanes, "2", true);
   ASSERT_TRUE(lanes.WaitIdle(20000));
-  const long long late =
-      std::chrono::duration_cast<std::chrono::milliseconds>(device.Began("2 on") - alarm).count();
+  const long long late = std::chrono::duration_cast<std::chrono::milliseconds>(device.Began("2 on") - alarm).count();
   const std::vector<std::string> calls = device.Calls();
-  printf("storm of %lld ms: %zu requests; the alarm's \"on\" began %lld ms after it was posted\n", storm,
-         calls.size(), late);
+  printf("storm of %lld ms: %zu requests; the alarm's \"on\" began %lld ms after it was posted\n", storm, calls.size(),
+         late);
   EXPECT_LT(late, 1000);
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls.back(), "2 on");

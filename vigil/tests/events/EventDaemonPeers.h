@@ -105,8 +105,7 @@ class FedCamera {
     using namespace camkittest;
     const std::string user = motion ? std::string("\xC0\0\0\0", 4) : std::string(4, '\0');
     // 1.5 kB pictures: the record files' 64 KiB writes come every two seconds.
-    const std::string bits =
-        AsString(i % 10 == 0 ? Cat({Mpeg4Header(), Mpeg4Vop(0, 1500, i)}) : Mpeg4Vop(1, 1500, i));
+    const std::string bits = AsString(i % 10 == 0 ? Cat({Mpeg4Header(), Mpeg4Vop(0, 1500, i)}) : Mpeg4Vop(1, 1500, i));
     return vivotest::Packet6000(2, 0, vivotest::Frame6000("MP4V", bits, user, inputs));
   }
 

@@ -213,8 +213,9 @@ TEST_F(EventDaemonTest, ConnectionLostAndBackMailsLogsAndPushes) {
 TEST_F(EventDaemonTest, MotionSwitchesTheBoxOutputAndMarksLivePackets) {
   FedCamera camera;
   WriteCameras(camera.Port());
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(IOBox 51000)DO1 (Output 1)\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(IOBox 51000)DO1 (Output 1)\n");
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
   ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
@@ -266,11 +267,12 @@ TEST_F(EventDaemonTest, MotionSwitchesTheBoxOutputAndMarksLivePackets) {
 TEST_F(EventDaemonTest, CameraAndBoxInputsFireOncePerEdge) {
   FedCamera camera;
   WriteCameras(camera.Port());
-  WriteRules("[DigitalInput]\nEventCount=2\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=2\nActionOption00=\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=2\nActionOption00=\n");
+  WriteRules(
+      "[DigitalInput]\nEventCount=2\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=2\nActionOption00=\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=2\nActionOption00=\n");
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
   ASSERT_TRUE(m_box.WaitFor([&] { return m_box.Polls(1) >= 2; }, 20000)) << m_daemon.Output();
@@ -328,8 +330,8 @@ TEST_F(EventDaemonTest, CameraAndBoxInputsFireOncePerEdge) {
   EXPECT_EQ(Count(central.Got(), "Enable:1\r\n\r\n"), 2u) << central.Got();
   for (unsigned char tag : live.Next(600)) EXPECT_EQ(tag & 0x08, 0) << "input over";
   m_daemon.SendAndSync(1, "CPUMEM");
-  ASSERT_TRUE(WaitUntil([&] { return EventLog().find("The input#1 of IOBox 51000 is off") != std::string::npos; },
-                        10000))
+  ASSERT_TRUE(
+      WaitUntil([&] { return EventLog().find("The input#1 of IOBox 51000 is off") != std::string::npos; }, 10000))
       << EventLog();
   for (const char* line : {"The input#0 of Camera 1 is on", "The input#0 of Camera 1 is off",
                            "The input#1 of IOBox 51000 is on", "The input#1 of IOBox 51000 is off"})
@@ -346,8 +348,9 @@ TEST_F(EventDaemonTest, AMotionStormKeepsMailRecordingAndTheEngineInBounds) {
   WriteCameras(stormy.Port(), "[Camera02]\nCameraName=Steady\nHostIP=127.0.0.1\nPort=" + std::to_string(steady.Port()) +
                                   "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
                                   "Protocol=3\n");
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=0\nActionOption00=Ann\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=0\nActionOption00=Ann\n");
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0) && Connected(1); }, 30000)) << m_daemon.Output();
   const std::string store = m_root.Path("/mnt/HD/HD_a2/VIDEODATA");
@@ -447,11 +450,12 @@ TEST_F(EventDaemonTest, AHeldInputThroughAnotherChannelsModelChangeFiresOnce) {
   WriteCameras(camera.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(nobody.Port()) +
                                   "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
                                   "Protocol=3\n");
-  WriteRules("[DigitalInput]\nEventCount=2\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=0\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=2\nActionOption00=\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n" +
-             kMailPush);
+  WriteRules(
+      "[DigitalInput]\nEventCount=2\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=0\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=2\nActionOption00=\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nAlwaysActivate=1\n" +
+      kMailPush);
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
   Viewer viewer(m_daemon.livePort);
@@ -479,8 +483,7 @@ TEST_F(EventDaemonTest, AHeldInputThroughAnotherChannelsModelChangeFiresOnce) {
   ASSERT_TRUE(eventChanged);
   ASSERT_NE(vigiltest::ReadFile(m_root.Path("/etc/nvr/eventaction.ini")).find("Module=Camera 1"), std::string::npos);
   ASSERT_EQ(0, m_daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "EVTACT"));
-  ASSERT_TRUE(WaitUntil([&] { return m_daemon.Trace("event engine: reload event actions").size() > reloads; },
-                        10000));
+  ASSERT_TRUE(WaitUntil([&] { return m_daemon.Trace("event engine: reload event actions").size() > reloads; }, 10000));
   // The mail queue pauses 500 ms after each mail: a second one would be here.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   viewer.WaitEvent("none", 500);
@@ -585,8 +588,8 @@ TEST_F(EventDaemonTest, DeletingOneOfTwoRulesOfALastingEventEndsNothingOfIt) {
   viewer.WaitEvent("none", 1000);
   const size_t before = viewer.Events().size();
   auto push = [](const char* id, const char* type, int on) {
-    return std::string("DeviceID:") + id + "\r\nEventType:" + type + "\r\nEventMsg:\r\nEventEnable:" +
-           std::to_string(on) + "\r\n";
+    return std::string("DeviceID:") + id + "\r\nEventType:" + type +
+           "\r\nEventMsg:\r\nEventEnable:" + std::to_string(on) + "\r\n";
   };
   auto pushes = [&](const std::string& body) {
     size_t n = 0;
@@ -651,10 +654,11 @@ TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
   camera.Motion(true);
   viewer.WaitEvent("none", 500);
   const auto start = Clock::now();
-  ASSERT_TRUE(SaveRules("[Camera01]\nEventCount=2000000000\n[Camera01Event100000000]\nType=400\nEnable=1\n"
-                        "AlwaysActivate=1\nActionCount=2000000000\nActionType100000000=2\nActionOption100000000=\n"
-                        "[DigitalInput]\nEventCount=2000000000\n[DigitalInputEvent100000000]\nType=200\nEnable=1\n"
-                        "Module=Camera 1\nPin=0\n[System]\nEventCount=2000000000\n"))
+  ASSERT_TRUE(
+      SaveRules("[Camera01]\nEventCount=2000000000\n[Camera01Event100000000]\nType=400\nEnable=1\n"
+                "AlwaysActivate=1\nActionCount=2000000000\nActionType100000000=2\nActionOption100000000=\n"
+                "[DigitalInput]\nEventCount=2000000000\n[DigitalInputEvent100000000]\nType=200\nEnable=1\n"
+                "Module=Camera 1\nPin=0\n[System]\nEventCount=2000000000\n"))
       << m_daemon.Output();
   Viewer another(m_daemon.livePort);
   EXPECT_TRUE(another.Ok());
@@ -666,8 +670,8 @@ TEST_F(EventDaemonTest, AFarNumberedRuleReloadsAtOnce) {
   auto ms = [&](Clock::time_point t) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count());
   };
-  printf("far-numbered rules: login and STATUS answered %lld ms, the rule fired %lld ms after the save\n",
-         ms(answered), ms(fired));
+  printf("far-numbered rules: login and STATUS answered %lld ms, the rule fired %lld ms after the save\n", ms(answered),
+         ms(fired));
   EXPECT_LT(fired - start, vigiltest::kFarCountBound);
 }
 
@@ -680,10 +684,11 @@ TEST_F(EventDaemonTest, ASlowCameraOutputKeepsNothingWaiting) {
   WriteCameras(slow.Port(), "[Camera02]\nCameraName=Back\nHostIP=127.0.0.1\nPort=" + std::to_string(other.Port()) +
                                 "\nUserName=root\nPassword=pw\nBrand=4\nManufacturer=4\nModelName=IP6124\n"
                                 "Protocol=3\n");
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n"
-             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n"
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0) && Connected(1); }, 30000)) << m_daemon.Output();
   Viewer viewer(m_daemon.livePort);
@@ -708,9 +713,10 @@ TEST_F(EventDaemonTest, ASlowCameraOutputKeepsNothingWaiting) {
   other.Motion(true);
   EXPECT_TRUE(viewer.WaitEvent("DeviceID:10001\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n", 10000));
   const long long motion = msSince(t);
-  printf("while camera 1 answers its output: archive report and STATUS %lld ms, a viewer's login %lld ms, "
-         "camera 2's motion pushed %lld ms after it began\n",
-         status, login, motion);
+  printf(
+      "while camera 1 answers its output: archive report and STATUS %lld ms, a viewer's login %lld ms, "
+      "camera 2's motion pushed %lld ms after it began\n",
+      status, login, motion);
   EXPECT_LT(status, 300);
   EXPECT_LT(login, 300);
   EXPECT_LT(motion, 1000) << "a frame (40 ms) and a pass (100 ms) at most, on a loaded machine more";
@@ -724,8 +730,9 @@ TEST_F(EventDaemonTest, ASirenTheCameraRefusedIsAskedAgainAndEndsOn) {
   FedCamera camera;
   camera.AnswerOutputs(500, 3000);
   WriteCameras(camera.Port());
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 1)DO0 (Output 0)\n");
   ASSERT_TRUE(Start()) << m_daemon.Output();
   ASSERT_TRUE(WaitUntil([&] { return Connected(0); }, 30000)) << m_daemon.Output();
   Viewer viewer(m_daemon.livePort);
@@ -740,8 +747,7 @@ TEST_F(EventDaemonTest, ASirenTheCameraRefusedIsAskedAgainAndEndsOn) {
   camera.Motion(true);
   ASSERT_TRUE(viewer.WaitEvent(motion + "1\r\n", 10000)) << m_daemon.Output();
   EXPECT_EQ(camera.OutputRequests(), 1u) << "the flicker came while the first request was under way";
-  ASSERT_TRUE(WaitUntil([&] { return camera.OutputRequests() >= 2; }, 15000))
-      << "the refused \"on\" is asked again";
+  ASSERT_TRUE(WaitUntil([&] { return camera.OutputRequests() >= 2; }, 15000)) << "the refused \"on\" is asked again";
   EXPECT_EQ(camera.OutputRequests("?do1=H"), camera.OutputRequests()) << "the camera holds it on";
 }
 

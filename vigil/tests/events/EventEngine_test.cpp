@@ -140,10 +140,11 @@ TEST_F(EngineTest, DailyRuleFiresOnceADay) {
 }
 
 TEST_F(EngineTest, ExceptionRulesFireTheFirstOnly) {
-  WriteRules("[System]\nEventCount=2\n"
-             "[SystemEvent00]\nType=105\nEnable=1\nStartTimeHour=8\nEndTimeHour=9\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=first\n"
-             "[SystemEvent01]\nType=105\nEnable=1\nAlwaysActivate=1\nActionCount=1\nActionType00=1\nActionOption00=second\n");
+  WriteRules(
+      "[System]\nEventCount=2\n"
+      "[SystemEvent00]\nType=105\nEnable=1\nStartTimeHour=8\nEndTimeHour=9\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=first\n"
+      "[SystemEvent01]\nType=105\nEnable=1\nAlwaysActivate=1\nActionCount=1\nActionType00=1\nActionOption00=second\n");
   ASSERT_TRUE(m_engine.Initialize());
   SetTimeOfDay(12, 0);  // outside the first rule's window
   EXPECT_FALSE(m_engine.HandleExceptionEvent(System_UnableAccessFTP)) << "stopped";
@@ -165,14 +166,15 @@ TEST_F(EngineTest, ExceptionRulesFireTheFirstOnly) {
 
 TEST_F(EngineTest, IsEventEnabledTable) {
   g_InputPinEnable[0] = 0xffff;
-  WriteRules("[Camera01]\nEventCount=2\n"
-             "[Camera01Event00]\nType=50\nEnable=1\nStartTimeHour=8\nEndTimeHour=9\n"  // first decides
-             "[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
-             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "[DigitalInput]\nEventCount=2\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nStartTimeHour=8\nEndTimeHour=9\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 1\nPin=1\nAlwaysActivate=1\n"
-             "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
+  WriteRules(
+      "[Camera01]\nEventCount=2\n"
+      "[Camera01Event00]\nType=50\nEnable=1\nStartTimeHour=8\nEndTimeHour=9\n"  // first decides
+      "[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "[DigitalInput]\nEventCount=2\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\nStartTimeHour=8\nEndTimeHour=9\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 1\nPin=1\nAlwaysActivate=1\n"
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   ASSERT_TRUE(m_engine.Initialize());
   SetTimeOfDay(12, 0);
   char camera1[64] = "Camera 1";
@@ -222,13 +224,14 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   g_statInfo.g_IOBOXDeviceID[3] = 51003;
   g_InputPinEnable[1] = 0xffff;
   g_InputPinEnable[12] = 0xffff;
-  WriteRules("[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=3\nActionType00=4\nActionOption00=a\nActionType01=8\nActionOption01=skipped\n"
-             "ActionType02=1\nActionOption02=c\n"
-             "[DigitalInput]\nEventCount=2\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=3\nAlwaysActivate=1\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51003\nPin=2\nAlwaysActivate=1\n"
-             "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
+  WriteRules(
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=3\nActionType00=4\nActionOption00=a\nActionType01=8\nActionOption01=skipped\n"
+      "ActionType02=1\nActionOption02=c\n"
+      "[DigitalInput]\nEventCount=2\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=3\nAlwaysActivate=1\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51003\nPin=2\nAlwaysActivate=1\n"
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   ASSERT_TRUE(m_engine.Initialize());
   eventtest::ViewerChannel viewer(*m_server, 1);
   IODevInfo camera2;  // slot 1 and box slot 12 have records, slot 5 none
@@ -283,8 +286,8 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   // A camera slot pushes the camera's id (empty text: 0), then the pin id
   // (-1 for a slot without a record); system events carry no device.
   auto device = [](DWORD id, int type, int enable) {
-    return "DeviceID:" + std::to_string(id) + "\r\nEventType:" + std::to_string(type) + "\r\nEventMsg:\r\nEventEnable:" +
-           std::to_string(enable) + "\r\n";
+    return "DeviceID:" + std::to_string(id) + "\r\nEventType:" + std::to_string(type) +
+           "\r\nEventMsg:\r\nEventEnable:" + std::to_string(enable) + "\r\n";
   };
   auto system = [](int type) { return "EventType:" + std::to_string(type) + "\r\nEventEnable:1\r\n"; };
   // Power-on is never pushed.
@@ -292,8 +295,8 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   powerOn.type = System_Poweron;
   powerOn.bValue = TRUE;
   m_engine.TriggerActions(powerOn, now, -1);
-  EXPECT_EQ(viewer.EventBodies(), (std::vector<std::string>{
-                                      device(7002, 400, 1), device(7002, 200, 1), device(60035, 200, 1),
+  EXPECT_EQ(viewer.EventBodies(),
+            (std::vector<std::string>{device(7002, 400, 1), device(7002, 200, 1), device(60035, 200, 1),
                                       device(0, 200, 1), device(0xFFFFFFFF, 200, 1), device(61234, 200, 1),
                                       device(61234, 200, 0), system(107), system(109), system(100)}));
 
@@ -377,8 +380,7 @@ TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
   }
   done = true;
   asker.join();
-  printf("8,000 sections: the longest reload %lld ms, the longest login question %lld ms\n", reloads,
-         longest.load());
+  printf("8,000 sections: the longest reload %lld ms, the longest login question %lld ms\n", reloads, longest.load());
   EXPECT_EQ(m_engine.GetChannelRules(0).size(), 7999u);
   // The reload that read the file under the lock held a question as long as
   // itself (8.5 s). A question waits now only for the rules' swap and the
@@ -389,8 +391,9 @@ TEST_F(EngineTest, AReloadOfThousandsOfRulesKeepsQuestionsWaitingBriefly) {
 }
 
 TEST_F(EngineTest, ReloadsAreSeenWholeByConcurrentQuestions) {
-  const std::string withRule = "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
-                               "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n";
+  const std::string withRule =
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=50\nEnable=1\nAlwaysActivate=1\n";
   const std::string without = "[Camera01]\nEventCount=0\n[Camera02]\nEventCount=0\n";
   WriteRules(withRule);
   ASSERT_TRUE(m_engine.Initialize());

@@ -68,14 +68,22 @@ TEST_F(EngineTest, SystemRulesDerivedAndDefault) {
     std::vector<int> types;
     std::vector<std::string> names;
   } cases[] = {
-      {"disk full gives three", "EventCount=1\n[SystemEvent00]\nType=100\nEnable=1\n", {107, 109, 100, 108},
+      {"disk full gives three",
+       "EventCount=1\n[SystemEvent00]\nType=100\nEnable=1\n",
+       {107, 109, 100, 108},
        {"Disk Abnormal", "Disk Abnormal", "Disk Space Exhausted", "Power-on Notification"}},
-      {"enabled power-on: no default", "EventCount=1\n[SystemEvent00]\nType=108\nEnable=1\n", {108},
+      {"enabled power-on: no default",
+       "EventCount=1\n[SystemEvent00]\nType=108\nEnable=1\n",
+       {108},
        {"Power-on Notification"}},
-      {"disabled power-on: default", "EventCount=1\n[SystemEvent00]\nType=108\nEnable=0\n", {108},
+      {"disabled power-on: default",
+       "EventCount=1\n[SystemEvent00]\nType=108\nEnable=0\n",
+       {108},
        {"Power-on Notification"}},
-      {"out of range kept", "EventCount=2\n[SystemEvent00]\nType=150\nEnable=1\n[SystemEvent01]\nType=-1\nEnable=1\n",
-       {150, 108}, {"", "Power-on Notification"}},
+      {"out of range kept",
+       "EventCount=2\n[SystemEvent00]\nType=150\nEnable=1\n[SystemEvent01]\nType=-1\nEnable=1\n",
+       {150, 108},
+       {"", "Power-on Notification"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,9 +109,10 @@ TEST_F(EngineTest, SystemRulesDerivedAndDefault) {
 
 TEST_F(EngineTest, ActionEntries) {
   ASSERT_TRUE(m_engine.Initialize());
-  WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=4\n"
-             "ActionType00=4\nActionOption00=0,1\nActionType01=7\nActionOption01=inert\n"
-             "ActionType02=-1\nActionOption02=dropped\nActionType03=0\nActionOption03=Ann;Bob\n");
+  WriteRules(
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=4\n"
+      "ActionType00=4\nActionOption00=0,1\nActionType01=7\nActionOption01=inert\n"
+      "ActionType02=-1\nActionOption02=dropped\nActionType03=0\nActionOption03=Ann;Bob\n");
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
   auto rules = m_engine.GetSystemRules();
   ASSERT_FALSE(rules.empty());
@@ -130,9 +139,13 @@ TEST_F(EngineTest, ActionEntries) {
 TEST_F(EngineTest, HugeCountsAreClampedToWhatIsPresent) {
   ASSERT_TRUE(m_engine.Initialize());
   const std::string huge = "2147483647";
-  WriteRules("[Camera01]\nEventCount=" + huge + "\n[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
-             "[DigitalInput]\nEventCount=" + huge + "\n"
-             "[System]\nEventCount=" + huge + "\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=" + huge +
+  WriteRules("[Camera01]\nEventCount=" + huge +
+             "\n[Camera01Event01]\nType=50\nEnable=1\nAlwaysActivate=1\n"
+             "[DigitalInput]\nEventCount=" +
+             huge +
+             "\n"
+             "[System]\nEventCount=" +
+             huge + "\n[SystemEvent00]\nType=105\nEnable=1\nActionCount=" + huge +
              "\nActionType00=4\nActionOption00=0,1\nActionType02=0\nActionOption02=Ann\n");
   const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
@@ -150,12 +163,13 @@ TEST_F(EngineTest, HugeCountsAreClampedToWhatIsPresent) {
 TEST_F(EngineTest, FarNumberedSectionsCostWhatTheFileHolds) {
   ASSERT_TRUE(m_engine.Initialize());
   g_InputPinEnable[0] = 0x1;
-  WriteRules("[Camera01]\nEventCount=2000000000\n[Camera01Event00]\nType=400\nEnable=1\n"
-             "[Camera01Event100000000]\nType=50\nEnable=1\nActionCount=2000000000\nActionType00=4\n"
-             "ActionType100000000=0\nActionOption100000000=Ann\n"
-             "[DigitalInput]\nEventCount=2000000000\n"
-             "[DigitalInputEvent100000000]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\n"
-             "[System]\nEventCount=2000000000\n[SystemEvent999999999]\nType=105\nEnable=1\n");
+  WriteRules(
+      "[Camera01]\nEventCount=2000000000\n[Camera01Event00]\nType=400\nEnable=1\n"
+      "[Camera01Event100000000]\nType=50\nEnable=1\nActionCount=2000000000\nActionType00=4\n"
+      "ActionType100000000=0\nActionOption100000000=Ann\n"
+      "[DigitalInput]\nEventCount=2000000000\n"
+      "[DigitalInputEvent100000000]\nType=200\nEnable=1\nModule=Camera 1\nPin=0\n"
+      "[System]\nEventCount=2000000000\n[SystemEvent999999999]\nType=105\nEnable=1\n");
   const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
   const auto took = std::chrono::steady_clock::now() - begin;
@@ -172,9 +186,10 @@ TEST_F(EngineTest, FarNumberedSectionsCostWhatTheFileHolds) {
 // "ManualCancel" reads back as the writer writes it; missing, it is off.
 TEST_F(EngineTest, ManualCancelReadsBackAsWritten) {
   ASSERT_TRUE(m_engine.Initialize());
-  WriteRules("[Camera01]\nEventCount=3\n[Camera01Event00]\nType=400\nEnable=1\nManualCancel=1\n"
-             "[Camera01Event01]\nType=50\nEnable=1\nManualCancel=0\n"
-             "[Camera01Event02]\nType=50\nEnable=1\n");
+  WriteRules(
+      "[Camera01]\nEventCount=3\n[Camera01Event00]\nType=400\nEnable=1\nManualCancel=1\n"
+      "[Camera01Event01]\nType=50\nEnable=1\nManualCancel=0\n"
+      "[Camera01Event02]\nType=50\nEnable=1\n");
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
   auto manuals = [&] {
     std::vector<int> m;
@@ -252,9 +267,10 @@ TEST_F(EngineTest, SaveThenLoadGivesEqualRules) {
 
 TEST_F(EngineTest, AddressBookCheckedAgainstTheMailActions) {
   ASSERT_TRUE(m_engine.Initialize());
-  WriteRules("[System]\nEventCount=2\n"
-             "[SystemEvent00]\nType=105\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=Ann;Bob\n"
-             "[SystemEvent01]\nType=106\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=\n");
+  WriteRules(
+      "[System]\nEventCount=2\n"
+      "[SystemEvent00]\nType=105\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=Ann;Bob\n"
+      "[SystemEvent01]\nType=106\nEnable=1\nActionCount=1\nActionType00=0\nActionOption00=\n");
   ASSERT_TRUE(m_engine.LoadEventAction("eventaction.ini"));
   std::vector<ContactInfo> book(1);
   book[0].Name = "Ann";
@@ -295,7 +311,7 @@ TEST(RuleIdentity, EveryFieldOfARuleTellsItFromAnother) {
   struct Case {
     const char* field;
     std::function<void(EventItem&)> change;
-    bool same;  // still the same rule to a reload
+    bool same;   // still the same rule to a reload
     bool equal;  // still == (the last check counts there)
   } cases[] = {
       {"type", [](EventItem& r) { r.type = Event_SignalLost; }, false, false},
@@ -316,12 +332,14 @@ TEST(RuleIdentity, EveryFieldOfARuleTellsItFromAnother) {
       {"action gone", [](EventItem& r) { r.action[0].pAction = nullptr; }, false, false},
       {"one action more", [](EventItem& r) { r.action.push_back(r.action[0]); }, false, false},
       {"last check", [](EventItem& r) { r.lastExecTime.SetTime(7, 0, 0); }, true, false},
-      {"run-time state", [](EventItem& r) {
+      {"run-time state",
+       [](EventItem& r) {
          r.bValue = TRUE;
          r.dwEvent = 7;
          r.dailyExecuted = TRUE;
          r.lastExecMs = 5000;
-       }, true, true},
+       },
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -353,9 +371,13 @@ TEST(RuleIdentity, AReloadMatchesTheClosestRuleFirst) {
       {"the same rule in its section before its copy elsewhere", {rule("E00")}, {rule("E01"), rule("E00")}, {1}},
       {"the same rule renumbered", {rule("E00"), rule("E01", "Bob")}, {rule("E00", "Bob"), rule("E01")}, {1, 0}},
       {"the same rule elsewhere before a changed one in its section",
-       {rule("E00")}, {rule("E00", "Bob"), rule("E01")}, {1}},
+       {rule("E00")},
+       {rule("E00", "Bob"), rule("E01")},
+       {1}},
       {"a changed rule in its section before one elsewhere",
-       {rule("E00")}, {rule("E01", "Bob"), rule("E00", "Cy")}, {1}},
+       {rule("E00")},
+       {rule("E01", "Bob"), rule("E00", "Cy")},
+       {1}},
       {"a changed rule elsewhere", {rule("E00")}, {rule("E03", "Bob")}, {0}},
       {"two copies take one each", {rule("E00"), rule("E01")}, {rule("E05"), rule("E06")}, {0, 1}},
       {"another event is not the rule", {rule("E00"), rule("E01")}, {rule("E00", "Ann", Event_SignalLost)}, {-1, -1}},

@@ -93,10 +93,8 @@ class EngineTest : public ::testing::Test {
     g_pQvspServer = nullptr;
     g_pEventLogd = nullptr;
     ResetGlobals();
-    if (m_hadTz)
-      setenv("TZ", m_oldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
 
@@ -105,9 +103,7 @@ class EngineTest : public ::testing::Test {
     g_statInfo.ClearEdgeFlags();
   }
 
-  void WriteRules(const std::string& text) {
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"), text);
-  }
+  void WriteRules(const std::string& text) { vigiltest::WriteFile(m_root.Path("/etc/nvr/eventaction.ini"), text); }
   std::string ReadAssertLog() { return vigiltest::ReadFile(QvAssertLogPath()); }
   void SetTimeOfDay(int hour, int minute, int second = 0) {
     m_clock.SetWallSeconds(kDayStart + hour * 3600 + minute * 60 + second);

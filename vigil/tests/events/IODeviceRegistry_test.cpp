@@ -29,27 +29,27 @@ using eventtest::EngineTest;
 namespace {
 
 // Model names carry their counts: "IO-<inputs>-<outputs>".
-BOOL ModelIO(const char* model, int& di, int& dout) {
-  return sscanf(model, "IO-%d-%d", &di, &dout) == 2;
-}
+BOOL ModelIO(const char* model, int& di, int& dout) { return sscanf(model, "IO-%d-%d", &di, &dout) == 2; }
 
 const LITE_MANUFACTURER kFamily = static_cast<LITE_MANUFACTURER>(3);
 
 std::string CameraSection(int number, const std::string& model, const std::string& extra = "") {
-  return "[Camera" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "]\nCameraName=cam\nModelName=" +
-         model + "\nHostIP=127.0.0.1\nBrand=1\nManufacturer=3\n" + extra;
+  return "[Camera" + std::string(number < 10 ? "0" : "") + std::to_string(number) +
+         "]\nCameraName=cam\nModelName=" + model + "\nHostIP=127.0.0.1\nBrand=1\nManufacturer=3\n" + extra;
 }
 
 // The boxes, the two usable ones at a fake box.
 std::string Boxes(const vigiltest::FakeIOBox& fake) {
   const std::string at = "IPAddress=" + fake.Host() + "\nPort=" + std::to_string(fake.Port()) + "\n";
   return "[INFORMATION]\nIOBOXCount=4\n"
-         "[IOBOX01]\nDeviceID=49999\nDeviceType=c28\n" + at +
-         "[IOBOX02]\nDeviceID=51000\nDeviceType=c28\n" + at + "AddressID=2\nDeviceName=Hall\n"
+         "[IOBOX01]\nDeviceID=49999\nDeviceType=c28\n" +
+         at + "[IOBOX02]\nDeviceID=51000\nDeviceType=c28\n" + at +
+         "AddressID=2\nDeviceName=Hall\n"
          "Input00ID=61025\nInput01ID=61026\nInput02ID=61027\nInput03ID=61028\n"
          "Output00ID=61100\nOutput01ID=60114\nOutput02ID=61102\nOutput03ID=61103\n"
          "[IOBOX03]\nDeviceID=52000\nDeviceType=c99\n"
-         "[IOBOX04]\nDeviceID=53000\nDeviceType=c24\nOutput00ID=61200\n" + at + "AddressID=3\n";
+         "[IOBOX04]\nDeviceID=53000\nDeviceType=c24\nOutput00ID=61200\n" +
+         at + "AddressID=3\n";
 }
 
 class RegistryTest : public EngineTest {
@@ -87,10 +87,10 @@ class RegistryTest : public EngineTest {
   CIPCamMonitor m_monitor;
 };
 
-const std::string kCameras = CameraSection(1, "IO-0-0") + CameraSection(2, "IO-20-1", "Input03Name=Door\nInput17Name=x\n") +
+const std::string kCameras = CameraSection(1, "IO-0-0") +
+                             CameraSection(2, "IO-20-1", "Input03Name=Door\nInput17Name=x\n") +
                              CameraSection(4, "IO-4-3", "Input01Enable=0\nOutput01Duration=5000\n") +
                              "[Camera05]\nModelName=IO-4-2\nHostIP=\nBrand=1\nManufacturer=3\n";
-
 
 }  // namespace
 
@@ -120,7 +120,7 @@ TEST_F(RegistryTest, RecordsPinIdsAndNames) {
   struct Case {
     int slot, pin, input;
     DWORD id;
-  } ids[] = {{3, 2, 1, 60098}, {3, 2, 0, 60114}, {0, 16, 1, 0xFFFFFFFF}, {3, 16, 1, 0xFFFFFFFF},
+  } ids[] = {{3, 2, 1, 60098},       {3, 2, 0, 60114},  {0, 16, 1, 0xFFFFFFFF}, {3, 16, 1, 0xFFFFFFFF},
              {3, -1, 1, 0xFFFFFFFF}, {10, 3, 1, 61028}, {5, 0, 1, 0xFFFFFFFF}};
   for (const Case& c : ids) {
     SCOPED_TRACE(std::to_string(c.slot) + "/" + std::to_string(c.pin));
@@ -149,8 +149,8 @@ TEST_F(RegistryTest, RecordsPinIdsAndNames) {
 TEST_F(RegistryTest, SixteenBoxesAtMost) {
   std::string boxes = "[INFORMATION]\nIOBOXCount=17\n";
   for (int p = 1; p <= 17; ++p)
-    boxes += "[IOBOX" + std::string(p < 10 ? "0" : "") + std::to_string(p) + "]\nDeviceID=" +
-             std::to_string(51000 + p) + "\nDeviceType=c26\n";
+    boxes += "[IOBOX" + std::string(p < 10 ? "0" : "") + std::to_string(p) +
+             "]\nDeviceID=" + std::to_string(51000 + p) + "\nDeviceType=c26\n";
   WriteDevices(kCameras, boxes);
   ASSERT_TRUE(m_engine.Initialize());
   std::vector<IODevInfo> devices;
@@ -167,8 +167,9 @@ TEST_F(RegistryTest, SixteenBoxesAtMost) {
 // A box count of two thousand million and a box numbered 99999999: the
 // boxes the file holds are read at once, the far one past the sixteenth.
 TEST_F(RegistryTest, AFarNumberedBoxCostsWhatTheFileHolds) {
-  WriteDevices(kCameras, "[INFORMATION]\nIOBOXCount=2000000000\n[IOBOX01]\nDeviceID=51001\nDeviceType=c26\n"
-                         "[IOBOX99999999]\nDeviceID=51002\nDeviceType=c26\n");
+  WriteDevices(kCameras,
+               "[INFORMATION]\nIOBOXCount=2000000000\n[IOBOX01]\nDeviceID=51001\nDeviceType=c26\n"
+               "[IOBOX99999999]\nDeviceID=51002\nDeviceType=c26\n");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_engine.Initialize());
   EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
@@ -248,13 +249,14 @@ TEST_F(RegistryTest, IoStateSnapshotClearsSlotsWithoutRecord) {
 
 TEST_F(RegistryTest, DigitalInputPassAndPolarity) {
   WriteDevices(kCameras, kBoxes);
-  WriteRules("[DigitalInput]\nEventCount=4\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nStartTimeHour=8\nEndTimeHour=18\n"
-             "IOType=1\nActionCount=1\nActionType00=4\nActionOption00=0\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=0\nAlwaysActivate=1\n"
-             "ActionCount=2\nActionType00=4\nActionOption00=box\nActionType01=1\nActionOption01=(IOBox 51000)DO1\n"
-             "[DigitalInputEvent02]\nType=200\nEnable=0\nModule=Camera 4\nPin=3\nIOType=1\n"
-             "[DigitalInputEvent03]\nType=200\nEnable=1\nModule=Camera 9\nPin=0\nAlwaysActivate=1\n");
+  WriteRules(
+      "[DigitalInput]\nEventCount=4\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nStartTimeHour=8\nEndTimeHour=18\n"
+      "IOType=1\nActionCount=1\nActionType00=4\nActionOption00=0\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=IOBox 51000\nPin=0\nAlwaysActivate=1\n"
+      "ActionCount=2\nActionType00=4\nActionOption00=box\nActionType01=1\nActionOption01=(IOBox 51000)DO1\n"
+      "[DigitalInputEvent02]\nType=200\nEnable=0\nModule=Camera 4\nPin=3\nIOType=1\n"
+      "[DigitalInputEvent03]\nType=200\nEnable=1\nModule=Camera 9\nPin=0\nAlwaysActivate=1\n");
   m_status.UpdateDINum(3, 4);
   ASSERT_TRUE(m_engine.Initialize());
   ASSERT_TRUE(m_engine.Start());
@@ -321,8 +323,9 @@ TEST(FormatDOOption, PiecesAndPins) {
 }
 
 TEST_F(RegistryTest, CameraRulePassMotionBeginsOnlyInsideTheWindow) {
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nStartTimeHour=8\nEndTimeHour=18\n"
-             "ActionCount=1\nActionType00=4\nActionOption00=0\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nStartTimeHour=8\nEndTimeHour=18\n"
+      "ActionCount=1\nActionType00=4\nActionOption00=0\n");
   ASSERT_TRUE(m_engine.Initialize());
   m_engine.HandleSignalLost();  // stopped: nothing
   ASSERT_TRUE(m_engine.Start());
@@ -349,10 +352,11 @@ TEST_F(RegistryTest, CameraRulePassMotionBeginsOnlyInsideTheWindow) {
 // its end once more.
 TEST_F(RegistryTest, TheEngineThreadFiresCameraAndInputRulesOncePerChange) {
   WriteDevices(kCameras, kBoxes);
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=4\nActionOption00=motion\n"
-             "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=0\n"
-             "AlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=input\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=4\nActionOption00=motion\n"
+      "[DigitalInput]\nEventCount=1\n[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 4\nPin=0\n"
+      "AlwaysActivate=1\nActionCount=1\nActionType00=4\nActionOption00=input\n");
   m_status.UpdateDINum(3, 4);
   // The thread's first turn takes this flag: after it, every pass is one
   // the clock below makes due.
@@ -530,7 +534,7 @@ class CSlowOutputMonitor : public CIPCamMonitor {
 
  private:
   std::mutex m_mutex;
-  std::vector<std::string> m_calls;                         // guarded by m_mutex
+  std::vector<std::string> m_calls;                            // guarded by m_mutex
   std::vector<std::chrono::steady_clock::time_point> m_began;  // guarded by m_mutex
   std::map<std::string, std::string> m_held;                   // guarded by m_mutex
   int m_refusals = 0;                                          // guarded by m_mutex
@@ -588,10 +592,11 @@ long long MsOf(Fn fn) {
 TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
   // The real output action, not the fixture's recorder.
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
-             "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n");
   StartEngine();
   IODevInfo camera;
   camera.szName = "Camera 4";
@@ -606,15 +611,17 @@ TEST_F(SlowOutputTest, ASlowCameraOutputHoldsNoQuestionToTheEngine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(m_slow.Calls(), std::vector<std::string>{"3:1 on"}) << "the camera is answering";
   BOOL enabled = FALSE, fired = FALSE;
-  const long long login = MsOf([&] { enabled = m_engine.IsEventEnabled(Category_Camera_First, EVENT_ONEDGE_MOTION, nullptr, 0); });
+  const long long login =
+      MsOf([&] { enabled = m_engine.IsEventEnabled(Category_Camera_First, EVENT_ONEDGE_MOTION, nullptr, 0); });
   const long long report = MsOf([&] { fired = m_engine.HandleExceptionEvent(System_UnableAccessFTP); });
   m_slow.SetMotionValue(1, 1);
   const long long other = MsOf([&] { m_engine.HandleSignalLost(); });
   m_slow.SetMotionValue(0, 0);
   const long long end = MsOf([&] { m_engine.HandleSignalLost(); });
-  printf("while the camera answers: motion fired in %lld ms, login question %lld ms, archive report %lld ms, "
-         "camera 2's motion %lld ms, the end %lld ms\n",
-         fire, login, report, other, end);
+  printf(
+      "while the camera answers: motion fired in %lld ms, login question %lld ms, archive report %lld ms, "
+      "camera 2's motion %lld ms, the end %lld ms\n",
+      fire, login, report, other, end);
   EXPECT_LT(fire, 300);
   EXPECT_TRUE(enabled);
   EXPECT_LT(login, 300);
@@ -637,7 +644,8 @@ TEST_F(SlowOutputTest, AReloadSwitchesTheOutputsASaveChangedUnderALastingEvent) 
   m_slow.Release();
   auto rules = [](const std::string& option) {
     return "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-           "ActionCount=1\nActionType00=1\nActionOption00=" + option + "\n";
+           "ActionCount=1\nActionType00=1\nActionOption00=" +
+           option + "\n";
   };
   WriteRules(rules("(Camera 4)DO1 (Output 1);(Camera 4)DO2 (Output 2)"));
   StartEngine();
@@ -688,8 +696,9 @@ TEST_F(SlowOutputTest, ASirenTheCameraLostEndsOnWhenItAnswersAgain) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(300);
   m_slow.Refuse(1);
-  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  StartWithCamera4(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
   m_slow.SetMotionValue(0, 1);
   m_engine.HandleSignalLost();
   for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
@@ -717,11 +726,12 @@ TEST_F(SlowOutputTest, ASirenTheCameraLostEndsOnWhenItAnswersAgain) {
 TEST_F(SlowOutputTest, AnOutputItsDurationEndedGoesOnAtTheNextFiring) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(0);
-  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
-                   "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n",
-                   5000);
+  StartWithCamera4(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+      "[System]\nEventCount=1\n[SystemEvent00]\nType=105\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n",
+      5000);
   auto motion = [&](int value) {
     m_slow.SetMotionValue(0, value);
     m_engine.HandleSignalLost();
@@ -787,8 +797,9 @@ int ThreadsNamed(const std::string& name) {
 // lanes' threads are gone; a start after it switches outputs again.
 TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
-  WriteRules("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  WriteRules(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
   StartEngine();
   IODevInfo camera;
   camera.szName = "Camera 4";
@@ -828,10 +839,11 @@ TEST_F(SlowOutputTest, StopCarriesOutTheQueuedOutputsAndEndsTheLanes) {
 TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(250);
-  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
-                   "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
+  StartWithCamera4(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n"
+      "[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO2 (Output 2)\n");
 
   for (int n = 0; n < 40; ++n) {
     m_slow.SetMotionValue(0, 1);
@@ -847,12 +859,10 @@ TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
   for (int waited = 0; m_slow.Began("3:2 on") == std::chrono::steady_clock::time_point::max() && waited < 30000;
        waited += 5)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const long long late =
-      std::chrono::duration_cast<std::chrono::milliseconds>(m_slow.Began("3:2 on") - alarm).count();
+  const long long late = std::chrono::duration_cast<std::chrono::milliseconds>(m_slow.Began("3:2 on") - alarm).count();
   ASSERT_TRUE(m_engine.WaitActionsDone(60000));
   const std::vector<std::string> calls = m_slow.Calls();
-  printf("after a storm of 80 switches: %zu requests; the alarm's \"on\" %lld ms after it fired\n", calls.size(),
-         late);
+  printf("after a storm of 80 switches: %zu requests; the alarm's \"on\" %lld ms after it fired\n", calls.size(), late);
   EXPECT_LT(late, 1000);
   std::vector<std::string> light;
   for (const std::string& c : calls)
@@ -868,8 +878,9 @@ TEST_F(SlowOutputTest, AMotionStormDelaysTheNextAlarmByOneRequestAtMost) {
 TEST_F(SlowOutputTest, StopAfterAStormEndsWithTheLastStateWithinItsBound) {
   CNotifyActionFactoryOverride real([](ACTION_TYPE) -> INotifyAction* { return nullptr; });
   m_slow.SetRequestMs(4000);
-  StartWithCamera4("[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-                   "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
+  StartWithCamera4(
+      "[Camera01]\nEventCount=1\n[Camera01Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=1\nActionOption00=(Camera 4)DO1 (Output 1)\n");
   m_slow.SetMotionValue(0, 1);
   m_engine.HandleSignalLost();
   for (int waited = 0; m_slow.Calls().empty() && waited < 10000; waited += 5)
@@ -906,8 +917,10 @@ std::string MotionRulesOfCamera1(const std::vector<std::string>& outputs) {
       option += std::string(option.empty() ? "" : ";") + "(Camera 4)" + outputs[i].substr(at, end - at) + " (Output)";
       at = end + 1;
     }
-    text += "[Camera01Event0" + std::to_string(i) + "]\nType=400\nEnable=1\nAlwaysActivate=1\n"
-            "ActionCount=1\nActionType00=1\nActionOption00=" + option + "\n";
+    text += "[Camera01Event0" + std::to_string(i) +
+            "]\nType=400\nEnable=1\nAlwaysActivate=1\n"
+            "ActionCount=1\nActionType00=1\nActionOption00=" +
+            option + "\n";
   }
   return text;
 }
@@ -924,12 +937,11 @@ TEST_F(SlowOutputTest, AReloadKnowsARenumberedRuleByWhatItIs) {
   struct Case {
     const char* what;
     std::vector<std::string> before, after;
-    std::vector<std::string> last;  // each output's last word after the reload ("" untouched)
+    std::vector<std::string> last;   // each output's last word after the reload ("" untouched)
     std::vector<std::string> atEnd;  // the motion's end
   } cases[] = {
       {"the first of two deleted", {"DO1", "DO2"}, {"DO2"}, {"3:1 off", ""}, {"3:2 off"}},
-      {"the first of two deleted, the light shared", {"DO1", "DO1;DO2"}, {"DO1;DO2"}, {"", ""},
-       {"3:1 off", "3:2 off"}},
+      {"the first of two deleted, the light shared", {"DO1", "DO1;DO2"}, {"DO1;DO2"}, {"", ""}, {"3:1 off", "3:2 off"}},
       {"the two swapped", {"DO1", "DO2"}, {"DO2", "DO1"}, {"", ""}, {"3:1 off", "3:2 off"}},
   };
   for (const Case& c : cases) {
@@ -999,11 +1011,12 @@ TEST_F(SlowOutputTest, AnOutputAKeptRuleNamesIsToldNothingThroughSaves) {
 // keeps its event, nothing fires, and the door's closing is its one end.
 TEST_F(RegistryTest, TheCameraCleanUpUnderAHeldInputFiresNothing) {
   WriteDevices(kCameras, kBoxes);
-  WriteRules("[DigitalInput]\nEventCount=2\n"
-             "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=3\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=4\nActionOption00=hall\n"
-             "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nAlwaysActivate=1\n"
-             "ActionCount=1\nActionType00=4\nActionOption00=door\n");
+  WriteRules(
+      "[DigitalInput]\nEventCount=2\n"
+      "[DigitalInputEvent00]\nType=200\nEnable=1\nModule=Camera 2\nPin=3\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=4\nActionOption00=hall\n"
+      "[DigitalInputEvent01]\nType=200\nEnable=1\nModule=Camera 4\nPin=2\nAlwaysActivate=1\n"
+      "ActionCount=1\nActionType00=4\nActionOption00=door\n");
   m_status.UpdateDINum(3, 4);
   ASSERT_TRUE(m_engine.Initialize());
   ASSERT_TRUE(m_engine.Start());
@@ -1034,8 +1047,10 @@ TEST_F(EngineTest, ARenumberingSaveInTheReportsMinuteSendsOneReport) {
       "ActionCount=1\nActionType00=0\nActionOption00=Ann\n";
   const std::string power = "Type=108\nEnable=1\n";  // no default power-on rule
   vigiltest::WriteFile(m_root.Path("/tmp/nvr_poweron"), "");
-  WriteRules("[System]\nEventCount=3\n[SystemEvent00]\nType=106\nEnable=1\nAlwaysActivate=1\n"
-             "[SystemEvent01]\n" + report + "[SystemEvent02]\n" + power);
+  WriteRules(
+      "[System]\nEventCount=3\n[SystemEvent00]\nType=106\nEnable=1\nAlwaysActivate=1\n"
+      "[SystemEvent01]\n" +
+      report + "[SystemEvent02]\n" + power);
   StartEngine();
   SetTimeOfDay(7, 15, 10);
   m_engine.HandleSystemEvent();

@@ -87,10 +87,8 @@ class MailActionTest : public MailTest {
   ~MailActionTest() override {
     g_pEventManager = nullptr;
     g_CameraName.Clear();
-    if (m_hadTz)
-      setenv("TZ", m_oldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
   static MailReportSources Sources() { return MailReportSources{FakeReport, FakeDevice, FakeSpace}; }
@@ -133,19 +131,27 @@ TEST_F(MailActionTest, DuplicatesWhileWaiting) {
     size_t queued;
   };
   const Case cases[] = {
-      {"same camera, recipients and type", {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")}, 1},
+      {"same camera, recipients and type",
+       {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")},
+       1},
       // A waiting motion mail does not stand for the camera's loss.
       {"same camera and recipients, another type",
-       {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(Event_SignalLost, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")}, 2},
-      {"other recipients or camera", {Desc(Event_Motion, 0, "a@x"), Desc(Event_Motion, 0, "b@x"),
-                                      Desc(Event_Motion, 1, "a@x")}, 3},
-      {"two system events of one type", {Desc(System_DiskExhausted, -1, "a@x"), Desc(System_DiskExhausted, -1, "a@x")}, 1},
+       {Desc(EVENT_ONEDGE_MOTION, 0, "a@x"), Desc(Event_SignalLost, 0, "a@x"), Desc(EVENT_ONEDGE_MOTION, 0, "a@x")},
+       2},
+      {"other recipients or camera",
+       {Desc(Event_Motion, 0, "a@x"), Desc(Event_Motion, 0, "b@x"), Desc(Event_Motion, 1, "a@x")},
+       3},
+      {"two system events of one type",
+       {Desc(System_DiskExhausted, -1, "a@x"), Desc(System_DiskExhausted, -1, "a@x")},
+       1},
       {"disk full and daily report", {Desc(System_DiskExhausted, -1, "a@x"), Desc(System_DailyReport, -1, "a@x")}, 2},
       {"input without channel: same rule name, any recipients",
        {Desc(Digital_Input, -1, "a@x", "IOBox 1 - Input:2"), Desc(Digital_Input, -1, "b@x", "IOBox 1 - Input:2"),
-        Desc(Digital_Input, -1, "a@x", "IOBox 1 - Input:3")}, 2},
+        Desc(Digital_Input, -1, "a@x", "IOBox 1 - Input:3")},
+       2},
       {"input with a channel: the channel rule",
-       {Desc(Digital_Input, 12, "a@x", "IOBox 1 - Input:2"), Desc(Digital_Input, 13, "a@x", "IOBox 1 - Input:2")}, 2},
+       {Desc(Digital_Input, 12, "a@x", "IOBox 1 - Input:2"), Desc(Digital_Input, 13, "a@x", "IOBox 1 - Input:2")},
+       2},
   };
   for (const Case& c : cases) {
     CEMailNotifyAction action(&m_engine);
@@ -478,8 +484,9 @@ TEST_F(MailActionTest, DumpNoticeListsBothDumpFolders) {
   auto f = ParseMail(1);
   EXPECT_EQ(One(f, "SUBJECT"), Hex("ZYLO Sentrio Privacy Notification: Dump Occurrence"));
   const std::string html = One(f, "HTML");
-  const std::string lists = "<h3>Dump in /VOLUME1/.DUMPS</h3>\ncore.1<br>sub<br><h3>Dump in /VOLUME1/.DUMPS.bak</h3>\n"
-                            "core.0<br>";
+  const std::string lists =
+      "<h3>Dump in /VOLUME1/.DUMPS</h3>\ncore.1<br>sub<br><h3>Dump in /VOLUME1/.DUMPS.bak</h3>\n"
+      "core.0<br>";
   ASSERT_GE(html.size(), Hex(lists).size());
   EXPECT_EQ(html.substr(html.size() - Hex(lists).size()), Hex(lists));
   EXPECT_EQ(html.compare(0, Hex("<H1>ZYLO Sentrio Privacy Notification</H1>").size(),

@@ -29,10 +29,8 @@ class FixedTime {
     tzset();
   }
   ~FixedTime() {
-    if (m_hadTz)
-      setenv("TZ", m_oldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (m_hadTz) setenv("TZ", m_oldTz.c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
 
@@ -167,8 +165,7 @@ TEST(MailBody, WireFormTable) {
       {"\nx", "\r\nx"},
       {std::string(999, 'a'), std::string(999, 'a')},
       {std::string(2000, 'a'), std::string(998, 'a') + "\r\n" + std::string(998, 'a') + "\r\n" + std::string(4, 'a')},
-      {std::string(990, 'a') + " " + std::string(20, 'b'),
-       std::string(990, 'a') + " \r\n" + std::string(20, 'b')},
+      {std::string(990, 'a') + " " + std::string(20, 'b'), std::string(990, 'a') + " \r\n" + std::string(20, 'b')},
       {std::string(998, 'a'), std::string(998, 'a')},
       // A break made by the split is escaped too: no lone dot mid-body.
       {std::string(998, 'a') + ".\nmore", std::string(998, 'a') + "\r\n..\r\nmore"},
@@ -184,7 +181,9 @@ TEST(MailBody, WireFormTable) {
 }
 
 TEST(MailHeader, EncodedWordsTable) {
-  EXPECT_EQ(mailer::encodeHeader("", "utf-8"), "=?utf-8?b?" "?=");
+  EXPECT_EQ(mailer::encodeHeader("", "utf-8"),
+            "=?utf-8?b?"
+            "?=");
   EXPECT_EQ(mailer::encodeHeader("Hi", "utf-8"), "=?utf-8?b?SGk=?=");
   for (size_t len : {44u, 45u, 46u, 75u, 76u, 200u}) {
     SCOPED_TRACE(len);
@@ -255,18 +254,30 @@ TEST(MailLayout, HtmlMailWithAttachment) {
             "From: nvr@example.test (=?utf-8?b?Q2FtIA==?=) \r\n"
             "Reply-To: nvr@example.test\r\n"
             "To: a@example.test\r\n"
-            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"" + outer + "\"\r\n"
-            "Date: 14 Nov 23 22:13:20 +0000\r\n"
-            "Subject: =?utf-8?b?Uw==?=\r\n\r\n"
-            "This is a MIME encapsulated message\r\n\r\n--" + outer + "\r\n"
-            "Content-Type: multipart/alternative;\r\n\tboundary=\"" + inner + "\"\r\n\r\n\r\n--" + inner + "\r\n"
-            "Content-type: text/plain; charset=utf-8\r\n\r\n\r\n\r\n--" + inner + "\r\n"
-            "Content-type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-            "PGI+eDwvYj4=\r\n\r\n--" + inner + "--\r\n\r\n--" + outer + "\r\n"
-            "Content-Type: text/plain;\r\n\tname=\"note.txt\"\r\nContent-Transfer-Encoding: base64\r\n"
-            "Content-Disposition: attachment; filename=\"note.txt\"\r\n\r\n"
-            "aGk=\r\n\r\n--" + outer + "--\r\n"
-            "\r\n.\r\n");
+            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"" +
+                outer +
+                "\"\r\n"
+                "Date: 14 Nov 23 22:13:20 +0000\r\n"
+                "Subject: =?utf-8?b?Uw==?=\r\n\r\n"
+                "This is a MIME encapsulated message\r\n\r\n--" +
+                outer +
+                "\r\n"
+                "Content-Type: multipart/alternative;\r\n\tboundary=\"" +
+                inner + "\"\r\n\r\n\r\n--" + inner +
+                "\r\n"
+                "Content-type: text/plain; charset=utf-8\r\n\r\n\r\n\r\n--" +
+                inner +
+                "\r\n"
+                "Content-type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                "PGI+eDwvYj4=\r\n\r\n--" +
+                inner + "--\r\n\r\n--" + outer +
+                "\r\n"
+                "Content-Type: text/plain;\r\n\tname=\"note.txt\"\r\nContent-Transfer-Encoding: base64\r\n"
+                "Content-Disposition: attachment; filename=\"note.txt\"\r\n\r\n"
+                "aGk=\r\n\r\n--" +
+                outer +
+                "--\r\n"
+                "\r\n.\r\n");
   // Without the attachment the outer part closes right after the alternative one.
   m.clearattachments();
   std::string noAttach = Text(m.makesmtpmessage());
@@ -278,12 +289,18 @@ TEST(MailLayout, AttachmentTypesByNameEnding) {
     const char* name;
     const char* line;
   } cases[] = {
-      {"a.gif", "Content-Type: image/gif;"},          {"a.jpg", "Content-Type: image/jpg;"},
-      {"a.jpeg", "Content-Type: image/jpg;"},         {"a.JPG", "Content-Type: application/X-other-1;"},
-      {"a.txt", "Content-Type: text/plain;"},         {"a.bmp", "Content-Type: image/bmp;"},
-      {"a.htm", "Content-Type: text/html;"},          {"a.html", "Content-Type: text/html;"},
-      {"a.png", "Content-Type: image/png;"},          {"a.exe", "Content-Type: application/X-exectype-1;"},
-      {"a.bin", "Content-Type: application/X-other-1;"}, {"gif", "Content-Type: application/X-other-1;"},
+      {"a.gif", "Content-Type: image/gif;"},
+      {"a.jpg", "Content-Type: image/jpg;"},
+      {"a.jpeg", "Content-Type: image/jpg;"},
+      {"a.JPG", "Content-Type: application/X-other-1;"},
+      {"a.txt", "Content-Type: text/plain;"},
+      {"a.bmp", "Content-Type: image/bmp;"},
+      {"a.htm", "Content-Type: text/html;"},
+      {"a.html", "Content-Type: text/html;"},
+      {"a.png", "Content-Type: image/png;"},
+      {"a.exe", "Content-Type: application/X-exectype-1;"},
+      {"a.bin", "Content-Type: application/X-other-1;"},
+      {"gif", "Content-Type: application/X-other-1;"},
   };
   vigiltest::CTestRoot root;
   for (const Case& c : cases) {

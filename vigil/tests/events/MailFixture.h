@@ -74,8 +74,8 @@ class MailTest : public ::testing::Test {
     std::vector<std::string> args = {"--port", std::to_string(m_port), "--mode", mode, "--maildir", m_mails};
     if (mode != "plain") {
       Certs();
-      args.insert(args.end(), {"--cert", m_certs + "/" + serverCert + ".pem", "--key",
-                               m_certs + "/" + serverCert + ".key"});
+      args.insert(args.end(),
+                  {"--cert", m_certs + "/" + serverCert + ".pem", "--key", m_certs + "/" + serverCert + ".key"});
     }
     args.insert(args.end(), extra.begin(), extra.end());
     auto peer = std::make_unique<ScriptPeer>("smtp_test_server.py", args);

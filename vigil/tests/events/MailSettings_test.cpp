@@ -35,8 +35,9 @@ Loaded LoadText(const vigiltest::CTestRoot& root, const std::string& text) {
 TEST(MailSettings, AFarNumberedContactCostsWhatTheBookHolds) {
   vigiltest::CTestRoot root;
   const auto start = std::chrono::steady_clock::now();
-  Loaded l = LoadText(root, "[SMTP]\n[Contactors]\nCount=2000000000\nName0=Ann\nEmail0=ann@example.test\n"
-                            "Name999999999=Zed\nEmail999999999=zed@example.test\n");
+  Loaded l = LoadText(root,
+                      "[SMTP]\n[Contactors]\nCount=2000000000\nName0=Ann\nEmail0=ann@example.test\n"
+                      "Name999999999=Zed\nEmail999999999=zed@example.test\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, vigiltest::kFarCountBound);
   ASSERT_EQ(l.book.size(), 257u);
   EXPECT_EQ(l.book[0].Name, "Ann");
@@ -90,7 +91,8 @@ TEST(MailSettings, ContactorsTable) {
     std::string section;
     std::vector<std::pair<std::string, std::string>> book;
   } cases[] = {
-      {"two full", "Count=2\nName0=Ann\nEmail0=ann@example.test\nName1=Bob\nEmail1=bob@example.test\n",
+      {"two full",
+       "Count=2\nName0=Ann\nEmail0=ann@example.test\nName1=Bob\nEmail1=bob@example.test\n",
        {{"Ann", "ann@example.test"}, {"Bob", "bob@example.test"}}},
       {"second missing", "Count=2\nName0=Ann\nEmail0=ann@example.test\n", {{"Ann", "ann@example.test"}, {"", ""}}},
       {"count not a number", "Count=many\nName0=Ann\n", {}},

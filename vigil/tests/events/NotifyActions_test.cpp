@@ -76,8 +76,14 @@ TEST(NotifyActionFactory, KindsAndTexts) {
     int kind;
     const char* text;  // null: no object
   };
-  const Case cases[] = {{0, "Send E-Mail"}, {1, "Digital Output"},   {2, "Send to Central Server"}, {3, ""},
-                        {4, "On Screen Display"}, {5, nullptr}, {-1, nullptr}, {99, nullptr}};
+  const Case cases[] = {{0, "Send E-Mail"},
+                        {1, "Digital Output"},
+                        {2, "Send to Central Server"},
+                        {3, ""},
+                        {4, "On Screen Display"},
+                        {5, nullptr},
+                        {-1, nullptr},
+                        {99, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     std::unique_ptr<INotifyAction> a(CreateNotifyAction(static_cast<ACTION_TYPE>(c.kind), NotifyTools()));
@@ -129,7 +135,8 @@ TEST_F(ActionTest, DigitalOutputFollowsItsEventOnOutputsInUse) {
   // go out on lanes of their own.
   ASSERT_TRUE(m_engine.WaitActionsDone(10000));
   std::vector<std::pair<DWORD, bool>> boxLog, cameraLog;
-  for (const auto& entry : m_engine.Registry().GetOutputLog()) (entry.first == 61100 ? boxLog : cameraLog).push_back(entry);
+  for (const auto& entry : m_engine.Registry().GetOutputLog())
+    (entry.first == 61100 ? boxLog : cameraLog).push_back(entry);
   EXPECT_EQ(boxLog, (std::vector<std::pair<DWORD, bool>>{{61100, true}, {61100, false}}));
   EXPECT_EQ(cameraLog, (std::vector<std::pair<DWORD, bool>>{{60113, true}, {60113, false}}));
   EXPECT_NE(ReadAssertLog().find("without a pin"), std::string::npos);

@@ -76,8 +76,8 @@ TEST_F(PlantedLinksTest, TheDiskMailTakesOnlyTheRealFoldersMessages) {
   StartAndPlant("Type=100\nActionCount=1\nActionType00=0\nActionOption00=Ann\n");
   ASSERT_TRUE(m_smtp->WaitFor("MAIL 1", 30000)) << m_smtp->All() << m_daemon.Output();
   std::string parsed;
-  vigiltest::RunCommand(
-      "/usr/bin/python3 '" + vigiltest::ToolPath("parse_mail.py") + "' '" + m_mails + "/mail-1.eml'", &parsed);
+  vigiltest::RunCommand("/usr/bin/python3 '" + vigiltest::ToolPath("parse_mail.py") + "' '" + m_mails + "/mail-1.eml'",
+                        &parsed);
   EXPECT_NE(parsed.find(mailtest::Hex("Error occurs on disk 3!")), std::string::npos) << parsed;
   EXPECT_FALSE(vigiltest::FileExists(m_root.Path("/tmp/disk_error/1"))) << "the real message is taken";
   ExpectSettingsWhole();

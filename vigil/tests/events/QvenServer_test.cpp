@@ -158,8 +158,7 @@ TEST_F(QvenTest, RequestsAndTheirExactReplies) {
       {"wrong password", WithLogin("GETFUNCTIONABILITY", "admin", "wrong"), error(602)},
       {"another account", WithLogin("GETFUNCTIONABILITY", "viewer", kPassword), error(601)},
       {"negative length", "GETFUNCTIONABILITY QVEN/1.0\r\nUsername: admin\r\nPassword-Length: -1\r\n\r\n", error(602)},
-      {"length over 255", "GETFUNCTIONABILITY QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 256\r\n\r\n",
-       error(602)},
+      {"length over 255", "GETFUNCTIONABILITY QVEN/1.0\r\nUsername: admin\r\nPassword-Length: 256\r\n\r\n", error(602)},
       {"abilities", WithLogin("GETFUNCTIONABILITY", "admin", kPassword),
        "QVEN/1.0 200 OK\r\nOneMinPlayback: 0\r\nAllowTalk: 0\r\nAllowPOS: 1\r\nIOAssociatedCam: 0\r\n"
        "ServerCodePageCap: 65001\r\n\r\n"},
@@ -190,10 +189,8 @@ TEST_F(QvenTest, TimeZoneBiasAndServerInfo) {
   setenv("TZ", "UTC-8", 1);
   tzset();
   const std::string zone = Ask(WithLogin("GETTIMEZONEINFO", "admin", kPassword));
-  if (tz)
-    setenv("TZ", oldTz.c_str(), 1);
-  else
-    unsetenv("TZ");
+  if (tz) setenv("TZ", oldTz.c_str(), 1);
+  else unsetenv("TZ");
   tzset();
   const std::string head = "QVEN/1.0 200 OK\r\nContent-Length: 172\r\n\r\n";
   ASSERT_EQ(zone.size(), head.size() + 172);
@@ -212,15 +209,18 @@ TEST_F(QvenTest, TimeZoneBiasAndServerInfo) {
   auto info = [&](const std::string& recycle, const std::string& last, int exe, int y, int m, int d) {
     return "QVEN/1.0 200 OK\r\nLoginUser: Tolmo VRB-640\r\nEnableRecording: 0\r\nEnableRecycle: 0\r\nKeepDays: "
            "2\r\nRecycleExe: " +
-           std::to_string(exe) + "\r\nLastRecycle-Year: " + std::to_string(y) + "\r\nLastRecycle-Month: " +
-           std::to_string(m) + "\r\nLastRecycle-Day: " + std::to_string(d) + "\r\nLastRecycle-Hour: " + recycle +
+           std::to_string(exe) + "\r\nLastRecycle-Year: " + std::to_string(y) +
+           "\r\nLastRecycle-Month: " + std::to_string(m) + "\r\nLastRecycle-Day: " + std::to_string(d) +
+           "\r\nLastRecycle-Hour: " + recycle +
            "\r\nLastRecycle-Minute: 0\r\nLastRecycle-Second: 0\r\nLastRecycle: " + last +
            "\r\nCPUTemperature: 0\r\nFanSpeed: 0\r\n\r\n";
   };
-  EXPECT_EQ(withoutSpace(Ask(WithLogin("GETSERVERINFO", "admin", kPassword))), info("0", "N/A", 0, 0, 0, 0)) << "no cmsstat";
+  EXPECT_EQ(withoutSpace(Ask(WithLogin("GETSERVERINFO", "admin", kPassword))), info("0", "N/A", 0, 0, 0, 0))
+      << "no cmsstat";
   vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsstat"),
                        "[LastAutoRecycleTime]\nYear=2010\nMon=5\nDay=4\nHour=1\nLastDate=20100503\n");
-  EXPECT_EQ(withoutSpace(Ask(WithLogin("GETSERVERINFO", "admin", kPassword))), info("1", "2010/05/03 23:59:59", 1, 2010, 5, 4));
+  EXPECT_EQ(withoutSpace(Ask(WithLogin("GETSERVERINFO", "admin", kPassword))),
+            info("1", "2010/05/03 23:59:59", 1, 2010, 5, 4));
   vigiltest::WriteFile(m_root.Path("/etc/nvr/cmsstat"), "[LastAutoRecycleTime]\nYear=2010\nLastDate=2010\n");
   EXPECT_EQ(withoutSpace(Ask(WithLogin("GETSERVERINFO", "admin", kPassword))), info("0", "N/A", 1, 2010, 0, 0))
       << "a short LastDate";
@@ -293,7 +293,8 @@ TEST_F(QvenTest, PosListThroughTheHiddenRoute) {
   };
   const Case cases[] = {
       {"none active", {device(70000, "Idle till", FALSE, {10001})}, "POS-Count: 0\r\n"},
-      {"one active without cameras", {device(70000, "Idle till", FALSE, {}), device(70001, "Till 1", TRUE, {})},
+      {"one active without cameras",
+       {device(70000, "Idle till", FALSE, {}), device(70001, "Till 1", TRUE, {})},
        "POS-Count: 1\r\nPOS0-Name: Till 1\r\nPOS0-ID: 70001\r\nPOS0-Index: 1\r\nPOS0-AssociateCamCount:0\r\n"},
       {"two active with cameras",
        {device(70003, "Front", TRUE, {10000, 10004}), device(70000, "Idle till", FALSE, {10001}),
@@ -383,10 +384,8 @@ TEST_F(QvenTest, SessionPushesEventsInOrderAndEndsAtLogout) {
   EXPECT_EQ(client->Message(),
             "EVENT QVEN/1.0\r\nType:0\r\nDeviceID:10003\r\nChannel:3\r\nEventDesc:Motion\r\nYear:2010\r\nMonth:5\r\n"
             "Day:2\r\nHour:23\r\nMinute:8\r\nSecond:9\r\nEnable:1\r\n\r\n");
-  if (tz)
-    setenv("TZ", oldTz.c_str(), 1);
-  else
-    unsetenv("TZ");
+  if (tz) setenv("TZ", oldTz.c_str(), 1);
+  else unsetenv("TZ");
   tzset();
 
   for (int i = 0; i < 150; ++i) {

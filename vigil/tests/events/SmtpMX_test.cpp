@@ -41,10 +41,8 @@ void AddMX(Bytes& b, int pref, const Bytes& exchange) {
 Bytes Label(const std::string& dotted, bool pointToQuestion) {
   Bytes b;
   AddName(b, dotted);
-  if (pointToQuestion)
-    Add(b, {0xC0, 12});
-  else
-    b.push_back(0);
+  if (pointToQuestion) Add(b, {0xC0, 12});
+  else b.push_back(0);
   return b;
 }
 
@@ -123,10 +121,11 @@ TEST(MailMX, ReplyParseTable) {
 }
 
 TEST_F(MailTest, MxLookupTriesTheExchangersInOrder) {
-  auto smtp = StartFake("[{\"send\": \"220 mx\\r\\n\"}, {\"line\": 1}, {\"send\": \"250 mx\\r\\n\"}, {\"line\": 1},"
-                        " {\"send\": \"250 ok\\r\\n\"}, {\"line\": 1}, {\"send\": \"250 ok\\r\\n\"}, {\"line\": 1},"
-                        " {\"send\": \"354 go\\r\\n\"}, {\"data\": 1}, {\"send\": \"250 via mx\\r\\n\"}, {\"line\": 1},"
-                        " {\"send\": \"221 bye\\r\\n\"}]");
+  auto smtp = StartFake(
+      "[{\"send\": \"220 mx\\r\\n\"}, {\"line\": 1}, {\"send\": \"250 mx\\r\\n\"}, {\"line\": 1},"
+      " {\"send\": \"250 ok\\r\\n\"}, {\"line\": 1}, {\"send\": \"250 ok\\r\\n\"}, {\"line\": 1},"
+      " {\"send\": \"354 go\\r\\n\"}, {\"data\": 1}, {\"send\": \"250 via mx\\r\\n\"}, {\"line\": 1},"
+      " {\"send\": \"221 bye\\r\\n\"}]");
   Bytes reply = Reply(0, 2);
   AddMX(reply, 10, Label("127.0.0.2", false));  // nothing listens there
   AddMX(reply, 20, Label("127.0.0.1", false));

@@ -27,8 +27,9 @@ std::string Steps(const std::vector<std::string>& steps) {
 
 // The dialogue after EHLO's reply: MAIL, one RCPT, DATA, data, QUIT.
 std::vector<std::string> Rest(const std::string& dataReply = "250 queued as 42\\r\\n") {
-  return {kLine, Send("250 sender ok\\r\\n"), kLine, Send("250 rcpt ok\\r\\n"), kLine, Send("354 go ahead\\r\\n"),
-          kData, Send(dataReply),         kLine, Send("221 bye\\r\\n"),     "{\"close\": 1}"};
+  return {kLine, Send("250 sender ok\\r\\n"), kLine,           Send("250 rcpt ok\\r\\n"),
+          kLine, Send("354 go ahead\\r\\n"),  kData,           Send(dataReply),
+          kLine, Send("221 bye\\r\\n"),       "{\"close\": 1}"};
 }
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -45,9 +46,8 @@ double SecondsOf(const std::function<void()>& f) {
 }  // namespace
 
 TEST_F(MailTest, RefusedEhloFallsBackToHeloOnlyWithoutLogin) {
-  auto server = StartFake(Steps(Join({Send("220 old server\\r\\n"), kLine, Send("502 no ESMTP here\\r\\n"), kLine,
-                                      Send("250 hello\\r\\n")},
-                                     Rest())));
+  auto server = StartFake(Steps(Join(
+      {Send("220 old server\\r\\n"), kLine, Send("502 no ESMTP here\\r\\n"), kLine, Send("250 hello\\r\\n")}, Rest())));
   auto m = Client();
   m->send();
   EXPECT_EQ(m->response(), "250 queued as 42\r\n");
@@ -58,7 +58,8 @@ TEST_F(MailTest, RefusedEhloFallsBackToHeloOnlyWithoutLogin) {
   EXPECT_EQ(lines[1].substr(0, 10), "RECV HELO ");
   EXPECT_EQ(lines[0].substr(10), lines[1].substr(10));
 
-  auto server2 = StartFake(Steps({Send("220 old server\\r\\n"), kLine, Send("502 no ESMTP here\\r\\n"), "{\"hold\": 1}"}));
+  auto server2 =
+      StartFake(Steps({Send("220 old server\\r\\n"), kLine, Send("502 no ESMTP here\\r\\n"), "{\"hold\": 1}"}));
   auto withLogin = Client();
   withLogin->username("user");
   withLogin->password("pw");
@@ -77,10 +78,10 @@ TEST_F(MailTest, LoginNeedsTheMechanismOfferedInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ehloReply);
-    auto server = StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send(c.ehloReply), kLine,
-                                        Send("334 VXNlcm5hbWU6\\r\\n"), kLine, Send("334 UGFzc3dvcmQ6\\r\\n"), kLine,
-                                        Send("235 ok\\r\\n")},
-                                       Rest())));
+    auto server =
+        StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send(c.ehloReply), kLine, Send("334 VXNlcm5hbWU6\\r\\n"),
+                              kLine, Send("334 UGFzc3dvcmQ6\\r\\n"), kLine, Send("235 ok\\r\\n")},
+                             Rest())));
     auto m = Client();
     m->username("someone");
     m->password("pw");
@@ -119,9 +120,10 @@ TEST_F(MailTest, RepliesSplitAnyhowKeepTheirCodesInStep) {
 }
 
 TEST_F(MailTest, OneRefusedRecipientOfTwoStillGetsTheMailToTheOther) {
-  auto server = StartFake(Steps({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n"), kLine, Send("250 ok\\r\\n"),
-                                 kLine, Send("550 no such user\\r\\n"), kLine, Send("250 ok\\r\\n"), kLine,
-                                 Send("354 go\\r\\n"), kData, Send("250 accepted\\r\\n"), kLine, Send("221 bye\\r\\n")}));
+  auto server =
+      StartFake(Steps({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n"), kLine, Send("250 ok\\r\\n"), kLine,
+                       Send("550 no such user\\r\\n"), kLine, Send("250 ok\\r\\n"), kLine, Send("354 go\\r\\n"), kData,
+                       Send("250 accepted\\r\\n"), kLine, Send("221 bye\\r\\n")}));
   auto m = Client();
   m->addrecipient("second@example.test");
   m->send();
@@ -140,8 +142,8 @@ TEST_F(MailTest, FinalReplyFormsThatStillCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto server = StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n"), kLine, Send("250 ok\\r\\n"),
-                                        kLine, Send("250 ok\\r\\n"), kLine, Send("354 go\\r\\n")},
+    auto server = StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n"), kLine,
+                                        Send("250 ok\\r\\n"), kLine, Send("250 ok\\r\\n"), kLine, Send("354 go\\r\\n")},
                                        c.tail)));
     auto m = Client();
     m->send();
@@ -150,8 +152,8 @@ TEST_F(MailTest, FinalReplyFormsThatStillCount) {
 }
 
 TEST_F(MailTest, RefusedDataIsTheServersWord) {
-  auto server = StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n")},
-                                     Rest("554 5.7.1 spam\\r\\n"))));
+  auto server =
+      StartFake(Steps(Join({Send("220 fake\\r\\n"), kLine, Send("250 fake\\r\\n")}, Rest("554 5.7.1 spam\\r\\n"))));
   auto m = Client();
   m->send();
   EXPECT_EQ(m->response(), "554 5.7.1 spam\r\n");
@@ -168,23 +170,43 @@ TEST_F(MailTest, StalledPeersFailWithinTheirWaits) {
     double maxSeconds;
     bool tlsPeer = false;  // the peer completes the handshake first
   } cases[] = {
-      {"silent after connect", {"{\"sleep\": 20000}"}, false, "554 Transaction failed: server connect response error.", 4},
+      {"silent after connect",
+       {"{\"sleep\": 20000}"},
+       false,
+       "554 Transaction failed: server connect response error.",
+       4},
       {"silent mid-handshake", {"{\"sleep\": 20000}"}, true, "554 Transaction failed: server connect error.", 4},
       // A record header announcing 16 KiB, then a byte per 100 ms: every
       // wait sees data, only the handshake's whole deadline ends it.
-      {"trickled handshake", {Send("\\u0016\\u0003\\u0003\\u0040\\u0000"), "{\"trickle\": \"x\", \"every\": 100}"}, true,
-       "554 Transaction failed: server connect error.", 4},
-      {"trickles for ever", {"{\"trickle\": \"2\", \"every\": 100}"}, false,
-       "554 Transaction failed: server connect response error.", 7},
-      {"endless multi-line reply", {"{\"trickle\": \"220-more and more and more text of a reply\\r\\n\", \"every\": 0}"},
-       false, "554 Transaction failed: server connect response error.", 7},
-      {"silent after EHLO", {Send("220 fake\\r\\n"), kLine, "{\"sleep\": 20000}"}, false,
-       "554 Transaction failed: EHLO receipt", 4},
+      {"trickled handshake",
+       {Send("\\u0016\\u0003\\u0003\\u0040\\u0000"), "{\"trickle\": \"x\", \"every\": 100}"},
+       true,
+       "554 Transaction failed: server connect error.",
+       4},
+      {"trickles for ever",
+       {"{\"trickle\": \"2\", \"every\": 100}"},
+       false,
+       "554 Transaction failed: server connect response error.",
+       7},
+      {"endless multi-line reply",
+       {"{\"trickle\": \"220-more and more and more text of a reply\\r\\n\", \"every\": 0}"},
+       false,
+       "554 Transaction failed: server connect response error.",
+       7},
+      {"silent after EHLO",
+       {Send("220 fake\\r\\n"), kLine, "{\"sleep\": 20000}"},
+       false,
+       "554 Transaction failed: EHLO receipt",
+       4},
       // After the handshake, the greeting as one record a byte per 100 ms
       // (over a minute): every wait sees data, only the read's whole
       // deadline ends it.
-      {"trickled TLS record", {"{\"record\": \"220 " + greeting + "\\r\\n\", \"every\": 100}"}, true,
-       "554 Transaction failed: server connect response error.", 4, true},
+      {"trickled TLS record",
+       {"{\"record\": \"220 " + greeting + "\\r\\n\", \"every\": 100}"},
+       true,
+       "554 Transaction failed: server connect response error.",
+       4,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,9 +261,10 @@ TEST_F(MailTest, TlsOneOneServerIsRefused) {
   vigiltest::WriteFile(emptyConf, "");
   setenv("OPENSSL_CONF", emptyConf.c_str(), 1);
   InstallClientFiles();
-  auto server = StartFake(Steps({Send("220 fake\\r\\n"), "{\"hold\": 1}"}),
-                          {"--tls-cert", m_certs + "/server.pem", "--tls-key", m_certs + "/server.key", "--tls-max", "1.1"},
-                          {"OPENSSL_CONF=" + emptyConf});
+  auto server =
+      StartFake(Steps({Send("220 fake\\r\\n"), "{\"hold\": 1}"}),
+                {"--tls-cert", m_certs + "/server.pem", "--tls-key", m_certs + "/server.key", "--tls-max", "1.1"},
+                {"OPENSSL_CONF=" + emptyConf});
   // The peer really speaks TLS 1.1 to a client that allows it.
   std::string out;
   vigiltest::RunCommand("echo | OPENSSL_CONF=" + emptyConf + " openssl s_client -connect 127.0.0.1:" +

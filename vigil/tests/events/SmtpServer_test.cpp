@@ -70,7 +70,9 @@ TEST_F(MailTest, CapturedMailAsAReaderSeesIt) {
   smtpkit::mailer m(false, static_cast<unsigned short>(m_port));
   m.setwaits(FastWaits());
   m.setserver("127.0.0.1");
-  m.setsender("Kamera \xc3\x9c" "berwachung <nvr@example.test>");
+  m.setsender(
+      "Kamera \xc3\x9c"
+      "berwachung <nvr@example.test>");
   m.addrecipient("first@example.test");
   m.addrecipient("Second <second@example.test>", smtpkit::mailer::TO);
   m.addrecipient("copy@example.test", smtpkit::mailer::Cc);
@@ -86,7 +88,8 @@ TEST_F(MailTest, CapturedMailAsAReaderSeesIt) {
             "RCPT copy@example.test\nRCPT hidden@example.test\n");
   auto f = ParseMail(1);
   std::string headers;
-  for (auto it = f.equal_range("HEADER").first; it != f.equal_range("HEADER").second; ++it) headers += it->second + "\n";
+  for (auto it = f.equal_range("HEADER").first; it != f.equal_range("HEADER").second; ++it)
+    headers += it->second + "\n";
   EXPECT_NE(headers.find("From 'nvr@example.test (=?utf-8?b?"), std::string::npos) << headers;
   EXPECT_NE(headers.find("Reply-To 'nvr@example.test'"), std::string::npos) << headers;
   EXPECT_NE(headers.find("To 'first@example.test,\\r\\n second@example.test'"), std::string::npos) << headers;
@@ -94,7 +97,8 @@ TEST_F(MailTest, CapturedMailAsAReaderSeesIt) {
   EXPECT_EQ(headers.find("hidden"), std::string::npos) << headers;
   EXPECT_EQ(headers.find("Bcc"), std::string::npos) << headers;
   // The name keeps the space in front of "<".
-  EXPECT_EQ(One(f, "FROMNAME"), Hex("Kamera \xc3\x9c" "berwachung "));
+  EXPECT_EQ(One(f, "FROMNAME"), Hex("Kamera \xc3\x9c"
+                                    "berwachung "));
   EXPECT_EQ(One(f, "SUBJECT"), Hex(subject));
   EXPECT_NE(One(f, "DATE").find("T"), std::string::npos) << One(f, "DATE");
 
@@ -112,14 +116,14 @@ TEST_F(MailTest, SendMailIsOneOnlyForAFinal250) {
   CEventHandler handler;
   handler.SetWaits(FastWaits());
   std::string port = std::to_string(m_port);
-  EXPECT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", "a@example.test;\nb@example.test;;", "Subject",
-                             "Body", "", 1, "u1", "pw", static_cast<unsigned long>(m_port), 0),
+  EXPECT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", "a@example.test;\nb@example.test;;", "Subject", "Body",
+                             "", 1, "u1", "pw", static_cast<unsigned long>(m_port), 0),
             1)
       << handler.LastResponse();
   EXPECT_EQ(Envelope(1), "FROM nvr@example.test\nRCPT a@example.test\nRCPT b@example.test\n");
   EXPECT_EQ(One(ParseMail(1), "HTML"), Hex("Body"));
-  ASSERT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", "a@example.test", "S", "one\r\ntwo\nthree", "", 1,
-                             "u1", "pw", static_cast<unsigned long>(m_port), 0),
+  ASSERT_EQ(handler.SendMail("127.0.0.1", "nvr@example.test", "a@example.test", "S", "one\r\ntwo\nthree", "", 1, "u1",
+                             "pw", static_cast<unsigned long>(m_port), 0),
             1);
   // Line feeds become "<br>"; the carriage return stays.
   EXPECT_EQ(One(ParseMail(2), "HTML"), Hex("one\r<br>two<br>three"));
@@ -217,9 +221,9 @@ TEST_F(MailTest, StarttlsOnlyServerWithLoginGetsNoCredential) {
   EXPECT_EQ(m->response(), "554 smtpkit only handles LOGIN or PLAIN authentication at present!");
   std::string wire = Wire();
   EXPECT_NE(wire.find("EHLO "), std::string::npos) << wire;
-  for (const std::string& secret : {std::string("someone"), std::string("hush-secret"),
-                                    smtpkit::base64encode(std::string("someone"), false),
-                                    smtpkit::base64encode(std::string("hush-secret"), false)}) {
+  for (const std::string& secret :
+       {std::string("someone"), std::string("hush-secret"), smtpkit::base64encode(std::string("someone"), false),
+        smtpkit::base64encode(std::string("hush-secret"), false)}) {
     EXPECT_EQ(wire.find(secret), std::string::npos) << secret;
   }
   EXPECT_EQ(server->Count("AUTH "), 0u);

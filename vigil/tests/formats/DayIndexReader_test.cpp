@@ -29,7 +29,7 @@ std::vector<std::string> Read(const std::string& text, const RcdReadOptions& opt
 TEST(DayIndexReader, EachOptionTakesItsLines) {
   const std::string longName(90, 'n');
   const std::string text = std::string("garbage\n") + kGood +
-                           "3,2010/03/04,10:06:00.000,2010/03/04,10:07:00.000,10/b.dat\n"  // not a writer's name
+                           "3,2010/03/04,10:06:00.000,2010/03/04,10:07:00.000,10/b.dat\n"         // not a writer's name
                            "0,2010/0,2010/03/04,10:08:00.000,2010/03/04,10:09:00.000,10/c.dat\n"  // a torn piece first
                            "1,2010/03/04,10:10:00.000,2010/03/04,10:11:00.000,10/" +
                            longName + "\n" + "2,2010/03/04,10:12:00.000,2010/03/04,10:13:00.000,10/d.dat";

@@ -34,18 +34,30 @@ TEST(RecordLogReader, EachWayTakesItsLines) {
     Lines strict, resync, archive;
     int strictBad;
   } cases[] = {
-      {"a whole line", "2010/03/04,13:05:09,2,1\n", {"2 03/04 13:05:09 1"}, {"2 03/04 13:05:09 1"},
-       {"2 03/04 13:05:09 1"}, 0},
-      {"garbage glued in front", "xx#2010/03/04,13:05:09,2,1\n", {"2 03/04 13:05:09 1"}, {"2 03/04 13:05:09 1"},
-       {"2 03/04 13:05:09 1"}, 1},
+      {"a whole line",
+       "2010/03/04,13:05:09,2,1\n",
+       {"2 03/04 13:05:09 1"},
+       {"2 03/04 13:05:09 1"},
+       {"2 03/04 13:05:09 1"},
+       0},
+      {"garbage glued in front",
+       "xx#2010/03/04,13:05:09,2,1\n",
+       {"2 03/04 13:05:09 1"},
+       {"2 03/04 13:05:09 1"},
+       {"2 03/04 13:05:09 1"},
+       1},
       {"a day no calendar has, an operation none is",
        "2010/02/30,10:00:00,4,1\n2010/03/04,10:00:00,4,7\n",
        {},
        {},
        {},
        2},
-      {"a two-digit channel", "2010/03/04,10:00:00,12,1\n2010/03/04,10:00:01,1,1\n", {"1 03/04 10:00:01 1"},
-       {"1 03/04 10:00:01 1"}, {"1 03/04 10:00:01 1"}, 1},
+      {"a two-digit channel",
+       "2010/03/04,10:00:00,12,1\n2010/03/04,10:00:01,1,1\n",
+       {"1 03/04 10:00:01 1"},
+       {"1 03/04 10:00:01 1"},
+       {"1 03/04 10:00:01 1"},
+       1},
       {"a last line without its line feed", "2010/03/04,10:00:00,1,1", {}, {}, {}, 1},
   };
   for (const Case& c : cases) {
@@ -95,8 +107,9 @@ TEST(RecordLogReader, ADamagedPieceCostsOnlyItsOwnLine) {
 TEST(RecordLogReader, ARewriteIsGivenThePiecesNoWayReads) {
   vigiltest::CTestRoot root;
   const std::string path = root.Dir() + "/record.log";
-  vigiltest::WriteFile(path, "2010/03/04,13:0\n2010/03/04,13:07:00,1,1\n\n2010/02/30,10:00:00,4,1\n"
-                             "2010/03/04,13:08:00,5,5\n2010/03/04,13:1");
+  vigiltest::WriteFile(path,
+                       "2010/03/04,13:0\n2010/03/04,13:07:00,1,1\n\n2010/02/30,10:00:00,4,1\n"
+                       "2010/03/04,13:08:00,5,5\n2010/03/04,13:1");
   Lines taken;
   std::vector<std::string> unread;
   ASSERT_TRUE(ScanRecordLogRecords(
@@ -140,9 +153,9 @@ TEST(DayIndexWriter, ALineKeptIsWrittenAsItWasRead) {
     size_t at = 0;
     RcdScanLine line;
     ASSERT_TRUE(ScanRcdLine(written, at, line));
-    EXPECT_EQ(written, std::string(FormatRcdLine(line.camera, ToRecordTime(line.start), ToRecordTime(line.end),
-                                                 line.token)
-                                       .c_str()));
+    EXPECT_EQ(
+        written,
+        std::string(FormatRcdLine(line.camera, ToRecordTime(line.start), ToRecordTime(line.end), line.token).c_str()));
   }
 }
 

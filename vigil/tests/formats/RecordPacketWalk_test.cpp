@@ -111,26 +111,39 @@ std::vector<Case> Cases() {
       {"cut last packet: its data runs past the end",
        H264().Packet12(kPACKET_TYPE_I, 0, 100).Packet(12, kPACKET_TYPE_P, 33, 50, 0, 20),
        {TRUE, 1, 64 + 112, false, 2, {"112v1a0", "0v1a0"}}},
-      {"last header cut short", H264().Packet12(kPACKET_TYPE_I, 0, 100).Raw({0xFF, 0x01, 2, 0, 0}),
+      {"last header cut short",
+       H264().Packet12(kPACKET_TYPE_I, 0, 100).Raw({0xFF, 0x01, 2, 0, 0}),
        {TRUE, 1, 64 + 112, false, 1, {"112v1a0"}}},
       {"a whole packet past the 16 MiB cap, then one more",
-       H264().Packet(12, kPACKET_TYPE_I, 0, 100, 0, 100).Packet(12, kPACKET_TYPE_P, 33, kOverCap, 0, 0)
-           .Sparse(kOverCap).Packet12(kPACKET_TYPE_P, 33, 10),
+       H264()
+           .Packet(12, kPACKET_TYPE_I, 0, 100, 0, 100)
+           .Packet(12, kPACKET_TYPE_P, 33, kOverCap, 0, 0)
+           .Sparse(kOverCap)
+           .Packet12(kPACKET_TYPE_P, 33, 10),
        {TRUE, 3, 64 + 112 + 12 + kOverCap + 22, false, 2, {"112v1a0", "0v1a0"}}},
       {"a packet tag that is neither FF 01 nor the tail's",
        H264().Packet12(kPACKET_TYPE_I, 0, 100).Raw(Bytes(12, 0x33)),
        {TRUE, 1, 64 + 112, false, 1, {"112v1a0"}}},
       {"audio in front of video",
-       H264().Packet12(kPACKET_TYPE_I, 0, 100).Packet12(kPACKET_TYPE_AUDIO, 0, 20).Packet12(kPACKET_TYPE_P, 33, 10)
+       H264()
+           .Packet12(kPACKET_TYPE_I, 0, 100)
+           .Packet12(kPACKET_TYPE_AUDIO, 0, 20)
+           .Packet12(kPACKET_TYPE_P, 33, 10)
            .Raw(kMarker),
        {TRUE, 3, 64 + 112 + 32 + 22, true, 2, {"112v1a0", "54v1a1"}}},
       {"VIVO: offset and bitstream size wrap past 32 bits",
-       FileBytes().Header("VIVO", 64, 2).Packet(40, kPACKET_TYPE_I, 0, 8, 0, 8)
-           .Packet(40, kPACKET_TYPE_P, 33, 0x10, 0xFFFFFFF8, 8).Packet(40, kPACKET_TYPE_P, 33, 4, 0, 4),
+       FileBytes()
+           .Header("VIVO", 64, 2)
+           .Packet(40, kPACKET_TYPE_I, 0, 8, 0, 8)
+           .Packet(40, kPACKET_TYPE_P, 33, 0x10, 0xFFFFFFF8, 8)
+           .Packet(40, kPACKET_TYPE_P, 33, 4, 0, 4),
        {TRUE, 1, 64 + 48, false, 2, {"48v1a0", "0v1a0"}}},
       {"VIVO without the type-2 header: packets from 12",
-       FileBytes().Header("VIVO", 12, 1).Packet(40, kPACKET_TYPE_I, 0, 30, 0, 30)
-           .Packet(40, kPACKET_TYPE_P, 33, 20, 0, 20).Raw(kMarker),
+       FileBytes()
+           .Header("VIVO", 12, 1)
+           .Packet(40, kPACKET_TYPE_I, 0, 30, 0, 30)
+           .Packet(40, kPACKET_TYPE_P, 33, 20, 0, 20)
+           .Raw(kMarker),
        {TRUE, 0, 64, false, 2, {"70v1a0", "60v1a0"}}},
       {"ZYLO: 12-byte header, packets from 12",
        FileBytes().Header("ZYLO", 12).Packet12(kPACKET_TYPE_I, 0, 100).Packet12(kPACKET_TYPE_P, 33, 50),
@@ -226,25 +239,33 @@ TEST(RecordPacketWalkTest, APictureStartsAtItsFirstSliceOrThePreviousKeyPicture)
   // The slice's NAL header (5: key picture, 1: other), then
   // first_mb_in_slice coded ue(v): 0x80 for 0, 0x40 for 1.
   auto slice = [](FileBytes& f, WORD type, bool first) {
-    const Bytes unit = {0, 0, 0, 1, static_cast<BYTE>(type == kPACKET_TYPE_I ? 0x65 : 0x41),
-                        static_cast<BYTE>(first ? 0x88 : 0x40), 0x11, 0x22, 0x33, 0x44};
+    const Bytes unit = {0,
+                        0,
+                        0,
+                        1,
+                        static_cast<BYTE>(type == kPACKET_TYPE_I ? 0x65 : 0x41),
+                        static_cast<BYTE>(first ? 0x88 : 0x40),
+                        0x11,
+                        0x22,
+                        0x33,
+                        0x44};
     const size_t at = f.bytes.size();
     f.Packet12(type, type == kPACKET_TYPE_AUDIO ? 0 : 40, static_cast<DWORD>(unit.size()));
     std::copy(unit.begin(), unit.end(), f.bytes.begin() + static_cast<long>(at + 12));
   };
   FileBytes f = H264();
-  slice(f, kPACKET_TYPE_I, true);    // 0  key picture, first slice
-  slice(f, kPACKET_TYPE_I, false);   // 1  its second
-  slice(f, kPACKET_TYPE_P, true);    // 2  P picture, first slice
-  slice(f, kPACKET_TYPE_P, false);   // 3  its second
+  slice(f, kPACKET_TYPE_I, true);      // 0  key picture, first slice
+  slice(f, kPACKET_TYPE_I, false);     // 1  its second
+  slice(f, kPACKET_TYPE_P, true);      // 2  P picture, first slice
+  slice(f, kPACKET_TYPE_P, false);     // 3  its second
   slice(f, kPACKET_TYPE_AUDIO, true);  // 4  audio
-  slice(f, kPACKET_TYPE_I, false);   // 5  key picture without its first slice
-  slice(f, kPACKET_TYPE_I, false);   // 6  its third
-  slice(f, kPACKET_TYPE_P, true);    // 7  P picture
-  slice(f, kPACKET_TYPE_I, true);    // 8  key picture, first slice
+  slice(f, kPACKET_TYPE_I, false);     // 5  key picture without its first slice
+  slice(f, kPACKET_TYPE_I, false);     // 6  its third
+  slice(f, kPACKET_TYPE_P, true);      // 7  P picture
+  slice(f, kPACKET_TYPE_I, true);      // 8  key picture, first slice
   slice(f, kPACKET_TYPE_AUDIO, true);  // 9  audio between its slices
-  slice(f, kPACKET_TYPE_I, false);   // 10 its second
-  slice(f, kPACKET_TYPE_P, false);   // 11 a P picture's later slice
+  slice(f, kPACKET_TYPE_I, false);     // 10 its second
+  slice(f, kPACKET_TYPE_P, false);     // 11 a P picture's later slice
   vigiltest::CTestRoot root;
   const std::string path = root.Dir() + "/sliced.dat";
   ASSERT_TRUE(f.Write(path));

@@ -88,8 +88,10 @@ TEST(DayScheduleTest, QueriesByOperationAndBySlice) {
   struct Case {
     CDateTime at;
     ScheduleOperation op;
-  } cases[] = {{T(7, 59, 59), kSCHEDULE_OPERATION_NONE}, {T(8, 0), kSCHEDULE_OPERATION_RECORD_ONLY},
-               {T(12, 0), kSCHEDULE_OPERATION_RECORD_ON_EVENT}, {T(23, 59, 59), kSCHEDULE_OPERATION_NONE}};
+  } cases[] = {{T(7, 59, 59), kSCHEDULE_OPERATION_NONE},
+               {T(8, 0), kSCHEDULE_OPERATION_RECORD_ONLY},
+               {T(12, 0), kSCHEDULE_OPERATION_RECORD_ON_EVENT},
+               {T(23, 59, 59), kSCHEDULE_OPERATION_NONE}};
   for (const Case& c : cases) {
     EXPECT_TRUE(d.Query(c.at, op));
     EXPECT_EQ(c.op, op);

@@ -52,8 +52,8 @@ std::string ScheduleFile() {
         char line[96];
         const int b = slot * 10, e = b + 10;
         const bool event = (slot + ch) % 3 == 0;
-        snprintf(line, sizeof(line), "<Slice>%02d:%02d-%02d:%02d=%s:::0,2,2</Slice>\n", b / 60, b % 60, e / 60,
-                 e % 60, event ? "E::B00012I0" : "A");
+        snprintf(line, sizeof(line), "<Slice>%02d:%02d-%02d:%02d=%s:::0,2,2</Slice>\n", b / 60, b % 60, e / 60, e % 60,
+                 event ? "E::B00012I0" : "A");
         std::string l = line;
         if (event) l.replace(l.find(":::0,2,2"), 8, std::to_string(ch % 4) + ":0,2,2");
         text += l;
@@ -87,10 +87,10 @@ TEST(RecordCrashTest, SigkillLosesOnlyWhatTheWriteBuffersHeld) {
   vigiltest::WriteFile(root.Path("/etc/nvr/iobox.ini"),
                        "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n");
   const time_t t0 = LocalTime(2010, 3, 4, 23, 40, 0);
-  std::map<int, std::set<uint32_t>> acked;    // every run's acknowledged packets
-  std::map<int, std::set<uint32_t>> excused;  // lost within the bound at an earlier kill
+  std::map<int, std::set<uint32_t>> acked;                           // every run's acknowledged packets
+  std::map<int, std::set<uint32_t>> excused;                         // lost within the bound at an earlier kill
   std::map<uint32_t, std::map<int, std::vector<uint32_t>>> runAcks;  // by first sequence number, channel
-  bool stepped = false;  // a run so far set the clock
+  bool stepped = false;                                              // a run so far set the clock
   for (int run = 0; run < runs; ++run) {
     const int seed = firstSeed + run;
     SCOPED_TRACE("replay with VIGIL_CRASH_SEED=" + std::to_string(seed) + " VIGIL_CRASH_RUNS=1 after " +
@@ -159,7 +159,8 @@ TEST(RecordCrashTest, SigkillLosesOnlyWhatTheWriteBuffersHeld) {
       for (const auto& m : missing) {
         const std::vector<uint32_t>& lost = m.second;
         const std::vector<uint32_t>& mine = runAcks[m.first][ch];
-        ASSERT_TRUE(std::equal(lost.begin(), lost.end(), mine.end() - static_cast<long>(std::min(lost.size(), mine.size()))))
+        ASSERT_TRUE(
+            std::equal(lost.begin(), lost.end(), mine.end() - static_cast<long>(std::min(lost.size(), mine.size()))))
             << "lost packets are not the newest of their run: first lost " << lost[0];
         // Each packet is its header and a payload of at least 100 bytes.
         ASSERT_LE(lost.size() * (12 + 12 + 100), CRecordFileWriter::kBufferSize + 12 + 12 + 3000)

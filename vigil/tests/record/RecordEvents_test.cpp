@@ -293,7 +293,7 @@ TEST_F(EventTest, CameraMotionAndInputItemsFire) {
   struct Case {
     const char* name;
     int type, pin;
-    int motionCam;      // the camera with motion, -1 for none
+    int motionCam;        // the camera with motion, -1 for none
     DWORD alert, enable;  // camera 3's inputs
     bool fires;
   } cases[] = {

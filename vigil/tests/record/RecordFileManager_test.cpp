@@ -267,8 +267,8 @@ TEST_F(RecordManagerTest, AFileIsDatedByItsPicturesOwnTimes) {
       const PacketType type = i == 0 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
       SyntheticPacket p = MakePacket(ch, static_cast<uint32_t>(i), type, i == 0 ? 0 : 40, 40);
       const DWORD own = GetMsCount() - static_cast<DWORD>(c.firstLagMs - 40LL * i);
-      m.FrameSink()->HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type,
-                                  FALSE, own);
+      m.FrameSink()->HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE,
+                                  own);
     }
     m.Stop(ch);
     EXPECT_EQ(c.line, vigiltest::ReadFile(Store() + "/20100304/C0000" + std::to_string(ch) + ".rcd"));
@@ -411,8 +411,8 @@ TEST_F(RecordManagerTest, BadInputIsRefusedWithoutHarm) {
   // The frame path's size field disagreeing with the bytes: the stored one counts.
   p = MakePacket(0, 1, kPACKET_TYPE_I, 0, 10);
   RecordPutDword(p.header + 8, 3);
-  EXPECT_TRUE(m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), kPACKET_TYPE_I,
-                             FALSE, 0));
+  EXPECT_TRUE(
+      m.HandlePacket(0, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), kPACKET_TYPE_I, FALSE, 0));
   m.StopAll();
   EXPECT_TRUE(Findings(Store()).empty());
   EXPECT_EQ(1u, RecordedSequence({Store()}, 0).size());

@@ -37,7 +37,7 @@ struct JournalOp {
   JournalOp(Kind k, const std::string& p) : kind(k), path(p) {}
   std::string path, to;
   size_t offset = 0;
-  std::string data;  // written bytes; for kTruncate its size() is unused
+  std::string data;   // written bytes; for kTruncate its size() is unused
   size_t length = 0;  // kTruncate
 };
 
@@ -79,7 +79,9 @@ class CJournalStoreIO : public IStoreFileIO {
     }
     return w;
   }
-  long ReadAt(int fd, void* data, size_t n, off_t offset) override { return PosixStoreIO().ReadAt(fd, data, n, offset); }
+  long ReadAt(int fd, void* data, size_t n, off_t offset) override {
+    return PosixStoreIO().ReadAt(fd, data, n, offset);
+  }
   int DataSync(int fd) override { return Synced(fd, PosixStoreIO().DataSync(fd)); }
   int Sync(int fd) override { return Synced(fd, PosixStoreIO().Sync(fd)); }
   int Close(int fd) override {
@@ -227,7 +229,8 @@ TEST(RecordPowerLossTest, CrashImagesRepairToACheckedStore) {
   }
   vigiltest::WriteFile(scheduleIni, oldSchedule);
   vigiltest::WriteFile(root.Path("/etc/nvr/recordingmode.ini"), "[RecordingMode]\nMode=Schedule\n");
-  vigiltest::WriteFile(root.Path("/etc/nvr/iobox.ini"), "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n");
+  vigiltest::WriteFile(root.Path("/etc/nvr/iobox.ini"),
+                       "[INFORMATION]\nIOBOXCount=1\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n");
   g_statInfo.g_IOBOXDeviceID[0] = 12;
   g_InputPinEnable[MAX_NUM_OF_IPCAM] = 1;
 
@@ -298,7 +301,8 @@ TEST(RecordPowerLossTest, CrashImagesRepairToACheckedStore) {
     const std::string volume = root.MakeVolume();
     root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", volume);
     for (const std::string& d : dirs) {
-      if (d.compare(0, store.size() + 1, store + "/") == 0) vigiltest::MakeDirs(volume + "/" + d.substr(store.size() + 1));
+      if (d.compare(0, store.size() + 1, store + "/") == 0)
+        vigiltest::MakeDirs(volume + "/" + d.substr(store.size() + 1));
     }
     for (const auto& f : files) {
       const std::string path = volume + "/" + f.first;
@@ -312,8 +316,7 @@ TEST(RecordPowerLossTest, CrashImagesRepairToACheckedStore) {
         ReadDayIndex((store + "/" + day + "/" + ChannelFolderName(ch).c_str() + ".rcd").c_str(), lines);
         for (const RcdEntry& e : lines) {
           std::vector<std::string> findings;
-          EXPECT_TRUE(CheckRecordFile((store + "/" + day + "/" + e.RelativePath()).c_str(), findings))
-              << findings[0];
+          EXPECT_TRUE(CheckRecordFile((store + "/" + day + "/" + e.RelativePath()).c_str(), findings)) << findings[0];
         }
       }
     }

@@ -36,7 +36,7 @@ TEST(RecordQueueTest, AFullQueueHoldsNoMoreOfTheHeapThanItsBound) {
     memcpy(head, &h, sizeof(head));
     auto hand = [&] {
       return queue.HandlePacket(0, head, 12, data.data(), static_cast<int>(payload), kPACKET_TYPE_I, FALSE,
-                               GetMsCount());
+                                GetMsCount());
     };
     ASSERT_TRUE(hand());
     ASSERT_TRUE(writer.gate.Held(5000));

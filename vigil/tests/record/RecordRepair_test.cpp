@@ -98,11 +98,11 @@ TEST_F(RepairTest, OpenOperationsGetAStopLineAfterTheLastTimeTheStoreShows) {
   vigiltest::MakeDirs(day);
   WriteFile(day + "/record.log",
             "2010/03/04,13:00:00,2,1\n"
-            "2010/03/04,13:05:09,2,5\n"   // channel 2 left recording on events
+            "2010/03/04,13:05:09,2,5\n"  // channel 2 left recording on events
             "2010/03/04,13:00:00,3,1\n"
-            "2010/03/04,13:06:00,3,0\n"   // channel 3 stopped
-            "2010/03/04,13:07:00,4,1\n"   // channel 4 without index lines
-            "2010/0#"                     // a stray character: the reader starts again after it
+            "2010/03/04,13:06:00,3,0\n"  // channel 3 stopped
+            "2010/03/04,13:07:00,4,1\n"  // channel 4 without index lines
+            "2010/0#"                    // a stray character: the reader starts again after it
             "2010/03/04,13:20:00,6,5\n");
   WriteFile(day + "/C00002.rcd",
             "2,2010/03/04,13:00:00.000,2010/03/04,13:05:00.000,13/C00002A20100304130000000.dat\n"
@@ -173,10 +173,10 @@ TEST_F(RepairTest, OrphansAreCompletedAsANormalCloseWouldHave) {
     const char* ms;
     std::string bytes;
   } orphans[] = {
-      {"100", twin.substr(0, lastPacket + 20)},   // cut inside the last packet
-      {"200", twin.substr(0, packetsEnd + 30)},   // cut inside the tail
-      {"300", twin},                              // whole, without its line
-      {"400", twin.substr(0, 64 + 5)},            // no whole I-frame: removed
+      {"100", twin.substr(0, lastPacket + 20)},  // cut inside the last packet
+      {"200", twin.substr(0, packetsEnd + 30)},  // cut inside the tail
+      {"300", twin},                             // whole, without its line
+      {"400", twin.substr(0, 64 + 5)},           // no whole I-frame: removed
   };
   for (const Orphan& o : orphans) WriteFile(day + "/C00000/13/C00000A20100304130000" + o.ms + ".dat", o.bytes);
 
@@ -190,7 +190,8 @@ TEST_F(RepairTest, OrphansAreCompletedAsANormalCloseWouldHave) {
   RecordFileScan cut;
   ASSERT_TRUE(ScanRecordFile((day + "/C00000/13/C00000A20100304130000100.dat").c_str(), cut));
   EXPECT_EQ(scan.packets.size() - 1, cut.packets.size());
-  EXPECT_EQ(twin.substr(0, lastPacket), ReadFile(day + "/C00000/13/C00000A20100304130000100.dat").substr(0, lastPacket));
+  EXPECT_EQ(twin.substr(0, lastPacket),
+            ReadFile(day + "/C00000/13/C00000A20100304130000100.dat").substr(0, lastPacket));
   // Their index lines end at their start plus their video time.
   std::vector<RcdEntry> index;
   ReadDayIndex((day + "/C00000.rcd").c_str(), index);
@@ -222,8 +223,8 @@ TEST_F(RepairTest, OrphansAndOpenOperationsInAnOlderDayAreRepaired) {
   WriteFile(Store() + "/20100304/C00003.rcd", "3,2010/03/04,13:0");
   for (const char* later : {"20100310", "20100311"}) {
     vigiltest::MakeDirs(Store() + "/" + later);
-    WriteFile(Store() + "/" + later + "/record.log", std::string(later).substr(0, 4) + "/03/" +
-                                                         std::string(later).substr(6, 2) + ",10:00:00,1,0\n");
+    WriteFile(Store() + "/" + later + "/record.log",
+              std::string(later).substr(0, 4) + "/03/" + std::string(later).substr(6, 2) + ",10:00:00,1,0\n");
   }
   m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 14, 0, 0));
   CRecordFileManager m;
@@ -471,7 +472,7 @@ TEST_F(RepairTest, ALateRepairThatLosesItsDiskRunsWholeWhenTheDiskIsBack) {
       m_root.SetVolume(kVolume, m_root.VolumeDir());
       appends = 0;
       ASSERT_TRUE(m.Storage().UpdateLocation());  // the tick's check, its repair still to come
-      f.Run(50, false);                            // the run's lines wait for the repair
+      f.Run(50, false);                           // the run's lines wait for the repair
       if (back == 0) {
         // A switch to event recording: its pair waits behind the start.
         SchedSlice events;
@@ -479,8 +480,8 @@ TEST_F(RepairTest, ALateRepairThatLosesItsDiskRunsWholeWhenTheDiskIsBack) {
         events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;
         ASSERT_TRUE(m.SwitchOperation(0, &events));
       }
-      m.HandleRecycle(QvWallSeconds());            // the repair, the disk dropping out in it
-      m.HandleRecycle(QvWallSeconds());            // the next tick, the disk still gone or back
+      m.HandleRecycle(QvWallSeconds());  // the repair, the disk dropping out in it
+      m.HandleRecycle(QvWallSeconds());  // the next tick, the disk still gone or back
     }
     EXPECT_EQ(c.flaps, flaps);
     f.Run(50, false);
@@ -569,11 +570,11 @@ TEST_F(RepairTest, ALateVolumeEndsTheCrashedRunAtItsLastPicture) {
       const char* const cutText[] = {"", "tail written, ", "volume gone after the tail, "};
       SCOPED_TRACE(std::string(down.torn ? "torn, " : "whole, ") + cutText[down.cut] + "restart at " + down.start +
                    ", " +
-                   (tick == kMountedAtStart          ? "mounted at start-up"
+                   (tick == kMountedAtStart         ? "mounted at start-up"
                     : tick == kStartedBeforeTheDisk ? "started before the disk, then the tick"
                     : tick == kBeforeTheStart       ? "tick before the start"
-                    : tick == kAfterTheStart  ? "tick after the start"
-                                              : "tick after the first file"));
+                    : tick == kAfterTheStart        ? "tick after the start"
+                                                    : "tick after the first file"));
       m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", m_root.VolumeDir());
       crash(down.torn, down.cut);
       if (tick != kMountedAtStart) m_root.SetVolume("/mnt/HD/HD_a2/VIDEODATA", "");
@@ -637,8 +638,10 @@ TEST_F(RepairTest, ALateVolumesScanHoldsUpNoReceiver) {
         WriteFile(dayFolder + "/" + e.RelativePath(), sample);
         index += FormatRcdLine(e).c_str();
       }
-      WriteFile(DayIndexPath(Store() + "/" + DayFolderName(RecordTime::FromTimeT(LocalTime(2010, 1, day, 0, 0, 0), 0)).c_str(), ch),
-                index);
+      WriteFile(
+          DayIndexPath(
+              Store() + "/" + DayFolderName(RecordTime::FromTimeT(LocalTime(2010, 1, day, 0, 0, 0), 0)).c_str(), ch),
+          index);
     }
   }
   CrashLeftovers(LocalTime(2010, 1, 31, 13, 0, 0), 200);
@@ -721,7 +724,7 @@ TEST_F(RepairTest, ADamagedOrphanKeepsEveryReadablePacket) {
   auto packetBytes = [&](size_t i) { return scan.packets[i].headerSize + scan.packets[i].size; };
   struct Case {
     const char* what;
-    size_t damaged;        // packet whose header is overwritten
+    size_t damaged;  // packet whose header is overwritten
     char fill;
     std::vector<uint32_t> kept;
     size_t asideBytes;

@@ -81,7 +81,7 @@ TEST_F(StorageTest, CheckOutcomesFollowTheSpaceMarks) {
   } cases[] = {
       {12600, false, TRUE, STORAGE_PARAM::SP_SUCCESS, true},  // above the low mark 12500: quick path
       {12000, false, FALSE, STORAGE_PARAM::SP_NEEDRECYCLE, true},
-      {3000, false, FALSE, STORAGE_PARAM::SP_VERYLOWFREEDISK, true},  // below the exhausted mark 3333
+      {3000, false, FALSE, STORAGE_PARAM::SP_VERYLOWFREEDISK, true},   // below the exhausted mark 3333
       {500000, true, FALSE, STORAGE_PARAM::SP_VERYLOWFREEDISK, true},  // no figures: low and exhausted
       {500000, false, TRUE, STORAGE_PARAM::SP_SUCCESS, true},
   };

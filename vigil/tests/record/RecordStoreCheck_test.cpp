@@ -52,8 +52,9 @@ TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
   // line, a torn record.log line, two starts in a row, a changed byte.
   const std::string day = store + "/20100304";
   std::string rcd = vigiltest::ReadFile(day + "/C00000.rcd");
-  vigiltest::WriteFile(day + "/C00000.rcd",
-                       rcd + "garbage\n0,2010/03/04,14:00:00.000,2010/03/04,14:01:00.000,14/C00000A20100304140000000.dat\n");
+  vigiltest::WriteFile(
+      day + "/C00000.rcd",
+      rcd + "garbage\n0,2010/03/04,14:00:00.000,2010/03/04,14:01:00.000,14/C00000A20100304140000000.dat\n");
   vigiltest::MakeDirs(day + "/C00003/13");
   vigiltest::WriteFile(day + "/C00003/13/C00003A20100304130000000.dat", "QVMJ");
   std::string log = vigiltest::ReadFile(day + "/record.log");
@@ -68,7 +69,7 @@ TEST(RecordStoreCheckTest, FindsEachDamageAndExitsCleanOnlyWhenClean) {
   RecordCheckOptions withOrphans;
   withOrphans.orphans = true;
   EXPECT_FALSE(CheckRecordStore(store.c_str(), withOrphans, findings));
-  const char* expected[] = {"1 unreadable lines", "names a missing file", "no day index line names it",
+  const char* expected[] = {"1 unreadable lines", "names a missing file",  "no day index line names it",
                             "is 9 bytes, not 24", "operation 1 follows 1", "digest does not check"};
   for (const char* e : expected) {
     size_t hits = 0;

@@ -29,9 +29,7 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(s.begin(), s.end());
 }
 
-void WriteAll(const std::string& path, const Bytes& b) {
-  vigiltest::WriteFile(path, std::string(b.begin(), b.end()));
-}
+void WriteAll(const std::string& path, const Bytes& b) { vigiltest::WriteFile(path, std::string(b.begin(), b.end())); }
 
 Bytes TailOf(const std::vector<IFrameInfo>& index, DWORD camId = 7) {
   qv::MD5_CTX ctx;
@@ -48,8 +46,8 @@ std::string WriteSample(const std::string& dir, DWORD camId = 12) {
   w.Write(header.data(), header.size());
   w.EndPacket();
   std::vector<IFrameInfo> index;
-  const PacketType types[] = {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_AG711, kPACKET_TYPE_P, kPACKET_TYPE_I,
-                              kPACKET_TYPE_P};
+  const PacketType types[] = {kPACKET_TYPE_I, kPACKET_TYPE_P, kPACKET_TYPE_AG711,
+                              kPACKET_TYPE_P, kPACKET_TYPE_I, kPACKET_TYPE_P};
   DWORD time = 0;
   uint32_t seq = 0;
   for (PacketType t : types) {
@@ -117,11 +115,15 @@ TEST(RecordTailTest, DigestMatchesAnIndependentComputationAndCoversEveryByte) {
     mask << static_cast<int>(qv::MD5::kDefaultMask[i]) << ",";
   }
   const std::string script = root.Dir() + "/digest.py";
-  vigiltest::WriteFile(script, "import hashlib,sys\n"
-                               "b=bytearray(open(sys.argv[1],'rb').read()); at=int(sys.argv[2])\n"
-                               "b[at:at+16]=bytes(16)\n"
-                               "d=hashlib.md5(bytes(b)+bytes([" + key.str() + "])).digest()\n"
-                               "print(bytes(x^y for x,y in zip(d,bytes([" + mask.str() + "]))).hex())\n");
+  vigiltest::WriteFile(script,
+                       "import hashlib,sys\n"
+                       "b=bytearray(open(sys.argv[1],'rb').read()); at=int(sys.argv[2])\n"
+                       "b[at:at+16]=bytes(16)\n"
+                       "d=hashlib.md5(bytes(b)+bytes([" +
+                           key.str() +
+                           "])).digest()\n"
+                           "print(bytes(x^y for x,y in zip(d,bytes([" +
+                           mask.str() + "]))).hex())\n");
   std::string out;
   ASSERT_EQ(0, vigiltest::RunCommand("python3 '" + script + "' '" + path + "' " + std::to_string(digestAt), &out));
   std::string stored;
@@ -180,37 +182,37 @@ TEST(RecordTailTest, FastDigestFinishesLikeThePortableOne) {
                                                   {300000, 1, 70000},
                                                   {10, 5000, 3, 4095, 4096, 70001}};
   for (bool taking : {false, true}) {
-  for (size_t files : {1, 2, 8, 9}) {
-    for (const std::vector<size_t>& pieces : cases) {
-      std::vector<std::unique_ptr<CRecordDigest>> fast;
-      std::vector<qv::MD5_CTX> slow(files);
-      for (size_t f = 0; f < files; ++f) {
-        fast.emplace_back(new CRecordDigest);
-        qv::MD5::MD5Init(&slow[f]);
-      }
-      unsigned seed = 1;
-      size_t k = 0;
-      for (size_t n : pieces) {
-        ++k;
+    for (size_t files : {1, 2, 8, 9}) {
+      for (const std::vector<size_t>& pieces : cases) {
+        std::vector<std::unique_ptr<CRecordDigest>> fast;
+        std::vector<qv::MD5_CTX> slow(files);
         for (size_t f = 0; f < files; ++f) {
-          // Files of one case differ in length, so lanes run dry apart.
-          Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
-          qv::MD5::MD5Update(&slow[f], b.data(), static_cast<unsigned>(b.size()));
-          // Every other piece of every other file is handed over, not copied.
-          if (taking && (k + f) % 2 == 1) {
-            fast[f]->Take(b);
-            EXPECT_TRUE(b.empty());
-          } else {
-            fast[f]->Update(b.data(), b.size());
+          fast.emplace_back(new CRecordDigest);
+          qv::MD5::MD5Init(&slow[f]);
+        }
+        unsigned seed = 1;
+        size_t k = 0;
+        for (size_t n : pieces) {
+          ++k;
+          for (size_t f = 0; f < files; ++f) {
+            // Files of one case differ in length, so lanes run dry apart.
+            Bytes b = digesttest::Noise(n + f * 4099 % (n + 1), seed);
+            qv::MD5::MD5Update(&slow[f], b.data(), static_cast<unsigned>(b.size()));
+            // Every other piece of every other file is handed over, not copied.
+            if (taking && (k + f) % 2 == 1) {
+              fast[f]->Take(b);
+              EXPECT_TRUE(b.empty());
+            } else {
+              fast[f]->Update(b.data(), b.size());
+            }
           }
         }
-      }
-      for (size_t f = 0; f < files; ++f) {
-        EXPECT_EQ(digesttest::Finish(slow[f]), digesttest::Finish(fast[f]->Context()))
-            << files << " files, pieces " << pieces.size() << ", file " << f << (taking ? ", taking" : "");
+        for (size_t f = 0; f < files; ++f) {
+          EXPECT_EQ(digesttest::Finish(slow[f]), digesttest::Finish(fast[f]->Context()))
+              << files << " files, pieces " << pieces.size() << ", file " << f << (taking ? ", taking" : "");
+        }
       }
     }
-  }
   }
 }
 

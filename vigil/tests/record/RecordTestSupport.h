@@ -206,7 +206,9 @@ class CFaultyStoreIO : public IStoreFileIO {
     }
     return PosixStoreIO().Write(fd, data, n);
   }
-  long ReadAt(int fd, void* data, size_t n, off_t offset) override { return PosixStoreIO().ReadAt(fd, data, n, offset); }
+  long ReadAt(int fd, void* data, size_t n, off_t offset) override {
+    return PosixStoreIO().ReadAt(fd, data, n, offset);
+  }
   int DataSync(int fd) override { return Fails(kDataSync, PathOf(fd), 0) ? -1 : PosixStoreIO().DataSync(fd); }
   int Sync(int fd) override { return Fails(kSync, PathOf(fd), 0) ? -1 : PosixStoreIO().Sync(fd); }
   int Close(int fd) override {
@@ -303,8 +305,8 @@ class Feeder {
   // 50 frames (phase by channel), audio after every fifth frame.
   BOOL Packet(int ch, PacketType type, DWORD delta) {
     SyntheticPacket p = MakePacket(ch, m_seq[ch]++, type, delta, 40);
-    const BOOL ok = m_m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type,
-                                     FALSE, 0);
+    const BOOL ok =
+        m_m.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE, 0);
     if (m_started[ch]) {
       if (m_waiting[ch] && IsIFramePacketType(type)) m_waiting[ch] = false;
       if (!m_waiting[ch]) m_expected[ch].push_back(m_seq[ch] - 1);

@@ -94,15 +94,15 @@ TEST(DayIndexTest, AFileAcrossMidnightIsIndexedOnItsStartDay) {
 TEST(StoreFoldersTest, PredicatesFollowTheNamingRules) {
   vigiltest::CTestRoot root;
   const std::string store = root.Path("/mnt/HD/HD_a2/VIDEODATA");
-  for (const char* d : {"C00001", "c00001", "C0000A", "C00257", "C0001", "C00256", "20100231", "19991301",
-                        "22010101", "201003041", "20100304", "20100305", "20100306"}) {
+  for (const char* d : {"C00001", "c00001", "C0000A", "C00257", "C0001", "C00256", "20100231", "19991301", "22010101",
+                        "201003041", "20100304", "20100305", "20100306"}) {
     vigiltest::MakeDirs(store + "/" + d);
   }
   vigiltest::WriteFile(store + "/C00002", "a file");
   struct Case {
     const char* name;
     bool channel;
-  } channels[] = {{"C00001", true}, {"C00256", true}, {"c00001", false}, {"C0000A", false},
+  } channels[] = {{"C00001", true},  {"C00256", true}, {"c00001", false}, {"C0000A", false},
                   {"C00257", false}, {"C0001", false}, {"C00002", false}};
   for (const Case& c : channels) EXPECT_EQ(c.channel, IsRecordChannelDir(c.name, store.c_str()) == TRUE) << c.name;
   struct DayCase {

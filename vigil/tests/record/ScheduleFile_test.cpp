@@ -85,7 +85,8 @@ TEST_F(ScheduleFileTest, SaveReplacesTheFileWhole) {
   Write("[Camera01]\n");
   ScheduleIniFile f(Path().c_str());
   ScheduleData d;
-  d.daySched = {QvString("<Slice>00:00-08:00=A:::0,5,5</Slice>"), QvString("<Slice>08:00-24:00=E:C00M00::1,3,4</Slice>")};
+  d.daySched = {QvString("<Slice>00:00-08:00=A:::0,5,5</Slice>"),
+                QvString("<Slice>08:00-24:00=E:C00M00::1,3,4</Slice>")};
   d.weekSched[0] = {kDefault};
   d.weekSched[6] = {QvString("<Slice>10:00-11:00=A:::1,5,5</Slice>")};
   ASSERT_TRUE(f.setScheduleData(4, d));
@@ -275,8 +276,10 @@ TEST(ScheduleBasketTest, TheHolidayWeekDayRunsFromSundayToSaturday) {
     int day;
     ScheduleOperation op;  // of the holiday
   } cases[] = {
-      {-1, kSCHEDULE_OPERATION_NONE},  {kSun, kSCHEDULE_OPERATION_RECORD_ON_EVENT},
-      {kSat, kSCHEDULE_OPERATION_RECORD_ON_EVENT}, {7, kSCHEDULE_OPERATION_NONE},
+      {-1, kSCHEDULE_OPERATION_NONE},
+      {kSun, kSCHEDULE_OPERATION_RECORD_ON_EVENT},
+      {kSat, kSCHEDULE_OPERATION_RECORD_ON_EVENT},
+      {7, kSCHEDULE_OPERATION_NONE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.day);
@@ -340,9 +343,10 @@ TEST(ScheduleBasketTest, HolidayBlock) {
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_TRUE(b.SaveHoliday(f));
   fclose(f);
-  EXPECT_EQ("<HolidayList>\r\n<Holiday>20101201</Holiday>\r\n<Holiday>20101212</Holiday>\r\n"
-            "<Holiday>20101224</Holiday>\r\n</HolidayList>\r\n",
-            vigiltest::ReadFile(path));
+  EXPECT_EQ(
+      "<HolidayList>\r\n<Holiday>20101201</Holiday>\r\n<Holiday>20101212</Holiday>\r\n"
+      "<Holiday>20101224</Holiday>\r\n</HolidayList>\r\n",
+      vigiltest::ReadFile(path));
   struct Case {
     const char* name;
     std::string text;

@@ -22,7 +22,8 @@ class SliceLineTest : public ::testing::Test {
   SliceLineTest() : m_row(recordtest::TestCameraFamily()), m_registry(&m_row, 1) {
     // Channel 0: motion, 4 inputs; channel 2: motion; channel 5: no motion.
     Cameras({"MD4", "", "MD4", "", "", "PLAIN", "", "", ""});
-    Boxes("[INFORMATION]\nIOBOXCount=2\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n[IOBOX02]\nDeviceType=c24\nDeviceID=7\n");
+    Boxes(
+        "[INFORMATION]\nIOBOXCount=2\n[IOBOX01]\nDeviceType=c26\nDeviceID=12\n[IOBOX02]\nDeviceType=c24\nDeviceID=7\n");
   }
   void Cameras(const std::vector<std::string>& models) { recordtest::WriteCameras(m_root, models); }
   void Boxes(const std::string& ini) { vigiltest::WriteFile(m_root.Path("/etc/nvr/iobox.ini"), ini); }
@@ -221,8 +222,8 @@ TEST_F(SliceLineTest, DeviceChecksFollowTheSettingsFiles) {
   // Seventeen boxes listed: the table keeps sixteen.
   std::string ini = "[INFORMATION]\nIOBOXCount=17\n";
   for (int k = 1; k <= 17; ++k) {
-    ini += "[IOBOX" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "]\nDeviceType=c28\nDeviceID=" +
-           std::to_string(100 + k) + "\n";
+    ini += "[IOBOX" + std::string(k < 10 ? "0" : "") + std::to_string(k) +
+           "]\nDeviceType=c28\nDeviceID=" + std::to_string(100 + k) + "\n";
   }
   Boxes(ini);
   IOBoxInfo boxes[kMaxIOBoxes];
@@ -284,7 +285,7 @@ TEST(ScheduleTextTest, ExtractValueAndReadLine) {
   ASSERT_TRUE(ReadLine(f, buf, sizeof(buf)));
   EXPECT_STREQ("one", buf);
   ASSERT_TRUE(ReadLine(f, buf, sizeof(buf)));
-  EXPECT_STREQ("two\nthree", buf);  // only CR LF ends a line
+  EXPECT_STREQ("two\nthree", buf);              // only CR LF ends a line
   EXPECT_FALSE(ReadLine(f, buf, sizeof(buf)));  // the last line has no CR LF
   fclose(f);
   vigiltest::WriteFile(path, "0123456789\r\n");

@@ -34,7 +34,11 @@ const char* const kAllDay = "<Slice>00:00-24:00=A:::0,5,5</Slice>";
 class SchedulerTest : public ::testing::Test {
  protected:
   SchedulerTest()
-      : m_tz(kZoneWithDst), m_clockOverride(&m_clock), m_row(TestCameraFamily()), m_registry(&m_row, 1), m_log("vorn.log") {
+      : m_tz(kZoneWithDst),
+        m_clockOverride(&m_clock),
+        m_row(TestCameraFamily()),
+        m_registry(&m_row, 1),
+        m_log("vorn.log") {
     // A Thursday.
     m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 11, 0, 0));
     m_store = new CRecordFileManager;

@@ -74,7 +74,8 @@ TEST(RecorderBadInputTest, GoodChannelsRecordBesideSilentGarbageAndFloodingCamer
   // The garbage is noticed and logged, and whatever of it was taken for
   // pictures passed the checker above.
   EXPECT_GE(garbage.Plays(), 1);
-  EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("H264SliceType: unusual slice bits"));}
+  EXPECT_NE(std::string::npos, vigiltest::ReadFile(QvAssertLogPath()).find("H264SliceType: unusual slice bits"));
+}
 
 }  // namespace
 }  // namespace rectest

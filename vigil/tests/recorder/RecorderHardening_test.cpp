@@ -43,9 +43,9 @@ struct Login {
 Login LogIn(int port, bool live, const std::string& user, bool text = false) {
   Login r;
   r.conn.reset(new vigiltest::CQvspClient(port));
-  const std::string headers = "Username: " + user + "\r\nPassword-Length: 6\r\n" +
-                              (live ? "HasTextSession: " + std::to_string(text ? 1 : 0) + "\r\n"
-                                    : std::string("QVPP-Client-Version: 2.0\r\n"));
+  const std::string headers =
+      "Username: " + user + "\r\nPassword-Length: 6\r\n" +
+      (live ? "HasTextSession: " + std::to_string(text ? 1 : 0) + "\r\n" : std::string("QVPP-Client-Version: 2.0\r\n"));
   r.conn->Send(vigiltest::QvspRequestText("USERLOGIN", live ? "qvsp://127.0.0.1/" : "qvpp://127.0.0.1/",
                                           live ? "QVSP/1.0" : "QVPP/1.0", 1, headers) +
                Scrambled("secret"));
@@ -63,8 +63,9 @@ std::vector<int> AdminCodes(coretest::CDaemonProcess& daemon) {
   codes.push_back(playback.reply.code);
   if (playback.session != 0) {
     const vigiltest::QvspReply out = vigiltest::QvspRequest(
-        daemon.playbackPort, vigiltest::QvspRequestText("USERLOGOUT", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
-                                                        "User-Session-No: " + std::to_string(playback.session) + "\r\n"));
+        daemon.playbackPort,
+        vigiltest::QvspRequestText("USERLOGOUT", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
+                                   "User-Session-No: " + std::to_string(playback.session) + "\r\n"));
     EXPECT_EQ(200, out.code);
   }
   vigiltest::CQvspClient central(daemon.qvenPort);
@@ -131,17 +132,20 @@ TEST(RecorderHardeningTest, CapsAndDeadlinesHoldOnALowDescriptorLimit) {
   ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
   while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
   std::string shadow;
-  for (const char* user : {"admin", "viewer", "other"}) shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
+  for (const char* user : {"admin", "viewer", "other"})
+    shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
   vigiltest::WriteFile(rig.root.Path("/etc/shadow"), shadow);
-  vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"), "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n"
-                                                         "other;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
+  vigiltest::WriteFile(rig.root.Path("/etc/nvr/access"),
+                       "viewer;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n"
+                       "other;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;0;0\n");
   // Per-account caps as shipped; the totals lower, so that two accounts
   // reach them.
   rig.daemon.liveSettings = "RequestDeadline=" + std::to_string(kDeadlineMs) + "\nMaxTextSessions=12\n";
   rig.daemon.playbackSettings = "RequestDeadline=" + std::to_string(kDeadlineMs) + "\nMaxStreams=24\n";
   rig.daemon.qvenEnabled = true;
   rig.daemon.WriteServerSettings();
-  rig.daemon.launcher = {"/usr/bin/prlimit", "--nofile=" + std::to_string(kFileLimit) + ":" + std::to_string(kFileLimit)};
+  rig.daemon.launcher = {"/usr/bin/prlimit",
+                         "--nofile=" + std::to_string(kFileLimit) + ":" + std::to_string(kFileLimit)};
   ASSERT_TRUE(rig.daemon.StartServing()) << rig.daemon.Output();
   ASSERT_TRUE(WaitConnected(rig.daemon, {0})) << rig.daemon.Output();
   const pid_t pid = rig.daemon.Pid();
@@ -232,10 +236,10 @@ TEST(RecorderHardeningTest, CapsAndDeadlinesHoldOnALowDescriptorLimit) {
   EXPECT_LT(descriptors, kFileLimit - 32);
   // The administrator too is one user more; a logout makes room.
   EXPECT_EQ(603, LogIn(rig.daemon.playbackPort, false, "admin").reply.code);
-  EXPECT_EQ(200, vigiltest::QvspRequest(rig.daemon.playbackPort,
-                                        vigiltest::QvspRequestText("USERLOGOUT", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
-                                                                   "User-Session-No: " +
-                                                                       std::to_string(fourth.session) + "\r\n"))
+  EXPECT_EQ(200, vigiltest::QvspRequest(
+                     rig.daemon.playbackPort,
+                     vigiltest::QvspRequestText("USERLOGOUT", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
+                                                "User-Session-No: " + std::to_string(fourth.session) + "\r\n"))
                      .code);
   EXPECT_EQ(allIn, AdminCodes(rig.daemon)) << "with the streams full";
   EXPECT_TRUE(rig.daemon.Running());

@@ -84,8 +84,9 @@ TEST(RecorderNineTest, RecordsWatchesAndPlaysBackNineCameras) {
   char date[16];
   snprintf(date, sizeof(date), "%d/%d/%d", firstEntry.start.year, firstEntry.start.month, firstEntry.start.day);
   const std::string sessionLine = "User-Session-No: " + std::to_string(no) + "\r\n";
-  vigiltest::QvspReply days = vigiltest::QvspRequest(
-      rig.daemon.playbackPort, vigiltest::QvspRequestText("GETDAYLOGS", "qvpp://127.0.0.1/", "QVPP/2.0", 4, sessionLine));
+  vigiltest::QvspReply days =
+      vigiltest::QvspRequest(rig.daemon.playbackPort,
+                             vigiltest::QvspRequestText("GETDAYLOGS", "qvpp://127.0.0.1/", "QVPP/2.0", 4, sessionLine));
   ASSERT_EQ(200, days.code);
   CMemInStream in;
   in.SetMemInput(reinterpret_cast<const BYTE*>(days.body.data()), static_cast<DWORD>(days.body.size()));

@@ -19,7 +19,6 @@
 
 namespace rectest {
 
-
 namespace {
 
 // Made clips, kept beside the test program for the rest of its build
@@ -49,18 +48,18 @@ bool MakeClip(const std::string& dir, int seconds, int fps, Clip& clip, int slic
   clip.fps = fps;
   const std::string annexB = dir + "/clip.h264";
   const std::string cache = ClipCache();
-  const std::string kept = cache + "/" + std::to_string(seconds) + "s" + std::to_string(fps) + "fps" +
-                           std::to_string(slices) + "slices";
+  const std::string kept =
+      cache + "/" + std::to_string(seconds) + "s" + std::to_string(fps) + "fps" + std::to_string(slices) + "slices";
   if (cache.empty() || !CopyClip(kept, dir)) {
     // Noise keeps the pictures from compressing to nothing: about 70 kB/s,
     // so the store's write buffer reaches the disk every second or so.
     const std::string rate = std::to_string(fps);
-    const std::string make =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ",noise=alls=20:allf=t -t " +
-        std::to_string(seconds) + " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " +
-        rate + " -x264-params slices=" + std::to_string(slices) + ":threads=1 '" + clip.mp4 +
-        "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 + "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB +
-        "'";
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate +
+                             ",noise=alls=20:allf=t -t " + std::to_string(seconds) +
+                             " -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -qp 18 -g " + rate +
+                             " -x264-params slices=" + std::to_string(slices) + ":threads=1 '" + clip.mp4 +
+                             "' && ffmpeg -nostdin -v error -y -i '" + clip.mp4 +
+                             "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + annexB + "'";
     if (vigiltest::RunCommand(make) != 0) return false;
     std::error_code ec;
     const std::string part = kept + ".part" + std::to_string(getpid());
@@ -240,12 +239,13 @@ void ExpectLiveAsRecorded(const std::vector<std::string>& live, const std::vecto
     } else {
       how = "mid-stream: the viewer's packet (type " + std::to_string(PacketTypeOf(live[i])) + ", " +
             std::to_string(live[i].size()) + " bytes) is not recorded, recorded " + std::to_string(r) + " (type " +
-            std::to_string(PacketTypeOf(rec[r])) + ", " + std::to_string(rec[r].size()) + " bytes) never reached the viewer";
+            std::to_string(PacketTypeOf(rec[r])) + ", " + std::to_string(rec[r].size()) +
+            " bytes) never reached the viewer";
     }
   }
   // The viewer may see a few frames the store had not yet flushed at the stop.
-  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size()
-                                << " (recorded " << r << " of " << rec.size() << "): " << how;
+  EXPECT_GE(i + 3, live.size()) << "live and recorded part at packet " << i << " of " << live.size() << " (recorded "
+                                << r << " of " << rec.size() << "): " << how;
 }
 
 long long NowMs() {
@@ -296,8 +296,8 @@ unsigned long Login(int port, const char* scheme, const char* version, const cha
   std::string scrambled = "secret";
   CUserAccount::Crypt(&scrambled[0], static_cast<DWORD>(scrambled.size()), nullptr, 0);
   const std::string headers = std::string("Username: viewer\r\nPassword-Length: 6\r\n") + versionHeader;
-  vigiltest::QvspReply r = vigiltest::QvspRequest(
-      port, vigiltest::QvspRequestText("USERLOGIN", scheme, version, 1, headers) + scrambled);
+  vigiltest::QvspReply r =
+      vigiltest::QvspRequest(port, vigiltest::QvspRequestText("USERLOGIN", scheme, version, 1, headers) + scrambled);
   return r.code == 200 ? static_cast<unsigned long>(r.Number("User-Session-No")) : 0;
 }
 
@@ -388,8 +388,7 @@ int CRecorderRig::AddSlowServer(int msPerPicture) {
                            " -t 90 -c:v libx264 -preset ultrafast -profile:v baseline -pix_fmt yuv420p -g 1 '" + mp4 +
                            "'";
   if (vigiltest::RunCommand(make) != 0) return -1;
-  m_servers.emplace_back(
-      new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", mp4}, 0));
+  m_servers.emplace_back(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", mp4}, 0));
   m_serverPorts.push_back(m_servers.back()->Port());
   m_serverPaths.push_back("file");
   m_servers.back()->WaitReady();
@@ -409,8 +408,8 @@ bool CRecorderRig::RestartServer(int i) {
   // it binds; a loaded machine may take long to start one.
   for (int attempt = 0; attempt < 30; ++attempt) {
     m_servers[i].reset();
-    m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret",
-                                              {"--file", m_clip.mp4}, m_serverPorts[i]));
+    m_servers[i].reset(new rtspgst::GstServer("basic", 60, "/file", vivotest::kUser, "secret", {"--file", m_clip.mp4},
+                                              m_serverPorts[i]));
     if (m_servers[i]->WaitReady(60000)) {
       if (static_cast<size_t>(i) < m_stoppedPorts.size()) m_stoppedPorts[i].reset();
       return true;

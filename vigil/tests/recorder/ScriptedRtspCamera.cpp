@@ -46,16 +46,18 @@ void CScriptedRtspCamera::Serve(rtspfake::Conn& conn) {
     }
     const std::string method = request.substr(0, request.find(' '));
     if (method == "OPTIONS") {
-      conn.Send(rtspfake::Reply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n"));
+      conn.Send(
+          rtspfake::Reply(request, "200 OK", "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER\r\n"));
     } else if (method == "DESCRIBE") {
       // The bit rate announced is the clip's; the flood sends twenty times it.
-      const std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=cam\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\nb=AS:50\r\n"
-                              "m=video 0 RTP/AVP 96\r\nb=AS:50\r\na=rtpmap:96 H264/90000\r\n"
-                              "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=" +
-                              camkittest::Base64(m_clip.sps) + "," + camkittest::Base64(m_clip.pps) + "\r\na=control:track1\r\n";
+      const std::string sdp =
+          "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=cam\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\nb=AS:50\r\n"
+          "m=video 0 RTP/AVP 96\r\nb=AS:50\r\na=rtpmap:96 H264/90000\r\n"
+          "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=" +
+          camkittest::Base64(m_clip.sps) + "," + camkittest::Base64(m_clip.pps) + "\r\na=control:track1\r\n";
       const std::string url = request.substr(request.find(' ') + 1, request.find(" RTSP/") - request.find(' ') - 1);
-      conn.Send(rtspfake::Reply(request, "200 OK",
-                                "Content-Type: application/sdp\r\nContent-Base: " + url + "/\r\n", sdp));
+      conn.Send(
+          rtspfake::Reply(request, "200 OK", "Content-Type: application/sdp\r\nContent-Base: " + url + "/\r\n", sdp));
     } else if (method == "SETUP") {
       conn.Send(rtspfake::Reply(request, "200 OK", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" + session));
     } else if (method == "PLAY") {

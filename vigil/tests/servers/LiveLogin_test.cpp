@@ -42,11 +42,13 @@ TEST_F(LiveLoginTest, OldLoginReplyByteForByte) {
   // "cam3" may watch camera index 3 only; its table entries are empty.
   LoginResult cam3 = LoginAs("cam3", kPassword, 0, "QVSP/2.0");  // the line's version does not choose the form
   ASSERT_EQ(200, cam3.reply.code);
-  EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 1\r\nServer-Type: Sentrio\r\nServer-Version: 2.8.0\r\nOEM-Name: Tolmo_HSX-860-4\r\n"
-            "User-Valid: 1\r\nUser-Session-No: " + Session(cam3.session) +
-                "\r\nChannel-Numbers: 3\r\nCamera-Names: :::\r\nCamera-Models: IP Camera\r\nCamera-PTZs: 0\r\n"
-                "Allow-Channels: 16\r\nCamera-ID: \r\nImmerVision-CameraPosition: \r\nHasTextSession:1\r\n\r\n",
-            cam3.reply.raw);
+  EXPECT_EQ(
+      "QVSP/1.0 200 OK\r\nCSeq: 1\r\nServer-Type: Sentrio\r\nServer-Version: 2.8.0\r\nOEM-Name: Tolmo_HSX-860-4\r\n"
+      "User-Valid: 1\r\nUser-Session-No: " +
+          Session(cam3.session) +
+          "\r\nChannel-Numbers: 3\r\nCamera-Names: :::\r\nCamera-Models: IP Camera\r\nCamera-PTZs: 0\r\n"
+          "Allow-Channels: 16\r\nCamera-ID: \r\nImmerVision-CameraPosition: \r\nHasTextSession:1\r\n\r\n",
+      cam3.reply.raw);
   EXPECT_NE(0u, cam3.session);
 
   LoginResult all = LoginAs("viewer", kPassword, 0);
@@ -76,20 +78,21 @@ TEST_F(LiveLoginTest, NewLoginReplyAndTimeZone) {
   }
   tzset();
   ASSERT_EQ(200, v2.reply.code);
-  std::string want = "QVSP/2.0 200 OK\r\nCSeq: 1\r\nServer-Type: Tolmo_HSX-860-4\r\nVersion: 2.8.0\r\n"
-                     "OEM-Name: Tolmo_HSX-860-4\r\nUser-Valid: 1\r\nUser-Session-No: " +
-                     Session(v2.session) +
-                     "\r\nAllow-Channels: 9\r\nIO-Control: 1\r\nEMap: 1\r\nEdit-EMap: 0\r\nAllowGardex: 0\r\n"
-                     "AllowPOS: 1\r\nAllowCounting: 0\r\nHasTextSession: 1\r\nTimeZoneInfoSize: 172\r\n"
-                     "ServerCodePageCap: 65001\r\nCamera-Count: 9\r\n";
+  std::string want =
+      "QVSP/2.0 200 OK\r\nCSeq: 1\r\nServer-Type: Tolmo_HSX-860-4\r\nVersion: 2.8.0\r\n"
+      "OEM-Name: Tolmo_HSX-860-4\r\nUser-Valid: 1\r\nUser-Session-No: " +
+      Session(v2.session) +
+      "\r\nAllow-Channels: 9\r\nIO-Control: 1\r\nEMap: 1\r\nEdit-EMap: 0\r\nAllowGardex: 0\r\n"
+      "AllowPOS: 1\r\nAllowCounting: 0\r\nHasTextSession: 1\r\nTimeZoneInfoSize: 172\r\n"
+      "ServerCodePageCap: 65001\r\nCamera-Count: 9\r\n";
   const char* names[3] = {"Gate", "", "Hall"};
   const char* lens[3] = {"Wall", "Ceiling", "Disable"};
   for (int i = 0; i < 9; ++i) {
     const std::string n = std::to_string(i);
-    want += "Channel-Numbers_" + n + ": " + n + "\r\nCamera-ID_" + n + ": " + (i < 3 ? std::to_string(10000 + i) : "0") +
-            "\r\nCamera-Type_" + n + ": 0\r\nCamera-Names_" + n + ": " + (i < 3 ? names[i] : "") + "\r\nCamera-Models_" +
-            n + ": \r\nCamera-Talk_" + n + ": 0\r\nCamera-PTZs_" + n + ": 0\r\nCamera-ImmerVisionCameraPosition_" + n +
-            ": " + (i < 3 ? lens[i] : "") + "\r\n";
+    want += "Channel-Numbers_" + n + ": " + n + "\r\nCamera-ID_" + n + ": " +
+            (i < 3 ? std::to_string(10000 + i) : "0") + "\r\nCamera-Type_" + n + ": 0\r\nCamera-Names_" + n + ": " +
+            (i < 3 ? names[i] : "") + "\r\nCamera-Models_" + n + ": \r\nCamera-Talk_" + n + ": 0\r\nCamera-PTZs_" + n +
+            ": 0\r\nCamera-ImmerVisionCameraPosition_" + n + ": " + (i < 3 ? lens[i] : "") + "\r\n";
   }
   want += "\r\n";
   EXPECT_EQ(want, v2.reply.raw);
@@ -210,10 +213,10 @@ TEST_F(LiveLoginTest, TextSessionCapHoldsForLoginsAtOnce) {
         continue;
       }
       ++admitted;
-      EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n",
-                Request(QvspRequestText("USERLOGOUT", "/", "QVSP/1.0", 7,
-                                        "User-Session-No: " + Session(l.session) + "\r\n"))
-                    .raw)
+      EXPECT_EQ(
+          "QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n",
+          Request(QvspRequestText("USERLOGOUT", "/", "QVSP/1.0", 7, "User-Session-No: " + Session(l.session) + "\r\n"))
+              .raw)
           << "round " << round;
     }
     ASSERT_EQ(kCap, admitted) << "round " << round;
@@ -259,7 +262,8 @@ TEST_F(LiveLoginTest, SessionsLogoutAndQueries) {
   EXPECT_NE(kept.session, plain.session);
 
   auto profiles = [&](DWORD no) {
-    return Request(QvspRequestText("GETPROFILES", "/", "QVSP/2.0", 4, "User-Session-No: " + std::to_string(no) + "\r\n"));
+    return Request(
+        QvspRequestText("GETPROFILES", "/", "QVSP/2.0", 4, "User-Session-No: " + std::to_string(no) + "\r\n"));
   };
   EXPECT_EQ(200, profiles(kept.session).code);
   EXPECT_EQ("QVSP/2.0 500\r\nCSeq: 4\r\n\r\n", profiles(kept.session + 1).raw);  // a neighbour's number
@@ -300,8 +304,8 @@ TEST_F(LiveLoginTest, SystemLogLineOfALogin) {
   EXPECT_TRUE(WaitFor([&] { return log.GetPendingCount() == 1; }));
   g_pSystemLogd = nullptr;
   ASSERT_TRUE(log.FlushToFile());
-  EXPECT_NE(std::string::npos, vigiltest::ReadFile(day + "/vorn.log")
-                                   .find("viewer (127.0.0.1) is logging in to Live Streaming Service"));
+  EXPECT_NE(std::string::npos,
+            vigiltest::ReadFile(day + "/vorn.log").find("viewer (127.0.0.1) is logging in to Live Streaming Service"));
   log.Stop();
 }
 
@@ -334,7 +338,8 @@ TEST_F(LiveLoginTest, ProfilesFollowTheSubStreamingFlag) {
   g_systemInfo = new NVRStatusInfo;
   g_systemInfo->UpdateSubstreamingEnable(1, TRUE);
   const DWORD no = LoginAs("viewer", kPassword, 0).session;
-  QvspReply r = Request(QvspRequestText("GETPROFILES", "/", "QVSP/2.0", 4, "User-Session-No: " + std::to_string(no) + "\r\n"));
+  QvspReply r =
+      Request(QvspRequestText("GETPROFILES", "/", "QVSP/2.0", 4, "User-Session-No: " + std::to_string(no) + "\r\n"));
   NVRStatusInfo* info = g_systemInfo;
   g_systemInfo = nullptr;
   delete info;

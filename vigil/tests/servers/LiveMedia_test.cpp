@@ -133,9 +133,7 @@ TEST_F(LiveMediaTest, StartsAtTheFirstKeyFrame) {
   ASSERT_TRUE(s.media->ReadMedia(false, p, 5000));
   EXPECT_EQ(Tagged(Packet(P, 40, Payload(11)), 0x01), Bytes(p.bytes.begin(), p.bytes.end()));
   RtpReport report;
-  ASSERT_TRUE(WaitFor([&] {
-    return m_server->GetSessionReport(s.session, &report) && report.packetSeq == 4;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return m_server->GetSessionReport(s.session, &report) && report.packetSeq == 4; }));
   EXPECT_EQ(2 * (12 + 64 + 4), report.totalBytesSent);
   EXPECT_EQ("PLAY", report.state);
 }
@@ -225,7 +223,7 @@ TEST_F(LiveMediaTest, ViewerThatNeverAnswers) {
   Put(Pool(), 3, P, 40, Payload(9));
   std::string extra;
   EXPECT_TRUE(s.media->WaitClosed(5000, &extra));  // stopped, then reaped
-  EXPECT_EQ("", extra);                             // nothing after the first packet
+  EXPECT_EQ("", extra);                            // nothing after the first packet
   EXPECT_EQ(0, m_server->GetClientCount());
 }
 

@@ -97,8 +97,8 @@ TEST(LivePacketPoolSlices, ReadersGetEveryPictureWhole) {
        Join({Picture(P, 1), {{I, 0}, {I, 1}, {0, -1}, {I, 1}, {I, 1}}, Picture(P, 3)}), false, 1, Range(2, 8)},
       {"whole-picture key frames are still jumped to",
        Join({Picture(I, 1), Picture(P, 1), Picture(I, 1), Picture(P, 3)}), false, 0, Range(2, 5)},
-      {"a new reader starts at the first slice among the two newest",
-       Join({Picture(P, 4), Picture(I, 2)}), true, 0, Range(4, 5)},
+      {"a new reader starts at the first slice among the two newest", Join({Picture(P, 4), Picture(I, 2)}), true, 0,
+       Range(4, 5)},
       {"a new reader does not start at a later slice", Join({Picture(P, 4), Picture(I, 3)}), true, 0, Range(1, 6)},
   };
   for (const Case& c : cases) {
@@ -120,8 +120,8 @@ TEST(LivePacketPoolSlices, OnlyAKeyPicturesStartTrimsTheQueue) {
     starts.push_back(p.StartsKeyPicture());
   }
   EXPECT_EQ(Range(4, 17), seqs);
-  EXPECT_EQ(std::vector<bool>({false, false, false, false, false, false, true, false, false, false, false, false,
-                               false, false}),
+  EXPECT_EQ(std::vector<bool>(
+                {false, false, false, false, false, false, true, false, false, false, false, false, false, false}),
             starts);
   // A later slice whose picture's start never came (no key frame before
   // it) starts what a reader can have.

@@ -99,7 +99,7 @@ TEST(LivePacketPool, NumberingTimelineAndAudio) {
   };
   const Want want[] = {{0, 0, true, kRECORDING_STATUS_NONE},
                        {1, 40, false, kRECORDING_STATUS_NONE},
-                       {2, 55, true, kRECORDING_STATUS_NONE},  // rides on the timeline
+                       {2, 55, true, kRECORDING_STATUS_NONE},     // rides on the timeline
                        {3, 80, false, kRECORDING_STATUS_EVENT}};  // the audio delta did not move it
   for (size_t i = 0; i < q.size(); ++i) {
     SCOPED_TRACE(i);
@@ -131,7 +131,11 @@ TEST(LivePacketPool, WhichPacketAReaderGets) {
       {"new reader, key frame before the newest", {kP, kP, kI, kP}, 0, 0, 2},
       {"new reader, no key frame among the two newest: next in order", {kI, kP, kP, kP}, 0, 0, 1},
       {"the very first packet only when it is a key frame among the two newest", {kI}, 0, 0, 0},
-      {"late reader jumps to the newest key frame with three after it", {kI, kP, kI, kP, kP, kI, kP, kP, kP, kP}, 40, 1, 5},
+      {"late reader jumps to the newest key frame with three after it",
+       {kI, kP, kI, kP, kP, kI, kP, kP, kP, kP},
+       40,
+       1,
+       5},
       {"key frame with only two after it is not a jump target", {kI, kP, kI, kP, kP, kP, kP, kI, kP, kP}, 80, 2, 3},
       {"caught-up reader gets the next one", {kI, kP, kP, kP, kP}, 120, 3, 4},
       {"nothing newer", {kI, kP, kP}, 80, 2, -1},

@@ -117,7 +117,8 @@ class LiveServerTest : public ::testing::Test {
     ASSERT_EQ(0, vigiltest::RunCommand("openssl passwd -6 -salt vigilsalt secret", &hash));
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     std::string shadow;
-    for (const char* user : {"viewer", "cam3", "blind", "admin"}) shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
+    for (const char* user : {"viewer", "cam3", "blind", "admin"})
+      shadow += std::string(user) + ":" + hash + ":19000:0:99999:7:::\n";
     vigiltest::WriteFile(m_root.Path("/etc/shadow"), shadow);
     m_server = new CQVSPServer;
     m_port = vigiltest::FreeTcpPort();

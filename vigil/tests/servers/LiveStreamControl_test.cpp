@@ -150,8 +150,8 @@ TEST_F(LiveStreamControlTest, SenderLimitAndTeardown) {
   QvspStream c = Open("QVSP/2.0", "10002_Original", viewer, "", false);
   EXPECT_EQ("QVSP/1.0 604\r\nCSeq: 2\r\n\r\n", c.setup.raw);
 
-  const std::string teardown = QvspRequestText("TEARDOWN", "qvsp://h/live#0", "QVSP/1.0", 9,
-                                               "Session: " + std::to_string(a.session) + "\r\n");
+  const std::string teardown =
+      QvspRequestText("TEARDOWN", "qvsp://h/live#0", "QVSP/1.0", 9, "Session: " + std::to_string(a.session) + "\r\n");
   EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 9\r\n\r\n", Request(teardown).raw);
   EXPECT_TRUE(a.media->WaitClosed(5000));  // the media connection ends
   EXPECT_EQ("QVSP/1.0 404\r\nCSeq: 9\r\n\r\n", Request(teardown).raw);
@@ -180,8 +180,8 @@ TEST_F(LiveStreamControlTest, SubStreamsFollowTheProfile) {
     const char* profile;
     bool qcif, cif;
   };
-  for (const Case& c : std::vector<Case>{{"Minimum", true, false}, {"Low", false, true}, {"Other", false, false},
-                                         {"Original", false, false}}) {
+  for (const Case& c : std::vector<Case>{
+           {"Minimum", true, false}, {"Low", false, true}, {"Other", false, false}, {"Original", false, false}}) {
     SCOPED_TRACE(c.profile);
     QvspStream s = Open("QVSP/2.0", std::string("10001_") + c.profile, viewer, "", false);
     ASSERT_EQ(200, s.setup.code);

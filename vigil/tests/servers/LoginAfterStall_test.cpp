@@ -189,12 +189,8 @@ TEST_F(LoginAfterStallTest, LoginsThatOnlyFinishedSendingAreAnswered) {
     const char* extra;
     bool reset;
   } cases[] = {
-      {true, "QVPP-Client-Version: 2.0\r\n", false},
-      {true, "", false},
-      {false, "HasTextSession: 1\r\n", false},
-      {false, "HasTextSession: 0\r\n", false},
-      {true, "", true},
-      {false, "HasTextSession: 1\r\n", true},
+      {true, "QVPP-Client-Version: 2.0\r\n", false}, {true, "", false}, {false, "HasTextSession: 1\r\n", false},
+      {false, "HasTextSession: 0\r\n", false},       {true, "", true},  {false, "HasTextSession: 1\r\n", true},
   };
   std::vector<std::unique_ptr<CQvspClient>> viewers;
   ASSERT_NO_FATAL_FAILURE(HeldWhile(

@@ -86,12 +86,13 @@ TEST_F(QvppBackup, TheDownloadsFormAStoreThatPlaysLikeTheOriginal) {
       want += static_cast<long long>(vigiltest::ReadFile(Store() + "/" + rel).size());
     }
   }
-  QvspReply size = Request("QUERYRECSIZE", "QVPP/2.0",
-                           Session(no) + "Start-Date-Time: " + start + "\r\nEnd-Date-Time: " + end +
-                               "\r\nSelected-Cameras: 17\r\n");
+  QvspReply size =
+      Request("QUERYRECSIZE", "QVPP/2.0",
+              Session(no) + "Start-Date-Time: " + start + "\r\nEnd-Date-Time: " + end + "\r\nSelected-Cameras: 17\r\n");
   EXPECT_EQ(std::to_string(want), size.Header("QueryFileRecordSize"));
-  size = Request("QUERYRECSIZE", "QVPP/2.0",
-                 Session(no) + "Start-Date-Time: " + start + "\r\nEnd-Date-Time: " + end + "\r\nSelected-Cameras: 4\r\n");
+  size =
+      Request("QUERYRECSIZE", "QVPP/2.0",
+              Session(no) + "Start-Date-Time: " + start + "\r\nEnd-Date-Time: " + end + "\r\nSelected-Cameras: 4\r\n");
   EXPECT_EQ("0", size.Header("QueryFileRecordSize"));
 
   // All cameras asked: only those of the playback mask come.
@@ -166,11 +167,10 @@ TEST_F(QvppBackup, RefusalsAndUnsafeNames) {
   vigiltest::MakeDirs(day + "/C00000/10");
   ASSERT_TRUE(a.Write(day + "/C00000/10/C00000A20100304100000000.dat"));
   ASSERT_TRUE(a.Write(day + "/C00000/10/C00000A20100304103000000.dat"));  // not in the range
-  vigiltest::WriteFile(day + "/C00000.rcd",
-                       RcdLine(0, "2010/03/04", "10:00:00.000", "2010/03/04", "10:05:00.000",
-                               "10/C00000A20100304100000000.dat") +
-                           RcdLine(0, "2010/03/04", "10:30:00.000", "2010/03/04", "10:35:00.000",
-                                   "10/C00000A20100304103000000.dat"));
+  vigiltest::WriteFile(
+      day + "/C00000.rcd",
+      RcdLine(0, "2010/03/04", "10:00:00.000", "2010/03/04", "10:05:00.000", "10/C00000A20100304100000000.dat") +
+          RcdLine(0, "2010/03/04", "10:30:00.000", "2010/03/04", "10:35:00.000", "10/C00000A20100304103000000.dat"));
   vigiltest::WriteFile(day + "/record.log", "2010/03/04,10:00:00,0,1\n2010/03/04,10:35:00,0,0\n");
   const std::string outside = m_root.Dir() + "/secret.log";
   vigiltest::WriteFile(outside, "secret");

@@ -129,8 +129,8 @@ TEST_F(QvppDelete, ADamagedPieceCostsTheRewriteNoLine) {
       lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ((std::vector<std::string>{"10:00 0 1", "10:05 3 1", "10:10 0 0", "10:11 4 1", "10:14 4 0",
-                                        "10:20 0 1", "10:50 3 0", "11:00 0 0"}),
+    EXPECT_EQ((std::vector<std::string>{"10:00 0 1", "10:05 3 1", "10:10 0 0", "10:11 4 1", "10:14 4 0", "10:20 0 1",
+                                        "10:50 3 0", "11:00 0 0"}),
               lines);
   }
 }

@@ -37,7 +37,8 @@ TEST_F(QvppEndToEnd, PlaysWhatTheStoreWroteAcrossSplitsAndAnHour) {
   }
   EXPECT_NE(rel.front().substr(0, 20), rel.back().substr(0, 20));  // another hour folder
   // Audio after the last video packet has no frame to travel with.
-  for (auto it = scans.back().packets.rbegin(); it != scans.back().packets.rend() && !IsVideoPacketType(it->type); ++it) {
+  for (auto it = scans.back().packets.rbegin(); it != scans.back().packets.rend() && !IsVideoPacketType(it->type);
+       ++it) {
     expected.resize(expected.size() - 12 - it->size);
   }
 

@@ -108,7 +108,11 @@ TEST_F(FrameSourceTest, ReadingTable) {
        {{0, -300, 0, 0}, {1, -260, 0, 0}, {2, -220, 0, 0}, {3, -180, 0, 0}}},
       {"audio kept", withAudio, {0}, DS_Normal, false, {{0, 0, 0, 0}, {1, 40, 1, 0}, {2, 80, 1, 0}}},
       {"audio dropped", withAudio, {0}, DS_Normal, true, {{0, 0, 0, 0}, {1, 40, 0, 0}, {2, 80, 0, 0}}},
-      {"DropB reads like Normal", [] { return std::vector<FixtureFile>{File(Gop(3, 2, 0))}; }, {0}, DS_DropB, false,
+      {"DropB reads like Normal",
+       [] { return std::vector<FixtureFile>{File(Gop(3, 2, 0))}; },
+       {0},
+       DS_DropB,
+       false,
        {{0, 0, 0, 0}, {1, 40, 0, 0}, {2, 80, 0, 0}}},
       // The jump looks for an I-frame strictly after time 0.
       {"DropBP skips the I-frame at 0",
@@ -175,7 +179,7 @@ TEST_F(FrameSourceTest, HeaderFlagFollowsTagAndOsdChangesAfterASeek) {
     std::vector<FixtureFile> files = {File(Gop(2, 2, 0)), File(second, c.tag2, c.osd2)};
     std::unique_ptr<CFileDataSource> s = Source(files, {0, 1000});
     int32_t t = 0;
-    ASSERT_EQ(0, s->Seek(t));  // reads the first file's header
+    ASSERT_EQ(0, s->Seek(t));     // reads the first file's header
     EXPECT_EQ(1, Read(*s).flag);  // the zero header before it counts as a change
     EXPECT_EQ(0, Read(*s).flag);
     const Got g = Read(*s);

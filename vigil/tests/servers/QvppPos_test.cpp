@@ -21,8 +21,7 @@ class QvppPos : public QvppServerTest {
  protected:
   void SetUp() override {
     QvppServerTest::SetUp();
-    UseAccounts(std::string(kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n",
-                {"viewer", "admin"});
+    UseAccounts(std::string(kAccess) + "admin;1,2,3,4,5,6,7,8,9;1,2,3,4,5,6,7,8,9;1;1;1;1;1\n", {"viewer", "admin"});
     m_server->AddHiddenRoute("POSRECORD", kQvppHiddenPosRecord2);
     m_server->AddHiddenRoute("POSRECORD1", kQvppHiddenPosRecord);
     m_server->AddHiddenRoute("GETPOSINFO", kQvppHiddenGetPosInfo);
@@ -37,8 +36,8 @@ class QvppPos : public QvppServerTest {
   void Day(const std::string& day, const std::string& inserts) {
     const std::string dir = Store() + "/" + day;
     vigiltest::MakeDirs(dir);
-    ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE + inserts +
-                                       "\""));
+    ASSERT_EQ(0,
+              vigiltest::RunCommand("sqlite3 " + dir + "/PosRecord.db \"" + POS_RECORD_CREATE_TABLE + inserts + "\""));
   }
   QvspReply Search(DWORD no, const std::string& word, const std::string& headers, const std::string& keyWord,
                    const std::string& from = "2010/3/4;00:00:00", const std::string& to = "2010/3/5;23:00:00") {
@@ -48,7 +47,8 @@ class QvppPos : public QvppServerTest {
   }
   // The rows after the head.
   std::string Rows(DWORD no, const std::string& word, const std::string& headers, const std::string& keyWord,
-                   int* count, const std::string& from = "2010/3/4;00:00:00", const std::string& to = "2010/3/5;23:00:00") {
+                   int* count, const std::string& from = "2010/3/4;00:00:00",
+                   const std::string& to = "2010/3/5;23:00:00") {
     vigiltest::CQvspClient c(m_port);
     c.Send(vigiltest::QvspRequestText(word, "qvpp://127.0.0.1/", word == "POSRECORD1" ? "QVPP/1.0" : "QVPP/2.0", 7,
                                       Session(no) + "Key-Word: " + keyWord + "\r\n" + headers +
@@ -75,9 +75,10 @@ TEST_F(QvppPos, SearchesMatchKeyWordsThroughLikeAndCarryLineBreaksAsTwoBytes) {
     int count;
     const char* contains;
   };
-  for (const Case& c : {Case{"", "50%_off", 2, "price 50XYoff"}, Case{"", "TOTAL 2", 1, "coffee"}, Case{"", "O'Brien", 1, "O'Brien paid"},
-                        Case{"", "x' OR '1'='1", 0, ""}, Case{"Pos-ID: 2,\r\n", "", 3, "price"},
-                        Case{"Pos-ID: 1,7,\r\n", "", 1, "coffee"}, Case{"Pos-ID: 2,abc,\r\n", "", 3, "price"}}) {
+  for (const Case& c :
+       {Case{"", "50%_off", 2, "price 50XYoff"}, Case{"", "TOTAL 2", 1, "coffee"},
+        Case{"", "O'Brien", 1, "O'Brien paid"}, Case{"", "x' OR '1'='1", 0, ""}, Case{"Pos-ID: 2,\r\n", "", 3, "price"},
+        Case{"Pos-ID: 1,7,\r\n", "", 1, "coffee"}, Case{"Pos-ID: 2,abc,\r\n", "", 3, "price"}}) {
     SCOPED_TRACE(c.keyWord + " " + c.headers);
     rows = Rows(admin, "POSRECORD", c.headers, c.keyWord, &count);
     EXPECT_EQ(c.count, count);
@@ -271,11 +272,9 @@ TEST_F(QvppPosDevices, BackupCarriesThePosRecordsOfItsCamerasDevices) {
         Case{"1", "2010/3/6;23:00:00",
              "1|coffee\r\ntotal 2.50\n2|price 50%_off\n2|price 50XYoff\n2|O'Brien paid\n1|last day\n", false}}) {
     SCOPED_TRACE(std::string(c.cameras) + " " + c.end);
-    const QvspReply init =
-        Request("BACKUPINIT", "QVPP/2.0",
-                Session(m_admin) +
-                    "Start-Date-Time: 2010/3/4;00:00:00\r\nEnd-Date-Time: " + c.end + "\r\nSelected-Cameras: " + c.cameras +
-                    "\r\nInclude-PosRecord: 1\r\n");
+    const QvspReply init = Request("BACKUPINIT", "QVPP/2.0",
+                                   Session(m_admin) + "Start-Date-Time: 2010/3/4;00:00:00\r\nEnd-Date-Time: " + c.end +
+                                       "\r\nSelected-Cameras: " + c.cameras + "\r\nInclude-PosRecord: 1\r\n");
     ASSERT_EQ(200, init.code);
     CMemInStream in;
     in.SetMemInput(reinterpret_cast<const BYTE*>(init.body.data()), static_cast<DWORD>(init.body.size()));
@@ -293,8 +292,8 @@ TEST_F(QvppPosDevices, BackupCarriesThePosRecordsOfItsCamerasDevices) {
     remove(db.c_str());
     ASSERT_TRUE(vigiltest::WriteFile(db, Fetch("PosRecord.db")));
     std::string rows;
-    ASSERT_EQ(0, vigiltest::RunCommand("sqlite3 " + db + " 'SELECT PosId, Description FROM PosRecord ORDER BY Id'",
-                                       &rows));
+    ASSERT_EQ(
+        0, vigiltest::RunCommand("sqlite3 " + db + " 'SELECT PosId, Description FROM PosRecord ORDER BY Id'", &rows));
     EXPECT_EQ(c.rows, rows);
     const std::string xml = Fetch("pos/PosSetup.xml");
     EXPECT_NE(std::string::npos, xml.find("PosSetup"));

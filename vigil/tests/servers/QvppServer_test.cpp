@@ -49,7 +49,8 @@ TEST_F(QvppFramework, LoginRepliesAndRefusals) {
   }
   // Lengths the password buffer cannot hold: refused unread.
   for (const char* length : {"300", "-1"}) {
-    const QvspReply r = Request("USERLOGIN", "QVPP/1.0", std::string("Username: viewer\r\nPassword-Length: ") + length + "\r\n");
+    const QvspReply r =
+        Request("USERLOGIN", "QVPP/1.0", std::string("Username: viewer\r\nPassword-Length: ") + length + "\r\n");
     EXPECT_EQ(602, r.code) << length;
   }
   EXPECT_EQ(1, m_server->GetUserCount());
@@ -267,12 +268,11 @@ TEST_F(QvppDayLogs, ADamagedPieceHidesNoLineAfterIt) {
 
 TEST_F(QvppDayLogs, RecordSpansByTheLinesOwnCamera) {
   Day("20100304", "2010/03/04,10:00:00,0,1\n2010/03/04,10:00:00,3,1\n");
-  vigiltest::WriteFile(Store() + "/20100304/C00000.rcd",
-                       RcdLine(0, "2010/03/04", "10:00:00.000", "2010/03/04", "10:05:00.250", "10/a.dat") +
-                           "0,2010/03/04,garbage\n" +
-                           RcdLine(3, "2010/03/04", "10:06:00.000", "2010/03/04", "10:07:00.000", "10/b.dat") +
-                           RcdLine(0, "2010/03/04", "10:08:00.000", "2010/03/04", "10:09:00.000",
-                                   "10/" + std::string(90, 'x')));
+  vigiltest::WriteFile(
+      Store() + "/20100304/C00000.rcd",
+      RcdLine(0, "2010/03/04", "10:00:00.000", "2010/03/04", "10:05:00.250", "10/a.dat") + "0,2010/03/04,garbage\n" +
+          RcdLine(3, "2010/03/04", "10:06:00.000", "2010/03/04", "10:07:00.000", "10/b.dat") +
+          RcdLine(0, "2010/03/04", "10:08:00.000", "2010/03/04", "10:09:00.000", "10/" + std::string(90, 'x')));
   const DWORD viewer = Login("viewer");
   ASSERT_EQ(200, DayLogs(viewer).code);
   const QvspReply r = RecLog(viewer, "2010/3/4");
@@ -326,12 +326,11 @@ class QvppStream : public QvppServerTest {
     ASSERT_TRUE(b.Write(day + "/C00000/10/C00000A20100304100500000.dat"));
     m_fileA = a;
     m_fileB = b;
-    vigiltest::WriteFile(day + "/C00000.rcd",
-                         RcdLine(0, "2010/03/04", "09:55:00.000", "2010/03/04", "10:05:00.000",
-                                 "09/C00000A20100304095500000.dat") +
-                             RcdLine(0, "2010/03/04", "10:05:00.000", "2010/03/04", "10:15:00.000",
-                                     "10/C00000A20100304100500000.dat") +
-                             RcdLine(0, "2010/03/04", "10:20:00.000", "2010/03/04", "10:21:00.000", "10/../../x.dat"));
+    vigiltest::WriteFile(
+        day + "/C00000.rcd",
+        RcdLine(0, "2010/03/04", "09:55:00.000", "2010/03/04", "10:05:00.000", "09/C00000A20100304095500000.dat") +
+            RcdLine(0, "2010/03/04", "10:05:00.000", "2010/03/04", "10:15:00.000", "10/C00000A20100304100500000.dat") +
+            RcdLine(0, "2010/03/04", "10:20:00.000", "2010/03/04", "10:21:00.000", "10/../../x.dat"));
   }
   FixtureFile m_fileA, m_fileB;
 };
@@ -375,8 +374,11 @@ TEST_F(QvppStream, StreamsAreCappedPerSessionAndInAll) {
     DWORD session;
     int code;
   } cases[] = {
-      {"first of a", a, 200}, {"second of a", a, 200}, {"third of a", a, 603},
-      {"first of b", b, 200}, {"first of c past the total", c, 603},
+      {"first of a", a, 200},
+      {"second of a", a, 200},
+      {"third of a", a, 603},
+      {"first of b", b, 200},
+      {"first of c past the total", c, 603},
   };
   for (const Case& k : cases) {
     SetupResult r = qvpptest::Setup(m_port, k.session, 0, "2010/3/4;10:00:00", "2010/3/4;10:30:00");
@@ -489,9 +491,9 @@ TEST_F(QvppServerTest, EventLogMaskedInBothForms) {
               Session(cam3) + "QVPP-Version: 2.0\r\nEvent-Number: -1\r\nCamera-ID: 50000\r\n" + range);
   ASSERT_EQ("1", r.Header("Log-Count"));
   vigiltest::CQvspClient c(m_port);
-  c.Send(vigiltest::QvspRequestText("EVENTLOG", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
-                                    Session(cam3) + "QVPP-Version: 2.0\r\nEvent-Number: -1\r\nCamera-ID: 50000\r\n" +
-                                        range));
+  c.Send(vigiltest::QvspRequestText(
+      "EVENTLOG", "qvpp://127.0.0.1/", "QVPP/1.0", 2,
+      Session(cam3) + "QVPP-Version: 2.0\r\nEvent-Number: -1\r\nCamera-ID: 50000\r\n" + range));
   QvspReply head = c.ReadReply(5000);
   std::string rest;
   c.WaitClosed(5000, &rest);
@@ -517,8 +519,9 @@ TEST_F(QvppServerTest, EventLogMaskedInBothForms) {
   EXPECT_EQ(static_cast<int32_t>(text.size()), fields[2]);
   EXPECT_EQ(text, rest.substr(28));
   // A "null" bound finds nothing.
-  r = Request("EVENTLOG", "QVPP/1.0",
-              Session(viewer) + "Event-Number: -1\r\nCamera-ID: 50000\r\nStart-Date-Time: null\r\nEnd-Date-Time: null\r\n");
+  r = Request(
+      "EVENTLOG", "QVPP/1.0",
+      Session(viewer) + "Event-Number: -1\r\nCamera-ID: 50000\r\nStart-Date-Time: null\r\nEnd-Date-Time: null\r\n");
   EXPECT_EQ("0", r.Header("Log-Count"));
 }
 
@@ -552,9 +555,9 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   UseStore(&store);
   const DWORD no = Login();
   auto add = [&](int type, const std::string& lines, int count) {
-    return Request("ADDSYSTEMLOG", "QVPP/2.0",
-                   Session(no) + "LogType: " + std::to_string(type) + "\r\nLogCount: " + std::to_string(count) +
-                       "\r\n" + lines);
+    return Request(
+        "ADDSYSTEMLOG", "QVPP/2.0",
+        Session(no) + "LogType: " + std::to_string(type) + "\r\nLogCount: " + std::to_string(count) + "\r\n" + lines);
   };
   EXPECT_EQ("0", add(3, "", 0).Header("bSuccess"));
   EXPECT_EQ("1", add(3, "LogInfo0000: first backup\r\n", 1).Header("bSuccess"));
@@ -568,7 +571,9 @@ TEST_F(QvppServerTest, SystemLogRecordsReachTheDatabase) {
   const std::string log = vigiltest::ReadFile(QvAssertLogPath());
   EXPECT_NE(std::string::npos, log.find("is empty")) << log;
   EXPECT_EQ(std::string::npos, log.find(std::to_string(no))) << log;
-  EXPECT_EQ(500, Request("ADDSYSTEMLOG", "QVPP/2.0", Session(no + 1) + "LogType: 3\r\nLogCount: 1\r\nLogInfo0000: x\r\n").code);
+  EXPECT_EQ(
+      500,
+      Request("ADDSYSTEMLOG", "QVPP/2.0", Session(no + 1) + "LogType: 3\r\nLogCount: 1\r\nLogInfo0000: x\r\n").code);
   // The open records are written at logout.
   EXPECT_EQ(200, Request("USERLOGOUT", "QVPP/1.0", Session(no)).code);
   UseStore(nullptr);

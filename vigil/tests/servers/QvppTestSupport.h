@@ -144,8 +144,8 @@ inline std::vector<FixturePacket> Gop(int count, int iEvery, int first, DWORD fi
 }
 
 // "c,YYYY/MM/DD,hh:mm:ss.mmm,YYYY/MM/DD,hh:mm:ss.mmm,HH/name\n"
-inline std::string RcdLine(int cam, const char* startDay, const char* startTime, const char* endDay, const char* endTime,
-                           const std::string& token) {
+inline std::string RcdLine(int cam, const char* startDay, const char* startTime, const char* endDay,
+                           const char* endTime, const std::string& token) {
   return std::to_string(cam) + "," + startDay + "," + startTime + "," + endDay + "," + endTime + "," + token + "\n";
 }
 
@@ -179,9 +179,9 @@ inline SetupResult Setup(int port, DWORD session, int camera, const std::string&
   SetupResult r;
   r.conn.reset(new vigiltest::CQvspClient(port));
   r.conn->Send(vigiltest::QvspRequestText("SETUPFILEINFO", "qvpp://127.0.0.1/", "QVPP/1.0", 3,
-                                          "User-Session-No: " + std::to_string(session) + "\r\nCamera-Index: " +
-                                              std::to_string(camera) + "\r\nStart-Date-Time: " + start +
-                                              "\r\nEnd-Date-Time: " + end + "\r\n"));
+                                          "User-Session-No: " + std::to_string(session) +
+                                              "\r\nCamera-Index: " + std::to_string(camera) +
+                                              "\r\nStart-Date-Time: " + start + "\r\nEnd-Date-Time: " + end + "\r\n"));
   r.reply = r.conn->ReadReply(5000);
   if (r.reply.code != 200) return r;
   for (long i = 0; i < r.reply.Number("File-Count"); ++i) {
@@ -292,7 +292,8 @@ class QvppServerTest : public ::testing::Test {
 
   vigiltest::QvspReply Request(const std::string& method, const std::string& version, const std::string& headers,
                                int cseq = 7) {
-    return vigiltest::QvspRequest(m_port, vigiltest::QvspRequestText(method, "qvpp://127.0.0.1/", version, cseq, headers));
+    return vigiltest::QvspRequest(m_port,
+                                  vigiltest::QvspRequestText(method, "qvpp://127.0.0.1/", version, cseq, headers));
   }
 
   // A USERLOGIN as the playback control sends it; the session number or 0.

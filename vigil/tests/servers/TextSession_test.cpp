@@ -89,14 +89,16 @@ TEST_F(TextSessionTest, RequestsAndTheirAcknowledgements) {
       {"negative length: no reply", "KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:-4\r\n\r\n", ""},
       {"a five-byte body is consumed", "DANCE QVTEXTSESSION/1.0\r\nContent-Length:5\r\n\r\nhello",
        Ack(false, "WRONGMETHOD")},
-      {"an acknowledgement is never answered", "ACK QVTEXTSESSION/1.0 200 OK\r\nContent-Length:11\r\n\r\nTEXTOSDINFO", ""},
+      {"an acknowledgement is never answered", "ACK QVTEXTSESSION/1.0 200 OK\r\nContent-Length:11\r\n\r\nTEXTOSDINFO",
+       ""},
       {"disconnect without a box", "TEXTDISCONNECT QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n",
        Ack(true, "TEXTDISCONNECT")},
       {"box connections need the point-of-sale right",
        "TEXTCONNECT QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:9\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n",
        Ack(false, "TEXTCONNECT")},
       {"box tests too",
-       "TEXTTESTCONNECT QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:9\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n",
+       "TEXTTESTCONNECT "
+       "QVTEXTSESSION/1.0\r\nIP:127.0.0.1\r\nPort:9\r\nSerialBox-Type:KTX-R47\r\nContent-Length:0\r\n\r\n",
        Ack(false, "TEXTTESTCONNECT")},
   };
   for (const Case& c : cases) {
@@ -187,13 +189,16 @@ TEST_F(TextSessionTest, QueueBoundsAndRarePushes) {
   kick.session.UpdateIODeviceInfoString(QvString("DeviceCount: 1\r\n"));
   kick.session.UpdateLiveViewIODevice(QvString("DeviceCount: 1\r\n"));
   ASSERT_TRUE(kick.session.Create());
-  EXPECT_EQ("KICKBYSERVER QVTEXTSESSION/1.0\r\nContent-Length:14\r\n\r\nKickReason:2\r\n", kick.client->ReadReply(5000).raw);
-  EXPECT_EQ("IODEVICEINFO QVTEXTSESSION/1.0\r\nContent-Length:16\r\n\r\nDeviceCount: 0\r\n", kick.client->ReadReply(5000).raw);
+  EXPECT_EQ("KICKBYSERVER QVTEXTSESSION/1.0\r\nContent-Length:14\r\n\r\nKickReason:2\r\n",
+            kick.client->ReadReply(5000).raw);
+  EXPECT_EQ("IODEVICEINFO QVTEXTSESSION/1.0\r\nContent-Length:16\r\n\r\nDeviceCount: 0\r\n",
+            kick.client->ReadReply(5000).raw);
   EXPECT_FALSE(kick.client->ReadReply(300).ok);
   EXPECT_TRUE(kick.session.SendTextOsd("Arial", 12, 1, 0, 1, 255, 0, 50));
-  EXPECT_EQ("TEXTOSDINFO QVTEXTSESSION/1.0\r\nFont-Name:Arial\r\nFont-Size:12\r\nIs-Bold:1\r\nIs-Italic:0\r\n"
-            "Is-Edge:1\r\nFont-Color:255\r\nBG-Color:0\r\nBG-Opacity:50\r\nContent-Length:0\r\n\r\n",
-            kick.client->ReadReply(5000).raw);
+  EXPECT_EQ(
+      "TEXTOSDINFO QVTEXTSESSION/1.0\r\nFont-Name:Arial\r\nFont-Size:12\r\nIs-Bold:1\r\nIs-Italic:0\r\n"
+      "Is-Edge:1\r\nFont-Color:255\r\nBG-Color:0\r\nBG-Opacity:50\r\nContent-Length:0\r\n\r\n",
+      kick.client->ReadReply(5000).raw);
   EXPECT_TRUE(kick.session.CheckRemoteClientTimeOut());
 }
 
@@ -224,8 +229,9 @@ TEST_F(TextSessionTest, AnIdleSessionWakesForItsWork) {
   // Both of two requests in one segment, though the socket has nothing
   // more to read after the first.
   start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(lone->client->Send("KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"
-                                 "DANCE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
+  ASSERT_TRUE(
+      lone->client->Send("KEEPALIVE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"
+                         "DANCE QVTEXTSESSION/1.0\r\nContent-Length:0\r\n\r\n"));
   EXPECT_EQ(Ack(true, "KEEPALIVE"), lone->client->ReadReply(5000).raw);
   EXPECT_EQ(Ack(false, "WRONGMETHOD"), lone->client->ReadReply(5000).raw);
   EXPECT_TRUE(within(start)) << "the second request waited for the cycle";
@@ -346,9 +352,11 @@ TEST_F(TextSessionTest, PlayPushesThePlayedCamerasStates) {
   EXPECT_NE(std::string::npos, lens[0].find("CameraID:10001\r\n"));
   // After the nine recording states: signal lost (off) and the camera's inputs.
   EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:50\r\nEventMsg:\r\nEventEnable:0\r\n"), events[9]);
-  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:1\r\n"), events[10]);
-  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:Camera2 Input0\r\nEventEnable:1\r\n"),
-            events[11]);
+  EXPECT_EQ(Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:\r\nEventEnable:1\r\n"),
+            events[10]);
+  EXPECT_EQ(
+      Message("EVENTACTIONINFO", "DeviceID:10001\r\nEventType:200\r\nEventMsg:Camera2 Input0\r\nEventEnable:1\r\n"),
+      events[11]);
   EXPECT_EQ("", Next(*v.conn, 300));  // the input held: no pass sent it again
   engine.UnInitialize();
   g_statInfo.g_dwDIAlert[1] = 0;
@@ -526,7 +534,8 @@ TEST_F(TextSessionTest, AnAnsweredBoxRequestLeavesTheNextItsTurn) {
   constexpr size_t kTests = 200;
   for (size_t i = 0; i < kTests; ++i) {
     ASSERT_TRUE(c.Send(BoxRequest("TEXTTESTCONNECT", box)));
-    ASSERT_EQ(Ack(true, "TEXTTESTCONNECT"), Next(c)) << "request " << i << "; " << box.Accepted("DATA") << " at the box";
+    ASSERT_EQ(Ack(true, "TEXTTESTCONNECT"), Next(c))
+        << "request " << i << "; " << box.Accepted("DATA") << " at the box";
   }
   EXPECT_TRUE(box.WaitAccepted("DATA", kTests)) << box.Accepted("DATA") << " of " << kTests << " reached the box";
 }
@@ -560,8 +569,8 @@ TEST_F(TextSessionTest, ADeadBoxHoldsUpNoOtherAnswer) {
   const std::string second = Next(c, 15000);
   const long long connectEnded =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
-  printf("keep-alive answered %lld ms after it was sent; the dead box's answer %lld ms after the connect\n",
-         answered, connectEnded);
+  printf("keep-alive answered %lld ms after it was sent; the dead box's answer %lld ms after the connect\n", answered,
+         connectEnded);
   EXPECT_EQ(Ack(true, "KEEPALIVE"), first);
   EXPECT_LT(answered, 1000);
   EXPECT_EQ(Ack(false, "TEXTCONNECT"), second);
@@ -692,7 +701,8 @@ TEST_F(TextSessionTest, ViewerThatStopsReadingStallsNoOne) {
     const auto start = std::chrono::steady_clock::now();
     f();
     worstUs = std::max<long>(
-        worstUs, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        worstUs,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
   };
   for (int n = 0; n < kNotices; ++n) {
     timed([&] { m_server->SendEventActionToLiveViewer(Digital_Input, TRUE, big, 60000 + n); });

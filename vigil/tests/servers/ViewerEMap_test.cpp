@@ -133,13 +133,12 @@ TEST_F(EMapTest, IniUploadRaisesVersionAndCleansUp) {
 TEST_F(EMapTest, TheRaisedVersionIsThereWhenTheUploadIsAnswered) {
   for (int i = 0; i < 20; ++i) {
     const std::string ini = "[EMap]\nEMapVersion=" + std::to_string(10 * i) + "\nIndicatorCount=0\n";
-    const QvspReply up = Request(Req("EMAPSETFILE", kAny, "QVSP/1.0", m_user,
-                                     "DeleteFile: 0\r\nFile-Name: EMap.ini\r\nContent-Length: " +
-                                         std::to_string(ini.size()) + "\r\n") +
-                                 ini);
+    const QvspReply up =
+        Request(Req("EMAPSETFILE", kAny, "QVSP/1.0", m_user,
+                    "DeleteFile: 0\r\nFile-Name: EMap.ini\r\nContent-Length: " + std::to_string(ini.size()) + "\r\n") +
+                ini);
     ASSERT_EQ(kOk, up.raw);
-    ASSERT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\nEMap-Version: " + std::to_string(10 * i + 1) + "\r\n\r\n",
-              Version().raw)
+    ASSERT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\nEMap-Version: " + std::to_string(10 * i + 1) + "\r\n\r\n", Version().raw)
         << "upload " << i;
   }
 }
@@ -196,8 +195,8 @@ TEST_F(EMapTest, RefusedNamesAndLengthsTouchNothing) {
   const std::vector<std::string> before = Entries();
   // Folder "./EMap", a slash, the name and ".bak" must stay under 256 bytes.
   const std::string longName(255 - std::string("./EMap/").size() - 4 + 1, 'n');
-  for (const std::string& bad : {std::string("."), std::string(".."), std::string("../outside.jpg"),
-                                 std::string("a/b"), std::string("x\x01y"), longName}) {
+  for (const std::string& bad : {std::string("."), std::string(".."), std::string("../outside.jpg"), std::string("a/b"),
+                                 std::string("x\x01y"), longName}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(Error("QVSP/1.0"), Upload(bad, "EVIL"));
     EXPECT_EQ(Error("QVSP/1.0"), Delete(bad));

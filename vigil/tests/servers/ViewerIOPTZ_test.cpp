@@ -150,7 +150,8 @@ TEST_F(ViewerTest, PTZCommandsReachTheDriver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.control + "\"");
-    QvspReply r = Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#0", "QVSP/1.0", s, "Control: " + c.control + "\r\n"));
+    QvspReply r =
+        Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#0", "QVSP/1.0", s, "Control: " + c.control + "\r\n"));
     EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n", r.raw);
     EXPECT_EQ(c.calls, Calls(0));
   }
@@ -166,12 +167,14 @@ TEST_F(ViewerTest, PTZAddressingAndPatrolSwitch) {
   // An id that does not parse names no camera and still gets 200.
   EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n",
             Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#x_Original", "QVSP/2.0", s, home)).raw);
-  EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n", Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#", "QVSP/1.0", s, home)).raw);
+  EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n",
+            Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#", "QVSP/1.0", s, home)).raw);
   EXPECT_EQ(Calls_t{}, Calls(0));
   EXPECT_EQ(Calls_t{}, Calls(3));
   // "cam3" steers its own camera.
   const DWORD c3 = Login("cam3");
-  EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n", Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#3", "QVSP/1.0", c3, home)).raw);
+  EXPECT_EQ("QVSP/1.0 200 OK\r\nCSeq: 7\r\n\r\n",
+            Request(Req("PTZCONTROL", "qvsp://127.0.0.1/live#3", "QVSP/1.0", c3, home)).raw);
   EXPECT_EQ(Calls_t{"Home"}, Calls(3));
 
   // Patrol on and off reach the driver's options.
@@ -221,13 +224,15 @@ TEST_F(ViewerTest, PresetReplyCarriesTheSerialisedSettings) {
 
   for (const char* version : {"QVSP/1.0", "QVSP/2.0"}) {
     SCOPED_TRACE(version);
-    const std::string uri = std::string(version) == "QVSP/1.0" ? "qvsp://127.0.0.1/live#0" : "qvsp://127.0.0.1/live#10000_x";
+    const std::string uri =
+        std::string(version) == "QVSP/1.0" ? "qvsp://127.0.0.1/live#0" : "qvsp://127.0.0.1/live#10000_x";
     QvspReply r = Request(Req("PTZGETPRESET", uri, version, s));
     ASSERT_EQ(200, r.code);
-    const std::string head =
-        std::string(version) + " 200 OK\r\nCSeq: 7\r\nCamera-ContinusPatrol:enable\r\nPreset-ClearAllSuooprt:enable\r\n"
-        "UsingUTF8PresetName:0\r\nPresetNameRule:0\r\nPTZCapability: " + std::to_string(qvPTZEnable | qvPTZPreset) +
-        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    const std::string head = std::string(version) +
+                             " 200 OK\r\nCSeq: 7\r\nCamera-ContinusPatrol:enable\r\nPreset-ClearAllSuooprt:enable\r\n"
+                             "UsingUTF8PresetName:0\r\nPresetNameRule:0\r\nPTZCapability: " +
+                             std::to_string(qvPTZEnable | qvPTZPreset) +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     EXPECT_EQ(head + body, r.raw);
   }
   // No camera: the defaults, capability 0.
@@ -258,15 +263,18 @@ TEST_F(ViewerTest, PTZInfoText) {
   m_monitor->SetPatrolOpt(0, patrol);
   m_monitor->SetPreset(0, 1, "Door");
 
-  std::string want = "QVSP/2.0 200 OK\r\nCSeq: 7\r\nCamera-ContinusPatrol:enable\r\nPreset-ClearAllSuooprt:enable\r\n"
-                     "PTZCapability: " + std::to_string(qvPTZEnable | qvPTZPreset) + "\r\nMaxPresetNumber: 8\r\n";
+  std::string want =
+      "QVSP/2.0 200 OK\r\nCSeq: 7\r\nCamera-ContinusPatrol:enable\r\nPreset-ClearAllSuooprt:enable\r\n"
+      "PTZCapability: " +
+      std::to_string(qvPTZEnable | qvPTZPreset) + "\r\nMaxPresetNumber: 8\r\n";
   for (int i = 0; i < 8; ++i) {
     const std::string n = std::to_string(i);
-    want += "PresetSet_" + n + ": " + (i == 1 ? "true" : "false") + "\r\nPresetName_" + n + ": " + (i == 1 ? "Door" : "") +
-            "\r\nPresetDwells_" + n + ": \x05\r\nPresetSpeeds_" + n + ": \x03\r\n";
+    want += "PresetSet_" + n + ": " + (i == 1 ? "true" : "false") + "\r\nPresetName_" + n + ": " +
+            (i == 1 ? "Door" : "") + "\r\nPresetDwells_" + n + ": \x05\r\nPresetSpeeds_" + n + ": \x03\r\n";
   }
-  want += "SetPresetByIndex: 1\r\nPatrolEnabled: 1\r\nPatrolActiveGroupIndex: 1\r\nPatrolEventTriggerGroupIndex: -1\r\n"
-          "MaxPatrolGroupNum: 4\r\n";
+  want +=
+      "SetPresetByIndex: 1\r\nPatrolEnabled: 1\r\nPatrolActiveGroupIndex: 1\r\nPatrolEventTriggerGroupIndex: -1\r\n"
+      "MaxPatrolGroupNum: 4\r\n";
   for (int g = 0; g < 4; ++g) {
     const std::string n = std::to_string(g);
     want += "MaxPatrolPointNum: 32\r\n";
@@ -274,12 +282,13 @@ TEST_F(ViewerTest, PTZInfoText) {
       want += "PatrolPresetPoint_" + n + "_" + std::to_string(j) + ": " +
               std::to_string(patrol.Group[g].PresetPoint[j]) + "\r\n";
     }
-    want += "PatrolPointCount_" + n + ": " + (g == 1 ? "2" : "0") + "\r\nPatrolPeriod_" + n + ": " + (g == 1 ? "9" : "0") +
-            "\r\nPatrolPreTime_" + n + ": 0\r\nPatrolNextPoint_" + n + ": 0\r\nPatrolName_" + n + ": " +
-            (g == 1 ? "Night" : "") + "\r\n";
+    want += "PatrolPointCount_" + n + ": " + (g == 1 ? "2" : "0") + "\r\nPatrolPeriod_" + n + ": " +
+            (g == 1 ? "9" : "0") + "\r\nPatrolPreTime_" + n + ": 0\r\nPatrolNextPoint_" + n + ": 0\r\nPatrolName_" + n +
+            ": " + (g == 1 ? "Night" : "") + "\r\n";
   }
-  want += "CameraType: 100\r\nIsLiLinPTZ: 0\r\nLiLinGroups:  \r\nSupportHome: 1\r\nSupportMouseMove: 1\r\nPTZEnable: 1\r\n"
-          "MaxUserDefinePresetNum: 10\r\n";
+  want +=
+      "CameraType: 100\r\nIsLiLinPTZ: 0\r\nLiLinGroups:  \r\nSupportHome: 1\r\nSupportMouseMove: 1\r\nPTZEnable: 1\r\n"
+      "MaxUserDefinePresetNum: 10\r\n";
   for (int k = 0; k < 10; ++k) {
     const std::string n = std::to_string(k);
     want += "UserPresetName_" + n + ": \r\nUserPresetNumber_" + n + ": -1\r\nUserPresetSet_" + n + ": false\r\n";
@@ -292,7 +301,9 @@ TEST_F(ViewerTest, PTZInfoText) {
   EXPECT_TRUE(c.WaitClosed(5000, &got));
   EXPECT_EQ(want, got);
   size_t count = 0;
-  for (size_t at = got.find("MaxPatrolPointNum: 32\r\n"); at != std::string::npos; at = got.find("MaxPatrolPointNum: 32\r\n", at + 1)) ++count;
+  for (size_t at = got.find("MaxPatrolPointNum: 32\r\n"); at != std::string::npos;
+       at = got.find("MaxPatrolPointNum: 32\r\n", at + 1))
+    ++count;
   EXPECT_EQ(4u, count);
 }
 
@@ -304,15 +315,16 @@ TEST_F(ViewerTest, PatrolSettingUpload) {
                    body)
         .raw;
   };
-  std::string body = "bEnable: 1\r\nActiveGroupIndex: 2\r\nEventTriggerGroupIndex: 3\r\nMaxPatrolGroup: 6\r\n"
-                     "MaxPatrolPoint: 2\r\n";
+  std::string body =
+      "bEnable: 1\r\nActiveGroupIndex: 2\r\nEventTriggerGroupIndex: 3\r\nMaxPatrolGroup: 6\r\n"
+      "MaxPatrolPoint: 2\r\n";
   const std::string names[6] = {"G0", std::string(32, 'n'), "Night shift; gate 2", "G3", "G4", "G5"};
   for (int g = 0; g < 6; ++g) {
     char group[16];
     snprintf(group, sizeof(group), "Group%03d", g);
     const std::string p = group;
-    body += p + "_PstPt000: " + std::to_string(10 + g) + "\r\n" + p + "_PstPt001: " + std::to_string(20 + g) + "\r\n" + p +
-            "_PointCount: 2\r\n" + p + "_Period: " + std::to_string(30 + g) + "\r\n" + p + "_PreTime: 0\r\n" + p +
+    body += p + "_PstPt000: " + std::to_string(10 + g) + "\r\n" + p + "_PstPt001: " + std::to_string(20 + g) + "\r\n" +
+            p + "_PointCount: 2\r\n" + p + "_Period: " + std::to_string(30 + g) + "\r\n" + p + "_PreTime: 0\r\n" + p +
             "_NextPoint: 1\r\n" + p + "_Name: " + names[g] + "\r\n";
   }
   EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n", upload(body));
@@ -353,8 +365,9 @@ TEST_F(ViewerTest, PatrolSettingUpload) {
 // bounded number of assertion lines.
 TEST_F(ViewerTest, PatrolCountsAreClampedBeforeAnyLoop) {
   const DWORD s = Login("viewer");
-  const std::string body = "bEnable: 1\r\nActiveGroupIndex: 0\r\nEventTriggerGroupIndex: 0\r\n"
-                           "MaxPatrolGroup: 2147483647\r\nMaxPatrolPoint: 2147483647\r\n";
+  const std::string body =
+      "bEnable: 1\r\nActiveGroupIndex: 0\r\nEventTriggerGroupIndex: 0\r\n"
+      "MaxPatrolGroup: 2147483647\r\nMaxPatrolPoint: 2147483647\r\n";
   const size_t before = vigiltest::ReadFile(QvAssertLogPath()).size();
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ("QVSP/2.0 200 OK\r\nCSeq: 7\r\n\r\n",

@@ -86,8 +86,8 @@ class PosSettingTest : public ViewerTest {
     for (const std::string& b : blocks) body += b;
     CQvspClient c(m_port);
     c.Send(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", m_admin,
-               "Pos-Count: " + std::to_string(count) + "\r\nContent-Length:" +
-                   std::to_string(blocks.empty() ? 0 : blocks[0].size()) + "\r\n") +
+               "Pos-Count: " + std::to_string(count) +
+                   "\r\nContent-Length:" + std::to_string(blocks.empty() ? 0 : blocks[0].size()) + "\r\n") +
            body);
     std::string got;
     EXPECT_TRUE(c.WaitClosed(10000, &got));
@@ -150,7 +150,8 @@ TEST_F(PosSettingTest, QueryChainsEveryBlock) {
 TEST_F(PosSettingTest, QueryRefusalsAndLimits) {
   // Only with the POS settings right (the administrator holds every right).
   EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", Login("viewer"))).raw);
-  EXPECT_EQ(Error("QVSP/1.0"), Request(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", Login("viewer"), "Pos-Count: 1\r\n")).raw);
+  EXPECT_EQ(Error("QVSP/1.0"),
+            Request(Req("SETPOSSETTING", kAnyPos, "QVSP/2.0", Login("viewer"), "Pos-Count: 1\r\n")).raw);
   EXPECT_EQ(Error("QVSP/1.0"), Request(Req("QUERYPOSSETTING", kAnyPos, "QVSP/2.0", 4242)).raw);
   // Not routed: the unknown-method reply.
   m_server->RoutePosSettingMethods(false);

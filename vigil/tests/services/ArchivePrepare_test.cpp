@@ -48,15 +48,22 @@ TEST_F(ArchivePrepareTest, TheRecordLogHoldsEachCamerasStateChangesAndEnd) {
   } cases[] = {
       {"a day ending 23:59: 23:59:58 kept, 23:59:59 not; a camera on before the window gets two lines; one "
        "without entries gets its start with 0",
-       CDateTime(2026, 3, 9, 8, 0, 0), CDateTime(2026, 3, 9, 23, 59, 59, 999), {0, 1, 2},
+       CDateTime(2026, 3, 9, 8, 0, 0),
+       CDateTime(2026, 3, 9, 23, 59, 59, 999),
+       {0, 1, 2},
        "2026/03/09,08:00:00,1,0\n2026/03/09,10:00:00,1,1\n2026/03/09,23:59:58,1,0\n2026/03/09,08:00:00,0,1\n"
        "2026/03/09,08:00:00,2,0\n2026/03/09,23:59:59,0,0\n2026/03/09,23:59:59,1,0\n2026/03/09,23:59:59,2,0\n"},
       {"a window across midnight reads both days; its end minute is included",
-       CDateTime(2026, 3, 8, 22, 0, 0), CDateTime(2026, 3, 9, 6, 0, 0), {0},
+       CDateTime(2026, 3, 8, 22, 0, 0),
+       CDateTime(2026, 3, 9, 6, 0, 0),
+       {0},
        "2026/03/08,22:00:00,0,1\n2026/03/08,23:00:00,0,0\n2026/03/09,05:00:00,0,5\n2026/03/09,06:00:30,0,0\n"
        "2026/03/09,06:00:00,0,0\n"},
-      {"cameras out of range are left out", CDateTime(2026, 3, 9, 8, 0, 0), CDateTime(2026, 3, 9, 9, 0, 0),
-       {1, 9, -1}, "2026/03/09,08:00:00,1,0\n2026/03/09,09:00:00,1,0\n"},
+      {"cameras out of range are left out",
+       CDateTime(2026, 3, 9, 8, 0, 0),
+       CDateTime(2026, 3, 9, 9, 0, 0),
+       {1, 9, -1},
+       "2026/03/09,08:00:00,1,0\n2026/03/09,09:00:00,1,0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,11 +86,14 @@ TEST(ArchiveRecordLogReader, GarbageAndTornLinesAreSkipped) {
     int count;
     int firstChannel, firstHour;
   } cases[] = {
-      {"garbage between lines", "2026/03/09,08:00:00,0,1\nxx#!\x01" "2026/03/09,09:00:00,1,0\n", 2, 0, 8},
+      {"garbage between lines",
+       "2026/03/09,08:00:00,0,1\nxx#!\x01"
+       "2026/03/09,09:00:00,1,0\n",
+       2, 0, 8},
       {"a torn line before a whole one", "2026/03/09,08:0\n2026/03/09,09:00:00,1,1\n", 1, 1, 9},
       {"digits before the year", "99992026/03/09,09:00:00,1,1\n", 1, 1, 9},
-      {"a two-digit camera or a camera outside the mask", "2026/03/09,09:00:00,12,1\n2026/03/09,09:00:00,4,1\n", 0,
-       0, 0},
+      {"a two-digit camera or a camera outside the mask", "2026/03/09,09:00:00,12,1\n2026/03/09,09:00:00,4,1\n", 0, 0,
+       0},
       {"equal times sort by camera", "2026/03/09,09:00:00,3,1\n2026/03/09,09:00:00,1,1\n", 2, 1, 9},
       {"an impossible date", "2026/13/09,09:00:00,1,1\n", 0, 0, 0},
   };
@@ -129,8 +139,7 @@ TEST_F(ArchivePrepareTest, IndexesListTheFilesOverlappingTheRangeInStartOrder) {
                 line(0, "2026/03/09,00:20:00.500", "2026/03/09,00:25:00.000", 0, "20260309002000500") +
                 line(0, "2026/03/09,09:00:00.000", "2026/03/09,09:05:00.000", 9, "20260309090000000"),
             Work("C00000.rcd"));
-  EXPECT_EQ(line(2, "2026/03/09,12:00:00.000", "2026/03/09,12:01:00.000", 12, "20260309120000000"),
-            Work("C00002.rcd"));
+  EXPECT_EQ(line(2, "2026/03/09,12:00:00.000", "2026/03/09,12:01:00.000", 12, "20260309120000000"), Work("C00002.rcd"));
   EXPECT_FALSE(vigiltest::FileExists(m_work + "/C00005.rcd"));
   std::vector<std::pair<int, int>> order;  // camera, start hour
   for (const UploadItem& u : up) {

@@ -131,9 +131,9 @@ class ArchiveProcessTest : public ::testing::Test {
     return all;
   }
   void WriteSettings(int port, const char* remote = "/backup") {
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"),
-                         archivetest::ArchiveIni("01:00", "00:00", "24:00", {0, 2}, port, ftptest::kUser,
-                                                 ftptest::kPassword, remote));
+    vigiltest::WriteFile(
+        m_root.Path("/etc/nvr/autoarchive.ini"),
+        archivetest::ArchiveIni("01:00", "00:00", "24:00", {0, 2}, port, ftptest::kUser, ftptest::kPassword, remote));
   }
   time_t ExecutionMinute() { return recordtest::LocalTime(2026, 3, 10, 1, 0, 1); }
   bool WorkspaceGone() {
@@ -314,8 +314,8 @@ TEST_F(ArchiveProcessTest, AnUnfinishedRunIsMailedWithItsListOfFiles) {
   SleepMs(1000);
   EXPECT_EQ(1u, smtp.Count("MAIL ")) << smtp.All();
   std::string parsed;
-  ASSERT_EQ(0, vigiltest::RunCommand("/usr/bin/python3 '" + tools + "parse_mail.py' '" + mails + "/mail-1.eml'",
-                                     &parsed));
+  ASSERT_EQ(0,
+            vigiltest::RunCommand("/usr/bin/python3 '" + tools + "parse_mail.py' '" + mails + "/mail-1.eml'", &parsed));
   EXPECT_NE(parsed.find(mailtest::Hex("Auto-Backup Unfinished")), std::string::npos) << parsed;
   EXPECT_NE(parsed.find("ATTACH backup_unfinished.log "), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(mailtest::Hex(std::string(kFiles[2]) + "\r\n")), std::string::npos) << parsed;

@@ -69,20 +69,17 @@ class ArchiveRunTest : public ::testing::Test {
     put("20260309/record.log",
         "2026/03/09,00:05:00,0,0\n2026/03/09,10:00:00,0,1\n2026/03/09,10:02:00,0,0\n"
         "2026/03/09,12:30:00,2,1\n2026/03/09,12:31:00,2,0\n");
-    put("20260308/C00000.rcd",
-        "0,2026/03/08,23:50:00.000,2026/03/09,00:05:00.000,23/C00000A20260308235000000.dat\n");
-    put("20260309/C00000.rcd",
-        "0,2026/03/09,10:00:00.000,2026/03/09,10:02:00.000,10/C00000A20260309100000000.dat\n");
-    put("20260309/C00002.rcd",
-        "2,2026/03/09,12:30:00.000,2026/03/09,12:31:00.000,12/C00002A20260309123000000.dat\n");
+    put("20260308/C00000.rcd", "0,2026/03/08,23:50:00.000,2026/03/09,00:05:00.000,23/C00000A20260308235000000.dat\n");
+    put("20260309/C00000.rcd", "0,2026/03/09,10:00:00.000,2026/03/09,10:02:00.000,10/C00000A20260309100000000.dat\n");
+    put("20260309/C00002.rcd", "2,2026/03/09,12:30:00.000,2026/03/09,12:31:00.000,12/C00002A20260309123000000.dat\n");
     for (const char* f : kRunFiles) put(f, std::string(300000, 'r') + f);
   }
 
   // Loads the settings for a server at port into a new handler.
   void Load(int port, const char* start = "00:00", const char* end = "24:00") {
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"),
-                         archivetest::ArchiveIni("01:00", start, end, {0, 2, 5}, port, ftptest::kUser,
-                                                 ftptest::kPassword));
+    vigiltest::WriteFile(
+        m_root.Path("/etc/nvr/autoarchive.ini"),
+        archivetest::ArchiveIni("01:00", start, end, {0, 2, 5}, port, ftptest::kUser, ftptest::kPassword));
     m_handler.reset(CreateArchiveHandler(kARCHIVE_FTP));
     ASSERT_TRUE(updateSchedule(m_handler.get()));
     ASSERT_TRUE(updateServerSettings(m_handler.get()));
@@ -146,18 +143,31 @@ TEST_F(ArchiveRunTest, EveryOutcomeIsReportedWithTheFilesLeftOver) {
     size_t connections;
   } cases[] = {
       {"all files go up", {}, {1, 5}, "old list\r\n", 1},
-      {"a refused login: nothing goes up", {"--refuse-login"}, {1, 3, 2}, Crlf({kRunFiles[0], kRunFiles[1], kRunFiles[2]}), 1},
+      {"a refused login: nothing goes up",
+       {"--refuse-login"},
+       {1, 3, 2},
+       Crlf({kRunFiles[0], kRunFiles[1], kRunFiles[2]}),
+       1},
       {"one record file refused three times", {"--refuse-stor", "C00002A"}, {1, 3}, Crlf({kRunFiles[2]}), 3},
       // The last QUIT waits out its limit after the list was worked through:
       // the loop must not see the run finished meanwhile.
       {"one record file refused, QUIT never answered",
-       {"--refuse-stor", "C00002A", "--silent", "QUIT"}, {1, 3}, Crlf({kRunFiles[2]}), 3},
+       {"--refuse-stor", "C00002A", "--silent", "QUIT"},
+       {1, 3},
+       Crlf({kRunFiles[2]}),
+       3},
       {"a connection closed mid-upload: the file goes again on a new connection",
-       {"--close-stor", "C00000A20260309100000000:1"}, {1, 5}, "old list\r\n", 2},
+       {"--close-stor", "C00000A20260309100000000:1"},
+       {1, 5},
+       "old list\r\n",
+       2},
       // The part that went up is deleted before each retry and before the
       // report, the last time on a connection of its own.
-      {"a record file cut mid-upload every time (a full disk)", {"--close-stor", "C00002A"}, {1, 3},
-       Crlf({kRunFiles[2]}), 4},
+      {"a record file cut mid-upload every time (a full disk)",
+       {"--close-stor", "C00002A"},
+       {1, 3},
+       Crlf({kRunFiles[2]}),
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

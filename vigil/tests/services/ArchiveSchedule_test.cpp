@@ -23,9 +23,8 @@ TEST(ArchiveSchedule, TheExecutionMinuteIsSixtySecondsAnd2359MeansMidnight) {
     int execH, execM, h, m, s;
     bool due;
   } cases[] = {
-      {23, 59, 0, 0, 0, true},   {23, 59, 0, 0, 59, true},  {23, 59, 0, 1, 0, false},
-      {23, 59, 23, 59, 30, false}, {14, 5, 14, 4, 59, false}, {14, 5, 14, 5, 0, true},
-      {14, 5, 14, 5, 59, true},  {14, 5, 14, 6, 0, false},
+      {23, 59, 0, 0, 0, true},   {23, 59, 0, 0, 59, true}, {23, 59, 0, 1, 0, false}, {23, 59, 23, 59, 30, false},
+      {14, 5, 14, 4, 59, false}, {14, 5, 14, 5, 0, true},  {14, 5, 14, 5, 59, true}, {14, 5, 14, 6, 0, false},
   };
   EXPECT_FALSE(h->IsTimeToExecute());  // no execution time yet
   for (const Case& c : cases) {
@@ -33,8 +32,8 @@ TEST(ArchiveSchedule, TheExecutionMinuteIsSixtySecondsAnd2359MeansMidnight) {
     exec.SetTime(c.execH, c.execM, 0);
     ASSERT_TRUE(h->SetArchiveExecTime(exec));
     clock.SetWallNs(WallNs(2026, 3, 10, c.h, c.m, c.s));
-    EXPECT_EQ(c.due, h->IsTimeToExecute() != FALSE) << c.execH << ":" << c.execM << " at " << c.h << ":" << c.m
-                                                    << ":" << c.s;
+    EXPECT_EQ(c.due, h->IsTimeToExecute() != FALSE)
+        << c.execH << ":" << c.execM << " at " << c.h << ":" << c.m << ":" << c.s;
   }
   // A null time is refused and the old one stays (14:05).
   CDateTime null;
@@ -62,9 +61,7 @@ TEST(ArchiveSchedule, CameraMasksFactoriesAndRanges) {
 
 class ArchiveSettingsTest : public ::testing::Test {
  protected:
-  void WriteIni(const std::string& text) {
-    vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"), text);
-  }
+  void WriteIni(const std::string& text) { vigiltest::WriteFile(m_root.Path("/etc/nvr/autoarchive.ini"), text); }
   std::string Window() {
     CDateTime s, e;
     if (!m_h->GetArchiveRange(s, e)) return "none";
@@ -94,7 +91,7 @@ TEST_F(ArchiveSettingsTest, ABrokenServerSectionKeepsTheWorkingServer) {
     const char* from;
     const char* to;
   } bad[] = {
-      {"ServerCount=1", "ServerCount=2"}, {"Port=2121", "Port=0"},         {"Port=2121", "Port=65536"},
+      {"ServerCount=1", "ServerCount=2"},   {"Port=2121", "Port=0"},      {"Port=2121", "Port=65536"},
       {"ServerType=FTP", "ServerType=ftp"}, {"Password=pw", "Password="}, {"HostIP=127.0.0.1", "HostIP="},
   };
   for (const auto& b : bad) {

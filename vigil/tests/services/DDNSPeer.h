@@ -50,8 +50,7 @@ inline std::vector<ExpectedUpdate> ExpectedUpdates(int port) {
 
 class CDDNSPeer {
  public:
-  explicit CDDNSPeer(const std::vector<std::string>& extra = {})
-      : m_peer(Script(), Args(extra)) {
+  explicit CDDNSPeer(const std::vector<std::string>& extra = {}) : m_peer(Script(), Args(extra)) {
     if (!m_peer.WaitReady()) return;
     m_port = std::stoi(m_peer.Lines("READY ")[0].substr(6));
   }
@@ -132,7 +131,6 @@ class CDDNSPeer {
   vigiltest::ScriptPeer m_peer;
   int m_port = 0;
 };
-
 
 // "vigil ddns_worker" on the root, output appended to "/worker.out" of it;
 // killed by the destructor when still running. turnMs and minuteMs (when

@@ -70,7 +70,7 @@ TEST(DDNSCheckIP, AcceptsThreeCountedDotsOfDigits) {
     const char* text;
     BOOL ok;
   } cases[] = {
-      {"10.99.0.9", TRUE},   {"10.99.0.9.", TRUE},  {"1..2.3", TRUE},    {"999.1.1.1", TRUE},
+      {"10.99.0.9", TRUE},   {"10.99.0.9.", TRUE},  {"1..2.3", TRUE},     {"999.1.1.1", TRUE},
       {"10.99.0.", FALSE},   {".10.99.0.9", FALSE}, {"1.2.3.4.5", FALSE}, {"", FALSE},
       {"10.99.0.9a", FALSE}, {"2024", FALSE},       {"1.2.3.4 ", FALSE},
   };
@@ -103,10 +103,8 @@ TEST_F(DDNSUpdaterTest, GetIPTakesTheLastRunOfDigitsAndDots) {
     std::string body;
     std::string ip;
   } cases[] = {
-      {ddnstest::kCheckBody, kPublicIp},
-      {"<body>Current IP Address: 10.99.0.9</body><!-- 2024 -->", "2024"},
-      {"<html>no address</html>", ""},
-      {"1.2.3.4 then 5.6.7.8.", "5.6.7.8."},
+      {ddnstest::kCheckBody, kPublicIp}, {"<body>Current IP Address: 10.99.0.9</body><!-- 2024 -->", "2024"},
+      {"<html>no address</html>", ""},   {"1.2.3.4 then 5.6.7.8.", "5.6.7.8."},
       {pad + kPublicIp, kPublicIp},  // 2047 bytes: read whole
       {pad + "x" + kPublicIp, ""},   // 2048 bytes: refused, not cut
   };
@@ -281,7 +279,8 @@ TEST_F(DDNSUpdaterTest, AwkwardCredentialsAreEncodedAndUnsendableOnesRefused) {
     std::string line;  // empty: refused
     std::string auth;
   } cases[] = {
-      {"DtDNS", "", "p&w?x% \xC3\xA9", kHost, "GET /api/autodns.cfm?id=127.0.0.3&pw=p%26w%3Fx%25%20%C3%A9 HTTP/1.0", ""},
+      {"DtDNS", "", "p&w?x% \xC3\xA9", kHost, "GET /api/autodns.cfm?id=127.0.0.3&pw=p%26w%3Fx%25%20%C3%A9 HTTP/1.0",
+       ""},
       {"DynDns", "us er&?", "p%w \xC3\xA9", kHost, "GET /nic/update?system=dyndns&hostname=127.0.0.3 HTTP/1.0",
        "Authorization: Basic " + Base64("us er&?:p%w \xC3\xA9")},
       {"DynDns", user63, password63, kHost, "GET /nic/update?system=dyndns&hostname=127.0.0.3 HTTP/1.0",

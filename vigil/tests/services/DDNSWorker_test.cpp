@@ -18,7 +18,6 @@
 #include "DDNSPeer.h"
 #include "support/TestRoot.h"
 
-
 namespace {
 
 using ddnstest::CDDNSPeer;
@@ -149,8 +148,7 @@ TEST_F(DDNSWorkerTest, StatusTellsWhenARefusalStoppedTheUpdates) {
   m_peer.WriteSettings(m_root, Enabled(ddnstest::kHost));
   DropFlag();
   ASSERT_TRUE(WaitUpdates(1, 10000)) << told();
-  ASSERT_TRUE(waitStatus("stopped: the provider answered badauth; no update until the settings change\n"))
-      << told();
+  ASSERT_TRUE(waitStatus("stopped: the provider answered badauth; no update until the settings change\n")) << told();
   DdnsSleepMs(4000);  // past the interval (16 minutes of 200 ms): no second update
   EXPECT_EQ(1u, m_peer.Updates()) << told();
 
@@ -169,7 +167,8 @@ TEST_F(DDNSWorkerTest, HeartbeatHoldsTheMonotonicMillisecondsOfEachTurn) {
   ASSERT_TRUE(CDDNSPeer::WaitUntil([&] { return vigiltest::FileExists(alive) ? 1u : 0u; }, 1, 10000));
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const unsigned long ours = static_cast<unsigned long>(static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000));
+  const unsigned long ours =
+      static_cast<unsigned long>(static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000));
   const std::string first = vigiltest::ReadFile(alive);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(std::string::npos, first.find_first_not_of("0123456789")) << first;

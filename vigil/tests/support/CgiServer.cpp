@@ -44,8 +44,8 @@ std::string OwnSuppressions(const std::string& options, const std::string& dir, 
 // the suppressions files are the copies there.
 std::vector<std::string> PassedEnvironment(const std::string& dir = "") {
   std::vector<std::string> env;
-  for (const char* name : {"VIGIL_ROOT", "VIGIL_IPC_KEY_BASE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
-                           "LSAN_OPTIONS"}) {
+  for (const char* name :
+       {"VIGIL_ROOT", "VIGIL_IPC_KEY_BASE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = getenv(name))
       env.push_back(std::string(name) + "=" + (dir.empty() ? std::string(v) : OwnSuppressions(v, dir, name)));
   }
@@ -141,8 +141,9 @@ CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, co
     conf += " )\n";
     conf += "auth.backend = \"htpasswd\"\nauth.backend.htpasswd.userfile = \"" + d + "/htpasswd\"\n";
     conf += "$HTTP[\"querystring\"] !~ \"^cmd=pos_(upload|commit|download)_setting$\" {\n";
-    conf += "  auth.require = ( \"/cgi-bin/\" => ( \"method\" => \"basic\", \"realm\" => \"nvr\", "
-            "\"require\" => \"valid-user\" ) )\n}\n";
+    conf +=
+        "  auth.require = ( \"/cgi-bin/\" => ( \"method\" => \"basic\", \"realm\" => \"nvr\", "
+        "\"require\" => \"valid-user\" ) )\n}\n";
     WriteFile(d + "/lighttpd.conf", conf);
     m_server.Start({"lighttpd", "-D", "-f", d + "/lighttpd.conf"}, d + "/server.log", m_port);
   } else {
@@ -151,8 +152,8 @@ CCgiServer::CCgiServer(const CTestRoot& root, const std::string& vigilBinary, co
     conf += "Listen 127.0.0.1:" + std::to_string(m_port) + "\n";
     conf += "PidFile \"" + d + "/httpd.pid\"\nErrorLog \"" + d + "/error.log\"\nLogLevel warn\n";
     conf += "Mutex file:" + d + " default\nDefaultRuntimeDir \"" + d + "\"\n";
-    for (const char* m : {"mpm_prefork", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic", "cgi",
-                          "env", "alias"}) {
+    for (const char* m :
+         {"mpm_prefork", "authz_core", "authz_user", "authn_core", "authn_file", "auth_basic", "cgi", "env", "alias"}) {
       conf += std::string("LoadModule ") + m + "_module " + mods + "mod_" + m + ".so\n";
     }
     if (geteuid() == 0) {

@@ -70,8 +70,8 @@ class CCgiServer {
 // input is written to its standard input, which stays open until it ends.
 // Returns its standard output; *unread gets what it left of input. A
 // launcher (e.g. {"unshare", "-n"}: no network but its own) runs it.
-std::string RunCgi(const std::string& vigilBinary, const std::vector<std::string>& env,
-                   const std::string& input = "", const std::vector<std::string>& args = {},
-                   std::string* unread = nullptr, const std::vector<std::string>& launcher = {});
+std::string RunCgi(const std::string& vigilBinary, const std::vector<std::string>& env, const std::string& input = "",
+                   const std::vector<std::string>& args = {}, std::string* unread = nullptr,
+                   const std::vector<std::string>& launcher = {});
 
 }  // namespace vigiltest

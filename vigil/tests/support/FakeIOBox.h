@@ -86,12 +86,12 @@ class FakeIOBox {
   int m_wake[2] = {-1, -1};
   std::mutex m_mu;
   std::condition_variable m_cv;
-  std::map<int, Module> m_modules;      // guarded by m_mu
-  std::vector<std::string> m_received;  // guarded by m_mu
-  int m_accepted = 0;                   // guarded by m_mu
-  bool m_stop = false;                  // guarded by m_mu
-  bool m_drop = false;                  // guarded by m_mu
-  bool m_sendLate = false;              // guarded by m_mu
+  std::map<int, Module> m_modules;                  // guarded by m_mu
+  std::vector<std::string> m_received;              // guarded by m_mu
+  int m_accepted = 0;                               // guarded by m_mu
+  bool m_stop = false;                              // guarded by m_mu
+  bool m_drop = false;                              // guarded by m_mu
+  bool m_sendLate = false;                          // guarded by m_mu
   std::vector<std::pair<int, std::string>> m_late;  // connection, answer; guarded by m_mu
   std::thread m_thread;
 };

@@ -59,7 +59,9 @@ class CFakeSerialBox {
   bool Stop(const std::string& kind) { return Step("STOP " + kind, "STOPPED " + kind); }
   // Listens again on the address and port of a stopped listener.
   bool Start(const std::string& kind) { return Step("START " + kind, "STARTED " + kind); }
-  bool Flood(int n, int size) { return Step("FLOOD " + std::to_string(n) + " " + std::to_string(size), "FLOODED ", 60000); }
+  bool Flood(int n, int size) {
+    return Step("FLOOD " + std::to_string(n) + " " + std::to_string(size), "FLOODED ", 60000);
+  }
 
   // Waits until the box has accepted n connections of kind ("DATA", "BEAT").
   bool WaitAccepted(const std::string& kind, size_t n, int timeoutMs = 10000) {

@@ -166,7 +166,8 @@ QvspStream OpenQvspStream(int port, const std::string& version, const std::strin
   s.media.reset(new CQvspClient(port));
   const std::string headers =
       "Transport: TCP\r\nUser-Session-No: " + std::to_string(userSession) + "\r\n" + extraHeaders;
-  if (!s.media->Connected() || !s.media->Send(QvspRequestText("SETUP", "qvsp://127.0.0.1/live#" + stream, version, 2, headers)))
+  if (!s.media->Connected() ||
+      !s.media->Send(QvspRequestText("SETUP", "qvsp://127.0.0.1/live#" + stream, version, 2, headers)))
     return s;
   s.setup = s.media->ReadReply(ms);
   if (s.setup.code != 200) return s;

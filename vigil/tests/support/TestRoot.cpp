@@ -22,7 +22,7 @@ namespace vigiltest {
 
 namespace {
 
-const char* const kFixedDirs[] = {"/etc/nvr", "/tmp", "/run/lock", "/var/zylo", "/mnt/HD/HD_a2/VIDEODATA",
+const char* const kFixedDirs[] = {"/etc/nvr",   "/tmp", "/run/lock", "/var/zylo", "/mnt/HD/HD_a2/VIDEODATA",
                                   "/mnt/HD_a2", "/proc"};
 
 }  // namespace
@@ -162,9 +162,7 @@ bool PlantLinkOfAnotherAccount(const std::string& target, const std::string& pat
   return geteuid() != 0 || lchown(path.c_str(), kAnotherAccount, kAnotherAccount) == 0;
 }
 
-bool HaveTool(const std::string& program) {
-  return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
-}
+bool HaveTool(const std::string& program) { return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0; }
 
 long long LocalTimeOf(int y, int mo, int d, int h, int mi, int s, int isdst) {
   tm t{};

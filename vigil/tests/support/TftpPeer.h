@@ -60,9 +60,9 @@ inline TftpBytes TftpPattern(size_t n, unsigned seed) {
 }
 
 struct TftpStep {
-  TftpBytes send;       // empty: nothing sent
-  bool await = true;    // take one datagram from the client after sending
-  int delayMs = 0;      // before sending
+  TftpBytes send;     // empty: nothing sent
+  bool await = true;  // take one datagram from the client after sending
+  int delayMs = 0;    // before sending
 };
 
 class TftpPeer {
@@ -115,8 +115,7 @@ class TftpPeer {
   // The blocks of the ACKs received ("ack 1,1,2" style lists are easy to compare).
   std::vector<int> Acks() {
     std::vector<int> out;
-    for (const TftpBytes& p : Received())
-      out.push_back(p.size() == 4 && p[1] == 4 ? (p[2] << 8 | p[3]) : -1);
+    for (const TftpBytes& p : Received()) out.push_back(p.size() == 4 && p[1] == 4 ? (p[2] << 8 | p[3]) : -1);
     return out;
   }
 
@@ -131,7 +130,8 @@ class TftpPeer {
       if (got < 4 || buf[1] != 1) continue;
       std::vector<TftpStep> steps;
       Responder respond;
-      std::string name(reinterpret_cast<const char*>(buf + 2), strnlen(reinterpret_cast<const char*>(buf + 2), got - 2));
+      std::string name(reinterpret_cast<const char*>(buf + 2),
+                       strnlen(reinterpret_cast<const char*>(buf + 2), got - 2));
       {
         std::lock_guard<std::mutex> g(m_lock);
         m_raw.emplace_back(buf, buf + got);

@@ -156,9 +156,10 @@ void CACTiIPCam::SetupDualStream(CACTiDevice& dev) {
         "&VIDEO_MJPEG_QUALITY=80&NIGHT_MJPEG_QUALITY=60",
         rate.c_str(), rate.c_str(), resolution.c_str());
   } else {
-    tail.Format("&CHANNEL=2&VIDEO_ENCODER=MJPEG&VIDEO_FPS_NUM=%s&VIDEO_FPS_RATIO=25&VIDEO_RESOLUTION=%s"
-                "&VIDEO_MJPEG_QUALITY=60",
-                rate.c_str(), resolution.c_str());
+    tail.Format(
+        "&CHANNEL=2&VIDEO_ENCODER=MJPEG&VIDEO_FPS_NUM=%s&VIDEO_FPS_RATIO=25&VIDEO_RESOLUTION=%s"
+        "&VIDEO_MJPEG_QUALITY=60",
+        rate.c_str(), resolution.c_str());
   }
   // The camera's own capability texts go back into the request line.
   if (strpbrk(tail.c_str(), " \r\n#") == nullptr) dev.Send(dev.Path("/cgi-bin/encoder", tail.c_str()));
@@ -168,7 +169,7 @@ void CACTiIPCam::ReadPorts(CACTiDevice& dev, const LITE_MODEL_PARAM& row, int po
   const int line = ACTiGetModelProductLine(row.Name);
   const int ch = static_cast<int>(m_Channel);
   bool read = line == PL_Acti_EPL || line == PL_Acti_TCM ? dev.Read(dev.ChannelPath("/cgi-bin/system", "&PORT"))
-                                                          : dev.Read(dev.ChannelPath("/cgi-bin/update", "&CONFIG_GET"));
+                                                         : dev.Read(dev.ChannelPath("/cgi-bin/update", "&CONFIG_GET"));
   bool lastFound = false;
   if (read) {
     ACTiGetOptionsAsInt_byChannel(dev.Reply(), "PORT_CONTROL", ch, ports[kControl]);
@@ -178,8 +179,8 @@ void CACTiIPCam::ReadPorts(CACTiDevice& dev, const LITE_MODEL_PARAM& row, int po
       // Its result is not looked at: the keys are then looked up in what the
       // port read left.
       dev.Read(dev.ChannelPath("/cgi-bin/update", "&CONFIG_GET"));
-      lastFound = ACTiGetOptionsAsString(dev.Reply(), "MEDIA_DAYNIGHT_MODE", m_dayNightMode,
-                                         sizeof(m_dayNightMode)) != FALSE;
+      lastFound =
+          ACTiGetOptionsAsString(dev.Reply(), "MEDIA_DAYNIGHT_MODE", m_dayNightMode, sizeof(m_dayNightMode)) != FALSE;
       int day = 0;
       int night = 0;
       ACTiGetOptionsAsInt(dev.Reply(), "MEDIA1_FPS_NUM", day);

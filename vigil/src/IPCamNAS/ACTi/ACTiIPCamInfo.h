@@ -164,8 +164,7 @@ BOOL ACTiLoadPTZParamFromIni(const LITE_CONNECT_PARAM* connectParam, ACTi_PTZ_PA
 // when missing), other keys left alone. A preset name is cut to 63
 // characters and loses its CR and LF bytes. FALSE when the file cannot be
 // created, locked or written.
-BOOL ACTiSavePTZParamInIni(const LITE_CONNECT_PARAM* connectParam, ACTi_PTZ_PARAM* PTZParam,
-                           ACTi_PTZ_PARAM_INI* inIni);
+BOOL ACTiSavePTZParamInIni(const LITE_CONNECT_PARAM* connectParam, ACTi_PTZ_PARAM* PTZParam, ACTi_PTZ_PARAM_INI* inIni);
 
 // Has the device store its configuration and restart
 // ("/cgi-bin/system?USER=..&PWD=..&CHANNEL=..&SAVE_REBOOT"; the credentials

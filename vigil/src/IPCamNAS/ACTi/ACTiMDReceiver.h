@@ -44,8 +44,8 @@ class CACTiMDReceiver : public CCamReceiver {
   void SetDefaultAccount(const char* user, const char* password);
   // FALSE when running, or for a host of 128 or more characters or a user
   // or password of 32 or more.
-  BOOL Connect(int modelIndex, const char* host, const char* user, const char* password, long controlPort,
-               long channel, fnMotionCallback fn, long id);
+  BOOL Connect(int modelIndex, const char* host, const char* user, const char* password, long controlPort, long channel,
+               fnMotionCallback fn, long id);
   // Stops the worker, logs out and closes; TRUE.
   BOOL Disconnect();
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr DWORD kPtz = 0x7F;  // enable, built-in, pan, tilt, zoom, focus, presets
+constexpr DWORD kPtz = 0x7F;                   // enable, built-in, pan, tilt, zoom, focus, presets
 constexpr IPCamAudioCodec kPcm = qvACodecAAC;  // the family's 8 kHz PCM goes by this code
 
 // Every row: brand ACTi, the MPEG-4 bit as the video codec whatever the
@@ -23,8 +23,7 @@ constexpr LITE_MODEL_PARAM Sed(const char* name, int32_t cams, IPCamAudioCodec a
 constexpr LITE_MODEL_PARAM Acd(const char* name, int32_t cams) {
   return Row(name, cams, 2, 2, "MJPEG MPEG4", "8K PCM", kPcm, TRUE, 720, 480, FALSE, kPtz);
 }
-constexpr LITE_MODEL_PARAM Cam(const char* name, int32_t io, const char* videoDesc, const char* audioDesc,
-                               DWORD ptz) {
+constexpr LITE_MODEL_PARAM Cam(const char* name, int32_t io, const char* videoDesc, const char* audioDesc, DWORD ptz) {
   return Row(name, 1, io, io, videoDesc, audioDesc, qvACodecNone, FALSE, 720, 480, FALSE, ptz);
 }
 constexpr LITE_MODEL_PARAM Acm(const char* name, int32_t io, int32_t w, int32_t h, BOOL mega, DWORD ptz = 0,

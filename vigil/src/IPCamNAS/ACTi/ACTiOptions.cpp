@@ -138,8 +138,7 @@ BOOL ACTiIsMegapixel(const char* ModelName, int ModelIndex) {
 int ACTiGetResolutionOffset(int iVideoStd, const char* ModelName, int ModelIndex) {
   if (ACTiIsMegapixel(ModelName, ModelIndex)) return ACTI_NTSC_1280x1024;
   switch (ACTiGetModelProductLine(ModelName)) {
-    case PL_Acti_MPL:
-      return iVideoStd == ACTI_VIDEO_STD_PAL ? ACTI_PAL_720x576 : ACTI_NTSC_720x480;
+    case PL_Acti_MPL: return iVideoStd == ACTI_VIDEO_STD_PAL ? ACTI_PAL_720x576 : ACTI_NTSC_720x480;
     case PL_Acti_EPL:
       if (ACTiIsCCDCamera(ModelName)) {
         return iVideoStd == ACTI_VIDEO_STD_NTSC ? ACTI_NTSC_D1_720x480 : ACTI_PAL_D1_720x576;
@@ -147,7 +146,6 @@ int ACTiGetResolutionOffset(int iVideoStd, const char* ModelName, int ModelIndex
       if (ACTiIsCMOSSepcialCamera(ModelName)) return ACTI_NTSC_640x480;
       if (iVideoStd == ACTI_VIDEO_STD_NTSC) return ACTI_NTSC_VGA_640x480;
       return iVideoStd == ACTI_VIDEO_STD_PAL ? ACTI_PAL_VGA_640x480 : ACTI_NTSC_720x480;
-    default:
-      return ACTI_NTSC_720x480;
+    default: return ACTI_NTSC_720x480;
   }
 }

@@ -59,8 +59,7 @@ bool CACTiIPCam::DynaColor() const {
 
 bool CACTiIPCam::SingleSpeed() const {
   const int t = PtzType();
-  return t == PTZ_PROTOCOL_ACTI_6200_EyeView || t == PTZ_PROTOCOL_ACTI_8211_VISCA ||
-         t == PTZ_PROTOCOL_ACTI_8511_VISCA;
+  return t == PTZ_PROTOCOL_ACTI_6200_EyeView || t == PTZ_PROTOCOL_ACTI_8211_VISCA || t == PTZ_PROTOCOL_ACTI_8511_VISCA;
 }
 
 BOOL CACTiIPCam::ConnectPTZ() {
@@ -267,7 +266,8 @@ BOOL CACTiIPCam::SyncPresetPoint() {
   const LITE_CONNECT_PARAM record = PresetRecord();
   ACTiLoadPTZParamFromIni(&record, &m_ptzParam, &flags);
   for (int i = 0; i < kPresets; ++i) {
-    if (m_ptzParam.PresetName[i][0] != '\0') snprintf(m_PresetName[i], sizeof(m_PresetName[i]), "%.63s", m_ptzParam.PresetName[i]);
+    if (m_ptzParam.PresetName[i][0] != '\0')
+      snprintf(m_PresetName[i], sizeof(m_PresetName[i]), "%.63s", m_ptzParam.PresetName[i]);
   }
   return TRUE;
 }

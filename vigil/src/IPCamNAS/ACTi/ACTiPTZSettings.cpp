@@ -97,9 +97,10 @@ BOOL ACTiRebootCamera(const LITE_CONNECT_PARAM* connectParam) {
     return FALSE;
   }
   char path[512];
-  const int length = snprintf(path, sizeof(path), "/cgi-bin/system?USER=%s&PWD=%s&CHANNEL=%d&SAVE_REBOOT",
-                              CamPercentEncode(connectParam->UserName).c_str(),
-                              CamPercentEncode(connectParam->Password).c_str(), static_cast<int>(connectParam->Channel));
+  const int length =
+      snprintf(path, sizeof(path), "/cgi-bin/system?USER=%s&PWD=%s&CHANNEL=%d&SAVE_REBOOT",
+               CamPercentEncode(connectParam->UserName).c_str(), CamPercentEncode(connectParam->Password).c_str(),
+               static_cast<int>(connectParam->Channel));
   if (length < 0 || length >= static_cast<int>(sizeof(path))) return FALSE;
   const CamHttpTarget cam{connectParam->HostIP, connectParam->Port, ""};
   BOOL ok = FALSE;

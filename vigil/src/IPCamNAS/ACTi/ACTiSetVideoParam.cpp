@@ -142,8 +142,8 @@ BOOL OtherLines(CACTiDevice& dev, const LITE_CONNECT_PARAM* param, CAMERA_VIDEO_
     char encoder[128] = "";
     if (dev.Read(dev.ChannelPath("/cgi-bin/encoder", "&VIDEO_ENCODER")) &&
         ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_ENCODER", static_cast<int>(param->Channel), encoder)) {
-      v->VideoFormatValue = strcmp(encoder, "MPEG4") == 0 || strcmp(encoder, "mpeg4") == 0 ? COMPRESS_MPEG4
-                                                                                               : COMPRESS_MJPEG;
+      v->VideoFormatValue =
+          strcmp(encoder, "MPEG4") == 0 || strcmp(encoder, "mpeg4") == 0 ? COMPRESS_MPEG4 : COMPRESS_MJPEG;
     }
   } else {
     v->VideoFormatValue = COMPRESS_MPEG4;
@@ -214,7 +214,8 @@ BOOL ACTiSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoP
   }
   CACTiDevice dev(connParam->HostIP, connParam->Port, connParam->UserName, connParam->Password, connParam->Channel);
   char fpsMode[8] = "MODE1";
-  if (ACTiIsSupportParmasCAPCamera(connParam->ModelName) && dev.Read(dev.ChannelPath("/cgi-bin/mpeg4", "&VIDEO_STATUS"))) {
+  if (ACTiIsSupportParmasCAPCamera(connParam->ModelName) &&
+      dev.Read(dev.ChannelPath("/cgi-bin/mpeg4", "&VIDEO_STATUS"))) {
     ACTiGetOptionsAsString(dev.Reply(), "VIDEO_FPS=", fpsMode, sizeof(fpsMode));
   }
   if (v->bAudioChanged) {

@@ -251,7 +251,8 @@ BOOL ClassicPath(CACTiDevice& dev, const char* model, int modelIndex, CAMERA_VID
   }
   if (strcmp(w.maxBitrate, "UNLIMITED") != 0) snprintf(w.bitrate, sizeof(w.bitrate), "%s", w.maxBitrate);
   for (int pass = 0; pass < 2 && !ok; ++pass) {
-    if (dev.Read(dev.ChannelPath("/cgi-bin/system", "&VIDEO_TV"))) ok = ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_TV", ch, w.tv);
+    if (dev.Read(dev.ChannelPath("/cgi-bin/system", "&VIDEO_TV")))
+      ok = ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_TV", ch, w.tv);
     if (dev.Read(dev.ChannelPath("/cgi-bin/mpeg4", "&VIDEO_STATUS"))) {
       ReadByChannel(dev, "VIDEO_RESOLUTION", w.resolution);
       ReadByChannel(dev, "VIDEO_FPS=", w.fps);
@@ -275,7 +276,8 @@ BOOL ClassicPath(CACTiDevice& dev, const char* model, int modelIndex, CAMERA_VID
     ok = ACTiGetOptionsAsInt_byChannel(dev.Reply(), "VIDEO_FPS_NUM", ch, w.fpsNum);
   }
   if (!ok) {
-    if (dev.Read(dev.ChannelPath("/cgi-bin/system", "&VIDEO_TV"))) ok = ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_TV", ch, w.tv);
+    if (dev.Read(dev.ChannelPath("/cgi-bin/system", "&VIDEO_TV")))
+      ok = ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_TV", ch, w.tv);
     if (dev.Read(dev.ChannelPath("/cgi-bin/mpeg4", "&VIDEO_RESOLUTION"))) {
       ok = ACTiGetOptionsAsString_byChannel(dev.Reply(), "VIDEO_RESOLUTION", ch, w.resolution);
     }
@@ -307,28 +309,16 @@ BOOL ClassicPath(CACTiDevice& dev, const char* model, int modelIndex, CAMERA_VID
   const char* names = nullptr;
   const char* values = nullptr;
   switch (ACTiGetResolutionOffset(pal ? ACTI_VIDEO_STD_PAL : ACTI_VIDEO_STD_NTSC, model, modelIndex)) {
-    case ACTI_NTSC_720x480:
-      names = "N720x480;N352x240;N160x112";
-      break;
-    case ACTI_PAL_720x576:
-      names = "P720x576;P352x288;P176x144";
-      break;
-    case ACTI_NTSC_1280x1024:
-      names = "N1280x1024;N1280x720;N640x480;N320x240;N160x112";
-      break;
+    case ACTI_NTSC_720x480: names = "N720x480;N352x240;N160x112"; break;
+    case ACTI_PAL_720x576: names = "P720x576;P352x288;P176x144"; break;
+    case ACTI_NTSC_1280x1024: names = "N1280x1024;N1280x720;N640x480;N320x240;N160x112"; break;
     case ACTI_NTSC_640x480:
       names = "N640x480;N320x240;N160x112";
       values = "N640x480;N320x240;N160x120";
       break;
-    case ACTI_NTSC_D1_720x480:
-      names = "N720x480;N640x480;N352x240;N160x112";
-      break;
-    case ACTI_NTSC_VGA_640x480:
-      names = "N640x480;N352x240;N176x120";
-      break;
-    case ACTI_PAL_D1_720x576:
-      names = "P720x576;P640x480;P352x288;P176x144";
-      break;
+    case ACTI_NTSC_D1_720x480: names = "N720x480;N640x480;N352x240;N160x112"; break;
+    case ACTI_NTSC_VGA_640x480: names = "N640x480;N352x240;N176x120"; break;
+    case ACTI_PAL_D1_720x576: names = "P720x576;P640x480;P352x288;P176x144"; break;
     default:
       QV_ASSERT_FAILF("ACTi resolution list for %.31s", model);
       names = "N720x480;N352x240;N176x120";

@@ -34,18 +34,32 @@ const ProtocolRow g_PTZStructActi[] = {
 constexpr int kActiTypes = sizeof(g_PTZStructActi) / sizeof(g_PTZStructActi[0]);
 
 const ProtocolRow g_PTZStruct[] = {
-    {0, "", "Fixed"}, {1, "", "LiLin"}, {2, "Pelco-D.ptz", "Pelco-D"}, {3, "Pelco-P.ptz", "Pelco-P"},
+    {0, "", "Fixed"},
+    {1, "", "LiLin"},
+    {2, "Pelco-D.ptz", "Pelco-D"},
+    {3, "Pelco-P.ptz", "Pelco-P"},
     {4, "DynaColor.ptz", "DynaColor"},
 };
 constexpr int kTypes = sizeof(g_PTZStruct) / sizeof(g_PTZStruct[0]);
 
 const char VENDER[][6][16] = {
-    {"CAM-6100", "Pelco-D", "Pelco-P", "VCL"}, {"CAM-6200", "Pelco-D", "Pelco-P", "EyeView"},
-    {"EyeView", "Pelco-D", "Pelco-P", "EyeView"}, {"CAM-5130", "Kampro"}, {"CAM-5140", "Kampro"},
-    {"CAM-5150", "Kampro"}, {"CAM-5500", "Kampro"}, {"Kampro", "Kampro"},
-    {"Messoa", "Pelco-D", "Pelco-P", "VCL"}, {"Pelco", "Pelco-D", "Pelco-P"}, {"Samsung", "Samsung"},
-    {"TOA", "TOA"}, {"Videotrec", "Videotrec"}, {"DynaColor", "DynaColor"}, {"CAM-6500", "DynaColor"},
-    {"CAM-6600", "DynaColor"}, {"Pixim", "Pixim"},
+    {"CAM-6100", "Pelco-D", "Pelco-P", "VCL"},
+    {"CAM-6200", "Pelco-D", "Pelco-P", "EyeView"},
+    {"EyeView", "Pelco-D", "Pelco-P", "EyeView"},
+    {"CAM-5130", "Kampro"},
+    {"CAM-5140", "Kampro"},
+    {"CAM-5150", "Kampro"},
+    {"CAM-5500", "Kampro"},
+    {"Kampro", "Kampro"},
+    {"Messoa", "Pelco-D", "Pelco-P", "VCL"},
+    {"Pelco", "Pelco-D", "Pelco-P"},
+    {"Samsung", "Samsung"},
+    {"TOA", "TOA"},
+    {"Videotrec", "Videotrec"},
+    {"DynaColor", "DynaColor"},
+    {"CAM-6500", "DynaColor"},
+    {"CAM-6600", "DynaColor"},
+    {"Pixim", "Pixim"},
 };
 constexpr int kVendors = sizeof(VENDER) / sizeof(VENDER[0]);
 
@@ -63,12 +77,16 @@ struct OperationRow {
 constexpr char kLast[] = "<last>";  // stands for the last command once more
 
 const std::vector<OperationRow>& RowsOf(PTZOperation operation) {
-  static const std::vector<OperationRow> move = {
-      {PTZ_MOVE_LEFT, {"PANLEFT"}},          {PTZ_MOVE_RIGHT, {"PANRIGHT"}},
-      {PTZ_MOVE_UP, {"TILTUP"}},             {PTZ_MOVE_DOWN, {"TILTDOWN"}},
-      {PTZ_MOVE_STOP, {kLast, "PANTILTSTOP"}}, {PTZ_MOVE_HOME, {"PANTILTHOME"}},
-      {PTZ_MOVE_UPLEFT, {"MOVEUPLEFT"}},     {PTZ_MOVE_UPRIGHT, {"MOVEUPRIGHT"}},
-      {PTZ_MOVE_DOWNLEFT, {"MOVEDOWNLEFT"}}, {PTZ_MOVE_DOWNRIGHT, {"MOVEDOWNRIGHT"}}};
+  static const std::vector<OperationRow> move = {{PTZ_MOVE_LEFT, {"PANLEFT"}},
+                                                 {PTZ_MOVE_RIGHT, {"PANRIGHT"}},
+                                                 {PTZ_MOVE_UP, {"TILTUP"}},
+                                                 {PTZ_MOVE_DOWN, {"TILTDOWN"}},
+                                                 {PTZ_MOVE_STOP, {kLast, "PANTILTSTOP"}},
+                                                 {PTZ_MOVE_HOME, {"PANTILTHOME"}},
+                                                 {PTZ_MOVE_UPLEFT, {"MOVEUPLEFT"}},
+                                                 {PTZ_MOVE_UPRIGHT, {"MOVEUPRIGHT"}},
+                                                 {PTZ_MOVE_DOWNLEFT, {"MOVEDOWNLEFT"}},
+                                                 {PTZ_MOVE_DOWNRIGHT, {"MOVEDOWNRIGHT"}}};
   static const std::vector<OperationRow> blc = {{PTZ_BLC_ON, {"BLC"}}, {PTZ_BLC_OFF, {"BLC"}}};
   static const std::vector<OperationRow> dayNight = {{PTZ_DAYNIGHT_ON, {"DAYNIGHT"}},
                                                      {PTZ_DAYNIGHT_OFF, {"DAYNIGHT", "DAYNIGHTAUTO"}},
@@ -88,24 +106,15 @@ const std::vector<OperationRow>& RowsOf(PTZOperation operation) {
   static const std::vector<OperationRow> zoom = {{PTZ_ZOOM_IN, {"ZOOMIN"}}, {PTZ_ZOOM_OUT, {"ZOOMOUT"}}};
   static const std::vector<OperationRow> none;
   switch (operation) {
-    case PTZOperation::Move:
-      return move;
-    case PTZOperation::BLC:
-      return blc;
-    case PTZOperation::DayNight:
-      return dayNight;
-    case PTZOperation::Preset:
-      return preset;
-    case PTZOperation::Iris:
-      return iris;
-    case PTZOperation::Focus:
-      return focus;
-    case PTZOperation::OSD:
-      return osd;
-    case PTZOperation::Zoom:
-      return zoom;
-    default:
-      return none;
+    case PTZOperation::Move: return move;
+    case PTZOperation::BLC: return blc;
+    case PTZOperation::DayNight: return dayNight;
+    case PTZOperation::Preset: return preset;
+    case PTZOperation::Iris: return iris;
+    case PTZOperation::Focus: return focus;
+    case PTZOperation::OSD: return osd;
+    case PTZOperation::Zoom: return zoom;
+    default: return none;
   }
 }
 
@@ -215,7 +224,9 @@ const char* PTZGetProtocolNameActi(int type) {
 
 int PTZGetProtocolCount() { return kTypes; }
 
-const char* PTZGetProtocolName(int type) { return type >= 0 && type < kTypes ? g_PTZStruct[type].protocolname : nullptr; }
+const char* PTZGetProtocolName(int type) {
+  return type >= 0 && type < kTypes ? g_PTZStruct[type].protocolname : nullptr;
+}
 
 BOOL PTZGetProtocolFile(int type, char* filename) {
   if (filename == nullptr) return FALSE;
@@ -254,10 +265,8 @@ const char* PTZEnumerate(cPTZ* handle, int kind, DWORD* len) {
       for (int row = 0; row < kVendors; ++row) list += std::string(VENDER[row][0]) + ",";
       return CountedList(list.c_str(), len);
     }
-    case PTZ_ENUM_PANEL:
-      return handle->GetPanel();
-    default:
-      return nullptr;
+    case PTZ_ENUM_PANEL: return handle->GetPanel();
+    default: return nullptr;
   }
 }
 
@@ -265,9 +274,9 @@ BOOL PTZGetURL(cPTZ* /*handle*/, const char* /*command*/, int /*param1*/, int /*
 
 const char* GetURLCommand(const char* serverIP, const char* account, const char* password, const char* hexCommand) {
   if (!SafeHost(serverIP) || account == nullptr || password == nullptr || hexCommand == nullptr) return nullptr;
-  const std::string url = std::string("http://") + serverIP + "/cgi-bin/mpeg4?USER=" + CamPercentEncode(account).c_str() +
-                          "&PWD=" + CamPercentEncode(password).c_str() + "&SERIAL_HEX=" +
-                          CamPercentEncode(hexCommand).c_str();
+  const std::string url =
+      std::string("http://") + serverIP + "/cgi-bin/mpeg4?USER=" + CamPercentEncode(account).c_str() +
+      "&PWD=" + CamPercentEncode(password).c_str() + "&SERIAL_HEX=" + CamPercentEncode(hexCommand).c_str();
   // Refused rather than cut: a cut address would carry another command.
   if (url.size() >= sizeof(t_urlCommand)) return nullptr;
   memcpy(t_urlCommand, url.c_str(), url.size() + 1);

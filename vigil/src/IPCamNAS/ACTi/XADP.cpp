@@ -212,11 +212,8 @@ BOOL XADP::Connect() {
       if (!m_ControlPort.Connect()) return FALSE;
       m_ControlPort.StartVideoControl();
       return m_StreamingPort.Connect();
-    case 1:
-      m_StreamingPort.SetConfig(&m_VSConfig);
-      return m_StreamingPort.Connect();
-    default:
-      return FALSE;
+    case 1: m_StreamingPort.SetConfig(&m_VSConfig); return m_StreamingPort.Connect();
+    default: return FALSE;
   }
 }
 

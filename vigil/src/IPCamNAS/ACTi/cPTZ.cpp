@@ -8,12 +8,12 @@
 
 namespace {
 
-const char kCommands[][16] = {"PANLEFT",   "PANRIGHT",  "TILTUP",     "TILTDOWN",    "MOVEUPLEFT", "MOVEUPRIGHT",
-                              "MOVEDOWNLEFT", "MOVEDOWNRIGHT", "PANTILTSTOP", "ZOOMIN",  "ZOOMOUT",    "ZOOMSTOP",
-                              "FOCUSIN",   "FOCUSOUT",  "FOCUSSTOP",  "FOCUSAUTO",   "IRISOPEN",   "IRISCLOSE",
-                              "IRISSTOP",  "IRISAUTO",  "PRESETGOTO", "PRESETSET",   "PRESETCLEAR", "PRESETTOUR",
-                              "OSDON",     "OSDOFF",    "OSDUP",      "OSDDOWN",     "OSDLEFT",    "OSDRIGHT",
-                              "OSDENTER",  "OSDLEAVE",  "BLC",        "DAYNIGHT"};
+const char kCommands[][16] = {"PANLEFT",      "PANRIGHT",      "TILTUP",      "TILTDOWN",  "MOVEUPLEFT",  "MOVEUPRIGHT",
+                              "MOVEDOWNLEFT", "MOVEDOWNRIGHT", "PANTILTSTOP", "ZOOMIN",    "ZOOMOUT",     "ZOOMSTOP",
+                              "FOCUSIN",      "FOCUSOUT",      "FOCUSSTOP",   "FOCUSAUTO", "IRISOPEN",    "IRISCLOSE",
+                              "IRISSTOP",     "IRISAUTO",      "PRESETGOTO",  "PRESETSET", "PRESETCLEAR", "PRESETTOUR",
+                              "OSDON",        "OSDOFF",        "OSDUP",       "OSDDOWN",   "OSDLEFT",     "OSDRIGHT",
+                              "OSDENTER",     "OSDLEAVE",      "BLC",         "DAYNIGHT"};
 constexpr size_t kListLimit = 2407;
 
 template <size_t N>
@@ -32,8 +32,7 @@ void AppendEntry(char* list, const char* text, size_t textLength) {
 
 }  // namespace
 
-cPTZ::cPTZ()
-    : m_iGategoryCount(0), m_iCommandCount(0), m_iPostMode(0), m_hNet(nullptr), m_dwAddrID(0), m_dwPort(0) {
+cPTZ::cPTZ() : m_iGategoryCount(0), m_iCommandCount(0), m_iPostMode(0), m_hNet(nullptr), m_dwAddrID(0), m_dwPort(0) {
   caFileName[0] = m_caServerIP[0] = m_caAccount[0] = m_caPassword[0] = m_caLastCommand[0] = m_caListTemp[0] = '\0';
 }
 
@@ -69,7 +68,8 @@ BOOL cPTZ::CreateDeviceByFile(const char* fileName, const char* serverIP, const 
 BOOL cPTZ::CreateDeviceByRS(const BYTE* buffer, const char* serverIP, const char* account, const char* password,
                             int postMode, DWORD addrId, const char* vendor, const char* protocol) {
   if (buffer == nullptr) return FALSE;
-  snprintf(caFileName, sizeof(caFileName), "%s_%s", vendor != nullptr ? vendor : "", protocol != nullptr ? protocol : "");
+  snprintf(caFileName, sizeof(caFileName), "%s_%s", vendor != nullptr ? vendor : "",
+           protocol != nullptr ? protocol : "");
   Copy(m_caServerIP, serverIP);
   Copy(m_caAccount, account);
   Copy(m_caPassword, password);
@@ -124,25 +124,15 @@ int cPTZ::SetProperties() {
     found[key] = true;
     switch (key) {
       case kStart:
-        m_oPaser.m_iIDStart = static_cast<int>(strncmp(value, "0x", 2) == 0 || strncmp(value, "0X", 2) == 0
-                                                   ? strtol(value, nullptr, 16)
-                                                   : strtol(value, nullptr, 10));
+        m_oPaser.m_iIDStart =
+            static_cast<int>(strncmp(value, "0x", 2) == 0 || strncmp(value, "0X", 2) == 0 ? strtol(value, nullptr, 16)
+                                                                                          : strtol(value, nullptr, 10));
         break;
-      case kPos:
-        m_oPaser.m_iIDPos = atoi(value);
-        break;
-      case kChecksum:
-        m_oPaser.SetChecksumRule(line.c_str(), m_dwAddrID);
-        break;
-      case kInterval:
-        m_oPaser.m_iInterval = atoi(value);
-        break;
-      case kMouse:
-        m_oPaser.m_iMousePTZ = atoi(value);
-        break;
-      case kPanel:
-        Copy(m_oPaser.m_caPanel, value);
-        break;
+      case kPos: m_oPaser.m_iIDPos = atoi(value); break;
+      case kChecksum: m_oPaser.SetChecksumRule(line.c_str(), m_dwAddrID); break;
+      case kInterval: m_oPaser.m_iInterval = atoi(value); break;
+      case kMouse: m_oPaser.m_iMousePTZ = atoi(value); break;
+      case kPanel: Copy(m_oPaser.m_caPanel, value); break;
     }
   }
   return 1;

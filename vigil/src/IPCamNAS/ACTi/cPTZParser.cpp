@@ -26,18 +26,12 @@ char* Clean(char* line) {
 
 CHECKSUM_OP OperatorOf(char c) {
   switch (c) {
-    case '^':
-      return OP_XOR;
-    case '|':
-      return OP_OR;
-    case '&':
-      return OP_AND;
-    case '+':
-      return OP_PLUS;
-    case '-':
-      return OP_MINUS;
-    default:
-      return OP_EQ;
+    case '^': return OP_XOR;
+    case '|': return OP_OR;
+    case '&': return OP_AND;
+    case '+': return OP_PLUS;
+    case '-': return OP_MINUS;
+    default: return OP_EQ;
   }
 }
 
@@ -153,10 +147,8 @@ int cPTZPaser::TermValue(int term, int count) const {
       const int at = m_iValueIndex[term];
       return at >= 0 && at < count ? m_byCheckArray[at] : 0;
     }
-    case kPTZTermConstant:
-      return m_iValueIndex[term];
-    default:
-      return 0;  // a BE term carries no value
+    case kPTZTermConstant: return m_iValueIndex[term];
+    default: return 0;  // a BE term carries no value
   }
 }
 
@@ -173,23 +165,12 @@ const BYTE* cPTZPaser::CalculateChecksum(const char* line, DWORD& length) {
   for (int i = 1; i < m_iValCount; ++i) {
     const int value = TermValue(i, count);
     switch (i < m_iOPCount ? m_OPCommand[i] : OP_EQ) {
-      case OP_XOR:
-        acc ^= value;
-        break;
-      case OP_OR:
-        acc |= value;
-        break;
-      case OP_AND:
-        acc &= value;
-        break;
-      case OP_PLUS:
-        acc += value;
-        break;
-      case OP_MINUS:
-        acc -= value;
-        break;
-      case OP_EQ:
-        break;
+      case OP_XOR: acc ^= value; break;
+      case OP_OR: acc |= value; break;
+      case OP_AND: acc &= value; break;
+      case OP_PLUS: acc += value; break;
+      case OP_MINUS: acc -= value; break;
+      case OP_EQ: break;
     }
   }
   if (hasAddress) m_byCheckArray[m_iIDPos - 1] = address;
@@ -200,7 +181,8 @@ const BYTE* cPTZPaser::CalculateChecksum(const char* line, DWORD& length) {
 const BYTE* cPTZPaser::GE_KalatelChkSum(const char* line, DWORD& length) {
   const int count = ParseBytes(line);
   length = static_cast<DWORD>(count);
-  if (m_iIDPos >= 1 && m_iIDPos <= count) m_byCheckArray[m_iIDPos - 1] = static_cast<BYTE>((m_iIDStart + m_dwAddrID) & 0xFF);
+  if (m_iIDPos >= 1 && m_iIDPos <= count)
+    m_byCheckArray[m_iIDPos - 1] = static_cast<BYTE>((m_iIDStart + m_dwAddrID) & 0xFF);
   if (count < 2) return m_byCheckArray;
   unsigned short sum = 0;
   for (int i = 1; i < count - 1; ++i) sum = static_cast<unsigned short>(sum + m_byCheckArray[i]);

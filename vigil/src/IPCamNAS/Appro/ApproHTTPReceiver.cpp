@@ -69,12 +69,9 @@ QvString CApproHTTPReceiver::StreamRequest(eCompressType type, bool multiChannel
                                  channel);
       }
       return "GET /ipcam/sjpeg.cgi?audiostream=1 HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
-    case COMPRESS_MPEG4:
-      return "GET /ipcam/mpeg4.cgi?audiostream=1 HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
-    case COMPRESS_H264:
-      return "GET /avc.cgi?audiostream=1 HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
-    default:
-      return "";
+    case COMPRESS_MPEG4: return "GET /ipcam/mpeg4.cgi?audiostream=1 HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
+    case COMPRESS_H264: return "GET /avc.cgi?audiostream=1 HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
+    default: return "";
   }
 }
 
@@ -133,8 +130,13 @@ BOOL CApproHTTPReceiver::ExtractQBox(const BYTE* src, BYTE* dst, int srcSize, in
       const int payload = end - p;
       const int l = payload + 7;
       if (out + 7 > dstSize) break;
-      const BYTE adts[7] = {0xFF, 0xF1, 0x50, static_cast<BYTE>(0x80 | (l >> 11)), static_cast<BYTE>(l >> 3),
-                            static_cast<BYTE>(((l & 7) << 5) | 0x1F), 0xFC};
+      const BYTE adts[7] = {0xFF,
+                            0xF1,
+                            0x50,
+                            static_cast<BYTE>(0x80 | (l >> 11)),
+                            static_cast<BYTE>(l >> 3),
+                            static_cast<BYTE>(((l & 7) << 5) | 0x1F),
+                            0xFC};
       memcpy(dst + out, adts, 7);
       out += 7;
       if (out + payload >= dstSize) break;

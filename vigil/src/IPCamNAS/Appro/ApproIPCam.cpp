@@ -72,9 +72,10 @@ void CApproIPCam::Move(int x, int y) {
   const int column = x <= 130 ? 0 : x >= 190 ? 2 : 1;
   const int row = y <= 100 ? 0 : y >= 140 ? 2 : 1;
   if (column == 1 && row == 1) return;
-  static void (CApproIPCam::*const kMoves[3][3])() = {{&CApproIPCam::UpLeft, &CApproIPCam::PanLeft, &CApproIPCam::DownLeft},
-                                                      {&CApproIPCam::TiltUp, nullptr, &CApproIPCam::TiltDown},
-                                                      {&CApproIPCam::UpRight, &CApproIPCam::PanRight, &CApproIPCam::DownRight}};
+  static void (CApproIPCam::*const kMoves[3][3])() = {
+      {&CApproIPCam::UpLeft, &CApproIPCam::PanLeft, &CApproIPCam::DownLeft},
+      {&CApproIPCam::TiltUp, nullptr, &CApproIPCam::TiltDown},
+      {&CApproIPCam::UpRight, &CApproIPCam::PanRight, &CApproIPCam::DownRight}};
   (this->*kMoves[column][row])();
   CamSleepMs(CamTiming().ptzPulseMs);
   TiltPanStop();
@@ -208,9 +209,7 @@ BOOL CApproIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int le
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4: {
       const bool start = frame != nullptr && length >= 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 1;
       if (start && (frame[3] == 0xB0 || frame[3] == 0xB3)) {
@@ -229,9 +228,7 @@ BOOL CApproIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int le
                   ? static_cast<PacketType>(H264FrameType(frame, length >= 512 ? kTypedLimit : length))
                   : kPACKET_TYPE_NONE;
       break;
-    default:
-      *type = kPACKET_TYPE_NONE;
-      break;
+    default: *type = kPACKET_TYPE_NONE; break;
   }
   return *type != kPACKET_TYPE_NONE;
 }
@@ -267,8 +264,7 @@ BOOL CApproIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
       return m_ApproSubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Port, m_Channel,
                                               static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
                                               QCIFDataCallback, this);
-    default:
-      return TRUE;
+    default: return TRUE;
   }
 }
 

@@ -141,7 +141,7 @@ int GetApproNewModelParamIndex(const char* modelName) {
 
 DUAL_STREAM_SUPPORT ApproIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
   return param != nullptr && GetApproNewModelParamIndex(param->ModelName) >= 0 ? kDUAL_STREAM_SUPPORT_CAMERA
-                                                                         : kDUAL_STREAM_SUPPORT_NONE;
+                                                                               : kDUAL_STREAM_SUPPORT_NONE;
 }
 
 BOOL ApproGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {

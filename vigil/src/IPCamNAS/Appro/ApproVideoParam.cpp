@@ -53,8 +53,8 @@ class CReader {
       if (!Int("format", m_format) || !Int("mpeg4desired", m_mpeg4desired)) return false;
       m_video->VideoFormatList = 3;
     } else if (strcmp(m_row->Name, "GLC-1602H") != 0) {
-      m_video->VideoFormatList = (strstr(m_row->VideoCodecDesc, "MJPEG") ? 1 : 0) |
-                                 (strstr(m_row->VideoCodecDesc, "H264") ? 4 : 0);
+      m_video->VideoFormatList =
+          (strstr(m_row->VideoCodecDesc, "MJPEG") ? 1 : 0) | (strstr(m_row->VideoCodecDesc, "H264") ? 4 : 0);
     } else {
       if (m_video->VideoFormatValue == COMPRESS_H264) ApproSendCGI(m_param, "avccenable=0");
       const bool read = m_supportavc && Int("avccenable", m_avccenable);
@@ -239,8 +239,8 @@ BOOL ApproSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   switch (video->VideoFormatValue) {
     case COMPRESS_H264:
       if (strcmp(row->Name, "GLC-1602H") == 0 || avcc == 0) {
-        command = changed ? QvString().Format("avcresolution=%s&avcquality=%s&avcframerate=%s&avccenable=0", res.c_str(),
-                                              quality.c_str(), rate.c_str())
+        command = changed ? QvString().Format("avcresolution=%s&avcquality=%s&avcframerate=%s&avccenable=0",
+                                              res.c_str(), quality.c_str(), rate.c_str())
                           : QvString("avcresolution=0&avcquality=0&avcframerate=0&avccenable=0");
       } else if (!changed) {
         command = "avcresolution=0&avccvalue=1024&avcframerate=0&avccenable=1";
@@ -250,7 +250,8 @@ BOOL ApproSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
       } else {
         int current = 0;
         ApproGetCameraParaAsInt(param, "avccvalue", current);
-        command.Format("avcresolution=%s&avccvalue=%d&avcframerate=%s&avccenable=1", res.c_str(), current, rate.c_str());
+        command.Format("avcresolution=%s&avccvalue=%d&avcframerate=%s&avccenable=1", res.c_str(), current,
+                       rate.c_str());
       }
       break;
     case COMPRESS_MJPEG: {
@@ -279,22 +280,22 @@ BOOL ApproSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
         command = changed ? QvString().Format(
                                 "imageformat=1&mpeg4resolution=%s&mpeg4cvalue=%s&mpeg4framerate=%s&mpeg4cenable=1",
                                 res.c_str(), bitRate.c_str(), rate.c_str())
-                          : QvString().Format("imageformat=1&mpeg4resolution=%s&mpeg4cvalue=%s&mpeg4framerate=0"
-                                              "&mpeg4cenable=1",
-                                              res.c_str(), bitRate.c_str());
+                          : QvString().Format(
+                                "imageformat=1&mpeg4resolution=%s&mpeg4cvalue=%s&mpeg4framerate=0"
+                                "&mpeg4cenable=1",
+                                res.c_str(), bitRate.c_str());
       } else {
         command = changed ? QvString().Format(
                                 "imageformat=1&mpeg4resolution=%s&mpeg4quality=%s&mpeg4framerate=%s&mpeg4cenable=0",
                                 res.c_str(), quality.c_str(), rate.c_str())
-                          : QvString().Format("imageformat=1&mpeg4resolution=%s&mpeg4quality=%s&mpeg4framerate=0"
-                                              "&mpeg4cenable=0",
-                                              res.c_str(), quality.c_str());
+                          : QvString().Format(
+                                "imageformat=1&mpeg4resolution=%s&mpeg4quality=%s&mpeg4framerate=0"
+                                "&mpeg4cenable=0",
+                                res.c_str(), quality.c_str());
       }
       break;
     }
-    default:
-      QV_ASSERT_FAILF("Appro camera: format %d", video->VideoFormatValue);
-      return FALSE;
+    default: QV_ASSERT_FAILF("Appro camera: format %d", video->VideoFormatValue); return FALSE;
   }
   if (row->AudioCodec != 0) {
     const int audio = video->bEnableAudio ? 1 : 0;

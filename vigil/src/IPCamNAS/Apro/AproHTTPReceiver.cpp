@@ -67,8 +67,8 @@ CAproHTTPReceiver::CAproHTTPReceiver() : CCamStreamReceiver(kCamCap4MiB) {
 CAproHTTPReceiver::~CAproHTTPReceiver() { Stop(); }
 
 BOOL CAproHTTPReceiver::Connect(const char* hostIP, long port, const char* m_sUser, const char* m_sPassword,
-                                long channel, long bufferSize, eCompressType compressType, int m_resolution,
-                                int series, fnDataCallback fn, LPVOID context, const char* SubStreamProfile) {
+                                long channel, long bufferSize, eCompressType compressType, int m_resolution, int series,
+                                fnDataCallback fn, LPVOID context, const char* SubStreamProfile) {
   if (ThreadExists()) return FALSE;
   const char* user = m_sUser != nullptr ? m_sUser : "";
   const char* password = m_sPassword != nullptr ? m_sPassword : "";
@@ -107,17 +107,10 @@ QvString CAproHTTPReceiver::BuildRequest() const {
   const bool cif = m_CodecResolution == 0;
   const char* start = nullptr;
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      start = "GET /ipcam/mjpeg.cgi?id=";
-      break;
-    case COMPRESS_MPEG4:
-      start = cif ? "HEAD /ipcam/mpeg4cif.cgi?id=" : "HEAD /ipcam/mpeg4.cgi?id=";
-      break;
-    case COMPRESS_H264:
-      start = cif ? "HEAD /ipcam/avccif.cgi?id=" : "HEAD /ipcam/avc.cgi?id=";
-      break;
-    default:
-      return QvString();
+    case COMPRESS_MJPEG: start = "GET /ipcam/mjpeg.cgi?id="; break;
+    case COMPRESS_MPEG4: start = cif ? "HEAD /ipcam/mpeg4cif.cgi?id=" : "HEAD /ipcam/mpeg4.cgi?id="; break;
+    case COMPRESS_H264: start = cif ? "HEAD /ipcam/avccif.cgi?id=" : "HEAD /ipcam/avc.cgi?id="; break;
+    default: return QvString();
   }
   char encoded[32] = {0};
   memcpy(encoded, m_Password, sizeof(encoded) - 1);

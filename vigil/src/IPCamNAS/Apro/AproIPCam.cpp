@@ -69,10 +69,8 @@ bool CAproIPCam::BuildRtspUrl(const LITE_CONNECT_PARAM& param, int resolution, Q
   const bool second = resolution == 0;
   if (series == Series_Mega3) {
     if (h264)
-      url->Format(second ? "rtsp://%s:8556/2?videoCodecType=H.264" : "rtsp://%s:8557/2?videoCodecType=H.264",
-                  m_HostIP);
-    else
-      url->Format(second ? "rtsp://%s:8554/1?videoCodecType=MPEG4" : "rtsp://%s/1?videoCodecType=MPEG4", m_HostIP);
+      url->Format(second ? "rtsp://%s:8556/2?videoCodecType=H.264" : "rtsp://%s:8557/2?videoCodecType=H.264", m_HostIP);
+    else url->Format(second ? "rtsp://%s:8554/1?videoCodecType=MPEG4" : "rtsp://%s/1?videoCodecType=MPEG4", m_HostIP);
     return true;
   }
   if (series == Series_D1 || series == Series_HD) {
@@ -89,18 +87,14 @@ bool CAproIPCam::BuildRtspUrl(const LITE_CONNECT_PARAM& param, int resolution, Q
   int nvr = 0, rtsp = 0;
   if (!ModeQuery(param, "nvrmode", &nvr)) return false;
   if (nvr != 0) {
-    if (h264)
-      url->Format(second ? "rtsp://%s:8556/h264" : "rtsp://%s:8557/h264", m_HostIP);
-    else
-      url->Format(second ? "rtsp://%s:8554/mpeg4" : "rtsp://%s/mpeg4", m_HostIP);
+    if (h264) url->Format(second ? "rtsp://%s:8556/h264" : "rtsp://%s:8557/h264", m_HostIP);
+    else url->Format(second ? "rtsp://%s:8554/mpeg4" : "rtsp://%s/mpeg4", m_HostIP);
     return true;
   }
   if (!ModeQuery(param, "rtspmode", &rtsp)) return false;
   if (rtsp == 0) {
-    if (h264)
-      url->Format(second ? "rtsp://%s:8554/h264" : "rtsp://%s/h264", m_HostIP);
-    else
-      url->Format(second ? "rtsp://%s:8554/mpeg4" : "rtsp://%s/mpeg4", m_HostIP);
+    if (h264) url->Format(second ? "rtsp://%s:8554/h264" : "rtsp://%s/h264", m_HostIP);
+    else url->Format(second ? "rtsp://%s:8554/mpeg4" : "rtsp://%s/mpeg4", m_HostIP);
     return true;
   }
   if (!ModeQuery(param, "rtsp_port", &port)) return false;
@@ -148,9 +142,7 @@ void CAproIPCam::SettleCodec(const CAMERA_VIDEO_PARAM& video) {
     m_CompressType = video.VideoFormatValue;
     m_bCompressTypeChanged = TRUE;
     switch (m_CompressType) {
-      case COMPRESS_MJPEG:
-        m_SupportDualStreamResolution = series == Series_VS ? resolution != 2 : TRUE;
-        break;
+      case COMPRESS_MJPEG: m_SupportDualStreamResolution = series == Series_VS ? resolution != 2 : TRUE; break;
       case COMPRESS_MPEG4:
         m_bIFrameNoHeaderB6 = TRUE;
         if (!mega) {
@@ -158,8 +150,7 @@ void CAproIPCam::SettleCodec(const CAMERA_VIDEO_PARAM& video) {
           m_SupportDualStreamResolution = resolution == 2;
         } else {
           useRtsp = m_Protocol != LITE_PROTOCOL_HTTP;
-          m_SupportDualStreamResolution =
-              series == Series_VS ? resolution != 1 : resolution != 2 && resolution != 4;
+          m_SupportDualStreamResolution = series == Series_VS ? resolution != 1 : resolution != 2 && resolution != 4;
         }
         break;
       case COMPRESS_H264:
@@ -167,13 +158,11 @@ void CAproIPCam::SettleCodec(const CAMERA_VIDEO_PARAM& video) {
         m_bH264_SANTEC_FirstFrame_Header = TRUE;
         if (series == Series_Mega3 || series == Series_VS)
           useRtsp = m_Protocol == LITE_PROTOCOL_TCP || m_Protocol == LITE_PROTOCOL_UDP;
-        else
-          useRtsp = m_Protocol != LITE_PROTOCOL_HTTP;
+        else useRtsp = m_Protocol != LITE_PROTOCOL_HTTP;
         m_SupportDualStreamResolution =
             series == Series_VS ? resolution != 1 : resolution != 2 && resolution != 4 && resolution != 5;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   m_bStreamRtsp = useRtsp;
@@ -207,8 +196,8 @@ CCamDriver::ConnectStep CAproIPCam::StartReceivers(const LITE_CONNECT_PARAM& par
   if (m_bStreamRtsp) {
     if (!StartRtsp(param)) return ConnectStep::kFailed;
   } else if (!m_HttpReceiver.Connect(m_HostIP, m_Port, m_UserName, m_Password, m_Channel,
-                                     static_cast<long>(EstimateVideoBufferSize()), m_CompressType,
-                                     m_StreamResolution, series, DataCallback, this, "NONE")) {
+                                     static_cast<long>(EstimateVideoBufferSize()), m_CompressType, m_StreamResolution,
+                                     series, DataCallback, this, "NONE")) {
     QV_ASSERT_FAILF("Apro stream receiver did not start");
     return ConnectStep::kFailed;
   }

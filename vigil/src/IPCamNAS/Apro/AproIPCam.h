@@ -34,7 +34,6 @@ class CAproIPCam : public CCamDriver, public CamDriverFactory<CAproIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SANTEC}, 1, "Apro brand"};
   static constexpr const auto& kModels = kAproModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int pin, bool on) override;

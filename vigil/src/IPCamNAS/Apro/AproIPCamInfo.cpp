@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr APRO_MODEL_PARAM Row(const char* name, SANTEC_SERIES series, const char* videoDesc, BOOL server,
-                               int32_t w, int32_t h, DWORD ptz, int32_t io = 1) {
+constexpr APRO_MODEL_PARAM Row(const char* name, SANTEC_SERIES series, const char* videoDesc, BOOL server, int32_t w,
+                               int32_t h, DWORD ptz, int32_t io = 1) {
   APRO_MODEL_PARAM row{};
   row.Brand = LITE_BRAND_SANTEC;
   for (int i = 0; i < 31 && name[i] != '\0'; ++i) row.Name[i] = name[i];
@@ -144,15 +144,11 @@ BOOL AproGetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* pPar
   const APRO_MODEL_PARAM* row = kAproModels.At(AproGetCamIndex(connParam->ModelName));
   if (row == nullptr) return FALSE;
   switch (row->Series) {
-    case Series_D1:
-      return CamFillSubStreamParam(pParam, "1~3", "VGA", "0.3~0.8", "VGA");
+    case Series_D1: return CamFillSubStreamParam(pParam, "1~3", "VGA", "0.3~0.8", "VGA");
     case Series_Mega13:
-    case Series_VS:
-      return CamFillSubStreamParam(pParam, "1~3", "VGA~D1", "0.3~0.8", "VGA~D1");
-    case Series_Mega3:
-      return CamFillSubStreamParam(pParam, "1~3", "VGA~3M", "0.3~0.8", "VGA~3M");
-    default:
-      return FALSE;
+    case Series_VS: return CamFillSubStreamParam(pParam, "1~3", "VGA~D1", "0.3~0.8", "VGA~D1");
+    case Series_Mega3: return CamFillSubStreamParam(pParam, "1~3", "VGA~3M", "0.3~0.8", "VGA~3M");
+    default: return FALSE;
   }
 }
 

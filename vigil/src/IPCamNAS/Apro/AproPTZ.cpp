@@ -54,9 +54,8 @@ void CAproIPCam::Move(int x, int y) {
   if (GetChStatus() != qvCamConnected || (m_dwPTZCaps & (qvPTZPane | qvPTZTilt)) == 0) return;
   const int column = x <= 130 ? 0 : x <= 189 ? 1 : 2;
   const int row = y <= 100 ? 0 : y <= 139 ? 1 : 2;
-  static const char* const kWords[3][3] = {{"leftup", "up0000", "rightup"},
-                                           {"left00", nullptr, "right0"},
-                                           {"leftdown", "down00", "rightdown"}};
+  static const char* const kWords[3][3] = {
+      {"leftup", "up0000", "rightup"}, {"left00", nullptr, "right0"}, {"leftdown", "down00", "rightdown"}};
   const char* word = kWords[row][column];
   if (word == nullptr) return;
   Ptz(word);

@@ -87,15 +87,16 @@ const ModeRule* RuleOf(const ModeRule* rules, int count, int mode) {
   return nullptr;
 }
 
-const ModeRule kMega13Mpeg4[] = {{"02358", "*>1", NEXT_FORCE_MPEG4}, {"1", "*>+", NEXT_FORCE_MPEG4},
+const ModeRule kMega13Mpeg4[] = {{"02358", "*>1", NEXT_FORCE_MPEG4},    {"1", "*>+", NEXT_FORCE_MPEG4},
                                  {"4", "1>3,2>5,0>1", NEXT_CHECK_JPEG}, {"6", "1>3,2>5,0>k1", NEXT_FORCE_MPEG4},
-                                 {"7", "0>3,1>5", NEXT_FORCE_MPEG4},   {"9", "*>k1", NEXT_CHECK_JPEG}};
-const ModeRule kMega13H264[] = {{"02", "*>+", NEXT_FORCE_H264},      {"1469", "*>1", NEXT_FORCE_H264},
+                                 {"7", "0>3,1>5", NEXT_FORCE_MPEG4},    {"9", "*>k1", NEXT_CHECK_JPEG}};
+const ModeRule kMega13H264[] = {{"02", "*>+", NEXT_FORCE_H264},        {"1469", "*>1", NEXT_FORCE_H264},
                                 {"3", "1>3,2>5,0>1", NEXT_CHECK_JPEG}, {"5", "1>3,2>5,0>k1", NEXT_FORCE_H264},
                                 {"7", "0>3,1>5", NEXT_FORCE_H264},     {"8", "*>k1", NEXT_CHECK_JPEG}};
-const ModeRule kMega13Mjpeg[] = {{"2", "0>3", NEXT_NONE}, {"3", "0>0,1>1", NEXT_NONE},
-                                 {"4", "0>0,1>1,2>2", NEXT_NONE}, {"89", "*>0", NEXT_NONE}};
-const ModeRule kMega3Mjpeg[] = {{"2", "1>3,2>4", NEXT_NONE}, {"34", "0>0,2>1,5>2", NEXT_NONE}, {"89", "0>0", NEXT_NONE}};
+const ModeRule kMega13Mjpeg[] = {
+    {"2", "0>3", NEXT_NONE}, {"3", "0>0,1>1", NEXT_NONE}, {"4", "0>0,1>1,2>2", NEXT_NONE}, {"89", "*>0", NEXT_NONE}};
+const ModeRule kMega3Mjpeg[] = {
+    {"2", "1>3,2>4", NEXT_NONE}, {"34", "0>0,2>1,5>2", NEXT_NONE}, {"89", "0>0", NEXT_NONE}};
 const ModeRule kMega3H264[] = {{"0", "0>1,3>5,4>3,7>2,8>4", NEXT_FORCE_H264},
                                {"3", "2>3,5>1,0>1", NEXT_CHECK_JPEG},
                                {"5", "2>3,6>k2,0>k1", NEXT_FORCE_H264},
@@ -106,11 +107,13 @@ const ModeRule kMega3Mpeg4[] = {{"1", "0>1,3>2,4>5,7>4", NEXT_FORCE_MPEG4},
                                 {"6", "2>5,6>k4,0>k1", NEXT_FORCE_MPEG4},
                                 {"7", "1>5", NEXT_FORCE_MPEG4},
                                 {"9", "*>k1", NEXT_CHECK_JPEG}};
-const ModeRule kVsH264[] = {{"0", "*>1", NEXT_H264_IF_RES5},      {"14679", "*>2", NEXT_FORCE_H264},
-                            {"3", "*>2", NEXT_CHECK_JPEG},        {"5", "0>2,1>2,2>0", NEXT_FORCE_H264},
+const ModeRule kVsH264[] = {{"0", "*>1", NEXT_H264_IF_RES5},
+                            {"14679", "*>2", NEXT_FORCE_H264},
+                            {"3", "*>2", NEXT_CHECK_JPEG},
+                            {"5", "0>2,1>2,2>0", NEXT_FORCE_H264},
                             {"8", "*>0", NEXT_CHECK_JPEG}};
-const ModeRule kVsMpeg4[] = {{"0", "*>2", NEXT_FORCE_MPEG4},        {"1", "*>1", NEXT_MPEG4_IF_RES5},
-                             {"3578", "*>2", NEXT_FORCE_MPEG4},     {"4", "*>2", NEXT_NONE},
+const ModeRule kVsMpeg4[] = {{"0", "*>2", NEXT_FORCE_MPEG4},         {"1", "*>1", NEXT_MPEG4_IF_RES5},
+                             {"3578", "*>2", NEXT_FORCE_MPEG4},      {"4", "*>2", NEXT_NONE},
                              {"6", "0>2,1>2,2>0", NEXT_FORCE_MPEG4}, {"9", "*>0", NEXT_CHECK_JPEG}};
 
 template <size_t N>
@@ -119,18 +122,12 @@ bool ApplyRule(LITE_CONNECT_PARAM* p, const ModeRule (&rules)[N], int mode, int 
   if (rule == nullptr || !MapResolution(rule->map, code, v->ResolutionValue)) return false;
   const int value = atoi(v->ResolutionValue.c_str());
   switch (rule->next) {
-    case NEXT_FORCE_H264:
-      return AproForceChangeH264Codec(p, value) != FALSE;
-    case NEXT_FORCE_MPEG4:
-      return AproForceChangeMPEG4Codec(p, value) != FALSE;
-    case NEXT_CHECK_JPEG:
-      return AproCheckSubStreamJPEGparameter(p) != FALSE;
-    case NEXT_H264_IF_RES5:
-      return code != 5 || AproForceChangeH264Codec(p, value) != FALSE;
-    case NEXT_MPEG4_IF_RES5:
-      return code != 5 || AproForceChangeMPEG4Codec(p, value) != FALSE;
-    default:
-      return true;
+    case NEXT_FORCE_H264: return AproForceChangeH264Codec(p, value) != FALSE;
+    case NEXT_FORCE_MPEG4: return AproForceChangeMPEG4Codec(p, value) != FALSE;
+    case NEXT_CHECK_JPEG: return AproCheckSubStreamJPEGparameter(p) != FALSE;
+    case NEXT_H264_IF_RES5: return code != 5 || AproForceChangeH264Codec(p, value) != FALSE;
+    case NEXT_MPEG4_IF_RES5: return code != 5 || AproForceChangeMPEG4Codec(p, value) != FALSE;
+    default: return true;
   }
 }
 
@@ -174,14 +171,9 @@ bool ReadD1(LITE_CONNECT_PARAM* p, int tv, CAMERA_VIDEO_PARAM* v) {
       if (!(v->ResolutionValue == "0") && !(v->ResolutionValue == "2")) v->ResolutionValue = "2";
       break;
     case 1:
-    case 2:
-      v->ResolutionValue = "2";
-      break;
-    case 3:
-      v->ResolutionValue = "1";
-      break;
-    default:
-      return false;
+    case 2: v->ResolutionValue = "2"; break;
+    case 3: v->ResolutionValue = "1"; break;
+    default: return false;
   }
   if (v->ResolutionValue == "2") {
     if (mode != 1) {
@@ -233,8 +225,8 @@ const char* const kMegaBitRates = "4000;3000;2000;1500;1000;500;200;100;64";
 bool ReadMega13(LITE_CONNECT_PARAM* p, int tv, int mode, int res, CAMERA_VIDEO_PARAM* v) {
   ChooseFormat(p, mode, v);
   if (v->VideoFormatValue == COMPRESS_MJPEG) {
-    static const char* const kFull[] = {"SNC-3901MDN", "SNC-5211MIR", "SNC-6201M", "SNC-6221MIR", "SNC-6301M",
-                                        "SNC-P3601M"};
+    static const char* const kFull[] = {"SNC-3901MDN", "SNC-5211MIR", "SNC-6201M",
+                                        "SNC-6221MIR", "SNC-6301M",   "SNC-P3601M"};
     bool full = false;
     for (const char* name : kFull) full = full || strcmp(p->ModelName, name) == 0;
     if (full) {
@@ -275,30 +267,17 @@ bool ReadMega3(LITE_CONNECT_PARAM* p, int tv, int mode, int res, CAMERA_VIDEO_PA
   v->VideoFormatList = 7;
   const eCompressType was = v->VideoFormatValue;
   switch (mode) {
-    case 2:
-      v->VideoFormatValue = COMPRESS_MJPEG;
-      break;
+    case 2: v->VideoFormatValue = COMPRESS_MJPEG; break;
     case 0:
-    case 5:
-      v->VideoFormatValue = COMPRESS_H264;
-      break;
+    case 5: v->VideoFormatValue = COMPRESS_H264; break;
     case 1:
-    case 6:
-      v->VideoFormatValue = COMPRESS_MPEG4;
-      break;
+    case 6: v->VideoFormatValue = COMPRESS_MPEG4; break;
     case 3:
-    case 8:
-      v->VideoFormatValue = was == COMPRESS_MJPEG ? COMPRESS_MJPEG : COMPRESS_H264;
-      break;
+    case 8: v->VideoFormatValue = was == COMPRESS_MJPEG ? COMPRESS_MJPEG : COMPRESS_H264; break;
     case 4:
-    case 9:
-      v->VideoFormatValue = was == COMPRESS_MJPEG ? COMPRESS_MJPEG : COMPRESS_MPEG4;
-      break;
-    case 7:
-      v->VideoFormatValue = was == COMPRESS_MPEG4 ? COMPRESS_MPEG4 : COMPRESS_H264;
-      break;
-    default:
-      break;
+    case 9: v->VideoFormatValue = was == COMPRESS_MJPEG ? COMPRESS_MJPEG : COMPRESS_MPEG4; break;
+    case 7: v->VideoFormatValue = was == COMPRESS_MPEG4 ? COMPRESS_MPEG4 : COMPRESS_H264; break;
+    default: break;
   }
   const char* const kRates60 = "30fps;15fps;10fps;7.5fps;6fps;5fps;4fps;3fps;2fps;1fps";
   const char* const kRates50 = "25fps;13fps;8fps;6fps;5fps;4fps;3.3fps;2.5fps;1.6fps;1fps";
@@ -469,8 +448,7 @@ BOOL AproGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoP
   }
   if (!ok) return FALSE;
   int audio = 0, twoway = 0;
-  if (!AproGetCameraParaAsInt(connParam, "supportaudio", audio) ||
-      !AproGetCameraParaAsInt(connParam, "twoway", twoway))
+  if (!AproGetCameraParaAsInt(connParam, "supportaudio", audio) || !AproGetCameraParaAsInt(connParam, "twoway", twoway))
     return FALSE;
   videoParam->bHasAudio = audio;
   if (twoway == 2) videoParam->bEnableAudio = FALSE;
@@ -496,12 +474,10 @@ struct FormatOrder {
 
 bool FormatChange(SANTEC_SERIES series, eCompressType format, FormatOrder* out) {
   if (series == Series_D1) {
-    if (format == COMPRESS_MJPEG)
-      *out = {"videocodecmode=1&videocodecres=0&quality=0&jpegframerate=1", "0", "1", "0"};
+    if (format == COMPRESS_MJPEG) *out = {"videocodecmode=1&videocodecres=0&quality=0&jpegframerate=1", "0", "1", "0"};
     else if (format == COMPRESS_MPEG4)
       *out = {"videocodecmode=1&videocodecres=0&mpeg4cvalue=2000&mpeg4framerate=0", "2", "0", "2000"};
-    else
-      return false;
+    else return false;
     return true;
   }
   if (series == Series_Mega13 || series == Series_Mega3) {
@@ -511,8 +487,7 @@ bool FormatChange(SANTEC_SERIES series, eCompressType format, FormatOrder* out) 
       *out = {"codecnumber=1&codecmenu=1&resmenu=0&mpeg4cvalue=2000&mpeg4framerate=0", "1", "0", "2000"};
     else if (format == COMPRESS_H264)
       *out = {"codecnumber=1&codecmenu=0&resmenu=0&mpeg4cvalue=2000&mpeg4framerate=0", "1", "0", "2000"};
-    else
-      return false;
+    else return false;
     return true;
   }
   if (series == Series_VS) {
@@ -522,8 +497,7 @@ bool FormatChange(SANTEC_SERIES series, eCompressType format, FormatOrder* out) 
       *out = {"codecnumber=1&codecmenu=1&resmenu=3&mpeg4cvalue=2000&mpeg4framerate=0", "1", "0", "2000"};
     else if (format == COMPRESS_H264)
       *out = {"codecnumber=1&codecmenu=0&resmenu=3&mpeg4cvalue=2000&mpeg4framerate=0", "1", "0", "2000"};
-    else
-      return false;
+    else return false;
     return true;
   }
   return false;
@@ -543,10 +517,8 @@ void ApplyLimit(QvString& quality, Limit limit, int cap) {
 QvString FillOrder(const char* order, int value, const QvString& quality, const QvString& rate) {
   QvString out;
   const char* d = strstr(order, "%d");
-  if (d != nullptr)
-    out.Format(order, value - 1, quality.c_str(), rate.c_str());
-  else
-    out.Format(order, quality.c_str(), rate.c_str());
+  if (d != nullptr) out.Format(order, value - 1, quality.c_str(), rate.c_str());
+  else out.Format(order, quality.c_str(), rate.c_str());
   return out;
 }
 
@@ -587,19 +559,21 @@ const char* ResolutionOrder(SANTEC_SERIES series, eCompressType format, int valu
       *limit = LIMIT_CAP;
       *cap = 4000;
       if (format == COMPRESS_MPEG4) {
-        static const char* const kOrders[] = {
-            kSecond4, kMain4, "codecnumber=0&codecmenu=1&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=1&codecmenu=1&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=0&codecmenu=1&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=1&codecmenu=1&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s"};
+        static const char* const kOrders[] = {kSecond4,
+                                              kMain4,
+                                              "codecnumber=0&codecmenu=1&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=1&codecmenu=1&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=0&codecmenu=1&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=1&codecmenu=1&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s"};
         return value >= 0 && value <= 5 ? kOrders[value] : "";
       }
       if (format == COMPRESS_H264) {
-        static const char* const kOrders[] = {
-            kSecond264, kMain264, "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=1&codecmenu=0&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s"};
+        static const char* const kOrders[] = {kSecond264,
+                                              kMain264,
+                                              "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=1&codecmenu=0&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=0&codecmenu=0&resmenu=%d&mpeg4cvalue=%s&mpeg4framerate=%s"};
         return value >= 0 && value <= 5 ? kOrders[value] : "";
       }
       return "";
@@ -612,18 +586,21 @@ const char* ResolutionOrder(SANTEC_SERIES series, eCompressType format, int valu
       *limit = LIMIT_CAP;
       *cap = 8000;
       if (format == COMPRESS_MPEG4) {
-        static const char* const kOrders[] = {
-            kSecond4, kMain4, "codecnumber=0&codecmenu=1&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s", "",
-            "codecnumber=0&codecmenu=1&resmenu=3&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=1&codecmenu=1&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s"};
+        static const char* const kOrders[] = {kSecond4,
+                                              kMain4,
+                                              "codecnumber=0&codecmenu=1&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "",
+                                              "codecnumber=0&codecmenu=1&resmenu=3&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=1&codecmenu=1&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s"};
         return value >= 0 && value <= 5 ? kOrders[value] : "";
       }
       if (format == COMPRESS_H264) {
-        static const char* const kOrders[] = {
-            kSecond264, kMain264, "codecnumber=0&codecmenu=0&resmenu=3&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=1&codecmenu=0&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=0&codecmenu=0&resmenu=4&mpeg4cvalue=%s&mpeg4framerate=%s",
-            "codecnumber=0&codecmenu=0&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s"};
+        static const char* const kOrders[] = {kSecond264,
+                                              kMain264,
+                                              "codecnumber=0&codecmenu=0&resmenu=3&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=1&codecmenu=0&resmenu=1&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=0&codecmenu=0&resmenu=4&mpeg4cvalue=%s&mpeg4framerate=%s",
+                                              "codecnumber=0&codecmenu=0&resmenu=2&mpeg4cvalue=%s&mpeg4framerate=%s"};
         return value >= 0 && value <= 5 ? kOrders[value] : "";
       }
       return "";
@@ -649,8 +626,7 @@ const char* ResolutionOrder(SANTEC_SERIES series, eCompressType format, int valu
         return "";
       }
       return "";
-    default:
-      return "";
+    default: return "";
   }
 }
 

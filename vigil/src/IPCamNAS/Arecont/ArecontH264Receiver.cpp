@@ -17,8 +17,8 @@ constexpr const char* kPartPrefix = "\r\n--fbdr\r\nContent-Type: video/H.264";
 
 CArecontH264Receiver::~CArecontH264Receiver() { Stop(); }
 
-BOOL CArecontH264Receiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                   long camNum, long channel, long bufferSize, fnDataCallback fn, LPVOID context) {
+BOOL CArecontH264Receiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long camNum,
+                                   long channel, long bufferSize, fnDataCallback fn, LPVOID context) {
   if (bufferSize <= 0 || !TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
   m_nCam = camNum;
   m_fn = fn;
@@ -46,8 +46,7 @@ BOOL CArecontH264Receiver::AllGotIFrame() const {
 }
 
 int CArecontH264Receiver::RewriteEnd(BYTE* data, int length) {
-  if (length <= 3 || data[length - 1] != 0 || data[length - 2] != 0 || data[length - 3] != 0 ||
-      data[length - 4] != 0) {
+  if (length <= 3 || data[length - 1] != 0 || data[length - 2] != 0 || data[length - 3] != 0 || data[length - 4] != 0) {
     return length;
   }
   int keep = length;
@@ -78,8 +77,8 @@ void CArecontH264Receiver::RunTftp() {
   util.SetCompressType(COMPRESS_H264);
   QvString iRequest, pRequest;
   auto format = [&] {
-    util.FormatRequest(iRequest, ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN),
-                       TRUE, 0, 0);
+    util.FormatRequest(iRequest, ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN), TRUE,
+                       0, 0);
     util.FormatRequest(pRequest, ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN),
                        FALSE, 0, 0);
   };
@@ -119,10 +118,10 @@ void CArecontH264Receiver::RunTftp() {
 void CArecontH264Receiver::RunStreamRoad() {
   NewSession();
   QvString request;
-  request.Format("GET /h264stream?res=%s&x0=%d&y0=%d&x1=%d&y1=%d&qp=%d&doublescan=0&ssn=%u&fps=%d HTTP/1.1\r\n"
-                 "Authorization: Basic %s\r\n\r\n",
-                 ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, 36 - m_Quality, m_SSN, m_Framerate.load(),
-                 m_Base64Auth);
+  request.Format(
+      "GET /h264stream?res=%s&x0=%d&y0=%d&x1=%d&y1=%d&qp=%d&doublescan=0&ssn=%u&fps=%d HTTP/1.1\r\n"
+      "Authorization: Basic %s\r\n\r\n",
+      ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, 36 - m_Quality, m_SSN, m_Framerate.load(), m_Base64Auth);
   bool perFrame = false;
   try {
     if (!OpenStream(request, "\r\n\r\n", 2048, CamTiming().longRecvMs)) return;
@@ -169,10 +168,10 @@ void CArecontH264Receiver::RunPerFrameRoad() {
   const QvString path = m_nCam >= 2 ? QvString().Format("/h264f%ld", m_Channel) : QvString("/h264f");
   QvString requests[2];
   for (int i = 0; i < 2; ++i) {
-    requests[i].Format("GET %s?res=%s&x0=0&y0=0&x1=%d&y1=%d&qp=%d&doublescan=0&ssn=%u&iframe=%d HTTP/1.1\r\n"
-                       "Authorization: Basic %s\r\n\r\n",
-                       path.c_str(), ResolutionText(), m_dx1, m_dy1, 36 - m_Quality, m_SSN, i == 0 ? 1 : 0,
-                       m_Base64Auth);
+    requests[i].Format(
+        "GET %s?res=%s&x0=0&y0=0&x1=%d&y1=%d&qp=%d&doublescan=0&ssn=%u&iframe=%d HTTP/1.1\r\n"
+        "Authorization: Basic %s\r\n\r\n",
+        path.c_str(), ResolutionText(), m_dx1, m_dy1, 36 - m_Quality, m_SSN, i == 0 ? 1 : 0, m_Base64Auth);
   }
   int counter = 0;
   while (!StopPending()) {
@@ -205,8 +204,8 @@ void CArecontH264Receiver::RunPerFrameRoad() {
               break;
             }
           }
-          filled += m_reader.ReadSome(m_buffer.Data() + filled, m_buffer.Size() - filled - 1 -
-                                                                    static_cast<int>(sizeof(kUnitEnd)));
+          filled += m_reader.ReadSome(m_buffer.Data() + filled,
+                                      m_buffer.Size() - filled - 1 - static_cast<int>(sizeof(kUnitEnd)));
           const BYTE* d = m_buffer.Data();
           ended = filled >= 4 && d[filled - 1] == 0 && d[filled - 2] == 0 && d[filled - 3] == 0 && d[filled - 4] == 0;
         }

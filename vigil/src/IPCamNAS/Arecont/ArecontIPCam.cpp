@@ -38,8 +38,8 @@ int CArecontIPCam::GetDINum() { return Row() != nullptr ? Row()->DINum : 0; }
 int CArecontIPCam::GetDONum() { return Row() != nullptr ? Row()->DONum : 0; }
 
 bool CArecontIPCam::SetDOLevel(int, bool on) {
-  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, on ? "/set?auxout=on" : "/set?auxout=off", kPageMs) !=
-         FALSE;
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, on ? "/set?auxout=on" : "/set?auxout=off",
+                     kPageMs) != FALSE;
 }
 
 BOOL CArecontIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
@@ -140,7 +140,7 @@ void CArecontIPCam::StartShared(const LITE_CONNECT_PARAM& param) {
   }
   TakeCompressType(video.VideoFormatValue);
   m_wDataCallBackID = manager.RegistryDataCallBack(m_wReceiverID, DataCallback, static_cast<DWORD>(m_Channel), this,
-                                                    this, MotionCallback, GetID());
+                                                   this, MotionCallback, GetID());
   m_SharedReceiverID = m_wReceiverID | (static_cast<DWORD>(m_wDataCallBackID) << 16);
   manager.Connect(m_SharedReceiverID, static_cast<int>(m_Channel));
   video.FramerateValue.Format("%d", fps);
@@ -164,10 +164,8 @@ bool CArecontIPCam::StartOwnReceiver(const LITE_CONNECT_PARAM& param) {
   receiver.m_Framerate = atoi(video.FramerateValue.c_str());
   receiver.m_Protocol = param.Protocol;
   TakeCompressType(video.VideoFormatValue);
-  if (param.Protocol == LITE_PROTOCOL_UDP)
-    receiver.RegisterMotionCallBack(MotionCallback, GetID());
-  else
-    receiver.RegisterMotionCallBack(nullptr, -1);
+  if (param.Protocol == LITE_PROTOCOL_UDP) receiver.RegisterMotionCallBack(MotionCallback, GetID());
+  else receiver.RegisterMotionCallBack(nullptr, -1);
   const long buffer = static_cast<long>(EstimateVideoBufferSize());
   return (h264 ? m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, row->CamNum, m_Channel, buffer,
                                         DataCallback, this)

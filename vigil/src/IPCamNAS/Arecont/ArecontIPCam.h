@@ -35,7 +35,6 @@ class CArecontIPCam : public CCamDriver, public CamDriverFactory<CArecontIPCam> 
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ARECONT}, 1, "Arecont brand"};
   static constexpr const auto& kModels = kArecontModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // "/set?auxout=on" or "off"; the pin is not used, the answer not judged.

@@ -29,8 +29,8 @@ CArecontMDReceiver::CArecontMDReceiver() : m_socket(false) {
 
 CArecontMDReceiver::~CArecontMDReceiver() { Stop(); }
 
-BOOL CArecontMDReceiver::Connect(int, const char* hostIP, const char* base64Auth, long port, long camNum,
-                                 long channel, fnMotionCallback fn, long ID) {
+BOOL CArecontMDReceiver::Connect(int, const char* hostIP, const char* base64Auth, long port, long camNum, long channel,
+                                 fnMotionCallback fn, long ID) {
   if (ThreadExists() || !IsSafeString(hostIP, 128, nullptr) || !IsSafeString(base64Auth, 128, nullptr)) return FALSE;
   strcpy(m_HostIP, hostIP);
   strcpy(m_Base64Auth, base64Auth);
@@ -65,8 +65,7 @@ DWORD CArecontMDReceiver::Poll() {
   }
   if (!MotionWanted(m_ID)) return m_interval;
   bool motion = false;
-  if (ReadGuardedPage(m_HostIP, m_Port, m_Base64Auth, ("/get" + sensor + "?mdresult").c_str(), reply,
-                      sizeof(reply))) {
+  if (ReadGuardedPage(m_HostIP, m_Port, m_Base64Auth, ("/get" + sensor + "?mdresult").c_str(), reply, sizeof(reply))) {
     m_interval = kPollMs;
     const int now = MotionOf(reply);
     if (now >= 0) {

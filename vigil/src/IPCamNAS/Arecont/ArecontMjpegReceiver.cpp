@@ -15,9 +15,9 @@ constexpr DWORD kRetryPauseMs = 100;
 
 CArecontMjpegReceiver::~CArecontMjpegReceiver() { Stop(); }
 
-BOOL CArecontMjpegReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                    long camNum, long channel, long bufferSize, fnDataCallback fn,
-                                    const char* pImgRes, LPVOID context) {
+BOOL CArecontMjpegReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long camNum,
+                                    long channel, long bufferSize, fnDataCallback fn, const char* pImgRes,
+                                    LPVOID context) {
   if (bufferSize <= 0 || (pImgRes != nullptr && !IsSafeString(pImgRes, sizeof(m_ImgRes), nullptr))) return FALSE;
   if (!TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
   m_nCam = camNum;
@@ -27,8 +27,8 @@ BOOL CArecontMjpegReceiver::Connect(int modelIndex, const char* hostIP, const ch
   return Launch();
 }
 
-BOOL CArecontMjpegReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                    long camNum, long channel, long bufferSize, fnDataCallback fn, LPVOID context) {
+BOOL CArecontMjpegReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long camNum,
+                                    long channel, long bufferSize, fnDataCallback fn, LPVOID context) {
   if (ThreadExists()) return FALSE;
   m_fn2 = nullptr;
   m_context2 = nullptr;
@@ -78,11 +78,10 @@ void CArecontMjpegReceiver::RunTftp() {
   QvString request;
   if (SubStreamUse()) {
     m_Quality = 1;
-    util.FormatRequest(request, "half", m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN), FALSE, 0,
-                       0);
+    util.FormatRequest(request, "half", m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN), FALSE, 0, 0);
   } else {
-    util.FormatRequest(request, ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN),
-                       FALSE, 0, 0);
+    util.FormatRequest(request, ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, static_cast<int>(m_SSN), FALSE,
+                       0, 0);
   }
   int cifCount = 0;
   int qcifCount = 0;
@@ -124,15 +123,15 @@ void CArecontMjpegReceiver::RunHttp() {
   const bool multi = m_nCam >= 2;
   QvString path = multi ? QvString().Format("/mjpeg%ld", m_Channel) : QvString("/mjpeg");
   if (!SubStreamUse()) {
-    request.Format("GET %s?res=%s&x0=%d&y0=%d&x1=%d&y1=%d&quality=%d&doublescan=0&fps=%d&ssn=%u HTTP/1.1\r\n"
-                   "Authorization: Basic %s\r\n\r\n",
-                   path.c_str(), ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, m_Framerate.load(), m_SSN,
-                   m_Base64Auth);
+    request.Format(
+        "GET %s?res=%s&x0=%d&y0=%d&x1=%d&y1=%d&quality=%d&doublescan=0&fps=%d&ssn=%u HTTP/1.1\r\n"
+        "Authorization: Basic %s\r\n\r\n",
+        path.c_str(), ResolutionText(), m_dx0, m_dy0, m_dx1, m_dy1, m_Quality, m_Framerate.load(), m_SSN, m_Base64Auth);
   } else {
-    request.Format("GET %s?res=half&x0=%d&y0=%d&x1=%d&y1=%d&fps=%d&doublescan=0&quality=%d&ssn=%u HTTP/1.1\r\n"
-                   "Authorization: Basic %s\r\n\r\n",
-                   path.c_str(), m_dx0, m_dy0, m_dx1, m_dy1, m_dwModel == kTenMegapixel ? 1 : 3, 1, m_SSN,
-                   m_Base64Auth);
+    request.Format(
+        "GET %s?res=half&x0=%d&y0=%d&x1=%d&y1=%d&fps=%d&doublescan=0&quality=%d&ssn=%u HTTP/1.1\r\n"
+        "Authorization: Basic %s\r\n\r\n",
+        path.c_str(), m_dx0, m_dy0, m_dx1, m_dy1, m_dwModel == kTenMegapixel ? 1 : 3, 1, m_SSN, m_Base64Auth);
   }
   const int cifDivisor = !SubStreamUse() ? 1 : m_dwModel == kTenMegapixel ? 3 : 2;
   const int qcifDivisor = !SubStreamUse() ? 4 : m_dwModel == kTenMegapixel ? 7 : 4;

@@ -56,7 +56,8 @@ void CArecontReceiver::SetUpMotion(ArecontTftpUtil& util) {
   for (int i = 0; i < sensors && !StopPending(); ++i) {
     const DWORD page = panoramic ? 6 : 3;
     const DWORD reg = panoramic ? 56 + i : 109;
-    util.SetMotionDetail(static_cast<long>(ArecontTftpUtil::RegisterGet(m_HostIP, ArecontTftpUtil::kTftpPort, page, reg) >> 8), i);
+    util.SetMotionDetail(
+        static_cast<long>(ArecontTftpUtil::RegisterGet(m_HostIP, ArecontTftpUtil::kTftpPort, page, reg) >> 8), i);
     const unsigned value = ArecontTftpUtil::RegisterGet(m_HostIP, ArecontTftpUtil::kTftpPort, page, reg);
     ArecontTftpUtil::RegisterSet(m_HostIP, ArecontTftpUtil::kTftpPort, page, reg, value | 1);
   }

@@ -86,8 +86,8 @@ void ArecontTftpUtil::FormatRequest(QvString& requestStr, const char* res, int x
       requestStr = "image?";
       return;
     }
-    requestStr.Format("image?res=%s;x0=%d;y0=%d;x1=%d;y1=%d;quality=%d;doublescan=1;ssn=%d;", res, x, y, width,
-                      height, quality, streamID);
+    requestStr.Format("image?res=%s;x0=%d;y0=%d;x1=%d;y1=%d;quality=%d;doublescan=1;ssn=%d;", res, x, y, width, height,
+                      quality, streamID);
   } else if (m_ArecontInfo.compressType == COMPRESS_H264) {
     if (IsPanoramicCam()) {
       requestStr = "h264?";
@@ -102,8 +102,8 @@ void ArecontTftpUtil::FormatRequest(QvString& requestStr, const char* res, int x
       rate.Format("bitrate=%d;", kbps);
       period.Format("intra_period=%d;", intraFramePeriod);
     }
-    requestStr.Format("h264?res=%s;x0=%d;y0=%d;x1=%d;y1=%d;qp=%d;doublescan=1;iframe=%d;%s%sssn=%d;", res, x, y,
-                      width, height, 37 - quality, iframe ? 1 : 0, rate.c_str(), period.c_str(), streamID);
+    requestStr.Format("h264?res=%s;x0=%d;y0=%d;x1=%d;y1=%d;qp=%d;doublescan=1;iframe=%d;%s%sssn=%d;", res, x, y, width,
+                      height, 37 - quality, iframe ? 1 : 0, rate.c_str(), period.c_str(), streamID);
   }
 }
 
@@ -151,10 +151,8 @@ void ArecontTftpUtil::ParseLastPacket(const char* data, int dataLen) {
   }
   a.quality.LoadHeaderByQuality(a.width, a.height, quality);
   if (motionAt >= 0) {
-    if (lp.Has(motionAt, ArecontInfo::motion_size))
-      memcpy(a.motion_array, lp.p + motionAt, ArecontInfo::motion_size);
-    else
-      memset(a.motion_array, 0, sizeof(a.motion_array));
+    if (lp.Has(motionAt, ArecontInfo::motion_size)) memcpy(a.motion_array, lp.p + motionAt, ArecontInfo::motion_size);
+    else memset(a.motion_array, 0, sizeof(a.motion_array));
   }
   if (a.compressType == COMPRESS_H264) a.iframe = lp.Byte(92 - IFrameShift()) != 0;
 }

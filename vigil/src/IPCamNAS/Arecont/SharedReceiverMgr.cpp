@@ -57,8 +57,8 @@ WORD CSharedReceiverMgr::RegistryConnectParam(LPCTSTR ip, DWORD port, LPCTSTR us
 }
 
 WORD CSharedReceiverMgr::RegistryDataCallBack(WORD wReceiverID, fnDataCallback videoCallback, DWORD camIndex,
-                                              LPVOID videoContext, LPVOID IPCamContext,
-                                              fnMotionCallback motionCallback, LONG MotionContext) {
+                                              LPVOID videoContext, LPVOID IPCamContext, fnMotionCallback motionCallback,
+                                              LONG MotionContext) {
   if (!ValidSensor(static_cast<int>(camIndex))) return 0xFFFF;
   CQvAutoLock lock(&m_cs);
   RECEIVER_PARAM* r = Find(wReceiverID);
@@ -115,10 +115,8 @@ BOOL CSharedReceiverMgr::InitialReceiver(WORD wReceiverID, int iCamIdx, int& fps
     r->bSensorInitialed[s] = TRUE;
   }
   int& stored = resolution == 0 ? r->iFullQuality : r->iHalfQuality;
-  if (stored == -1)
-    stored = quality;
-  else
-    quality = stored;
+  if (stored == -1) stored = quality;
+  else quality = stored;
   return TRUE;
 }
 

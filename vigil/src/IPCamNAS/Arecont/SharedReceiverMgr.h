@@ -83,8 +83,8 @@ class CSharedReceiverMgr {
   // Fixes or reads back format (at least 5 bytes), frame rate, the sensor's
   // resolution and window and the quality at that resolution. FALSE for an
   // unknown receiver or sensor.
-  BOOL InitialReceiver(WORD wReceiverID, int iCamIdx, int& fps, int& quality, int& resolution, LPTSTR format,
-                       int& dx0, int& dy0, int& dx1, int& dy1);
+  BOOL InitialReceiver(WORD wReceiverID, int iCamIdx, int& fps, int& quality, int& resolution, LPTSTR format, int& dx0,
+                       int& dy0, int& dx1, int& dy1);
   // Writes the camera's registers, starts the format's receiver (when not
   // running) and enables the channel. FALSE for unknown identifiers.
   BOOL Connect(DWORD ID, int iCamIdx);

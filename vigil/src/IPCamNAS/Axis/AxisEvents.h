@@ -32,8 +32,8 @@ class CAxisMDReceiver : public CCamStreamReceiver {
 
   // FALSE when running or for a host or credentials not terminated within
   // 128 bytes; else starts the worker.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long id);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long id);
   // Re-reads which windows belong to the channel; FALSE (no window) when
   // the camera's list cannot be read.
   BOOL GetIsMotionRegion();

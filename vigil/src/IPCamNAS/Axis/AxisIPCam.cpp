@@ -74,15 +74,17 @@ bool CAxisIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
 bool CAxisIPCam::ReadListing(bool videosec, int cam, char* listing, int size) {
   QvString request;
   if (videosec) {
-    request.Format("%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
-                   "Network.RTSP.Port,Image.I%d.Appearance.Resolution",
-                   kList, cam);
+    request.Format(
+        "%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
+        "Network.RTSP.Port,Image.I%d.Appearance.Resolution",
+        kList, cam);
   } else if (m_bAudioDevice) {
     request.Format("%sExternalVideo,AudioSource,Properties.Audio,Audio,Network.RTSP.Port", kList);
   } else {
-    request.Format("%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
-                   "Network.RTSP.Port",
-                   kList);
+    request.Format(
+        "%sLayout.DefaultVideoFormat,Properties.PTZ.PTZ,PTZ.CamPorts,AudioSource,Properties.Audio,Audio,"
+        "Network.RTSP.Port",
+        kList);
   }
   return CamHttpRead(Camera(), request.c_str(), listing, size, CamTiming().recvMs) != FALSE;
 }
@@ -244,8 +246,7 @@ CCamDriver::ConnectStep CAxisIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   }
 
   if (m_bAudioEnable && m_dwAudioCodec == qvACodecG711) {
-    m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback,
-                            this);
+    m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback, this);
   }
   if (!m_bAudioDevice) {
     m_MDReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());
@@ -319,8 +320,8 @@ BOOL CAxisIPCam::GetImageSize(DUAL_STREAM_TYPE kind, char* out, int outSize) {
   CAMERA_VIDEO_PARAM video;
   if (!AxisGetVideoParam(&param, &video)) return FALSE;
   static const char* const kQcif[] = {"160x120", "QCIF", "176x120", "176x144", "192x144"};
-  static const char* const kCif[] = {"320x240", "CIF", "352x240", "352x288", "320x180", "240x180", "240x135",
-                                     "384x288"};
+  static const char* const kCif[] = {"320x240", "CIF",     "352x240", "352x288",
+                                     "320x180", "240x180", "240x135", "384x288"};
   const bool qcif = kind == kDUAL_STREAM_QCIF;
   const char* const* names = qcif ? kQcif : kCif;
   const size_t count = qcif ? sizeof(kQcif) / sizeof(kQcif[0]) : sizeof(kCif) / sizeof(kCif[0]);
@@ -345,13 +346,12 @@ BOOL CAxisIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   SetDualStreamingConnectStatus(kind, qvCamConnecting);
   char size[32] = "";
   if (!GetImageSize(kind, size, sizeof(size))) strcpy(size, qcif ? "QCIF" : "CIF");
-  receiver.SetNeedAdjustFPS((m_bUsingMjpegQQVGA && strcmp(size, "QCIF") == 0) ||
-                                    (m_bUsingMjpegQVGA && strcmp(size, "CIF") == 0)
-                                ? TRUE
-                                : FALSE);
+  receiver.SetNeedAdjustFPS(
+      (m_bUsingMjpegQQVGA && strcmp(size, "QCIF") == 0) || (m_bUsingMjpegQVGA && strcmp(size, "CIF") == 0) ? TRUE
+                                                                                                           : FALSE);
   return receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                          static_cast<long>(EstimateVideoBufferSize()), qcif ? QCIFDataCallback : CIFDataCallback,
-                          size, this);
+                          static_cast<long>(EstimateVideoBufferSize()), qcif ? QCIFDataCallback : CIFDataCallback, size,
+                          this);
 }
 
 BOOL CAxisIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {

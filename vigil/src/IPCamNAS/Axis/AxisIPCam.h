@@ -50,7 +50,6 @@ class CAxisIPCam : public CCamDriver, public CamDriverFactory<CAxisIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_AXIS}, 1, "Axis brand"};
   static constexpr const auto& kModels = kAxisModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already

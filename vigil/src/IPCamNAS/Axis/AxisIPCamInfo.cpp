@@ -18,12 +18,12 @@ struct ProductName {
   const char* stored;
 };
 const ProductName kProductNames[] = {
-    {"231D+", "231D"},      {"232D+", "232D"},      {"P3304-V", "P3304"},   {"P3343-V", "P3343"},
-    {"P3343-VE", "P3343"},  {"P3344-V", "P3344"},   {"P3344-VE", "P3344"},  {"P3346-V", "P3346"},
-    {"P3346-VE", "P3346"},  {"M3203-V", "M3203"},   {"M3204-V", "M3204"},   {"M3113", "M3113-R"},
-    {"M3113-VE", "M3113-R"}, {"M3114", "M3114-R"},  {"M3114-VE", "M3114-R"}, {"P1343-E", "P1343"},
-    {"P1344-E", "P1344"},   {"P1346-E", "P1346"},   {"P5512-E", "P5512"},   {"P5522-E", "P5522"},
-    {"Q1755-E", "Q1755"},   {"Q6034-E", "Q6034"},   {"Q1921-E", "Q1921"},
+    {"231D+", "231D"},       {"232D+", "232D"},    {"P3304-V", "P3304"},    {"P3343-V", "P3343"},
+    {"P3343-VE", "P3343"},   {"P3344-V", "P3344"}, {"P3344-VE", "P3344"},   {"P3346-V", "P3346"},
+    {"P3346-VE", "P3346"},   {"M3203-V", "M3203"}, {"M3204-V", "M3204"},    {"M3113", "M3113-R"},
+    {"M3113-VE", "M3113-R"}, {"M3114", "M3114-R"}, {"M3114-VE", "M3114-R"}, {"P1343-E", "P1343"},
+    {"P1344-E", "P1344"},    {"P1346-E", "P1346"}, {"P5512-E", "P5512"},    {"P5522-E", "P5522"},
+    {"Q1755-E", "Q1755"},    {"Q6034-E", "Q6034"}, {"Q1921-E", "Q1921"},
 };
 
 }  // namespace
@@ -85,7 +85,8 @@ DUAL_STREAM_SUPPORT AxisIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
 
 BOOL AxisGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
   const bool videosec = param != nullptr && param->Brand == LITE_BRAND_VIDEOSEC;
-  return videosec ? CamFillSubStreamParam(sub, "5", "QVGA", "5", "QQVGA") : CamFillSubStreamParam(sub, "5", "CIF", "5", "QCIF");
+  return videosec ? CamFillSubStreamParam(sub, "5", "QVGA", "5", "QQVGA")
+                  : CamFillSubStreamParam(sub, "5", "CIF", "5", "QCIF");
 }
 
 BOOL AxisGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
@@ -143,8 +144,8 @@ BOOL AxisAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
       param->Brand = LITE_BRAND_VIDEOSEC;
       listing[0] = '\0';
       char shortName[16] = "";
-      if (CamHttpRead(cam, "/axis-cgi/admin/param.cgi?action=list&group=Brand.ProdShortName", listing,
-                      sizeof(listing), CamTiming().recvMs) &&
+      if (CamHttpRead(cam, "/axis-cgi/admin/param.cgi?action=list&group=Brand.ProdShortName", listing, sizeof(listing),
+                      CamTiming().recvMs) &&
           AxisGetOptionsAsString(listing, "Brand.ProdShortName", shortName, sizeof(shortName))) {
         snprintf(param->ModelName, sizeof(param->ModelName), "%s",
                  strcmp(shortName, "IBF-2611") == 0 ? "IBF-211" : shortName);

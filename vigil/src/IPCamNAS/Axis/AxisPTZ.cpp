@@ -20,10 +20,10 @@ const int kJoystickSpeed[10] = {0, 5, 15, 26, 36, 47, 58, 68, 79, 90};
 constexpr size_t kPresetNameLimit = 250;
 
 const char* const kPresetGroupModels[] = {
-    "212",     "209MFD",  "209MFD-R", "215",     "233D",    "Q1755",   "Q1910",   "Q1910-E", "Q6032-E",
-    "Q6034",   "Q6034-E", "Q6035",    "Q6035-E", "M3014",   "P1343",   "P1344",   "P1346",   "P3343",
-    "P3344",   "P3346",   "P5512",    "P5512-E", "P5522",   "P5522-E", "P5534",   "P5532",   "M7001",
-    "M1103",   "M1104",   "M1113",    "M1114",   "M1054",   "M3113-R", "M3114-R", "M5013",   "M5014"};
+    "212",   "209MFD",  "209MFD-R", "215",     "233D",  "Q1755",   "Q1910",   "Q1910-E", "Q6032-E",
+    "Q6034", "Q6034-E", "Q6035",    "Q6035-E", "M3014", "P1343",   "P1344",   "P1346",   "P3343",
+    "P3344", "P3346",   "P5512",    "P5512-E", "P5522", "P5522-E", "P5534",   "P5532",   "M7001",
+    "M1103", "M1104",   "M1113",    "M1114",   "M1054", "M3113-R", "M3114-R", "M5013",   "M5014"};
 
 bool InList(const char* name, const char* const* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -35,9 +35,7 @@ bool InList(const char* name, const char* const* list, size_t count) {
 AXIS_PTZ_PARAM PanTilt(int x, int y) { return AXIS_PTZ_PARAM{AXIS_PTZ_PANTILT, 0, 0, x, y, 0}; }
 AXIS_PTZ_PARAM Zoom(int speed) { return AXIS_PTZ_PARAM{AXIS_PTZ_Z, speed, 0, 0, 0, 0}; }
 
-int JoystickSpeed(int deflection) {
-  return deflection < 0 ? -kJoystickSpeed[-deflection] : kJoystickSpeed[deflection];
-}
+int JoystickSpeed(int deflection) { return deflection < 0 ? -kJoystickSpeed[-deflection] : kJoystickSpeed[deflection]; }
 
 }  // namespace
 
@@ -188,8 +186,8 @@ void CAxisIPCam::ClearPreset(BYTE number) {
   if (OldPresetNumbering()) {
     Send(QvString().Format("/axis-cgi/com/ptzconfig.cgi?removeserverpresetno=%d", number));
   } else {
-    Send(QvString().Format("/axis-cgi/com/ptzconfig.cgi?removeserverpresetno=%d%s", number + 1,
-                           CameraSuffix().c_str()));
+    Send(
+        QvString().Format("/axis-cgi/com/ptzconfig.cgi?removeserverpresetno=%d%s", number + 1, CameraSuffix().c_str()));
   }
 }
 
@@ -223,12 +221,12 @@ const TCHAR* CAxisIPCam::GetPresetName(int number) {
 BOOL CAxisIPCam::SyncPresetPoint() {
   if (GetChStatus() == qvCamDisconnect) return FALSE;
   const LITE_MODEL_PARAM* row = Row();
-  const bool presetGroup =
-      row != nullptr && InList(row->Name, kPresetGroupModels, sizeof(kPresetGroupModels) / sizeof(kPresetGroupModels[0]));
+  const bool presetGroup = row != nullptr && InList(row->Name, kPresetGroupModels,
+                                                    sizeof(kPresetGroupModels) / sizeof(kPresetGroupModels[0]));
   char listing[4096] = "";
   const char* group = presetGroup ? "PTZ.Preset.P0" : "PTZ.PresetPos";
-  if (!CamHttpRead(Camera(), QvString().Format("/axis-cgi/admin/param.cgi?action=list&group=%s", group).c_str(), listing,
-                   sizeof(listing), CamTiming().recvMs)) {
+  if (!CamHttpRead(Camera(), QvString().Format("/axis-cgi/admin/param.cgi?action=list&group=%s", group).c_str(),
+                   listing, sizeof(listing), CamTiming().recvMs)) {
     return TRUE;
   }
   for (int i = 0; i < kPresetSlots; ++i) m_PresetName[i][0] = '\0';

@@ -37,10 +37,10 @@ class CAxisMjpgReceiver : public CCamStreamReceiver {
   // 128 bytes, a resolution of 32 characters or more, or when the buffer of
   // bufferSize bytes or the thread cannot be had. A null imgRes is the main
   // stream.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, const char* imgRes, void* context);
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, void* context) {
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, const char* imgRes, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context) {
     return Connect(modelIndex, hostIP, base64Auth, port, channel, bufferSize, fn, nullptr, context);
   }
   // Thinning by picture size; set while no worker runs.
@@ -64,8 +64,8 @@ class CAxisAudioReceiver : public CCamStreamReceiver {
   ~CAxisAudioReceiver() override;
 
   // As the MJPEG receiver's, without a resolution.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context);
 
  protected:
   void RunStream() override;

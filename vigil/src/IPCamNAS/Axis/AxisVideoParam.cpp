@@ -114,8 +114,7 @@ int GetProfileNumber(LITE_CONNECT_PARAM* param, const char* format, const char* 
     char r[16] = "";
     AxisGetOptionsAsString(listing, QvString().Format("Image.I%d.Appearance%d.Format", channelIndex, n).c_str(), f,
                            sizeof(f));
-    AxisGetOptionsAsString(listing,
-                           QvString().Format("Image.I%d.Appearance%d.Resolution", channelIndex, n).c_str(), r,
+    AxisGetOptionsAsString(listing, QvString().Format("Image.I%d.Appearance%d.Resolution", channelIndex, n).c_str(), r,
                            sizeof(r));
     if (strcmp(f, format) == 0 && strcmp(r, resolution) == 0) return n;
   }
@@ -225,9 +224,8 @@ void VideosecLimits(CAMERA_VIDEO_PARAM* video) {
   video->FramerateValueListExtQuality.emplace_back(QvString("xdefx"), Numbers(1, 15));
   if (video->ResolutionValue != "sxga" && video->ResolutionValue != "vga") return;
   video->bFramerateExtQuality = TRUE;
-  static const int kSteps[][3] = {{15, 1, 1},   {14, 2, 9},   {13, 10, 19}, {12, 20, 28},
-                                  {11, 29, 37}, {10, 38, 46}, {9, 47, 56},  {8, 57, 64},
-                                  {7, 65, 74},  {6, 75, 83},  {5, 84, 92},  {4, 93, 100}};
+  static const int kSteps[][3] = {{15, 1, 1},  {14, 2, 9},  {13, 10, 19}, {12, 20, 28}, {11, 29, 37}, {10, 38, 46},
+                                  {9, 47, 56}, {8, 57, 64}, {7, 65, 74},  {6, 75, 83},  {5, 84, 92},  {4, 93, 100}};
   for (const auto& s : kSteps) {
     PrepareFramerateListbyQuality(s[0], s[1], s[2], video->FramerateNameListExtQuality,
                                   video->FramerateValueListExtQuality);
@@ -262,8 +260,7 @@ BOOL AxisGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   const QualityKey quality =
       videosec ? VideosecQualityKey(cam, video) : QualityKey{QvString().Format("Image.I%d.Appearance.Compression", c)};
   char listing[2048] = "";
-  if (!CamHttpRead(cam.cam, SettingsPath(videosec, c, quality).c_str(), listing, sizeof(listing),
-                   CamTiming().recvMs)) {
+  if (!CamHttpRead(cam.cam, SettingsPath(videosec, c, quality).c_str(), listing, sizeof(listing), CamTiming().recvMs)) {
     return FALSE;
   }
   ReadResolutions(listing, video);
@@ -330,8 +327,8 @@ void VideosecRateMode(const AxisCamera& cam, const QvString& modeName, const Vid
   const DWORD waitMs = CamTiming().recvMs;
   char listing[2048] = "";
   char mode[8] = "";
-  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kVideoParamList, modeName.c_str()).c_str(), listing, sizeof(listing),
-                  waitMs)) {
+  if (CamHttpRead(cam.cam, QvString().Format("%s%s", kVideoParamList, modeName.c_str()).c_str(), listing,
+                  sizeof(listing), waitMs)) {
     AxisGetOptionsAsString(listing, modeName.c_str(), mode, sizeof(mode));
   }
   const bool wasVbr = strcmp(mode, "vbr") == 0;
@@ -397,7 +394,8 @@ BOOL AxisSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 
   qualityPart.clear();
   ratePart.clear();
-  if (!video->QualityValue.empty()) qualityPart.Format("Image.I%d.Appearance.Compression=%s", c, Q(video->QualityValue).c_str());
+  if (!video->QualityValue.empty())
+    qualityPart.Format("Image.I%d.Appearance.Compression=%s", c, Q(video->QualityValue).c_str());
   if (!video->FramerateValue.empty()) ratePart.Format("Image.I%d.Stream.FPS=%s", c, Q(video->FramerateValue).c_str());
   VideosecRateMode(cam, modeName, plan, video, &qualityPart);
   SubStreamProfiles(cam, plan);

@@ -42,17 +42,14 @@ const char* Find(const char* from, const char* to, const char* text) {
 
 }  // namespace
 
-CBaslerIPCam::CBaslerIPCam()
-    : m_MotionFunc(nullptr), m_dwAudioCodec(0), m_bHasMotion(FALSE) {
+CBaslerIPCam::CBaslerIPCam() : m_MotionFunc(nullptr), m_dwAudioCodec(0), m_bHasMotion(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_CompressType = COMPRESS_MPEG4;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
 }
 
-CBaslerIPCam::~CBaslerIPCam() {
-  StopStreams();
-}
+CBaslerIPCam::~CBaslerIPCam() { StopStreams(); }
 
 int CBaslerIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CBaslerIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
@@ -169,8 +166,8 @@ CCamDriver::ConnectStep CBaslerIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
     if (!StartRtsp(param.Protocol, m_RtspPort)) return ConnectStep::kFailed;
   } else if (codec == COMPRESS_MJPEG) {
     if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                                 static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback,
-                                 m_ID, FALSE)) {
+                                 static_cast<long>(EstimateVideoBufferSize()), DataCallback, this, MotionCallback, m_ID,
+                                 FALSE)) {
       return ConnectStep::kFailed;
     }
   } else {

@@ -71,7 +71,6 @@ class CBaslerIPCam : public CCamDriver, public CamDriverFactory<CBaslerIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BASLER}, 1, "Basler brand"};
   static constexpr const auto& kModels = kBaslerModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Sets the camera's output 0 whatever the pin (the camera has one).

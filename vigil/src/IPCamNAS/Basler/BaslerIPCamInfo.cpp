@@ -39,8 +39,8 @@ constexpr LITE_MODEL_PARAM Row(const char* name, int32_t width, int32_t height) 
   return row;
 }
 
-const char* const kFrameRates[] = {"Fps_2_5", "Fps_5", "Fps_6_25", "Fps_10", "Fps_12_5",
-                                   "Fps_15",  "Fps_20", "Fps_25",  "Fps_30"};
+const char* const kFrameRates[] = {"Fps_2_5", "Fps_5",  "Fps_6_25", "Fps_10", "Fps_12_5",
+                                   "Fps_15",  "Fps_20", "Fps_25",   "Fps_30"};
 const char kDefaultFrameRate[] = "Fps_10";
 
 // The grammar of a reply: '=' opens a value, "Return_" the next result.
@@ -48,7 +48,8 @@ const char kBeginFilter[] = "=";
 const char kEndFilter[] = "Return_";
 
 const char kModelRequest[] = "/cgi-bin/param_if.cgi?NumActions=1&Action_0=SysInfo.ModelName.GetValue";
-const char kConfigure[] = "/cgi-bin/param_if.cgi?NumActions=1&Action_0=Global.OperationMode.SetValue&Parameter_0_0=Configure";
+const char kConfigure[] =
+    "/cgi-bin/param_if.cgi?NumActions=1&Action_0=Global.OperationMode.SetValue&Parameter_0_0=Configure";
 const char kNormal[] = "/cgi-bin/param_if.cgi?NumActions=1&Action_0=Global.OperationMode.SetValue&Parameter_0_0=Normal";
 const char kSetPrefix[] = "/cgi-bin/param_if.cgi?NumActions=1&Action_0=";
 
@@ -69,7 +70,8 @@ struct RateList {
   const char* values;
 };
 const RateList kFiveRates{"2.5;5;6.25;10;12.5", "Fps_2_5;Fps_5;Fps_6_25;Fps_10;Fps_12_5"};
-const RateList kEightRates{"2.5;5;6.25;10;12.5;15;20;25", "Fps_2_5;Fps_5;Fps_6_25;Fps_10;Fps_12_5;Fps_15;Fps_20;Fps_25"};
+const RateList kEightRates{"2.5;5;6.25;10;12.5;15;20;25",
+                           "Fps_2_5;Fps_5;Fps_6_25;Fps_10;Fps_12_5;Fps_15;Fps_20;Fps_25"};
 const RateList kNineRates{"2.5;5;6.25;10;12.5;15;20;25;30",
                           "Fps_2_5;Fps_5;Fps_6_25;Fps_10;Fps_12_5;Fps_15;Fps_20;Fps_25;Fps_30"};
 

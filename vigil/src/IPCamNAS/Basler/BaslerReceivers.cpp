@@ -62,9 +62,9 @@ DWORD CBaslerIOHandler::Poll() {
 CBaslerMjpegReceiver::CBaslerMjpegReceiver() : CCamStreamReceiver(kCamCap8M) {}
 CBaslerMjpegReceiver::~CBaslerMjpegReceiver() { Stop(); }
 
-BOOL CBaslerMjpegReceiver::Connect(const char* hostIP, const char* base64Auth, long port, long channel,
-                                   long bufferSize, fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion,
-                                   long ID, BOOL bEnableAudio) {
+BOOL CBaslerMjpegReceiver::Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+                                   fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion, long ID,
+                                   BOOL bEnableAudio) {
   if (bufferSize <= 0 || !TakeSettings(-1, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
   m_fn = fn;
   m_context = context;

@@ -45,8 +45,8 @@ class CBaslerMjpegReceiver : public CCamStreamReceiver {
   // FALSE when running already, for texts not terminated within 128 bytes,
   // a bufferSize that is not positive, or without memory. A channel of 0 or
   // less starts a worker that never connects.
-  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion, long ID, BOOL bEnableAudio);
+  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize, fnDataCallback fn,
+               LPVOID context, fnMotionCallback fnMotion, long ID, BOOL bEnableAudio);
 
  private:
   void RunStream() override;

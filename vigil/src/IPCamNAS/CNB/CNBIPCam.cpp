@@ -99,8 +99,7 @@ QvString CCNBIPCam::SecondRtspUrl() const {
 
 BOOL CCNBIPCam::IsOperatorAuthority() {
   char users[kListSize] = "";
-  if (!CamHttpRead(Target(), "/cgi-bin/Param.cgi?action=list&group=users", users, sizeof(users),
-                   CamTiming().recvMs)) {
+  if (!CamHttpRead(Target(), "/cgi-bin/Param.cgi?action=list&group=users", users, sizeof(users), CamTiming().recvMs)) {
     QV_ASSERT_FAILF("CNB users list not read");
     return FALSE;
   }
@@ -367,12 +366,9 @@ BOOL CCNBIPCam::GetVideoPacketType(PacketType* packetType, const BYTE* pData, in
     return FALSE;
   }
   PacketType type = kPACKET_TYPE_NONE;
-  if (m_CompressType == COMPRESS_MJPEG)
-    type = kPACKET_TYPE_I;
-  else if (m_CompressType == COMPRESS_MPEG4)
-    type = CamMpeg4FrameType(pData, dataLen, CAM_MPEG4_HEADERS_OR_INTRA_B6);
-  else if (m_CompressType == COMPRESS_H264)
-    type = CNBH264FrameType(pData, dataLen);
+  if (m_CompressType == COMPRESS_MJPEG) type = kPACKET_TYPE_I;
+  else if (m_CompressType == COMPRESS_MPEG4) type = CamMpeg4FrameType(pData, dataLen, CAM_MPEG4_HEADERS_OR_INTRA_B6);
+  else if (m_CompressType == COMPRESS_H264) type = CNBH264FrameType(pData, dataLen);
   *packetType = type;
   return type != kPACKET_TYPE_NONE;
 }

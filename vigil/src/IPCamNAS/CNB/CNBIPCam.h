@@ -81,7 +81,6 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_CNB}, 1, "CNB brand"};
   static constexpr const auto& kModels = kCNBModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int pin, bool on) override;

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr LITE_MODEL_PARAM Row(const char* name, IPCamVideoCodec video, IPCamAudioCodec audio, BOOL server,
-                               int32_t w, int32_t h, BOOL mega, DWORD ptz) {
-  LITE_MODEL_PARAM row = CamModelRow(name, 1, 0, 0, "MJPEG MPEG4 H264", "G.726 PCM", audio, server, w, h, mega,
-                                     ptz, video, FALSE);
+constexpr LITE_MODEL_PARAM Row(const char* name, IPCamVideoCodec video, IPCamAudioCodec audio, BOOL server, int32_t w,
+                               int32_t h, BOOL mega, DWORD ptz) {
+  LITE_MODEL_PARAM row =
+      CamModelRow(name, 1, 0, 0, "MJPEG MPEG4 H264", "G.726 PCM", audio, server, w, h, mega, ptz, video, FALSE);
   row.Brand = LITE_BRAND_CNB;
   return row;
 }
@@ -75,20 +75,52 @@ constexpr CamVideoField kQuality = CAM_VIDEO_QUALITY;
 constexpr CamVideoRefusal kIgnored = CAM_VIDEO_REFUSAL_IGNORED;
 
 const CamVideoOrder kSettingsOrders[] = {
-    {"/cgi-bin/Param.cgi?action=update&audio.audioflag=%d", {CAM_VIDEO_AUDIO, kNone, kNone}, 0, 1,
-     CAM_VIDEO_REFUSAL_STOPS, HasAudio},
+    {"/cgi-bin/Param.cgi?action=update&audio.audioflag=%d",
+     {CAM_VIDEO_AUDIO, kNone, kNone},
+     0,
+     1,
+     CAM_VIDEO_REFUSAL_STOPS,
+     HasAudio},
     {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s&video.bitrate=%s",
-     {kRes, kRate, kQuality}, 0, 0, kIgnored, OneOrderMpeg4},
+     {kRes, kRate, kQuality},
+     0,
+     0,
+     kIgnored,
+     OneOrderMpeg4},
     {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.dualframerate=%s&video.dualquality=%s",
-     {kRes, kRate, kQuality}, 0, 0, kIgnored, OneOrderOther},
-    {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s", {kRes, kRate, kNone}, 0, 0, kIgnored,
-     TwoOrders, true},
-    {"/cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
-     TwoOrdersMpeg4, true},
-    {"/cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
-     TwoOrdersH264, true},
-    {"/cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=%s", {kQuality, kNone, kNone}, 0, 0, kIgnored,
-     TwoOrdersMjpeg, true},
+     {kRes, kRate, kQuality},
+     0,
+     0,
+     kIgnored,
+     OneOrderOther},
+    {"/cgi-bin/Param.cgi?action=update&video.resolution=%s&video.framerate=%s",
+     {kRes, kRate, kNone},
+     0,
+     0,
+     kIgnored,
+     TwoOrders,
+     true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=%s",
+     {kQuality, kNone, kNone},
+     0,
+     0,
+     kIgnored,
+     TwoOrdersMpeg4,
+     true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=%s",
+     {kQuality, kNone, kNone},
+     0,
+     0,
+     kIgnored,
+     TwoOrdersH264,
+     true},
+    {"/cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=%s",
+     {kQuality, kNone, kNone},
+     0,
+     0,
+     kIgnored,
+     TwoOrdersMjpeg,
+     true},
 };
 const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 7, "", 0};
 

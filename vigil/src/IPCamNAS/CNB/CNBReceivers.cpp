@@ -41,11 +41,8 @@ BOOL CCNBStreamReceiver::Disconnect() {
 
 QvString CCNBStreamReceiver::BuildRequest() const {
   QvString request;
-  if (m_Base64Auth[0] == '\0')
-    request.Format("GET %s HTTP/1.1\r\n\r\n", m_path);
-  else
-    request.Format("GET %s HTTP/1.1\r\nHost: %s\r\nAuthorization: Basic %s\r\n\r\n", m_path, m_HostIP,
-                   m_Base64Auth);
+  if (m_Base64Auth[0] == '\0') request.Format("GET %s HTTP/1.1\r\n\r\n", m_path);
+  else request.Format("GET %s HTTP/1.1\r\nHost: %s\r\nAuthorization: Basic %s\r\n\r\n", m_path, m_HostIP, m_Base64Auth);
   return request;
 }
 

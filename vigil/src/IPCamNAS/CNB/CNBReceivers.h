@@ -35,8 +35,8 @@ class CCNBStreamReceiver : public CCamStreamReceiver {
 
   // FALSE when running, for a host or credentials text not terminated within
   // 128 bytes, or a buffer that cannot be had.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, LPVOID context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, LPVOID context);
   // Stops the thread, closes the connection, frees the buffers. TRUE.
   BOOL Disconnect();
   // The request as sent: without credentials no "Host:" line either.
@@ -72,8 +72,8 @@ class CCNBMDReceiver : public CCamStreamReceiver {
   CCNBMDReceiver();
   ~CCNBMDReceiver() override;
 
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long ID);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long ID);
 
  private:
   void RunStream() override;

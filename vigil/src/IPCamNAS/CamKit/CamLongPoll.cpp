@@ -14,8 +14,8 @@ CCamLongPollReader::CCamLongPollReader() : CCamStreamReceiver(0) {}
 
 CCamLongPollReader::~CCamLongPollReader() { Stop(); }
 
-BOOL CCamLongPollReader::Connect(const char* host, long port, const char* user, const char* password,
-                                 const char* path, DWORD pollMs) {
+BOOL CCamLongPollReader::Connect(const char* host, long port, const char* user, const char* password, const char* path,
+                                 DWORD pollMs) {
   if (ThreadExists() || path == nullptr || !IsSafeString(path, 1024, nullptr)) return FALSE;
   if (!m_client.SetCamera(host, port, user, password)) return FALSE;
   CamHttpCall call;

@@ -17,10 +17,10 @@
 // One Tolmo-brand row as the OEM families write them: most give the MJPEG
 // bit as the video codec whatever the description says, and motion
 // detection on. Texts longer than their 31-character fields are cut (none is).
-constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t di, int32_t dout,
-                                       const char* videoDesc, const char* audioDesc, IPCamAudioCodec audio,
-                                       BOOL server, int32_t width, int32_t height, BOOL mega, DWORD ptz,
-                                       IPCamVideoCodec video = qvVideoCodecMJPEG, BOOL motion = TRUE) {
+constexpr LITE_MODEL_PARAM CamModelRow(const char* name, int32_t cams, int32_t di, int32_t dout, const char* videoDesc,
+                                       const char* audioDesc, IPCamAudioCodec audio, BOOL server, int32_t width,
+                                       int32_t height, BOOL mega, DWORD ptz, IPCamVideoCodec video = qvVideoCodecMJPEG,
+                                       BOOL motion = TRUE) {
   LITE_MODEL_PARAM row{};
   row.Brand = LITE_BRAND_TOLMO;
   for (int i = 0; i < 31 && name[i] != '\0'; ++i) row.Name[i] = name[i];

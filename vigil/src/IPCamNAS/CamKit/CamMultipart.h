@@ -16,9 +16,9 @@
 #include "base/QvString_linux.h"
 
 struct CamPartHead {
-  QvString text;            // the part head through its empty line
-  int contentLength = -1;   // "Content-Length:"; -1 when missing
-  QvString contentType;     // "Content-Type:"; empty when missing
+  QvString text;           // the part head through its empty line
+  int contentLength = -1;  // "Content-Length:"; -1 when missing
+  QvString contentType;    // "Content-Type:"; empty when missing
 };
 
 enum CamDelimiterStyle {

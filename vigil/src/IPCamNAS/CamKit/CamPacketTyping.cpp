@@ -16,14 +16,10 @@ PacketType CamMpeg4FrameType(const BYTE* data, int length, CamMpeg4Rule rule) {
 
 PacketType CamVideoFrameType(int compressType, const BYTE* data, int length, CamMpeg4Rule rule) {
   switch (compressType) {
-    case COMPRESS_MJPEG:
-      return kPACKET_TYPE_I;
-    case COMPRESS_MPEG4:
-      return CamMpeg4FrameType(data, length, rule);
-    case COMPRESS_H264:
-      return static_cast<PacketType>(CIPCamBaseLite::H264FrameType(data, length));
-    default:
-      return kPACKET_TYPE_NONE;
+    case COMPRESS_MJPEG: return kPACKET_TYPE_I;
+    case COMPRESS_MPEG4: return CamMpeg4FrameType(data, length, rule);
+    case COMPRESS_H264: return static_cast<PacketType>(CIPCamBaseLite::H264FrameType(data, length));
+    default: return kPACKET_TYPE_NONE;
   }
 }
 

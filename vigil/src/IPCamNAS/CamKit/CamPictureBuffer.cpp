@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-CCamPictureBuffer::CCamPictureBuffer(int firstSize, int maxRequest) : m_firstSize(firstSize), m_maxRequest(maxRequest) {}
+CCamPictureBuffer::CCamPictureBuffer(int firstSize, int maxRequest)
+    : m_firstSize(firstSize), m_maxRequest(maxRequest) {}
 
 CCamPictureBuffer::~CCamPictureBuffer() { Free(); }
 

@@ -73,7 +73,8 @@ BOOL CCamReceiver::ReadGuardedPage(const char* host, long port, const char* base
   QvString request("GET ");
   request += path;
   request += " HTTP/1.0\r\n";
-  if (base64Auth != nullptr && base64Auth[0] != '\0') request += QvString("Authorization: Basic ") + base64Auth + "\r\n";
+  if (base64Auth != nullptr && base64Auth[0] != '\0')
+    request += QvString("Authorization: Basic ") + base64Auth + "\r\n";
   request += "\r\n";
   // The caller's text must survive a failure.
   std::vector<char> scratch(static_cast<size_t>(bodySize), '\0');

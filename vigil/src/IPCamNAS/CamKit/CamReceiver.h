@@ -58,8 +58,7 @@ class CCamReceiver : public CQvThread {
   // body shorter than bodySize, as text; body untouched on failure), within
   // the kit's exchange bound: Stop ends it at once. FALSE without a guarded
   // socket.
-  BOOL ReadGuardedPage(const char* host, long port, const char* base64Auth, const char* path, char* body,
-                       int bodySize);
+  BOOL ReadGuardedPage(const char* host, long port, const char* base64Auth, const char* path, char* body, int bodySize);
 
   // For RunStream: TRUE when a stop is pending (a cancellation point).
   bool StopPending();

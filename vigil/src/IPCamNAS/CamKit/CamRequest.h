@@ -22,9 +22,9 @@
 struct CamExchangeSpec {
   const char* host = "";  // host name or dotted address
   DWORD port = 80;
-  int connectMs = 5000;   // > 0 bounds the connect; 0 or less connects without a bound
-  DWORD recvMs = 0;       // receive wait for this exchange; 0 keeps the socket's setting
-  int headLimit = 2048;   // a head that reaches this many bytes fails
+  int connectMs = 5000;  // > 0 bounds the connect; 0 or less connects without a bound
+  DWORD recvMs = 0;      // receive wait for this exchange; 0 keeps the socket's setting
+  int headLimit = 2048;  // a head that reaches this many bytes fails
   // The body is read when body is set, bodySize is positive and the status
   // equals bodyStatus. It is stored as text (see CamHttpExchange).
   char* body = nullptr;
@@ -46,8 +46,8 @@ struct CamExchangeResult {
   // The number after the first word of the status line ("%s %d"); -1 when
   // the line does not read so. The reason text is not looked at.
   int status = -1;
-  QvString head;       // the head as received, empty line included
-  int bodyLength = -1; // bytes stored in body (without the terminator); -1 when not read
+  QvString head;        // the head as received, empty line included
+  int bodyLength = -1;  // bytes stored in body (without the terminator); -1 when not read
 };
 
 // Connects to spec.host:spec.port, sends request (every byte, as given),

@@ -14,17 +14,10 @@
 // other value leaves the client's defaults.
 inline void CamRtspTransport(CRTSPSource& client, LITE_PROTOCOL protocol, long webPort) {
   switch (protocol) {
-    case LITE_PROTOCOL_TCP:
-      client.setStreamUseTCP(TRUE);
-      break;
-    case LITE_PROTOCOL_UDP:
-      client.setStreamUseTCP(FALSE);
-      break;
-    case LITE_PROTOCOL_HTTP:
-      client.setTunnelOverHTTPPortNum(static_cast<DWORD>(webPort));
-      break;
-    default:
-      break;
+    case LITE_PROTOCOL_TCP: client.setStreamUseTCP(TRUE); break;
+    case LITE_PROTOCOL_UDP: client.setStreamUseTCP(FALSE); break;
+    case LITE_PROTOCOL_HTTP: client.setTunnelOverHTTPPortNum(static_cast<DWORD>(webPort)); break;
+    default: break;
   }
 }
 

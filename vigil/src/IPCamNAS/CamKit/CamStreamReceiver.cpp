@@ -25,8 +25,8 @@ CCamStreamReceiver::~CCamStreamReceiver() {
   if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer still held");
 }
 
-BOOL CCamStreamReceiver::TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port,
-                                      long channel, long bufferSize) {
+BOOL CCamStreamReceiver::TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                                      long bufferSize) {
   if (ThreadExists()) return FALSE;
   if (!IsSafeString(host, 128, nullptr) || !IsSafeString(base64Auth, 128, nullptr)) return FALSE;
   if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("stream buffer left from the last connection");

@@ -46,8 +46,7 @@ class CCamStreamReceiver : public CCamReceiver {
   // thread exists, host or credentials lack a NUL within 128 bytes, or the
   // buffer of bufferSize bytes cannot be had (0: the receiver keeps no
   // payload). An old buffer is reported and replaced.
-  BOOL TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
-                    long bufferSize);
+  BOOL TakeSettings(int modelIndex, const char* host, const char* base64Auth, long port, long channel, long bufferSize);
   // Starts the worker; on failure the buffer goes.
   BOOL Launch();
 
@@ -55,8 +54,7 @@ class CCamStreamReceiver : public CCamReceiver {
   // sends request and reads the reply head through headEnd (within
   // headLimit bytes) into m_head. FALSE when the camera cannot be reached;
   // throws as the socket does.
-  bool OpenStream(const QvString& request, const char* headEnd = "\r\n\r\n", int headLimit = 2048,
-                  DWORD recvMs = 0);
+  bool OpenStream(const QvString& request, const char* headEnd = "\r\n\r\n", int headLimit = 2048, DWORD recvMs = 0);
   // Worker: the payload into the buffer, grown for it; a payload over the
   // cap (or one the memory cannot take) is read and dropped. TRUE when kept.
   bool ReadPayload(uint32_t length);

@@ -7,8 +7,7 @@ void CCamTiles::End(CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind) {
   cam->SetDualStreamingConnectStatus(kind, qvCamDisconnect);
 }
 
-void CCamTiles::Deliver(CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio,
-                        DWORD time) {
+void CCamTiles::Deliver(CIPCamBaseLite* cam, DUAL_STREAM_TYPE kind, BYTE* data, int length, BOOL isAudio, DWORD time) {
   std::lock_guard<std::mutex> lock(m_lock);
   if (cam->GetDualStreamingConnectStatus(kind) == qvCamDisconnect) return;
   if (kind == kDUAL_STREAM_CIF) {

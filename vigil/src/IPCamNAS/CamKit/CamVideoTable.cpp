@@ -14,15 +14,11 @@ constexpr int kValueSize = 256;
 template <typename Video>
 auto FieldOf(CamVideoField field, Video& video) -> decltype(&video.ResolutionValue) {
   switch (field) {
-    case CAM_VIDEO_RESOLUTION:
-      return &video.ResolutionValue;
-    case CAM_VIDEO_FRAMERATE:
-      return &video.FramerateValue;
-    case CAM_VIDEO_QUALITY:
-      return &video.QualityValue;
+    case CAM_VIDEO_RESOLUTION: return &video.ResolutionValue;
+    case CAM_VIDEO_FRAMERATE: return &video.FramerateValue;
+    case CAM_VIDEO_QUALITY: return &video.QualityValue;
     case CAM_VIDEO_NONE:
-    case CAM_VIDEO_AUDIO:
-      break;
+    case CAM_VIDEO_AUDIO: break;
   }
   return nullptr;
 }
@@ -96,7 +92,7 @@ std::vector<CamVideoRequest> CamVideoRequests(const CamVideoWriteTable& table, c
     if (order.text != nullptr) {
       path.Format(order.format, order.text(model, video).c_str());
     } else if (order.fields[0] == CAM_VIDEO_AUDIO) {
-      const int value = order.audioOn < 0 ? static_cast<int>(video.bEnableAudio)
+      const int value = order.audioOn < 0    ? static_cast<int>(video.bEnableAudio)
                         : video.bEnableAudio ? order.audioOn
                                              : order.audioOff;
       path.Format(order.format, value);

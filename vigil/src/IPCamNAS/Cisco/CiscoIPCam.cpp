@@ -88,11 +88,12 @@ bool CCiscoIPCam::SetDOLevel(int pin, bool on) {
   if (GetChStatus() == qvCamDisconnect) return false;
   const int port = pin + 1;
   const auto send = [&](DWORD) {
-    return SendParaXML("/IOPortData.xml", "action=triggerOutputPort",
-                       QvString().Format("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>"
-                                         "<IOPortData><ioPortID>%d</ioPortID><outputStateType>%d</outputStateType>"
-                                         "</IOPortData></DeviceInfo>",
-                                         port, on ? 1 : 2)) != FALSE;
+    return SendParaXML(
+               "/IOPortData.xml", "action=triggerOutputPort",
+               QvString().Format("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>"
+                                 "<IOPortData><ioPortID>%d</ioPortID><outputStateType>%d</outputStateType>"
+                                 "</IOPortData></DeviceInfo>",
+                                 port, on ? 1 : 2)) != FALSE;
   };
   if (port >= 1 && port <= GetDONum()) return SwitchOutput(pin, on, send);
   return send(0);
@@ -138,8 +139,7 @@ BOOL CCiscoIPCam::GetPresetFromCam() {
       snprintf(m_CamPresetName[i], sizeof(m_CamPresetName[i]), "%s", list[i].c_str());
     }
   }
-  if (length > 0 &&
-      CCiscoParseXMLElementAsString(reply.c_str(), length, "presetID", ids, sizeof(ids), "PresetEntry")) {
+  if (length > 0 && CCiscoParseXMLElementAsString(reply.c_str(), length, "presetID", ids, sizeof(ids), "PresetEntry")) {
     const std::vector<std::string> list = Pieces(ids);
     for (size_t i = 0; i < list.size() && i < kPresetSlots; ++i) {
       m_PresetID[i] = static_cast<int>(strtol(list[i].c_str(), nullptr, 10));

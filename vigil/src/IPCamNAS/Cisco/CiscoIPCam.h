@@ -37,7 +37,6 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_CISCO}, 1, "Cisco brand"};
   static constexpr const auto& kModels = kCiscoModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a listed output's state already set is not sent

@@ -58,15 +58,15 @@ QvString FixedQuality(long quality) {
 const LITE_MODEL_PARAM sm_CiscoModelParam[sm_CiscoModelCount] = {Row("CIVS-IPC-4300"), Row("CIVS-IPC-4500")};
 
 const RESOLUTION_CONFIG_MAPPING sm_H264_ResolutionList[10] = {
-    {"1920 x 1080", 1920, 1080}, {"1280 x 720", 1280, 720}, {"720 x 480", 720, 480}, {"704 x 480", 704, 480},
+    {"1920 x 1080", 1920, 1080}, {"1280 x 720", 1280, 720},   {"720 x 480", 720, 480},   {"704 x 480", 704, 480},
     {"352 x 240", 352, 240},     {"1920 x 1080", 1920, 1080}, {"1280 x 720", 1280, 720}, {"720 x 576", 720, 576},
     {"704 x 576", 704, 576},     {"352 x 288", 352, 288},
 };
 
 const UI_CONFIG_MAPPING sm_ConstBitRateList[12] = {
-    {"64kbps", "64"},    {"128kbps", "128"},   {"256kbps", "256"}, {"384kbps", "384"},
-    {"768kbps", "768"},  {"2Mbps", "2000"},    {"4Mbps", "4000"},  {"6Mbps", "6000"},
-    {"8Mbps", "8000"},   {"10Mbps", "10000"},  {"12Mbps", "12000"}, {"15Mbps", "15000"},
+    {"64kbps", "64"},   {"128kbps", "128"},  {"256kbps", "256"},  {"384kbps", "384"},
+    {"768kbps", "768"}, {"2Mbps", "2000"},   {"4Mbps", "4000"},   {"6Mbps", "6000"},
+    {"8Mbps", "8000"},  {"10Mbps", "10000"}, {"12Mbps", "12000"}, {"15Mbps", "15000"},
 };
 
 const IPCamInfoItem kCiscoInfoRow = {
@@ -150,8 +150,8 @@ BOOL CiscoAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   if (!found) QV_ASSERT_FAILF("Cisco login without a session id");
   std::string reply(kInfoReplySize, '\0');
   BOOL noConnect = FALSE;
-  const QvString path = QvString().Format("/DeviceBasicInfo.xml?version=1.0&sessionID=%d&action=get",
-                                          static_cast<int>(session));
+  const QvString path =
+      QvString().Format("/DeviceBasicInfo.xml?version=1.0&sessionID=%d&action=get", static_cast<int>(session));
   if (!CamHttpRead(cam, path.c_str(), &reply[0], kInfoReplySize, CamTiming().detectMs, &noConnect)) {
     socketFailed = noConnect;
     return FALSE;
@@ -322,10 +322,10 @@ BOOL CiscoSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
     if (x != std::string::npos) height = text.substr(x + 1, text.find('x', x + 1) - x - 1).substr(0, 31);
   }
   const bool bitRate = strtol(video->QualityValue.c_str(), nullptr, 10) > 100;
-  const QvString resolution =
-      QvString().Format("<videoResolutionWidth>%s</videoResolutionWidth><videoResolutionHeight>%s"
-                        "</videoResolutionHeight>",
-                        CiscoXmlText(width.c_str()).c_str(), CiscoXmlText(height.c_str()).c_str());
+  const QvString resolution = QvString().Format(
+      "<videoResolutionWidth>%s</videoResolutionWidth><videoResolutionHeight>%s"
+      "</videoResolutionHeight>",
+      CiscoXmlText(width.c_str()).c_str(), CiscoXmlText(height.c_str()).c_str());
   auto head = [&kDeclaration](int channel, const char* name, int codec) {
     return QvString().Format(
         "%s<StreamingSetting><StreamingChannelList><StreamingChannelEntry><channelID>%d</channelID><channelName>%s"

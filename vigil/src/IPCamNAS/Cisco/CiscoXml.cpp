@@ -186,9 +186,8 @@ int CiscoParseStringAsInt(const char* list, int values[kCiscoListMax]) {
 
 int CiscoParseStringAsString(const char* list, char values[kCiscoListMax][20]) {
   if (list == nullptr) return 0;
-  return SplitList(list, [values](int i, const std::string& piece) {
-    snprintf(values[i], sizeof(values[i]), "%s", piece.c_str());
-  });
+  return SplitList(
+      list, [values](int i, const std::string& piece) { snprintf(values[i], sizeof(values[i]), "%s", piece.c_str()); });
 }
 
 BOOL CiscoGetOptionsAsDWORD(const char* text, const char* key, DWORD& value) {

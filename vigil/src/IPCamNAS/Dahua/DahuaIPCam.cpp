@@ -179,7 +179,7 @@ void CDahuaIPCam::ChooseStream(const LITE_CONNECT_PARAM& param) {
 // Codec, picture size and audio of the chosen stream's encode settings.
 void CDahuaIPCam::TakeEncode(const char* reply) {
   const long c = CameraChannel();
-  auto value = [&](const char* format, char (&out)[kValueSize]) {
+  auto value = [&](const char* format, char(&out)[kValueSize]) {
     const QvString key = QvString().Format(format, c, m_pConnectStream);
     out[0] = '\0';
     if (DahuaGetOptionsAsString(reply, key.c_str(), out, kValueSize)) return true;
@@ -385,11 +385,10 @@ BOOL CDahuaIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int le
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_H264:
-      *type = frame != nullptr && length > 0 ? static_cast<PacketType>(H264FrameType(frame, length)) : kPACKET_TYPE_NONE;
+      *type =
+          frame != nullptr && length > 0 ? static_cast<PacketType>(H264FrameType(frame, length)) : kPACKET_TYPE_NONE;
       break;
     case COMPRESS_MPEG4:
       *type = frame != nullptr && length > 0 ? static_cast<PacketType>(GetMpeg4FrameType(frame, length))

@@ -43,7 +43,6 @@ class CDahuaIPCam : public CCamDriver, public CamDriverFactory<CDahuaIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_DAHUA}, 1, "Dahua brand"};
   static constexpr const auto& kModels = kDahuaModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // "AlarmOut[pin].Mode" 1 (on) or 2 (off) when the pin's known state

@@ -39,13 +39,13 @@ struct ResName {
   const char* pal;
 };
 const ResName kResNames[] = {
-    {"D1", "704x480", "704x576"},     {"HD1", "352x480", "352x576"},    {"BCIF", "704x240", "704x288"},
-    {"CIF", "352x240", "352x288"},    {"QCIF", "176x120", "176x144"},   {"VGA", "640x480", nullptr},
-    {"QVGA", "320x240", nullptr},     {"SVCD", "480x480", nullptr},     {"QQVGA", "160x128", nullptr},
-    {"SVGA", "800x592", nullptr},     {"XVGA", "1024x768", nullptr},    {"WXGA", "1280x800", nullptr},
-    {"SXGA", "1280x1024", nullptr},   {"WSXGA", "1600x1024", nullptr},  {"UXGA", "1600x1200", nullptr},
-    {"WUXGA", "1920x1200", nullptr},  {"ND1", "240x192", nullptr},      {"720", "1280x720", nullptr},
-    {"1080", "1920x1080", nullptr},   {"960H", "960x480", "960x576"},   {"DV720P", "960x720", nullptr},
+    {"D1", "704x480", "704x576"},    {"HD1", "352x480", "352x576"},   {"BCIF", "704x240", "704x288"},
+    {"CIF", "352x240", "352x288"},   {"QCIF", "176x120", "176x144"},  {"VGA", "640x480", nullptr},
+    {"QVGA", "320x240", nullptr},    {"SVCD", "480x480", nullptr},    {"QQVGA", "160x128", nullptr},
+    {"SVGA", "800x592", nullptr},    {"XVGA", "1024x768", nullptr},   {"WXGA", "1280x800", nullptr},
+    {"SXGA", "1280x1024", nullptr},  {"WSXGA", "1600x1024", nullptr}, {"UXGA", "1600x1200", nullptr},
+    {"WUXGA", "1920x1200", nullptr}, {"ND1", "240x192", nullptr},     {"720", "1280x720", nullptr},
+    {"1080", "1920x1080", nullptr},  {"960H", "960x480", "960x576"},  {"DV720P", "960x720", nullptr},
 };
 
 // The leading decimal number of a camera's or a caller's text, held to the
@@ -59,14 +59,10 @@ bool IsPal(const char* standard) { return standard != nullptr && strcmp(standard
 
 const char* FormatName(eCompressType type) {
   switch (type) {
-    case COMPRESS_MJPEG:
-      return "MJPG";
-    case COMPRESS_MPEG4:
-      return "MPEG4";
-    case COMPRESS_H264:
-      return "H.264";
-    default:
-      return nullptr;
+    case COMPRESS_MJPEG: return "MJPG";
+    case COMPRESS_MPEG4: return "MPEG4";
+    case COMPRESS_H264: return "H.264";
+    default: return nullptr;
   }
 }
 
@@ -102,8 +98,7 @@ QvString Item(const char* format, long channel, const char* stream, int value) {
 }
 
 // One "setConfig" request of up to four items; TRUE when the camera said OK.
-bool SendConfig(const CamHttpTarget& cam, const QvString& a, const QvString& b, const QvString& c,
-                const QvString& d) {
+bool SendConfig(const CamHttpTarget& cam, const QvString& a, const QvString& b, const QvString& c, const QvString& d) {
   char path[kRequestSize];
   snprintf(path, sizeof(path), "/cgi-bin/configManager.cgi?action=setConfig%s%s%s%s", a.c_str(), b.c_str(), c.c_str(),
            d.c_str());
@@ -255,7 +250,7 @@ int DahuaGetCamNumInfo(const char* modelName) { return kDahuaModels.CamNum(model
 
 DUAL_STREAM_SUPPORT DahuaIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
   return param != nullptr && kDahuaModels.Exact(param->ModelName) >= 0 ? kDUAL_STREAM_SUPPORT_CAMERA
-                                                                         : kDUAL_STREAM_SUPPORT_NONE;
+                                                                       : kDUAL_STREAM_SUPPORT_NONE;
 }
 
 BOOL DahuaGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub) {
@@ -278,7 +273,7 @@ BOOL DahuaAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   char type[32] = "";
   if (!DahuaGetOptionsAsString(reply, "deviceType", type, sizeof(type))) return FALSE;
   for (const LITE_MODEL_PARAM& row : sm_DahuaModelParam) {
-    const char* model = strstr(type, row.Name) != nullptr     ? row.Name
+    const char* model = strstr(type, row.Name) != nullptr   ? row.Name
                         : strstr(type, "F728WP") != nullptr ? "HF3211"
                                                             : nullptr;
     if (model == nullptr) continue;
@@ -554,9 +549,9 @@ Items ChangedItems(const Running& now, const StreamKeys& key, const char* format
   }
   if (video->bQualityChanged) {
     const bool byLevel = strcmp(mainControl, "VBR") == 0 && video->VideoFormatValue != COMPRESS_MJPEG;
-    items.quality = Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s"
-                                 : "&Encode[%ld].%sFormat[0].Video.BitRate=%s",
-                         c, s, video->QualityValue.c_str());
+    items.quality =
+        Item(byLevel ? "&Encode[%ld].%sFormat[0].Video.Quality=%s" : "&Encode[%ld].%sFormat[0].Video.BitRate=%s", c, s,
+             video->QualityValue.c_str());
   }
   if (video->bFramerateChanged) {
     items.rate = Item("&Encode[%ld].%sFormat[0].Video.FPS=%s", c, s, video->FramerateValue.c_str());

@@ -39,8 +39,7 @@ bool Is(const QvStrings& e, size_t i, const char* text) { return i < e.size() &&
 const CamPresetFile CDynaColorIPCam::kPresetFile = {"DynaColorPresetName.ini", CDynaColorIPCam::kPresets,
                                                     CDynaColorIPCam::kPresets};
 
-CDynaColorIPCam::CDynaColorIPCam()
-    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_bDynacolorMergeNALWorkAround(FALSE) {
+CDynaColorIPCam::CDynaColorIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_bDynacolorMergeNALWorkAround(FALSE) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -113,8 +112,7 @@ BOOL CDynaColorIPCam::CorrectResolution(DynacolorModleTypeEnum type, int codec, 
       if (codec == COMPRESS_MPEG4) return replace(Is(e, 1, "disable"), "quadvga,quadvga,disable,disable");
       if (codec == COMPRESS_H264) return replace(Is(e, 2, "disable"), "quadvga,disable,quadvga,disable");
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -188,9 +186,7 @@ bool CDynaColorIPCam::TakeCodec(int codec, DynacolorModleTypeEnum type, const Qv
   m_bDynacolorMergeNALWorkAround = FALSE;
   m_PrevCompressType = m_CompressType;
   switch (codec) {
-    case COMPRESS_MJPEG:
-      m_CompressType = COMPRESS_MJPEG;
-      break;
+    case COMPRESS_MJPEG: m_CompressType = COMPRESS_MJPEG; break;
     case COMPRESS_MPEG4:
       m_CompressType = COMPRESS_MPEG4;
       m_bIFrameNoHeaderB6 = TRUE;
@@ -202,9 +198,7 @@ bool CDynaColorIPCam::TakeCodec(int codec, DynacolorModleTypeEnum type, const Qv
         m_bDynacolorMergeNALWorkAround = TRUE;
       }
       break;
-    default:
-      QV_ASSERT_FAILF("DynaColor codec %d", codec);
-      return false;
+    default: QV_ASSERT_FAILF("DynaColor codec %d", codec); return false;
   }
   m_bCompressTypeChanged = TRUE;
   return true;
@@ -231,13 +225,12 @@ CCamDriver::ConnectStep CDynaColorIPCam::ReadCamera(const LITE_CONNECT_PARAM& pa
   if (!UpdateCamera(resolution, audio)) return ConnectStep::kFailed;
   m_dwPTZCaps = Row()->PTZCaps;
   snprintf(m_RtspPortText, sizeof(m_RtspPortText), "%s", "554");
-  if (!DynaColorGetOptionsAsString(settings.data(), "root.Network.RTSP.Port", m_RtspPortText,
-                                   sizeof(m_RtspPortText))) {
+  if (!DynaColorGetOptionsAsString(settings.data(), "root.Network.RTSP.Port", m_RtspPortText, sizeof(m_RtspPortText))) {
     return ConnectStep::kFailed;
   }
   if (!TakeCodec(codec, type, corrected)) return ConnectStep::kFailed;
-  m_pStreamName = codec == COMPRESS_MJPEG          ? "jpeg"
-                  : codec == COMPRESS_MPEG4        ? "mpeg4"
+  m_pStreamName = codec == COMPRESS_MJPEG        ? "jpeg"
+                  : codec == COMPRESS_MPEG4      ? "mpeg4"
                   : SecondH264Stream(type, list) ? "h264_2"
                                                  : "h264";
   return ConnectStep::kNext;
@@ -324,9 +317,8 @@ BOOL CDynaColorIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   if (GetDualStreamingConnectStatus(kDUAL_STREAM_CIF) != qvCamDisconnect) return TRUE;
   SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
   SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
-  return m_subStream_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port,
-                                           static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
-                                           QCIFDataCallback, this);
+  return m_subStream_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, static_cast<long>(EstimateVideoBufferSize()),
+                                           CIFDataCallback, QCIFDataCallback, this);
 }
 
 BOOL CDynaColorIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {

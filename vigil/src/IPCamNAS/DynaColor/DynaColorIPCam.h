@@ -37,7 +37,6 @@ class CDynaColorIPCam : public CCamDriver, public CamDriverFactory<CDynaColorIPC
       {LITE_BRAND_ARM, LITE_BRAND_DYNACOLOR, LITE_BRAND_VIDEOSEC, LITE_BRAND_GRUNDIG}, 4, "DynaColor brand"};
   static constexpr const auto& kModels = kDynaColorModels;
 
-
   // The camera's stream list after the connect's correction: the entries
   // and, when the camera's list must change, the new one (empty when it
   // may stay). FALSE for a layout the model type does not have.

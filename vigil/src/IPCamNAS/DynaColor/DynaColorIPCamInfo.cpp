@@ -129,13 +129,17 @@ DynacolorModleTypeEnum DynaColorGetModelType(const char* sModelName) {
 LITE_MANUFACTURER DynaColorCheckManufacturer(LITE_BRAND brand, const char* model) {
   // Any of the four brands with any row's whole name.
   return IsFamilyBrand(brand) && kDynaColorModels.Exact(model) >= 0 ? LITE_MANUFACTORER_DYNACOLOR
-                                                                   : LITE_MANUFACTORER_NONE;
+                                                                    : LITE_MANUFACTORER_NONE;
 }
 
-BOOL DynaColorGetIOInfo(const char* model, int& diNum, int& doNum) { return kDynaColorModels.IOInfo(model, diNum, doNum); }
+BOOL DynaColorGetIOInfo(const char* model, int& diNum, int& doNum) {
+  return kDynaColorModels.IOInfo(model, diNum, doNum);
+}
 BOOL DynaColorIsSupportMD(const char* model) { return kDynaColorModels.SupportMD(model); }
 int DynaColorGetCamNumInfo(const char* model) { return kDynaColorModels.CamNum(model); }
-int DynaColorSupportedProtocols(const char* model) { return kDynaColorModels.Protocols(model, DynaColorIsProtocolEnabled); }
+int DynaColorSupportedProtocols(const char* model) {
+  return kDynaColorModels.Protocols(model, DynaColorIsProtocolEnabled);
+}
 
 LITE_PROTOCOL DynaColorGetDefaultProtocol(const char* modelName) {
   return kDynaColorModels.PrefixRow(modelName) ? LITE_PROTOCOL_TCP : LITE_PROTOCOL_NONE;
@@ -213,9 +217,8 @@ void DynaColorGetBase64Auth(char* sAuth, int authSize, const char* sUserName, co
   free(encoded);
 }
 
-BOOL DynacolorHttpOperationRead(const char* address, unsigned long port, const char* base64Auth,
-                                const char* command, char* buf, int bufferlen, unsigned long timeoutMs,
-                                BOOL& bTimeout) {
+BOOL DynacolorHttpOperationRead(const char* address, unsigned long port, const char* base64Auth, const char* command,
+                                char* buf, int bufferlen, unsigned long timeoutMs, BOOL& bTimeout) {
   bTimeout = FALSE;
   if (address == nullptr || command == nullptr || buf == nullptr || bufferlen < 1) return FALSE;
   QvString request;
@@ -260,8 +263,7 @@ BOOL DynaColorAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail)
   BOOL noConnect = FALSE;
   if (!DynacolorHttpOperationRead(param->HostIP, static_cast<unsigned long>(param->Port), auth,
                                   "/cgi-bin/admin/param.cgi?action=list&group=Brand", reply.data(), kBrandReplySize,
-                                  CamTiming().longRecvMs,
-                                  noConnect)) {
+                                  CamTiming().longRecvMs, noConnect)) {
     if (noConnect) bOpenSocketFail = TRUE;
     return FALSE;
   }
@@ -269,10 +271,10 @@ BOOL DynaColorAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail)
   if (!DynaColorGetOptionsAsString(reply.data(), "root.Brand.ProdShortName", shortName, sizeof(shortName))) {
     return FALSE;
   }
-  static const char* const kContains[][2] = {
-      {"NH06x", "MP13DDNWD"}, {"NH21x", "MP13VPDN"},  {"NV062", "V6-B"},     {"NV102", "V1-B"},
-      {"NH221", "NH221-CCD"}, {"NH061", "NH061-CCD"}, {"NA222", "V2-B"},     {"ICS-13", "ICS-13"},
-      {"ICS-20F", "ICS-20F"}, {"ID-20", "ID-20"}};
+  static const char* const kContains[][2] = {{"NH06x", "MP13DDNWD"}, {"NH21x", "MP13VPDN"},  {"NV062", "V6-B"},
+                                             {"NV102", "V1-B"},      {"NH221", "NH221-CCD"}, {"NH061", "NH061-CCD"},
+                                             {"NA222", "V2-B"},      {"ICS-13", "ICS-13"},   {"ICS-20F", "ICS-20F"},
+                                             {"ID-20", "ID-20"}};
   static const char* const kGrundig[] = {"H0503B", "K0322V", "H0522V", "K0523T", "K0512W",
                                          "K0503B", "H0602B", "C0745P", "C0735P"};
   bool named = false;

@@ -76,6 +76,5 @@ void DynaColorGetBase64Auth(char* sAuth, int authSize, const char* sUserName, co
 // "Content-length" bytes, or up to the close without one) as text in buf;
 // a head or body that does not fit bufferlen fails. bTimeout: whether no
 // connection could be made.
-BOOL DynacolorHttpOperationRead(const char* address, unsigned long port, const char* base64Auth,
-                                const char* command, char* buf, int bufferlen, unsigned long timeoutMs,
-                                BOOL& bTimeout);
+BOOL DynacolorHttpOperationRead(const char* address, unsigned long port, const char* base64Auth, const char* command,
+                                char* buf, int bufferlen, unsigned long timeoutMs, BOOL& bTimeout);

@@ -25,19 +25,15 @@ enum Layout { kNoLayout = 0, kTwo = 2, kThree = 3, kFour = 4 };
 Layout LayoutOf(DynacolorModleTypeEnum type) {
   switch (type) {
     case Dynacolor_nZH06X:
-    case Dynacolor_nZH21X:
-      return kTwo;
+    case Dynacolor_nZH21X: return kTwo;
     case Dynacolor_nNV062:
     case Dynacolor_nNV102:
     case Dynacolor_Vseries:
-    case Dynacolor_IPPTZ:
-      return kThree;
+    case Dynacolor_IPPTZ: return kThree;
     case Dynacolor_NH221:
     case Dynacolor_NH061:
-    case Dynacolor_HWWDR:
-      return kFour;
-    default:
-      return kNoLayout;
+    case Dynacolor_HWWDR: return kFour;
+    default: return kNoLayout;
   }
 }
 
@@ -128,8 +124,8 @@ void ThreeStreamResolutions(CAMERA_VIDEO_PARAM* video, DynacolorModleTypeEnum ty
     video->ResolutionNameList = h264 ? "D1;CIF (no 2nd stream)" : "D1;CIF";
   } else {
     video->ResolutionValueList = "1080p;720p;D1;CIF";
-    video->ResolutionNameList = h264 ? "1080p (no 2nd stream);720p;D1 (no 2nd stream);CIF (no 2nd stream)"
-                                     : "1080p;720p;D1;CIF";
+    video->ResolutionNameList =
+        h264 ? "1080p (no 2nd stream);720p;D1 (no 2nd stream);CIF (no 2nd stream)" : "1080p;720p;D1;CIF";
   }
 }
 
@@ -240,9 +236,9 @@ BOOL DynaColorGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   if (video == nullptr || !Target(param, auth, sizeof(auth))) return FALSE;
   std::vector<char> reply(kListReplySize, '\0');
   BOOL noConnect = FALSE;
-  const BOOL read = DynacolorHttpOperationRead(param->HostIP, static_cast<unsigned long>(param->Port), auth,
-                                               kVideoSettingsList, reply.data(), kListReplySize, CamTiming().longRecvMs,
-                                               noConnect);
+  const BOOL read =
+      DynacolorHttpOperationRead(param->HostIP, static_cast<unsigned long>(param->Port), auth, kVideoSettingsList,
+                                 reply.data(), kListReplySize, CamTiming().longRecvMs, noConnect);
   CAMERA_PARAM_INI flags = FormatOnly();
   if (!IPCamLoadVideoParamFromIni(param, video, &flags)) video->VideoFormatValue = COMPRESS_MJPEG;
   const DynacolorModleTypeEnum type = DynaColorGetModelType(param->ModelName);
@@ -296,7 +292,7 @@ QvString ChangedStreamList(Layout layout, DynacolorModleTypeEnum type, int codec
     }
   } else if (layout == kThree && type != Dynacolor_IPPTZ) {
     if (codec == COMPRESS_MJPEG) {
-      list = r == "1080p" ? QvString("1080p,disable,disable")
+      list = r == "1080p"  ? QvString("1080p,disable,disable")
              : r == "sxga" ? QvString("sxga,disable,disable")
                            : QvString().Format("%s,720p,disable", r.c_str());
     } else if (codec == COMPRESS_H264) {
@@ -315,10 +311,10 @@ QvString ChangedStreamList(Layout layout, DynacolorModleTypeEnum type, int codec
                             : QvString().Format("720p,%s,disable,disable", r.c_str());
     }
     if (codec == COMPRESS_H264) {
-      list = r == "quadvga"                                        ? QvString("quadvga,disable,quadvga,disable")
-             : r == "720p" && (rate == "12.5fps" || rate == "15fps") ? QvString("disable,disable,720p,720p")
-                                                                     : QvString().Format("720p,disable,%s,disable",
-                                                                                         r.c_str());
+      list = r == "quadvga" ? QvString("quadvga,disable,quadvga,disable")
+             : r == "720p" && (rate == "12.5fps" || rate == "15fps")
+                 ? QvString("disable,disable,720p,720p")
+                 : QvString().Format("720p,disable,%s,disable", r.c_str());
     }
   }
   return list;
@@ -354,8 +350,7 @@ BOOL DynaColorSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
   char reply[kUpdateReplySize] = "";
   BOOL noConnect = FALSE;
   if (!DynacolorHttpOperationRead(param->HostIP, static_cast<unsigned long>(param->Port), auth, command.c_str(), reply,
-                                  sizeof(reply), 2 * CamTiming().longRecvMs,
-                                  noConnect)) {
+                                  sizeof(reply), 2 * CamTiming().longRecvMs, noConnect)) {
     return FALSE;
   }
   CAMERA_PARAM_INI flags = FormatOnly();

@@ -40,7 +40,8 @@ QvString RtpOrder(const char* reply, const QvString& protocol) {
   joined += CamPercentEncode(text.substr(from).c_str(), "-._~=").c_str();
   // The camera's first occurrence of its protocol word is its format value;
   // without a word, the format key is the place.
-  const std::string word = protocol.empty() ? std::string("format=") : CamPercentEncode(protocol.c_str(), "-._~").c_str();
+  const std::string word =
+      protocol.empty() ? std::string("format=") : CamPercentEncode(protocol.c_str(), "-._~").c_str();
   const size_t at = joined.find(word);
   if (at != std::string::npos) joined.replace(at, word.size(), protocol.empty() ? "format=RTP" : "RTP");
   return QvString("/config/video.cgi?") + joined.c_str();
@@ -71,9 +72,7 @@ CEtrovision2IPCam::CEtrovision2IPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE
   memset(&m_ptzParam, 0, sizeof(m_ptzParam));
 }
 
-CEtrovision2IPCam::~CEtrovision2IPCam() {
-  StopStreams();
-}
+CEtrovision2IPCam::~CEtrovision2IPCam() { StopStreams(); }
 
 int CEtrovision2IPCam::GetModelCount() { return Etrovision2Models().count; }
 const char* CEtrovision2IPCam::GetModelName(int index) { return Etrovision2Models().NameAt(index); }
@@ -134,7 +133,8 @@ void CEtrovision2IPCam::SavePresetName(BYTE number) {
   memset(&flags, 0, sizeof(flags));
   flags.PresetNameIni[number] = TRUE;
   const LITE_CONNECT_PARAM record = PtzRecord();
-  if (!Etrovision2SavePTZParamInIni(&record, &m_ptzParam, &flags)) QV_ASSERT_FAILF("Etrovision2 preset names not written");
+  if (!Etrovision2SavePTZParamInIni(&record, &m_ptzParam, &flags))
+    QV_ASSERT_FAILF("Etrovision2 preset names not written");
 }
 
 void CEtrovision2IPCam::SetPreset(BYTE number, const char* name) {
@@ -179,7 +179,8 @@ BOOL CEtrovision2IPCam::SyncPresetPoint() {
   const LITE_CONNECT_PARAM record = PtzRecord();
   Etrovision2LoadPTZParamFromIni(&record, &m_ptzParam, &flags);
   for (int n = 0; n < kPresets; ++n) {
-    if (m_ptzParam.PresetName[n][0] != '\0') snprintf(m_PresetName[n], sizeof(m_PresetName[n]), "%s", m_ptzParam.PresetName[n]);
+    if (m_ptzParam.PresetName[n][0] != '\0')
+      snprintf(m_PresetName[n], sizeof(m_PresetName[n]), "%s", m_ptzParam.PresetName[n]);
   }
   return TRUE;
 }

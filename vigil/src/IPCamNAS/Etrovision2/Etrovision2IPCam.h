@@ -108,9 +108,9 @@ class CEtrovision2IPCam : public CCamDriver, public CamDriverFactory<CEtrovision
   CRTSPSourceImp m_rtspClient;
   CEtrovision2IOHandler m_IOHandler;
   char m_DefaultVideoFormat[32];
-  DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
+  DWORD m_dwAudioCodec;  // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
-  DWORD m_RtspPort = 0;  // the connect's, for its stream
+  DWORD m_RtspPort = 0;              // the connect's, for its stream
   ETROVISION2_PTZ_PARAM m_ptzParam;  // under the monitor's channel lock
 };
 

@@ -131,7 +131,8 @@ LITE_PROTOCOL Etrovision2GetDefaultProtocol(const char* modelName) {
 }
 
 BOOL Etrovision2GetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO || Etrovision2Models().PrefixRow(param->ModelName) == nullptr) {
+  if (param == nullptr || param->Brand != LITE_BRAND_TOLMO ||
+      Etrovision2Models().PrefixRow(param->ModelName) == nullptr) {
     return FALSE;
   }
   return CamWebInterfaceUrl(*param, url, "http://%s/", "http://%s:%ld/");
@@ -223,8 +224,8 @@ CamVideoLists VideoLists() {
   return lists;
 }
 
-const CamVideoReadTable kVideoRead = {kVideoPages, 1,  kVideoReplySize, ReadVideoPage, CamOptionRule(), kVideoKeys,
-                                      2,           ParseVideoPage, VideoLists(), KeyOrEmpty};
+const CamVideoReadTable kVideoRead = {kVideoPages, 1, kVideoReplySize, ReadVideoPage, CamOptionRule(),
+                                      kVideoKeys,  2, ParseVideoPage,  VideoLists(),  KeyOrEmpty};
 
 }  // namespace
 
@@ -283,11 +284,12 @@ BOOL Etrovision2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* vid
       codecChanges ? bitrate : (format != COMPRESS_MJPEG ? std::string(video->QualityValue.c_str()) : bitrate);
   const std::string fps = codecChanges ? framerate : video->FramerateValue.c_str();
   QvString order;
-  order.Format("/config/video.cgi?profileid=%d&resolution=%s&bitrate=%s%s&framerate=%s&goplength=%s&format=%s"
-               "&multicast=%s&multicast_addr=%s&multicast_port=%s&port=%s%s",
-               1, Encoded(size).c_str(), Encoded(rate).c_str(), codecPart.c_str(), Encoded(fps).c_str(),
-               Encoded(gop).c_str(), "RTP", Encoded(multicast).c_str(), Encoded(multicastAddr).c_str(),
-               Encoded(multicastPort).c_str(), Encoded(rtspPort).c_str(), qualityPart.c_str());
+  order.Format(
+      "/config/video.cgi?profileid=%d&resolution=%s&bitrate=%s%s&framerate=%s&goplength=%s&format=%s"
+      "&multicast=%s&multicast_addr=%s&multicast_port=%s&port=%s%s",
+      1, Encoded(size).c_str(), Encoded(rate).c_str(), codecPart.c_str(), Encoded(fps).c_str(), Encoded(gop).c_str(),
+      "RTP", Encoded(multicast).c_str(), Encoded(multicastAddr).c_str(), Encoded(multicastPort).c_str(),
+      Encoded(rtspPort).c_str(), qualityPart.c_str());
   if (order.size() > kOrderLimit) return FALSE;
   CamHttpSend(target.cam, order.c_str(), CamTiming().longRecvMs);
   CAMERA_PARAM_INI wanted{};

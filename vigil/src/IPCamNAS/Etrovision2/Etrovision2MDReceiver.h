@@ -25,8 +25,8 @@ class CEtrovision2MDReceiver : public CCamStreamReceiver {
 
   // FALSE when running or for a host or credentials not terminated within
   // 128 bytes; else starts the worker. fn may be null.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long ID);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long ID);
 
   // The report one piece of text asks for: -1 none, else FALSE or TRUE.
   static int MotionOf(const char* text);

@@ -110,8 +110,7 @@ CCamDriver::ConnectStep CGemtekIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
 
 void CGemtekIPCam::TakeChannelCodecs(const char* reply) {
   char value[64] = "";
-  if (GemtekGetOptionsAsString(reply, "audio.format.codecType", value, sizeof(value)) &&
-      strcmp(value, "G711") == 0) {
+  if (GemtekGetOptionsAsString(reply, "audio.format.codecType", value, sizeof(value)) && strcmp(value, "G711") == 0) {
     m_dwAudioCodec = kPACKET_TYPE_AG711;
   } else if (strcmp(value, "AMR") == 0) {
     m_dwAudioCodec = kPACKET_TYPE_GAMR_12200;

@@ -33,7 +33,6 @@ class CGemtekIPCam : public CCamDriver, public CamDriverFactory<CGemtekIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_BRICKCOM, LITE_BRAND_NETWORKCAMERA}, 2, "Gemtek brand"};
   static constexpr const auto& kModels = kGemtekModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Bookkeeping only: the camera has no output order.

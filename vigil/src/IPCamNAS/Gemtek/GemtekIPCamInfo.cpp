@@ -119,8 +119,9 @@ struct Choice {
   const char* names;
   const char* values;
 };
-const Choice kSpaced15{"1 fps;2 fps;3 fps;4 fps;5 fps;6 fps;7 fps;8 fps;9 fps;10 fps;11 fps;12 fps;13 fps;14 fps;15 fps",
-                       "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15"};
+const Choice kSpaced15{
+    "1 fps;2 fps;3 fps;4 fps;5 fps;6 fps;7 fps;8 fps;9 fps;10 fps;11 fps;12 fps;13 fps;14 fps;15 fps",
+    "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15"};
 const Choice kSpaced30{
     "1 fps;2 fps;3 fps;4 fps;5 fps;6 fps;7 fps;8 fps;9 fps;10 fps;11 fps;12 fps;13 fps;14 fps;15 fps;16 fps;17 fps;"
     "18 fps;19 fps;20 fps;21 fps;22 fps;23 fps;24 fps;25 fps;26 fps;27 fps;28 fps;29 fps;30 fps",
@@ -197,17 +198,17 @@ bool BrickcomRates(const CamRecordTarget& target, const char* system, CAMERA_VID
 }  // namespace
 
 const LITE_MODEL_PARAM sm_GemtekModelParam[sm_GemtekModelCount] = {
-    Row(B, "WFB-100A", 1, kAll, qvVideoCodecH264),   Row(B, "WCB-100A", 0, kAll, qvVideoCodecH264),
-    Row(B, "FD-100A", 1, kAll, qvVideoCodecH264),    Row(B, "FB-100A", 1, kAll, qvVideoCodecH264),
-    Row(B, "CB-100A", 0, kAll, qvVideoCodecH264),    Row(B, "FD-100Ae", 1, kNoH264, qvVideoCodecMPEG4),
+    Row(B, "WFB-100A", 1, kAll, qvVideoCodecH264),      Row(B, "WCB-100A", 0, kAll, qvVideoCodecH264),
+    Row(B, "FD-100A", 1, kAll, qvVideoCodecH264),       Row(B, "FB-100A", 1, kAll, qvVideoCodecH264),
+    Row(B, "CB-100A", 0, kAll, qvVideoCodecH264),       Row(B, "FD-100Ae", 1, kNoH264, qvVideoCodecMPEG4),
     Row(B, "WCB-100Ae", 0, kNoH264, qvVideoCodecMPEG4), Row(B, "CB-100Ae", 0, kNoH264, qvVideoCodecMPEG4),
-    Row(B, "FB-100Ae", 1, kNoH264, qvVideoCodecMPEG4), Row(B, "WFB-100Ae", 1, kNoH264, qvVideoCodecMPEG4),
-    Row(N, "GE-100-CB", 0, kAll, qvVideoCodecMPEG4), Row(N, "GP-100-CB", 0, kAll, qvVideoCodecMPEG4),
-    Row(N, "WGE-100-CB", 0, kAll, qvVideoCodecMPEG4), Row(N, "WGP-100-CB", 0, kAll, qvVideoCodecMPEG4),
-    Row(F, "C1100", 0, kAll, qvVideoCodecMPEG4),     Row(F, "C1100-W", 0, kAll, qvVideoCodecMPEG4),
-    Row(F, "C2100", 0, kAll, qvVideoCodecMPEG4),     Row(F, "D0100", 0, kAll, qvVideoCodecMPEG4),
-    Row(F, "GE-100-VS", 0, kAll, qvVideoCodecMPEG4), Row(F, "D1100", 1, kAll, qvVideoCodecH264),
-    Row(F, "D2100", 1, kAll, qvVideoCodecH264),      Row(F, "B1100", 1, kAll, qvVideoCodecH264),
+    Row(B, "FB-100Ae", 1, kNoH264, qvVideoCodecMPEG4),  Row(B, "WFB-100Ae", 1, kNoH264, qvVideoCodecMPEG4),
+    Row(N, "GE-100-CB", 0, kAll, qvVideoCodecMPEG4),    Row(N, "GP-100-CB", 0, kAll, qvVideoCodecMPEG4),
+    Row(N, "WGE-100-CB", 0, kAll, qvVideoCodecMPEG4),   Row(N, "WGP-100-CB", 0, kAll, qvVideoCodecMPEG4),
+    Row(F, "C1100", 0, kAll, qvVideoCodecMPEG4),        Row(F, "C1100-W", 0, kAll, qvVideoCodecMPEG4),
+    Row(F, "C2100", 0, kAll, qvVideoCodecMPEG4),        Row(F, "D0100", 0, kAll, qvVideoCodecMPEG4),
+    Row(F, "GE-100-VS", 0, kAll, qvVideoCodecMPEG4),    Row(F, "D1100", 1, kAll, qvVideoCodecH264),
+    Row(F, "D2100", 1, kAll, qvVideoCodecH264),         Row(F, "B1100", 1, kAll, qvVideoCodecH264),
     Row(F, "B0100", 1, kAll, qvVideoCodecH264),
 };
 

@@ -110,7 +110,8 @@ BOOL CHikvisionCommandHelper::Login(const char* user, const char* password) {
   CQvAutoLock lock(&m_csCommand);
   PACKET_RESPONSE_LOGIN reply;
   memset(&reply, 0, sizeof(reply));
-  if (!LoginStep(request, HIK_CMD_LOGIN, &reply) || ReverseEndian(reply.tRequestHead.dwRequest) != kHikReplyLoginStep2) {
+  if (!LoginStep(request, HIK_CMD_LOGIN, &reply) ||
+      ReverseEndian(reply.tRequestHead.dwRequest) != kHikReplyLoginStep2) {
     return FALSE;
   }
   memset(&reply, 0, sizeof(reply));
@@ -146,9 +147,8 @@ BOOL CHikvisionCommandHelper::Exchange(DWORD command, int channel, const void* r
   try {
     CCamExchangeDeadline deadline(m_socket, CamTiming().recvMs);
     const int channelWord = ReverseEndian(channel);
-    const CSocketHelper::SendPiece pieces[] = {{&m_tCommHead, static_cast<int>(sizeof(m_tCommHead))},
-                                               {&channelWord, word},
-                                               {record, recordSize}};
+    const CSocketHelper::SendPiece pieces[] = {
+        {&m_tCommHead, static_cast<int>(sizeof(m_tCommHead))}, {&channelWord, word}, {record, recordSize}};
     m_socket.SendV(pieces, 3);
     m_socket.Recv(&head, static_cast<int>(sizeof(head)));
     if (reply != nullptr) m_socket.Recv(reply, replySize);
@@ -254,7 +254,9 @@ BOOL CHikvisionCommandHelper::GetPicConfig(INTER_PICCFG* para) {
   return result;
 }
 
-BOOL CHikvisionCommandHelper::GetDIDOStatus(INTER_WORKSTATE* state) { return GetPara(HIK_CMD_GET_WORKSTATE, -1, state); }
+BOOL CHikvisionCommandHelper::GetDIDOStatus(INTER_WORKSTATE* state) {
+  return GetPara(HIK_CMD_GET_WORKSTATE, -1, state);
+}
 
 BOOL CHikvisionCommandHelper::GetDIConfig(int input, INTER_ALARMINCFG* config) {
   if (input < 0) QV_ASSERT_FAILF("Hikvision alarm input %d", input);

@@ -44,8 +44,7 @@ const char* PtzCommand(int code) {
 const CamPresetFile CHikvisionIPCam::kPresetFile = {"HikvisionPresetName.ini", CHikvisionIPCam::kPresets,
                                                     CHikvisionIPCam::kPresets};
 
-CHikvisionIPCam::CHikvisionIPCam()
-    : m_dwAudioPacketType(0), m_bIsNewFirmware(FALSE), m_bIsVideoServer(FALSE) {
+CHikvisionIPCam::CHikvisionIPCam() : m_dwAudioPacketType(0), m_bIsNewFirmware(FALSE), m_bIsVideoServer(FALSE) {
   strcpy(m_DefaultVideoFormat, "mpeg4");
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
@@ -165,9 +164,10 @@ bool CHikvisionIPCam::SetDOLevel(int pin, bool on) {
     // Older firmware numbers inputs and outputs in turn: outputs are even.
     const int id = m_bIsNewFirmware ? pin + 1 : 2 * (pin + 1);
     QvString doc;
-    doc.Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"%s\">\n"
-               "<outputState>%s</outputState>\n<pulseDuration>5000</pulseDuration>\n</IOPortData>",
-               kHikvisionXmlns, on ? "high" : "low");
+    doc.Format(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"%s\">\n"
+        "<outputState>%s</outputState>\n<pulseDuration>5000</pulseDuration>\n</IOPortData>",
+        kHikvisionXmlns, on ? "high" : "low");
     if (!Put(QvString().Format("/IO/outputs/%d/trigger", id), doc.c_str())) return false;
     m_IOHandler.SetDOStatus(after);
     return true;
@@ -278,9 +278,8 @@ bool CHikvisionIPCam::StartStream(LITE_PROTOCOL protocol) {
 
 CCamDriver::ConnectStep CHikvisionIPCam::StartReceivers(const LITE_CONNECT_PARAM& param) {
   if (!StartStream(param.Protocol)) return ConnectStep::kFailed;
-  if (Row()->SupportMotionDetect &&
-      !m_MDRecever.Connect(m_ModelIndex, m_HostIP, m_UserName, m_Password, m_Port, m_Channel, MotionCallback, GetID(),
-                           m_Base64Auth)) {
+  if (Row()->SupportMotionDetect && !m_MDRecever.Connect(m_ModelIndex, m_HostIP, m_UserName, m_Password, m_Port,
+                                                         m_Channel, MotionCallback, GetID(), m_Base64Auth)) {
     QV_ASSERT_FAILF("Hikvision camera %ld: motion receiver refused", GetID());
     return ConnectStep::kFailed;
   }
@@ -300,18 +299,13 @@ BOOL CHikvisionIPCam::GetVideoPacketType(PacketType* type, DWORD startCode) {
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_H264:
-      return FALSE;  // typed from the data
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_H264: return FALSE;  // typed from the data
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4:
       *type = startCode == 0xB0010000 || startCode == 0xB3010000 || startCode == 0x00010000 ? kPACKET_TYPE_I
-                                                                                           : kPACKET_TYPE_P;
+                                                                                            : kPACKET_TYPE_P;
       break;
-    default:
-      *type = kPACKET_TYPE_NONE;
-      break;
+    default: *type = kPACKET_TYPE_NONE; break;
   }
   return *type != kPACKET_TYPE_NONE;
 }

@@ -38,7 +38,6 @@ class CHikvisionIPCam : public CCamDriver, public CamDriverFactory<CHikvisionIPC
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_HIKVISION}, 1, "Hikvision brand"};
   static constexpr const auto& kModels = kHikvisionModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.

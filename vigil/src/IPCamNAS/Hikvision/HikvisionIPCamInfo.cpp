@@ -15,7 +15,7 @@
 namespace {
 
 constexpr DWORD kPtz = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZFocus | qvPTZPreset | qvPTZAutoPan;  // 365
-constexpr DWORD kPtzZoom = kPtz | qvPTZBuiltin | qvPTZZoom;                                               // 383
+constexpr DWORD kPtzZoom = kPtz | qvPTZBuiltin | qvPTZZoom;                                            // 383
 constexpr int kPutReplySize = 16384;
 
 constexpr LITE_MODEL_PARAM Row(const char* name, int32_t io = 1, bool audio = true, int32_t w = 704, int32_t h = 576,

@@ -33,8 +33,8 @@ CHikvisionMDReceiver::CHikvisionMDReceiver() : CCamStreamReceiver(0) {}
 
 CHikvisionMDReceiver::~CHikvisionMDReceiver() { Stop(); }
 
-BOOL CHikvisionMDReceiver::Connect(int modelIndex, const char* host, const char* user, const char* password,
-                                   long port, long channel, fnMotionCallback fn, long id, const char* base64Auth) {
+BOOL CHikvisionMDReceiver::Connect(int modelIndex, const char* host, const char* user, const char* password, long port,
+                                   long channel, fnMotionCallback fn, long id, const char* base64Auth) {
   if (user == nullptr || password == nullptr || !IsSafeString(user, 32, nullptr) ||
       !IsSafeString(password, 32, nullptr)) {
     return FALSE;
@@ -60,7 +60,8 @@ void CHikvisionMDReceiver::Report(int state) {
 }
 
 bool CHikvisionMDReceiver::Watch() {
-  const QvString request = "GET /Event/notification/alertStream HTTP/1.1\r\nConnection: Keep-Alive\r\n" + AuthLine() + "\r\n";
+  const QvString request =
+      "GET /Event/notification/alertStream HTTP/1.1\r\nConnection: Keep-Alive\r\n" + AuthLine() + "\r\n";
   CCamLineJoiner lines(kReadSize);
   std::string lastLine;
   std::vector<BYTE> piece(kReadSize);
@@ -80,8 +81,9 @@ bool CHikvisionMDReceiver::Watch() {
         continue;
       }
       const int got = m_reader.ReadSome(piece.data(), kReadSize);
-      const std::string joined = lines.Add(reinterpret_cast<const char*>(piece.data()),
-                                           strnlen(reinterpret_cast<const char*>(piece.data()), static_cast<size_t>(got)));
+      const std::string joined =
+          lines.Add(reinterpret_cast<const char*>(piece.data()),
+                    strnlen(reinterpret_cast<const char*>(piece.data()), static_cast<size_t>(got)));
       if (!joined.empty()) {
         // An event's type and state lines may come in two reads: the line
         // judged last goes in front of the next text. One read may bring

@@ -25,7 +25,9 @@ const char kParamVideoServer[] = "DS-6101HFI-IP";
 constexpr int kFixedQualities[] = {2, 5, 9, 11, 13, 15, 17, 21, 41, 61, 81, 101};
 constexpr int kMaxShortBitRate = 4000;
 
-HikvisionCamera Camera(const LITE_CONNECT_PARAM& p) { return HikvisionCamera{p.HostIP, p.Port, p.UserName, p.Password}; }
+HikvisionCamera Camera(const LITE_CONNECT_PARAM& p) {
+  return HikvisionCamera{p.HostIP, p.Port, p.UserName, p.Password};
+}
 
 bool IsFixedQuality(const QvString& value) {
   const int v = atoi(value.c_str());
@@ -76,7 +78,8 @@ void ReadQuality(const char* caps, bool newFirmware, const char* model, CAMERA_V
   }
   QvString current;
   HikvisionGetOptionsAsString(caps, "<constantBitRate", current);
-  const char* list = maximum > kMaxShortBitRate && strcmp(model, kParamVideoServer) != 0 ? kLongBitRates : kShortBitRates;
+  const char* list =
+      maximum > kMaxShortBitRate && strcmp(model, kParamVideoServer) != 0 ? kLongBitRates : kShortBitRates;
   video->QualityValueList = list;
   video->QualityNameList = list;
   HikvisionFindNearBitRate(video->QualityValue, list, current.c_str());

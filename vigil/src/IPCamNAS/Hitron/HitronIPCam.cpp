@@ -31,9 +31,7 @@ CHitronIPCam::CHitronIPCam() : m_dwAudioCodec(0), m_iAudioSamplerate(0), m_iAudi
   m_dwDOStatus = 0;
 }
 
-CHitronIPCam::~CHitronIPCam() {
-  StopStreams();
-}
+CHitronIPCam::~CHitronIPCam() { StopStreams(); }
 
 int CHitronIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHitronIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
@@ -178,9 +176,7 @@ CCamDriver::ConnectStep CHitronIPCam::StartReceivers(const LITE_CONNECT_PARAM& p
   return m_rtspClient.Start() ? ConnectStep::kNext : ConnectStep::kFailed;
 }
 
-void CHitronIPCam::StopStreams() {
-  m_rtspClient.Stop();
-}
+void CHitronIPCam::StopStreams() { m_rtspClient.Stop(); }
 
 BOOL CHitronIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int length) {
   if (type == nullptr) return FALSE;
@@ -206,17 +202,10 @@ BOOL CHitronIPCam::GetAudioPacketType(PacketType* type) {
   if (m_iAudioCompress == 8 || m_iAudioCompress == 16) {
     const bool wide = m_iAudioCompress == 16;
     switch (m_iAudioSamplerate) {
-      case 12000:
-        *type = wide ? kPACKET_TYPE_12KPCM_16_1CH_B : kPACKET_TYPE_12KPCM_08_1CH;
-        break;
-      case 24000:
-        *type = wide ? kPACKET_TYPE_24KPCM_16_1CH_B : kPACKET_TYPE_24KPCM_08_1CH;
-        break;
-      case 48000:
-        *type = wide ? kPAKCET_TYPE_48KPCM_16_1CH_B : kPACKET_TYPE_48KPCM_08_1CH;
-        break;
-      default:
-        return FALSE;
+      case 12000: *type = wide ? kPACKET_TYPE_12KPCM_16_1CH_B : kPACKET_TYPE_12KPCM_08_1CH; break;
+      case 24000: *type = wide ? kPACKET_TYPE_24KPCM_16_1CH_B : kPACKET_TYPE_24KPCM_08_1CH; break;
+      case 48000: *type = wide ? kPAKCET_TYPE_48KPCM_16_1CH_B : kPACKET_TYPE_48KPCM_08_1CH; break;
+      default: return FALSE;
     }
   }
   return *type != kPACKET_TYPE_NONE;

@@ -36,7 +36,6 @@ class CHitronIPCam : public CCamDriver, public CamDriverFactory<CHitronIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_ENEO}, 1, "Hitron brand"};
   static constexpr const auto& kModels = kHitronModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch

@@ -46,10 +46,26 @@ constexpr HITRON_MODEL_PARAM Row(const char* name) {
 // encoded, and a command that would not fit the camera's command length
 // fails the write before any is sent.
 const CamVideoOrder kSettingsOrders[] = {
-    {"/admin/mpeg4.html?mpeg4_br=%s", {CAM_VIDEO_QUALITY, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
-    {"/admin/mpeg4.html?mpeg4_fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
-    {"/admin/mpeg4.html?size=%s", {CAM_VIDEO_RESOLUTION, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_STOPS},
-    {"/admin/sound.html?snd_enable=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1, CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?mpeg4_br=%s",
+     {CAM_VIDEO_QUALITY, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?mpeg4_fps=%s",
+     {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/mpeg4.html?size=%s",
+     {CAM_VIDEO_RESOLUTION, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_STOPS},
+    {"/admin/sound.html?snd_enable=%d",
+     {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+     0,
+     -1,
+     CAM_VIDEO_REFUSAL_STOPS},
 };
 const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 4, "-._~", kCommandSize};
 

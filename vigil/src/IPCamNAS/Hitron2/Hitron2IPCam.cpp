@@ -150,8 +150,7 @@ bool CHitron2IPCam::TakeConfig(const CamHttpTarget& cam, const char* page) {
   } else if (LineValue(page, "options=", value, sizeof(value)) && strstr(value, "PTZ") != nullptr) {
     m_dwPTZCaps = qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
   }
-  return Hitron2GetOptionsAsString2(page, "ch1_strm1_codec=", value, sizeof(value)) &&
-         strstr(value, "H264") != nullptr;
+  return Hitron2GetOptionsAsString2(page, "ch1_strm1_codec=", value, sizeof(value)) && strstr(value, "H264") != nullptr;
 }
 
 bool CHitron2IPCam::ReadModelAAudio(const CamHttpTarget& cam) {
@@ -251,23 +250,12 @@ BOOL CHitron2IPCam::GetAudioPacketType(PacketType* type) {
     return *type != kPACKET_TYPE_NONE;
   }
   switch (m_dwAudioCodec) {
-    case qvACodecG726_16:
-      *type = kPACKET_TYPE_AG726_16;
-      break;
-    case qvACodecG726_24:
-      *type = kPACKET_TYPE_G726_24_B_RS3;
-      break;
-    case qvACodecG726_32:
-      *type = kPACKET_TYPE_AG726_32;
-      break;
-    case qvACodecG726_40:
-      *type = kPACKET_TYPE_G726_40_B_RS2;
-      break;
-    case qvACodecG711:
-      *type = kPACKET_TYPE_AG711;
-      break;
-    default:
-      break;
+    case qvACodecG726_16: *type = kPACKET_TYPE_AG726_16; break;
+    case qvACodecG726_24: *type = kPACKET_TYPE_G726_24_B_RS3; break;
+    case qvACodecG726_32: *type = kPACKET_TYPE_AG726_32; break;
+    case qvACodecG726_40: *type = kPACKET_TYPE_G726_40_B_RS2; break;
+    case qvACodecG711: *type = kPACKET_TYPE_AG711; break;
+    default: break;
   }
   return *type != kPACKET_TYPE_NONE;
 }

@@ -19,8 +19,8 @@ constexpr int kInfoConfigSize = 30000;
 constexpr int kPageSize = 2048;
 constexpr int kInfoValueSize = 512;
 
-constexpr LITE_MODEL_PARAM Row(const char* name, int32_t cams, int32_t di, const char* audioDesc,
-                               IPCamAudioCodec audio, BOOL server, int32_t width, int32_t height, BOOL mega) {
+constexpr LITE_MODEL_PARAM Row(const char* name, int32_t cams, int32_t di, const char* audioDesc, IPCamAudioCodec audio,
+                               BOOL server, int32_t width, int32_t height, BOOL mega) {
   LITE_MODEL_PARAM row = CamModelRow(name, cams, di, 0, "H264", audioDesc, audio, server, width, height, mega,
                                      qvPTZNone, qvVideoCodecH264, TRUE);
   row.Brand = LITE_BRAND_ENEO;
@@ -217,7 +217,8 @@ BOOL Hitron2AutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   return FALSE;
 }
 
-// Kept as code, not a table: a failed audio page keeps the video values read before it, and the keys use the family's own value syntax.
+// Kept as code, not a table: a failed audio page keeps the video values read before it, and the keys use the family's
+// own value syntax.
 BOOL Hitron2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   CamRecordTarget target;
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
@@ -331,16 +332,16 @@ BOOL Hitron2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   if (video->bFormatChanged || video->bFramerateChanged || video->bQualityChanged || video->bResolutionChanged) {
     QvString order;
     if (!nx) {
-      order.Format("/video/video.php?ch=1&app=set&ch1_strm1_codec=%s&ch1_strm1_res=%s&ch1_strm1_fps=%s"
-                   "&ch1_strm1_bitrate=%s",
-                   video->VideoFormatValue == COMPRESS_H264 ? "H264MP" : "MPEG4ASP", res.c_str(), fps.c_str(),
-                   quality.c_str());
+      order.Format(
+          "/video/video.php?ch=1&app=set&ch1_strm1_codec=%s&ch1_strm1_res=%s&ch1_strm1_fps=%s"
+          "&ch1_strm1_bitrate=%s",
+          video->VideoFormatValue == COMPRESS_H264 ? "H264MP" : "MPEG4ASP", res.c_str(), fps.c_str(), quality.c_str());
     } else if (strcmp(rateControl, "vbr") == 0) {
       order.Format("/video/video.php?app=set&ch=1&ch1_strm1_res=%s&ch1_strm1_fps=%s&ch1_strm1_quality=%d", res.c_str(),
                    fps.c_str(), QualityNumber(video->VideoFormatValue, video->QualityValue));
     } else {
-      order.Format("/video/video.php?app=set&ch=1&ch1_strm1_res=%s&ch1_strm1_fps=%s&ch1_strm1_bitrate=%s",
-                   res.c_str(), fps.c_str(), quality.c_str());
+      order.Format("/video/video.php?app=set&ch=1&ch1_strm1_res=%s&ch1_strm1_fps=%s&ch1_strm1_bitrate=%s", res.c_str(),
+                   fps.c_str(), quality.c_str());
     }
     videoDone = CamHttpSend(cam, order.c_str(), CamTiming().recvMs);
     if (nx) ResetSecondStream(cam);
@@ -348,14 +349,13 @@ BOOL Hitron2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   BOOL audioDone = TRUE;
   if (video->bAudioChanged) {
     const char* order = !video->bEnableAudio ? "/audio/audio.php?ch=1&app=set&snd1_enable=0"
-                        : nx ? "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U"
+                        : nx                 ? "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U"
                              : "/audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_bitrate=16&snd1_out_mute=0";
     char reply[kPageSize] = "";
     char result[kInfoValueSize] = "";
     video->dwSleepInSec = 5;
     audioDone = CamHttpRead(cam, order, reply, sizeof(reply), CamTiming().recvMs) &&
-                        Hitron2GetOptionsAsString2(reply, "res=", result, sizeof(result)) &&
-                        strcmp(result, "200") == 0
+                        Hitron2GetOptionsAsString2(reply, "res=", result, sizeof(result)) && strcmp(result, "200") == 0
                     ? TRUE
                     : FALSE;
   }

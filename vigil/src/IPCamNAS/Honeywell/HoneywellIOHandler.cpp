@@ -58,8 +58,7 @@ void CHoneywellIOHandler::Judge(const char* text) {
 }
 
 void CHoneywellIOHandler::InitialRead() {
-  CHoneywellSession session(m_sAddr.c_str(), static_cast<long>(m_Port), m_UserName.c_str(), m_Password.c_str(),
-                            false);
+  CHoneywellSession session(m_sAddr.c_str(), static_cast<long>(m_Port), m_UserName.c_str(), m_Password.c_str(), false);
   std::string input, output;
   CXmlParser xml;
   if (session.Login() && session.Read("<AlarmSettings/>", "AlarmSettings", xml)) {

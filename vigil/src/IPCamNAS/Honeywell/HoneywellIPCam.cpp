@@ -40,8 +40,8 @@ CHoneywellIPCam::~CHoneywellIPCam() {
 int CHoneywellIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CHoneywellIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
 
-int CHoneywellIPCam::PelcoD_checksum(const char* address, const char* command1, const char* command2,
-                                     const char* data1, const char* data2) {
+int CHoneywellIPCam::PelcoD_checksum(const char* address, const char* command1, const char* command2, const char* data1,
+                                     const char* data2) {
   int sum = 0;
   for (const char* text : {address, command1, command2, data1, data2}) {
     unsigned value = 0;
@@ -333,8 +333,8 @@ bool CHoneywellIPCam::SetDOLevel(int, bool on) {
   if (current >= 0 && (on ? 1 : 0) == current) {
     CHoneywellSession order(m_HostIP, m_Port, m_UserName, m_Password, false);
     QvString body;
-    return order.Post(body.Format("<AlarmSettings><AlarmOutput>%d</AlarmOutput></AlarmSettings>", current == 1 ? 0 : 1)
-                          .c_str());
+    return order.Post(
+        body.Format("<AlarmSettings><AlarmOutput>%d</AlarmOutput></AlarmSettings>", current == 1 ? 0 : 1).c_str());
   }
   IOStatusCallback(inputState, outputState, this, UPDATE_DO);
   return current >= 0;

@@ -18,8 +18,8 @@ const char kDeclaration[] = "<?xml version=\"1.0\"?>";
 
 constexpr LITE_MODEL_PARAM Row(const char* name, int32_t dout, BOOL server, int32_t width, int32_t height, BOOL mega,
                                DWORD ptz, BOOL motion) {
-  LITE_MODEL_PARAM row = CamModelRow(name, 1, 0, dout, "MPEG4", "G.711", qvACodecG711, server, width, height, mega,
-                                     ptz, qvVideoCodecMPEG4, motion);
+  LITE_MODEL_PARAM row = CamModelRow(name, 1, 0, dout, "MPEG4", "G.711", qvACodecG711, server, width, height, mega, ptz,
+                                     qvVideoCodecMPEG4, motion);
   row.Brand = LITE_BRAND_HONEYWELL;
   return row;
 }
@@ -160,7 +160,7 @@ BOOL HoneywellGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub
 
 DUAL_STREAM_SUPPORT HoneywellIsSupportDualStreaming(LITE_CONNECT_PARAM* param) {
   return param != nullptr && HoneywellIsMDIP(param->ModelName) ? kDUAL_STREAM_SUPPORT_CAMERA
-                                                                : kDUAL_STREAM_SUPPORT_NONE;
+                                                               : kDUAL_STREAM_SUPPORT_NONE;
 }
 
 BOOL HoneywellGetOptionsAsString3(const char* header, const char* opt, char* ret, int retSize) {
@@ -357,20 +357,22 @@ BOOL HoneywellSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video
                     atol(video->QualityValue.c_str()) * 1000, kTail);
       }
       session.Post(body.c_str());
-      session.Post(body.Format("%s<Resolution><width>%d</width><height>%d</height></Resolution>%s", kHead, width,
-                               height, kTail)
-                       .c_str());
+      session.Post(
+          body.Format("%s<Resolution><width>%d</width><height>%d</height></Resolution>%s", kHead, width, height, kTail)
+              .c_str());
     }
   } else {
     session.Post(body.Format("<CompressionSettings><FPS>%d</FPS></CompressionSettings>", fps).c_str());
     if (quality >= 0) {
-      body.Format("<CompressionSettings><bitRate><BitRateMode>%d</BitRateMode><CompressionFactor>%d"
-                  "</CompressionFactor></bitRate></CompressionSettings>",
-                  0, 4 - quality);
+      body.Format(
+          "<CompressionSettings><bitRate><BitRateMode>%d</BitRateMode><CompressionFactor>%d"
+          "</CompressionFactor></bitRate></CompressionSettings>",
+          0, 4 - quality);
     } else {
-      body.Format("<CompressionSettings><bitRate><BitRateMode>%d</BitRateMode><VideoBitRate>%ld</VideoBitRate>"
-                  "</bitRate></CompressionSettings>",
-                  1, atol(video->QualityValue.c_str()) * 1000);
+      body.Format(
+          "<CompressionSettings><bitRate><BitRateMode>%d</BitRateMode><VideoBitRate>%ld</VideoBitRate>"
+          "</bitRate></CompressionSettings>",
+          1, atol(video->QualityValue.c_str()) * 1000);
     }
     session.Post(body.c_str());
     session.Post(body.Format("<CompressionSettings><Resolution><width>%d</width><height>%d</height></Resolution>"

@@ -139,21 +139,15 @@ BOOL CHuntIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int len
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4: {
       const bool header = frame != nullptr && length >= 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 1 &&
                           (frame[3] == 0xB0 || frame[3] == 0xB3 || frame[3] == 0x00);
       *type = header ? kPACKET_TYPE_I : kPACKET_TYPE_P;
       break;
     }
-    case COMPRESS_H264:
-      *type = static_cast<PacketType>(H264FrameType(frame, length));
-      break;
-    default:
-      *type = kPACKET_TYPE_NONE;
-      break;
+    case COMPRESS_H264: *type = static_cast<PacketType>(H264FrameType(frame, length)); break;
+    default: *type = kPACKET_TYPE_NONE; break;
   }
   return *type != kPACKET_TYPE_NONE;
 }
@@ -190,9 +184,8 @@ BOOL CHuntIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   // A receiver still running for the other kind already feeds this one.
   if (m_SubStreamReceiver.ThreadExists()) return TRUE;
   return m_SubStreamReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, kSecondStream,
-                                     Row() ? Row()->IsVideoServer : FALSE,
-                                     static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
-                                     QCIFDataCallback, this);
+                                     Row() ? Row()->IsVideoServer : FALSE, static_cast<long>(EstimateVideoBufferSize()),
+                                     CIFDataCallback, QCIFDataCallback, this);
 }
 
 BOOL CHuntIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE kind) {

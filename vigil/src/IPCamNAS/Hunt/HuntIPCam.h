@@ -36,7 +36,6 @@ class CHuntIPCam : public CCamDriver, public CamDriverFactory<CHuntIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Hunt brand"};
   static constexpr const auto& kModels = kHuntModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Switches output pin (from 0) of a connected or connecting camera; a

@@ -18,10 +18,10 @@
 // (exact); else LITE_MANUFACTORER_NONE.
 LITE_MANUFACTURER HuntCheckManufacturer(LITE_BRAND brand, const char* modelName);
 // The rest match the name as a prefix of a row's name.
-int HuntGetCamNumInfo(const char* modelName);                   // -1 when unknown
-LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName);    // HTTP, or NONE
+int HuntGetCamNumInfo(const char* modelName);                               // -1 when unknown
+LITE_PROTOCOL HuntGetDefaultProtocol(const char* modelName);                // HTTP, or NONE
 BOOL HuntIsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName);  // any protocol of a known model
-int HuntSupportedProtocols(const char* modelName);              // HTTP bit, or ERROR
+int HuntSupportedProtocols(const char* modelName);                          // HTTP bit, or ERROR
 BOOL HuntIsSupportMD(const char* modelName);
 // The row's input and output counts; FALSE with both untouched when unknown.
 BOOL HuntGetIOInfo(const char* modelName, int& diCount, int& doCount);
@@ -84,8 +84,21 @@ BOOL SaveConnectStreamToIni(int index);
 const LITE_MODEL_PARAM* HuntGetModelParam(LITE_BRAND brand, int* rowCount);
 
 // The family's capability row, which the daemon's shipped list names.
-inline constexpr IPCamInfoItem kHuntInfoRow = {
-    TRUE, LITE_MANUFACTORER_HUNT, HuntAutoDetectModule, HuntGetVideoParam, HuntSetVideoParam, HuntCheckManufacturer,
-    HuntGetModelParam, HuntGetIOInfo, HuntIsSupportMD, HuntSupportedProtocols, HuntGetDefaultProtocol,
-    HuntIsProtocolEnabled, HuntGetWebInterfaceUrl, HuntGetCamNumInfo, nullptr, HuntIsSupportDualStreaming,
-    HuntGetSubStreamParam, nullptr};
+inline constexpr IPCamInfoItem kHuntInfoRow = {TRUE,
+                                               LITE_MANUFACTORER_HUNT,
+                                               HuntAutoDetectModule,
+                                               HuntGetVideoParam,
+                                               HuntSetVideoParam,
+                                               HuntCheckManufacturer,
+                                               HuntGetModelParam,
+                                               HuntGetIOInfo,
+                                               HuntIsSupportMD,
+                                               HuntSupportedProtocols,
+                                               HuntGetDefaultProtocol,
+                                               HuntIsProtocolEnabled,
+                                               HuntGetWebInterfaceUrl,
+                                               HuntGetCamNumInfo,
+                                               nullptr,
+                                               HuntIsSupportDualStreaming,
+                                               HuntGetSubStreamParam,
+                                               nullptr};

@@ -67,8 +67,8 @@ void CHuntIPCam::SetPreset(BYTE number, const char* name) {
   char escaped[192] = "";
   HuntConvertHTTPString(name != nullptr ? name : "", escaped, sizeof(escaped), TRUE);
   char request[320];
-  snprintf(request, sizeof(request), "/SetPTZ.cgi?PointName=%d:%s&Dir=Preset%d&CH=%ld", number + 1, escaped,
-           number + 1, ChannelIndex());
+  snprintf(request, sizeof(request), "/SetPTZ.cgi?PointName=%d:%s&Dir=Preset%d&CH=%ld", number + 1, escaped, number + 1,
+           ChannelIndex());
   HuntHttpSend(Camera(), request);
 }
 

@@ -36,18 +36,13 @@ HuntFrameHead HuntParseHead(HuntMagic magic, const BYTE* bytes) {
   HuntFrameHead head;
   head.magic = magic;
   switch (magic) {
-    case HUNT_MAGIC_VIDEO:
-      head.length = Le32(bytes + offsetof(HuntVideoHeader, data_length));
-      break;
-    case HUNT_MAGIC_AUDIO:
-      head.length = Le32(bytes + offsetof(HuntAudioHeader, data_length));
-      break;
+    case HUNT_MAGIC_VIDEO: head.length = Le32(bytes + offsetof(HuntVideoHeader, data_length)); break;
+    case HUNT_MAGIC_AUDIO: head.length = Le32(bytes + offsetof(HuntAudioHeader, data_length)); break;
     case HUNT_MAGIC_DATA:
       head.length = (Le32(bytes + offsetof(HuntDataHeader, lengthWord)) >> 1) & 0xFFFFFF;
       head.type = bytes[offsetof(HuntDataHeader, ucType)];
       break;
-    case HUNT_MAGIC_NONE:
-      break;
+    case HUNT_MAGIC_NONE: break;
   }
   return head;
 }

@@ -27,13 +27,13 @@ constexpr uint32_t kHuntMaxFrame = 8191999;
 #pragma pack(push, 1)
 struct HuntVideoHeader {  // "HUNT"
   char hunt[4];
-  uint16_t widthChanged;     // width (bits 0-11), video_changed
-  uint16_t heightType;       // height (bits 0-11), frame_type
+  uint16_t widthChanged;  // width (bits 0-11), video_changed
+  uint16_t heightType;    // height (bits 0-11), frame_type
   uint32_t frame_sec;
   uint16_t frame_msec;
-  uint16_t timezoneSystem;   // frame_timezone (bits 0-11), video_system
+  uint16_t timezoneSystem;  // frame_timezone (bits 0-11), video_system
   uint8_t gop_size;
-  uint8_t typeRate;          // video_type (bits 0-2), frame_rate
+  uint8_t typeRate;  // video_type (bits 0-2), frame_rate
   uint32_t data_length;
   uint8_t alarm_stat;
   uint8_t reserved1;
@@ -43,9 +43,9 @@ struct HuntDataHeader {  // "3297"
   char ucID[4];
   uint8_t ucHeaderLen;
   uint8_t ucType;
-  uint16_t timeBits;   // Mask1, uiTimeMsec, ... (not used)
-  uint32_t secBits;    // uiTimeSecHigh, Mask3, usTimeSecLow (not used)
-  uint32_t lengthWord; // Mask4 (bit 0), uiLength (bits 1-24), ...
+  uint16_t timeBits;    // Mask1, uiTimeMsec, ... (not used)
+  uint32_t secBits;     // uiTimeSecHigh, Mask3, usTimeSecLow (not used)
+  uint32_t lengthWord;  // Mask4 (bit 0), uiLength (bits 1-24), ...
   uint16_t usSendCount;
   uint16_t usEncoderCount;
 };

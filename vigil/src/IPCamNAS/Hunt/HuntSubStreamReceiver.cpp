@@ -15,9 +15,9 @@ CHuntSubStreamReceiver::CHuntSubStreamReceiver()
 
 CHuntSubStreamReceiver::~CHuntSubStreamReceiver() { Stop(); }
 
-BOOL CHuntSubStreamReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port,
-                                     long channel, BOOL, long bufferSize, fnDataCallback cifFn,
-                                     fnDataCallback qcifFn, LPVOID context) {
+BOOL CHuntSubStreamReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                                     BOOL, long bufferSize, fnDataCallback cifFn, fnDataCallback qcifFn,
+                                     LPVOID context) {
   if (bufferSize <= 0 || !TakeSettings(modelIndex, host, base64Auth, port, channel, bufferSize)) return FALSE;
   m_SubStreamLowfn = cifFn;
   m_SubStreamMinfn = qcifFn;
@@ -34,8 +34,7 @@ int CHuntSubStreamReceiver::Fetch(const QvString& request) {
 
 void CHuntSubStreamReceiver::RunStream() {
   QvString request;
-  request.Format("GET /GetImage.cgi?CH=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n",
-                 ChannelIndex(), m_Base64Auth);
+  request.Format("GET /GetImage.cgi?CH=%ld HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n", ChannelIndex(), m_Base64Auth);
   CCamRatePacer cif(kCifBytesPerSecond);
   CCamRatePacer qcif(kQcifBytesPerSecond);
   cif.Start(GetMsCount());

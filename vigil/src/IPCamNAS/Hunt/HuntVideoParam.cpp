@@ -45,11 +45,10 @@ struct Pair {
 };
 
 // The camera names resolutions other than the recorder's lists do.
-const Pair kReadNames[] = {{"vga", "4cif"}, {"qvga", "cif"},  {"qqvga", "qcif"}, {"d1", "sxga"},
+const Pair kReadNames[] = {{"vga", "4cif"}, {"qvga", "cif"}, {"qqvga", "qcif"}, {"d1", "sxga"},
                            {"sxga", "d1"},  {"4cif", "vga"}, {"cif", "qvga"},   {"qcif", "qqvga"}};
-const Pair kWriteNames[] = {{"4cif", "vga"},       {"cif", "qvga"},     {"qcif", "qqvga"},
-                            {"sxga", "d1"},        {"800x592", "800x600"}, {"640x480", "vga"},
-                            {"320x240", "qvga"},   {"176x144", "qqvga"}};
+const Pair kWriteNames[] = {{"4cif", "vga"},        {"cif", "qvga"},    {"qcif", "qqvga"},   {"sxga", "d1"},
+                            {"800x592", "800x600"}, {"640x480", "vga"}, {"320x240", "qvga"}, {"176x144", "qqvga"}};
 // Quality step and the camera's JPEG quality.
 const Pair kJpegQuality[] = {{"5", "5"}, {"7", "4"}, {"10", "3"}, {"14", "2"}, {"19", "1"}};
 
@@ -218,8 +217,7 @@ BOOL HuntSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
 
   QvString resolutionPart;
   if (!resolution.empty()) {
-    const char* theirs =
-        Translate(kWriteNames, sizeof(kWriteNames) / sizeof(kWriteNames[0]), resolution.c_str());
+    const char* theirs = Translate(kWriteNames, sizeof(kWriteNames) / sizeof(kWriteNames[0]), resolution.c_str());
     resolutionPart = "&Resolution=" + UrlValue(theirs ? theirs : resolution.c_str());
   }
 

@@ -29,8 +29,8 @@ class CHuntVideoReceiver : public CHuntStreamReceiver {
   // for unterminated host or credentials, or when buffer or thread cannot
   // be had.
   BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, long bufferSize,
-               BOOL videoServer, long id, fnMotionCallback motionFn, fnIOStatusCallBackProc ioFn,
-               fnDataCallback dataFn, LPVOID context);
+               BOOL videoServer, long id, fnMotionCallback motionFn, fnIOStatusCallBackProc ioFn, fnDataCallback dataFn,
+               LPVOID context);
 
  protected:
   explicit CHuntVideoReceiver(bool jpeg);

@@ -114,9 +114,9 @@ bool CIQeyeIPCam::ReadNewSeries(const LITE_CONNECT_PARAM& param) {
   if (!IQeyeGetVideoParam(&record, &video)) return false;
   m_CompressType = video.VideoFormatValue;
   char reply[kReplySize] = "";
-  if (m_CompressType == COMPRESS_H264 && CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-                                                     "/get.oid?1.17.3.1&1.17.1.1", reply, sizeof(reply),
-                                                     CamTiming().recvMs)) {
+  if (m_CompressType == COMPRESS_H264 &&
+      CamHttpRead(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth}, "/get.oid?1.17.3.1&1.17.1.1", reply, sizeof(reply),
+                  CamTiming().recvMs)) {
     ReadRtspPort(reply, m_RtspPort);
     if (video.bEnableAudio) {
       m_bStreamAudio = true;
@@ -150,18 +150,13 @@ bool CIQeyeIPCam::StartRtsp(LITE_PROTOCOL protocol) {
   m_rtspClient.setUserName(m_UserName);
   m_rtspClient.setPassword(m_Password);
   switch (protocol) {
-    case LITE_PROTOCOL_TCP:
-      m_rtspClient.setStreamUseTCP(TRUE);
-      break;
-    case LITE_PROTOCOL_UDP:
-      m_rtspClient.setStreamUseTCP(FALSE);
-      break;
+    case LITE_PROTOCOL_TCP: m_rtspClient.setStreamUseTCP(TRUE); break;
+    case LITE_PROTOCOL_UDP: m_rtspClient.setStreamUseTCP(FALSE); break;
     case LITE_PROTOCOL_HTTP:
       m_rtspClient.setTunnelOverHTTPPortNum(static_cast<DWORD>(m_Port));
       m_rtspClient.setStreamUseTCP(TRUE);
       break;
-    default:
-      return false;
+    default: return false;
   }
   m_rtspClient.SetCallbackFunction(DataCallback, this);
   CamRtspWatchMain(m_rtspClient, *this);

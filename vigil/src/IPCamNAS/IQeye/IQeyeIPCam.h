@@ -33,7 +33,6 @@ class CIQeyeIPCam : public CCamDriver, public CamDriverFactory<CIQeyeIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_IQEYE}, 1, "IQeye brand"};
   static constexpr const auto& kModels = kIQeyeModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Every pin drives the one relay; a state already set is not sent again.

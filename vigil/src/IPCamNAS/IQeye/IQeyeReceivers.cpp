@@ -73,9 +73,7 @@ void CIQeyeMjpgReceiver::RunStream() {
   }
 }
 
-CIQeyeIOHandler::CIQeyeIOHandler() : m_Port(80), m_InputNum(0), m_OutputNum(0) {
-  m_sAddr[0] = m_sBase64Auth[0] = '\0';
-}
+CIQeyeIOHandler::CIQeyeIOHandler() : m_Port(80), m_InputNum(0), m_OutputNum(0) { m_sAddr[0] = m_sBase64Auth[0] = '\0'; }
 
 CIQeyeIOHandler::~CIQeyeIOHandler() { Stop(); }
 

@@ -36,8 +36,8 @@ class CIQeyeMjpgReceiver : public CCamStreamReceiver {
   // FALSE when running, for a host or credentials not terminated within
   // 128 bytes, or when the buffer of bufferSize bytes or the thread cannot
   // be had. A null motion callback leaves the triggers unread.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, void* context, fnMotionCallback motion, long id);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context, fnMotionCallback motion, long id);
 
  protected:
   void RunStream() override;

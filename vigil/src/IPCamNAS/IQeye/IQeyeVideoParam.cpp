@@ -166,10 +166,8 @@ bool MjpegResolution(const LITE_CONNECT_PARAM& param, const IQeye_MODEL_PARAM& r
       video->ResolutionNameList = "1600x1200";
       video->ResolutionValueList = "0";
       return true;
-    case Series_IQeye_Pro_HD1080:
-      return true;
-    default:
-      return false;
+    case Series_IQeye_Pro_HD1080: return true;
+    default: return false;
   }
 }
 
@@ -205,8 +203,7 @@ bool H264Resolution(const IQeye_MODEL_PARAM& row, const char* reply, const QvStr
       first = std::begin(kHd1080);
       last = std::end(kHd1080);
       break;
-    default:
-      return false;
+    default: return false;
   }
   Value mode;
   if (!Oid(reply, "1.17.2.6=", mode)) return true;

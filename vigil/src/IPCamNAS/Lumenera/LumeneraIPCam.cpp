@@ -66,15 +66,11 @@ BOOL CLumeneraIPCam::GetVideoPacketType(PacketType* type, DWORD firstFourBytes) 
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4:
       *type = firstFourBytes == 0xB0010000 || firstFourBytes == 0xB3010000 ? kPACKET_TYPE_I : kPACKET_TYPE_P;
       break;
-    default:
-      *type = kPACKET_TYPE_NONE;
-      break;
+    default: *type = kPACKET_TYPE_NONE; break;
   }
   return *type != kPACKET_TYPE_NONE;
 }

@@ -26,7 +26,6 @@ class CLumeneraIPCam : public CCamDriver, public CamDriverFactory<CLumeneraIPCam
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_LUMENERA}, 1, "Lumenera brand"};
   static constexpr const auto& kModels = kLumeneraModels;
 
-
   int GetDINum() override { return 0; }
   int GetDONum() override { return 0; }
   // No model has an output: nothing is ever sent.

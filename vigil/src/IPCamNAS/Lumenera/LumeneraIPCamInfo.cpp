@@ -19,8 +19,8 @@ constexpr int kValueSize = 32;
 constexpr int kReplySize = 4096;
 
 constexpr LITE_MODEL_PARAM Row(const char* name, int32_t w, int32_t h, BOOL mega) {
-  LITE_MODEL_PARAM row = CamModelRow(name, 1, 0, 0, "MJPEG", "N/A", qvACodecNone, FALSE, w, h, mega, 0,
-                                     qvVideoCodecMJPEG, FALSE);
+  LITE_MODEL_PARAM row =
+      CamModelRow(name, 1, 0, 0, "MJPEG", "N/A", qvACodecNone, FALSE, w, h, mega, 0, qvVideoCodecMJPEG, FALSE);
   row.Brand = LITE_BRAND_LUMENERA;
   return row;
 }
@@ -45,8 +45,7 @@ CamHttpTarget Target(const LITE_CONNECT_PARAM& param, char (&auth)[128]) {
 BOOL ReadValue(const CamHttpTarget& cam, const char* name, char (&value)[kValueSize], bool* found) {
   char reply[kReplySize] = "";
   *found = false;
-  if (!CamHttpRead(cam, QvString().Format("/cgi-bin/get?%s", name).c_str(), reply, sizeof(reply),
-                   CamTiming().recvMs)) {
+  if (!CamHttpRead(cam, QvString().Format("/cgi-bin/get?%s", name).c_str(), reply, sizeof(reply), CamTiming().recvMs)) {
     return FALSE;
   }
   *found = GetParameterAsString(reply, "<pre>", value, sizeof(value)) != FALSE;
@@ -142,7 +141,8 @@ BOOL LumeneraAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
   return TRUE;
 }
 
-// Kept as code, not a table: a failed automatic-quality read is ignored where the others fail the read, and the quality key asked for follows its answer.
+// Kept as code, not a table: a failed automatic-quality read is ignored where the others fail the read, and the quality
+// key asked for follows its answer.
 BOOL LumeneraGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (param == nullptr || video == nullptr) return FALSE;
   const bool resolution = LumeneraIsSupportResolution(param->ModelName);
@@ -226,11 +226,11 @@ BOOL LumeneraSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
   bool rateOk = false;
   if (!video->FramerateValue.empty()) {
     if (LumeneraIsSupportMaxFramerate(param->ModelName)) {
-      rateOk = CamHttpSend(cam,
-                           QvString()
-                               .Format("/cgi-bin/set?maximum_framerate=%ld", Number(video->FramerateValue.c_str()))
-                               .c_str(),
-                           wait) != FALSE;
+      rateOk =
+          CamHttpSend(
+              cam,
+              QvString().Format("/cgi-bin/set?maximum_framerate=%ld", Number(video->FramerateValue.c_str())).c_str(),
+              wait) != FALSE;
     } else {
       rateOk = true;
     }

@@ -12,8 +12,8 @@ CLumeneraMjpgReceiver::CLumeneraMjpgReceiver() : CCamStreamReceiver(kLumeneraMax
 
 CLumeneraMjpgReceiver::~CLumeneraMjpgReceiver() { Stop(); }
 
-BOOL CLumeneraMjpgReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port,
-                                    long channel, long bufferSize, fnDataCallback fn, void* context) {
+BOOL CLumeneraMjpgReceiver::Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
+                                    long bufferSize, fnDataCallback fn, void* context) {
   if (!TakeSettings(modelIndex, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
   m_fn = fn;
   m_context = context;

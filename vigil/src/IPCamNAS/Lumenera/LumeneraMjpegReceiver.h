@@ -28,8 +28,8 @@ class CLumeneraMjpgReceiver : public CCamStreamReceiver {
   // FALSE when running, for a host or credentials not terminated within
   // 128 bytes, or when the buffer of bufferSize bytes or the thread cannot
   // be had.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context);
 
  protected:
   void RunStream() override;

@@ -93,9 +93,9 @@ CCamDriver::ConnectStep CMobotixIPCam::ReadCamera(const LITE_CONNECT_PARAM& para
 
 CCamDriver::ConnectStep CMobotixIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   m_MjpegReceiver.RegisterIOStatusCallBack(IOStatusCallback, this);
-  if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                               static_cast<long>(EstimateVideoBufferSize()), DataCallback, this,
-                               m_CompressType == COMPRESS_MXPEG, m_bStreamAudio, GetDINum(), GetDONum())) {
+  if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, static_cast<long>(EstimateVideoBufferSize()),
+                               DataCallback, this, m_CompressType == COMPRESS_MXPEG, m_bStreamAudio, GetDINum(),
+                               GetDONum())) {
     return ConnectStep::kFailed;
   }
   m_MDReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID());

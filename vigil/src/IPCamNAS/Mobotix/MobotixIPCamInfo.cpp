@@ -27,16 +27,16 @@ const CamKvSyntax kQuotedOrX{" \r\n\"", 0, "\r\n\" x"};
 }  // namespace
 
 const LITE_MODEL_PARAM sm_MobotixModelParam[sm_MobotixModelCount] = {
-    Row("M10D", 0, 0, 1280, 960, FALSE),       Row("M12D-IT", 0, 0, 640, 480, FALSE),
-    Row("M12D-Web", 0, 0, 1280, 960, TRUE),    Row("M12D-Sec", 0, 0, 1280, 960, TRUE),
-    Row("D12D-IT", 0, 0, 640, 480, FALSE),     Row("D12D-Sec", 0, 0, 1280, 960, TRUE),
-    Row("M22M-IT", 0, 0, 640, 480, FALSE),     Row("M22M-Sec", 0, 0, 1280, 960, TRUE),
-    Row("D22M-IT", 2, 2, 640, 480, FALSE),     Row("D22M-Basic", 0, 0, 640, 480, TRUE),
-    Row("D22M-Sec", 2, 2, 1280, 960, TRUE),    Row("Q22M-Basic", 0, 0, 640, 480, TRUE),
-    Row("Q22M-Sec", 2, 2, 1280, 960, TRUE),    Row("Q24M-Basic", 0, 0, 640, 480, TRUE),
-    Row("Q24M-Sec", 2, 2, 1280, 960, TRUE),    Row("D24M-IT", 2, 2, 640, 480, FALSE),
-    Row("D24M-Basic", 0, 0, 640, 480, TRUE),   Row("D24M-Sec", 2, 2, 1280, 960, TRUE),
-    Row("M24M-Sec", 0, 0, 2048, 1536, TRUE),   Row("T24M-Sec", 8, 3, 2048, 1536, TRUE),
+    Row("M10D", 0, 0, 1280, 960, FALSE),     Row("M12D-IT", 0, 0, 640, 480, FALSE),
+    Row("M12D-Web", 0, 0, 1280, 960, TRUE),  Row("M12D-Sec", 0, 0, 1280, 960, TRUE),
+    Row("D12D-IT", 0, 0, 640, 480, FALSE),   Row("D12D-Sec", 0, 0, 1280, 960, TRUE),
+    Row("M22M-IT", 0, 0, 640, 480, FALSE),   Row("M22M-Sec", 0, 0, 1280, 960, TRUE),
+    Row("D22M-IT", 2, 2, 640, 480, FALSE),   Row("D22M-Basic", 0, 0, 640, 480, TRUE),
+    Row("D22M-Sec", 2, 2, 1280, 960, TRUE),  Row("Q22M-Basic", 0, 0, 640, 480, TRUE),
+    Row("Q22M-Sec", 2, 2, 1280, 960, TRUE),  Row("Q24M-Basic", 0, 0, 640, 480, TRUE),
+    Row("Q24M-Sec", 2, 2, 1280, 960, TRUE),  Row("D24M-IT", 2, 2, 640, 480, FALSE),
+    Row("D24M-Basic", 0, 0, 640, 480, TRUE), Row("D24M-Sec", 2, 2, 1280, 960, TRUE),
+    Row("M24M-Sec", 0, 0, 2048, 1536, TRUE), Row("T24M-Sec", 8, 3, 2048, 1536, TRUE),
 };
 
 const IPCamInfoItem kMobotixInfoRow = {
@@ -62,7 +62,7 @@ const IPCamInfoItem kMobotixInfoRow = {
 
 LITE_MANUFACTURER MobotixCheckManufacturer(LITE_BRAND brand, const char* model) {
   return brand == LITE_BRAND_MOBOTIX && kMobotixModels.Exact(model) >= 0 ? LITE_MANUFACTORER_MOBOTIX
-                                                                          : LITE_MANUFACTORER_NONE;
+                                                                         : LITE_MANUFACTORER_NONE;
 }
 
 int MobotixGetCamNumInfo(const char* model) { return kMobotixModels.CamNum(model); }

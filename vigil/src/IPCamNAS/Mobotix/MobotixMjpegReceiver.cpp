@@ -109,8 +109,8 @@ void CMobotixMjpegReceiver::Deliver(int length) {
 
 void CMobotixMjpegReceiver::RunStream() {
   try {
-    if (!OpenStream(StreamRequest(m_eCompressType == COMPRESS_MXPEG, m_bEnableAudio != FALSE, m_Base64Auth),
-                    "\r\n\r\n", kHeadLimit)) {
+    if (!OpenStream(StreamRequest(m_eCompressType == COMPRESS_MXPEG, m_bEnableAudio != FALSE, m_Base64Auth), "\r\n\r\n",
+                    kHeadLimit)) {
       return;
     }
     while (!StopPending()) {

@@ -19,13 +19,13 @@
 
 // What one part holds.
 struct MobotixPart {
-  int videoLength = 0;         // through the end of image, or the whole part
-  int audioOffset = 0;         // the audio block behind the picture ...
-  int audioLength = 0;         // ... 0 when none
-  bool scanSeen = false;       // a start of scan: the part carries a picture
-  bool endFound = false;       // an end of image after the scan
-  bool inputsSeen = false;     // the header named input states
-  DWORD inputs = 0;            // input n in bit n-1
+  int videoLength = 0;      // through the end of image, or the whole part
+  int audioOffset = 0;      // the audio block behind the picture ...
+  int audioLength = 0;      // ... 0 when none
+  bool scanSeen = false;    // a start of scan: the part carries a picture
+  bool endFound = false;    // an end of image after the scan
+  bool inputsSeen = false;  // the header named input states
+  DWORD inputs = 0;         // input n in bit n-1
 };
 
 // Takes a part of length bytes apart for a camera with inputNum inputs.
@@ -38,8 +38,8 @@ class CMobotixMjpegReceiver : public CCamStreamReceiver {
 
   void RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, LPVOID context);
   void SetDOStatus(DWORD status) { m_dwDOStatus = status; }
-  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, LPVOID context, BOOL bIsMxpeg, BOOL bEnableAudio, int inputNum, int outputNum);
+  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize, fnDataCallback fn,
+               LPVOID context, BOOL bIsMxpeg, BOOL bEnableAudio, int inputNum, int outputNum);
 
   // The request line and head for a stream kind.
   static QvString StreamRequest(bool mxpeg, bool audio, const char* base64Auth);

@@ -92,7 +92,8 @@ void CMobotixIPCam::SetPreset(BYTE preset, const char* name) {
   for (const char* p = name != nullptr ? name : ""; *p != '\0' && text.size() < kPresetNameLimit; ++p) {
     if (*p == ' ') {
       text += "%20";
-    } else if (*p == '&' || *p == '#' || *p == '%' || *p == '\r' || *p == '\n' || static_cast<unsigned char>(*p) < 0x20) {
+    } else if (*p == '&' || *p == '#' || *p == '%' || *p == '\r' || *p == '\n' ||
+               static_cast<unsigned char>(*p) < 0x20) {
       // Would change the request: sent encoded.
       char escaped[4];
       snprintf(escaped, sizeof(escaped), "%%%02x", static_cast<unsigned char>(*p));

@@ -28,8 +28,7 @@ BOOL CMobotixSubStreamReceiver::Connect(int iFrameRate, const char* hostIP, cons
 
 void CMobotixSubStreamReceiver::RunStream() {
   QvString target;
-  target.Format("/control/faststream.jpg?stream=full&preview&previewsize=%s&fps=%d&needlength", m_ImgRes,
-                m_iFrameRate);
+  target.Format("/control/faststream.jpg?stream=full&preview&previewsize=%s&fps=%d&needlength", m_ImgRes, m_iFrameRate);
   try {
     // The answer's head is read with the request; the images follow.
     if (!OpenStream(Request(target))) return;

@@ -26,9 +26,7 @@ struct Camera {
   explicit Camera(const LITE_CONNECT_PARAM& p) : auth(), target{p.HostIP, p.Port, auth} {
     if (!Build64Auth(p.UserName, p.Password, auth, sizeof(auth))) auth[0] = '\0';
   }
-  BOOL Read(const char* path, char* reply) {
-    return CamHttpRead(target, path, reply, kReplyLimit, CamTiming().recvMs);
-  }
+  BOOL Read(const char* path, char* reply) { return CamHttpRead(target, path, reply, kReplyLimit, CamTiming().recvMs); }
   BOOL Send(const QvString& path) { return CamHttpSend(target, path.c_str(), CamTiming().recvMs); }
 };
 
@@ -36,8 +34,8 @@ const char* RateText(int v) {
   static const struct {
     int from;
     const char* text;
-  } kScale[] = {{2500, "25"}, {2000, "20"}, {1600, "16"}, {1400, "14"}, {1200, "12"}, {1000, "10"},
-                {800, "8"},   {600, "6"},   {400, "4"},   {200, "2"}};
+  } kScale[] = {{2500, "25"}, {2000, "20"}, {1600, "16"}, {1400, "14"}, {1200, "12"},
+                {1000, "10"}, {800, "8"},   {600, "6"},   {400, "4"},   {200, "2"}};
   if (v == 0) return "0";
   for (const auto& s : kScale) {
     if (v >= s.from) return s.text;
@@ -69,14 +67,34 @@ QvString QualityText(const char* model, const CAMERA_VIDEO_PARAM& v) {
 // Every order goes out; any refused fails the write.
 constexpr CamVideoField kNone = CAM_VIDEO_NONE;
 const CamVideoOrder kSettingsOrders[] = {
-    {"/control/control?set&section=mxpegparam&motionjpeg=disable", {kNone, kNone, kNone}, 0, 0,
-     CAM_VIDEO_REFUSAL_FAILS, IsMjpeg},
-    {"/control/control?set&section=mxpegparam&motionjpeg=enable", {kNone, kNone, kNone}, 0, 0,
-     CAM_VIDEO_REFUSAL_FAILS, IsMxpeg},
-    {"/control/control?set&section=imagecontrol&framerate100=%s", {kNone, kNone, kNone}, 0, 0,
-     CAM_VIDEO_REFUSAL_FAILS, nullptr, false, RateText100},
-    {"/control/control?set&section=imagecontrol&quality=%s", {kNone, kNone, kNone}, 0, 0, CAM_VIDEO_REFUSAL_FAILS,
-     nullptr, false, QualityText},
+    {"/control/control?set&section=mxpegparam&motionjpeg=disable",
+     {kNone, kNone, kNone},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_FAILS,
+     IsMjpeg},
+    {"/control/control?set&section=mxpegparam&motionjpeg=enable",
+     {kNone, kNone, kNone},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_FAILS,
+     IsMxpeg},
+    {"/control/control?set&section=imagecontrol&framerate100=%s",
+     {kNone, kNone, kNone},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_FAILS,
+     nullptr,
+     false,
+     RateText100},
+    {"/control/control?set&section=imagecontrol&quality=%s",
+     {kNone, kNone, kNone},
+     0,
+     0,
+     CAM_VIDEO_REFUSAL_FAILS,
+     nullptr,
+     false,
+     QualityText},
     {"/control/control?set&section=imagecontrol&size=%s", {CAM_VIDEO_RESOLUTION, kNone, kNone}, 0, 0},
 };
 const CamVideoWriteTable kSettingsWrite = {kSettingsOrders, 5, "", 0};

@@ -85,6 +85,7 @@ void COrvelAudioReceiver::RunStream() {
     const int n = ReceiveFromCamera(camera, waitMs);
     if (n <= kOrvelAudioHeaderSize) continue;
     fnDataCallback fn = m_fn;
-    if (fn != nullptr) fn(m_buffer.Data() + kOrvelAudioHeaderSize, n - kOrvelAudioHeaderSize, TRUE, GetMsCount(), m_context);
+    if (fn != nullptr)
+      fn(m_buffer.Data() + kOrvelAudioHeaderSize, n - kOrvelAudioHeaderSize, TRUE, GetMsCount(), m_context);
   }
 }

@@ -9,8 +9,7 @@
 namespace {
 // The block's numbers travel little-endian.
 void PutLe32(uint32_t v, uint32_t* field) {
-  BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-               static_cast<BYTE>(v >> 24)};
+  BYTE b[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
   memcpy(field, b, 4);
 }
 }  // namespace

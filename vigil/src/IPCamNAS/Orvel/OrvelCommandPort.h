@@ -171,9 +171,9 @@ union ORVEL_COMMAND_BLOCK {
     BYTE Reserved1[44];
   } request;
   struct {
-    char Name2[16];     // the camera's name
-    uint32_t Command2;  // the code
-    uint32_t Len2;      // the data length
+    char Name2[16];       // the camera's name
+    uint32_t Command2;    // the code
+    uint32_t Len2;        // the data length
     BYTE Reserved2[104];  // the data (a resolution name as text)
   } reply;
   BYTE raw[128];

@@ -22,8 +22,7 @@ void ReadPort(const char* page, const char* key, int* port) {
 }  // namespace
 
 COrvelIPCam::COrvelIPCam()
-    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_iIPViewPort(5100), m_iAVControlPort(5000),
-      m_iAVStreamingPort(5001) {
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_iIPViewPort(5100), m_iAVControlPort(5000), m_iAVStreamingPort(5001) {
   strcpy(m_DefaultVideoFormat, "jpeg");
   m_bAudioPacketReady = TRUE;
 }
@@ -100,8 +99,8 @@ CCamDriver::ConnectStep COrvelIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
     QvString login;
     login.Format("%s:%s", m_UserName, m_Password);
     return m_Mpeg4Receiver.Connect(m_ModelIndex, m_HostIP, login.c_str(), m_iAVStreamingPort, m_Channel,
-                                   static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback,
-                                   GetID(), this, m_iAVControlPort, &m_AudioReceiver)
+                                   static_cast<long>(EstimateVideoBufferSize()), DataCallback, MotionCallback, GetID(),
+                                   this, m_iAVControlPort, &m_AudioReceiver)
                ? ConnectStep::kNext
                : ConnectStep::kFailed;
   }

@@ -32,7 +32,6 @@ class COrvelIPCam : public CCamDriver, public CamDriverFactory<COrvelIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Orvel brand"};
   static constexpr const auto& kModels = kOrvelModels;
 
-
   void GetPresetParam(int& maxPresetNum, BOOL& hasIndex) override;
   const TCHAR* GetPresetName(int) override { return ""; }
   BOOL SyncPresetPoint() override { return TRUE; }

@@ -16,8 +16,8 @@ constexpr IPCamAudioCodec PCM = qvACodecPCM;
 constexpr IPCamAudioCodec NONE = qvACodecNone;
 
 constexpr LITE_MODEL_PARAM Row(const char* name, bool mpeg4, IPCamAudioCodec audio) {
-  return CamModelRow(name, 1, 0, 0, mpeg4 ? "MPEG4" : "MJPEG", audio == NONE ? "None" : "ADPCM", audio, FALSE, 640,
-                     480, FALSE, 0, mpeg4 ? qvVideoCodecMPEG4 : qvVideoCodecMJPEG, audio == NONE ? FALSE : TRUE);
+  return CamModelRow(name, 1, 0, 0, mpeg4 ? "MPEG4" : "MJPEG", audio == NONE ? "None" : "ADPCM", audio, FALSE, 640, 480,
+                     FALSE, 0, mpeg4 ? qvVideoCodecMPEG4 : qvVideoCodecMJPEG, audio == NONE ? FALSE : TRUE);
 }
 
 bool NameIn(const char* name, std::initializer_list<const char*> names) {
@@ -38,7 +38,7 @@ bool SameIgnoringCase(const char* a, const char* b) {
 }  // namespace
 
 const LITE_MODEL_PARAM sm_OrvelModelParam[kOrvelModelCount] = {
-    Row("TC-154", false, NONE), Row("TC-165", false, NONE), Row("TC-163", true, PCM), Row("TC-164", true, PCM),
+    Row("TC-154", false, NONE), Row("TC-165", false, NONE), Row("TC-163", true, PCM),  Row("TC-164", true, PCM),
     Row("TC-155", false, NONE), Row("TC-156", false, NONE), Row("TC-157", false, PCM), Row("TC-158", false, PCM),
     Row("TC-159", false, PCM),  Row("TC-160", false, PCM),
 };
@@ -117,9 +117,10 @@ BOOL OrvelAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& socketFailed) {
     const char* page;
     const char* key;
   };
-  static const Probe kProbes[] = {
-      {"/isystem.cgi", "Model"}, {"/common/info.cgi", "model"}, {"/getDeviceInfo.asp", "MODEL"},
-      {"/system.cgi", "CameraName"}};
+  static const Probe kProbes[] = {{"/isystem.cgi", "Model"},
+                                  {"/common/info.cgi", "model"},
+                                  {"/getDeviceInfo.asp", "MODEL"},
+                                  {"/system.cgi", "CameraName"}};
   char answer[4096] = "";
   const Probe* read = nullptr;
   BOOL noConnect = FALSE;

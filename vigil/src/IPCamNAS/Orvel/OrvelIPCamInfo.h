@@ -27,7 +27,7 @@ LITE_MANUFACTURER OrvelCheckManufacturer(LITE_BRAND brand, const char* modelName
 // The rest match the name as a prefix of a row's name.
 BOOL OrvelGetIOInfo(const char* modelName, int& diCount, int& doCount);
 BOOL OrvelIsSupportMD(const char* modelName);
-int OrvelSupportedProtocols(const char* modelName);     // HTTP only
+int OrvelSupportedProtocols(const char* modelName);  // HTTP only
 LITE_PROTOCOL OrvelGetDefaultProtocol(const char* modelName);
 BOOL OrvelIsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName);
 // "http://host" (port 80 or not positive; no closing slash) or
@@ -51,8 +51,8 @@ int OrvelFindModelExact(const char* name);
 int OrvelFindModelPrefix(const char* name);
 
 // ---- Model groups -------------------------------------------------------------
-BOOL OrvelIsMpeg4Model(const char* name);      // TC-163, TC-164
-BOOL OrvelIsHttpAudioModel(const char* name);  // TC-157 .. TC-160
+BOOL OrvelIsMpeg4Model(const char* name);        // TC-163, TC-164
+BOOL OrvelIsHttpAudioModel(const char* name);    // TC-157 .. TC-160
 BOOL OrvelIsAudioSwitchModel(const char* name);  // TC-159, TC-160
 // FALSE for the two MPEG-4 models, TRUE for every other name.
 BOOL OrvelIsSupportDualStreamModel(const char* name);
@@ -74,8 +74,21 @@ const LITE_MODEL_PARAM* OrvelGetModelParam(LITE_BRAND brand, int* rowCount);
 BOOL OrvelGetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);
 
 // The family's capability row, which the daemon's shipped list names.
-inline constexpr IPCamInfoItem kOrvelInfoRow = {
-    TRUE, LITE_MANUFACTORER_ORVEL, OrvelAutoDetectModule, OrvelGetVideoParam, OrvelSetVideoParam,
-    OrvelCheckManufacturer, OrvelGetModelParam, OrvelGetIOInfo, OrvelIsSupportMD, OrvelSupportedProtocols,
-    OrvelGetDefaultProtocol, OrvelIsProtocolEnabled, OrvelGetWebInterfaceUrl, OrvelGetCamNumInfo,
-    OrvelGetDefaultUserNamePassword, OrvelIsSupportDualStreaming, OrvelGetSubStreamParam, nullptr};
+inline constexpr IPCamInfoItem kOrvelInfoRow = {TRUE,
+                                                LITE_MANUFACTORER_ORVEL,
+                                                OrvelAutoDetectModule,
+                                                OrvelGetVideoParam,
+                                                OrvelSetVideoParam,
+                                                OrvelCheckManufacturer,
+                                                OrvelGetModelParam,
+                                                OrvelGetIOInfo,
+                                                OrvelIsSupportMD,
+                                                OrvelSupportedProtocols,
+                                                OrvelGetDefaultProtocol,
+                                                OrvelIsProtocolEnabled,
+                                                OrvelGetWebInterfaceUrl,
+                                                OrvelGetCamNumInfo,
+                                                OrvelGetDefaultUserNamePassword,
+                                                OrvelIsSupportDualStreaming,
+                                                OrvelGetSubStreamParam,
+                                                nullptr};

@@ -52,7 +52,10 @@ void COrvel2EventStream::ReadSession() {
 // ---- Motion reader ---------------------------------------------------------------
 
 COrvel2MDReceiver::COrvel2MDReceiver()
-    : m_bVivoSeries(FALSE), m_bMDStatusRecord{FALSE, FALSE, FALSE, FALSE}, m_bHasMotion(FALSE), m_bLastMotionStatus(FALSE) {}
+    : m_bVivoSeries(FALSE),
+      m_bMDStatusRecord{FALSE, FALSE, FALSE, FALSE},
+      m_bHasMotion(FALSE),
+      m_bLastMotionStatus(FALSE) {}
 
 COrvel2MDReceiver::~COrvel2MDReceiver() { Stop(); }
 
@@ -113,9 +116,7 @@ void COrvel2IOHandler2::SetMotionStatusCallBack(fnMotionCallback fn, long id) {
 
 void COrvel2IOHandler2::SetAddress(const char* address) { CamCopySetting(m_sAddr, sizeof(m_sAddr), address); }
 
-void COrvel2IOHandler2::SetBase64Auth(const char* auth) {
-  CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth);
-}
+void COrvel2IOHandler2::SetBase64Auth(const char* auth) { CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
 
 BOOL COrvel2IOHandler2::Create(int inputNum, int outputNum) {
   if (!TakeSettings(-1, m_sAddr, m_sBase64Auth, static_cast<long>(m_sPort), 1, 0)) return FALSE;

@@ -51,8 +51,8 @@ class COrvel2MDReceiver : public COrvel2EventStream {
   // Four-window mode; before Connect.
   void RegisterVivoMDReceiver() { m_bVivoSeries = TRUE; }
   // FALSE when running or for unterminated host or credentials.
-  BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long id);
+  BOOL Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long id);
 
  protected:
   void RunStream() override;

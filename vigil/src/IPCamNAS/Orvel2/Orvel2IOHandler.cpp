@@ -23,9 +23,7 @@ void COrvel2IOHandler::RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, LPVOI
 
 void COrvel2IOHandler::SetAddress(const char* address) { CamCopySetting(m_sAddr, sizeof(m_sAddr), address); }
 
-void COrvel2IOHandler::SetBase64Auth(const char* auth) {
-  CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth);
-}
+void COrvel2IOHandler::SetBase64Auth(const char* auth) { CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
 
 BOOL COrvel2IOHandler::Create(int inputNum, int outputNum) {
   if (ThreadExists()) return FALSE;

@@ -35,11 +35,10 @@ const char* const kAlwaysRtspModels[] = {"TC-138", "TC-140", "TC-139", "TC-141",
 const char* const kPlay1Models[] = {"TC-129", "TC-130", "TC-101", "TC-102", "TC-103", "TC-104", nullptr};
 const char* const kRtspUrlModels[] = {"TV-202-1", "TC-143", "TC-144", nullptr};
 // H.264 over HTTP behind the Appro head.
-const char* const kApproH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149", "TC-148", "TC-150", "TC-145",
-                                        nullptr};
+const char* const kApproH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149",
+                                        "TC-148", "TC-150", "TC-145",   nullptr};
 // Audio codecs the audio receiver carries.
-const DWORD kHttpAudioCodecs[] = {qvACodecG726_32, qvACodecPCM, qvACodecG711, qvACodecADPCM, qvACodecAAC,
-                                  qvACodecGAMR};
+const DWORD kHttpAudioCodecs[] = {qvACodecG726_32, qvACodecPCM, qvACodecG711, qvACodecADPCM, qvACodecAAC, qvACodecGAMR};
 
 BOOL Value(const char* text, const char* key, char* out, int size) { return CamKvLine(text, key, out, size, true); }
 
@@ -406,9 +405,7 @@ BOOL COrvel2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int l
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4:
       if (!Orvel2IsNewSupportModel(Model())) {
         const bool code = frame != nullptr && length >= 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 1;
@@ -420,11 +417,8 @@ BOOL COrvel2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int l
         *type = static_cast<PacketType>(GetMpeg4FrameType(frame, length));
       }
       break;
-    case COMPRESS_H264:
-      *type = static_cast<PacketType>(H264FrameType(frame, length));
-      break;
-    default:
-      break;
+    case COMPRESS_H264: *type = static_cast<PacketType>(H264FrameType(frame, length)); break;
+    default: break;
   }
   return *type != kPACKET_TYPE_NONE;
 }

@@ -58,7 +58,6 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOLMO}, 1, "Orvel2 brand"};
   static constexpr const auto& kModels = kOrvel2Models;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Switches output pin (from 0) of a camera that is not disconnected; a
@@ -142,8 +141,7 @@ class COrvel2IPCam : public CCamDriver, public CamDriverFactory<COrvel2IPCam> {
   void HeldStop(const char* order);
   // Sends each command; stops at the first failure, which it reports.
   bool SendAll(std::initializer_list<const char*> paths);
-  void Direction(const char* word, const char* relative, std::initializer_list<const char*> rs485,
-                 const char* older);
+  void Direction(const char* word, const char* relative, std::initializer_list<const char*> rs485, const char* older);
   void PresetCommand(BYTE number, const char* act);
   // The focus step of either side: the manual step and the RS-485 code.
   void Focus(const char* step, int code);

@@ -66,8 +66,21 @@ const LITE_MODEL_PARAM* Orvel2GetModelParam(LITE_BRAND brand, int* rowCount);
 BOOL Orvel2GetDefaultUserNamePassword(LITE_CONNECT_PARAM* param, char* userName, char* password);
 
 // The family's capability row, which the daemon's shipped list names.
-inline constexpr IPCamInfoItem kOrvel2InfoRow = {
-    TRUE, LITE_MANUFACTORER_ORVEL2, Orvel2AutoDetectModule, Orvel2GetVideoParam, Orvel2SetVideoParam,
-    Orvel2CheckManufacturer, Orvel2GetModelParam, Orvel2GetIOInfo, Orvel2IsSupportMD, Orvel2SupportedProtocols,
-    Orvel2GetDefaultProtocol, Orvel2IsProtocolEnabled, Orvel2GetWebInterfaceUrl, Orvel2GetCamNumInfo,
-    Orvel2GetDefaultUserNamePassword, Orvel2IsSupportDualStreaming, Orvel2GetSubStreamParam, nullptr};
+inline constexpr IPCamInfoItem kOrvel2InfoRow = {TRUE,
+                                                 LITE_MANUFACTORER_ORVEL2,
+                                                 Orvel2AutoDetectModule,
+                                                 Orvel2GetVideoParam,
+                                                 Orvel2SetVideoParam,
+                                                 Orvel2CheckManufacturer,
+                                                 Orvel2GetModelParam,
+                                                 Orvel2GetIOInfo,
+                                                 Orvel2IsSupportMD,
+                                                 Orvel2SupportedProtocols,
+                                                 Orvel2GetDefaultProtocol,
+                                                 Orvel2IsProtocolEnabled,
+                                                 Orvel2GetWebInterfaceUrl,
+                                                 Orvel2GetCamNumInfo,
+                                                 Orvel2GetDefaultUserNamePassword,
+                                                 Orvel2IsSupportDualStreaming,
+                                                 Orvel2GetSubStreamParam,
+                                                 nullptr};

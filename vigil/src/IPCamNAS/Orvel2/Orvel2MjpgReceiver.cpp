@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The value of "Content-Type:" ends at a blank, CR, LF or ';'.
 bool IsJpegPart(const char* head) {
   static const CamKvSyntax kType{" ", '\0', " \r\n;"};

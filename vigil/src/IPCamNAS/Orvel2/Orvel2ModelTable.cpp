@@ -9,8 +9,7 @@ namespace {
 constexpr DWORD A = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZHome;
 constexpr DWORD B = qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZPreset | qvPTZMove | qvPTZHome;
 constexpr DWORD C = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZPreset | qvPTZHome;
-constexpr DWORD D =
-    qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset | qvPTZMove | qvPTZHome;
+constexpr DWORD D = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset | qvPTZMove | qvPTZHome;
 constexpr DWORD E = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPreset;
 constexpr DWORD F = qvPTZEnable | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset | qvPTZHome;
 constexpr DWORD G = D | qvPTZBuiltin;
@@ -28,12 +27,12 @@ constexpr IPCamAudioCodec NONE = qvACodecNone;
 const char* const kHuntModels[] = {"TV-202-4", nullptr};
 const char* const kVivoModels[] = {"TC-151", "TC-123", "TC-138", "TC-140", "TC-139", "TC-141", nullptr};
 const char* const kOrvelModels[] = {"TC-162", "TC-125", "TC-128", nullptr};
-const char* const kApproModels[] = {"TC-143", "TC-144", "TC-148",   "TC-149",   "TC-150", "TC-121",
+const char* const kApproModels[] = {"TC-143",   "TC-144",   "TC-148", "TC-149", "TC-150", "TC-121",
                                     "TV-202-1", "TV-201-1", "TC-109", "TC-110", "TC-111", "TC-113",
-                                    "TC-122", "TC-124", "TC-145", "TC-106", nullptr};
-const char* const kRS485Models[] = {"TC-116", "TC-117",   "TC-120",   "TC-142",   "TC-152", "TC-153",
-                                    "TC-121", "TC-151",   "TV-202-1", "TV-201-1", "TV-202-4", "TC-113",
-                                    "TC-122", "TC-123",   "TC-124",   nullptr};
+                                    "TC-122",   "TC-124",   "TC-145", "TC-106", nullptr};
+const char* const kRS485Models[] = {"TC-116", "TC-117", "TC-120",   "TC-142",   "TC-152",   "TC-153",
+                                    "TC-121", "TC-151", "TV-202-1", "TV-201-1", "TV-202-4", "TC-113",
+                                    "TC-122", "TC-123", "TC-124",   nullptr};
 const char* const kSingleStreamModels[] = {"TC-117", "TC-120", "TC-133", "TC-135", nullptr};
 constexpr int kOlderModelCount = 21;
 

@@ -26,10 +26,10 @@ const char* const kRelativeModels[] = {"TC-129", "TC-130", nullptr};
 const char* const kRS485Models[] = {"TC-121", "TV-202-1", "TV-201-1", "TC-151", nullptr};
 const char* const kVideoServers[] = {"TV-202-1", "TV-201-1", nullptr};
 // Models whose preset names are percent-encoded besides the newer ones.
-const char* const kEncodedPresetModels[] = {"TC-129", "TC-130", "TC-121", "TC-133", "TC-135", "TV-202-1",
-                                            "TV-201-1", nullptr};
-const char* const kPatrolModels[] = {"TC-129", "TC-130", "TC-121", "TC-133", "TC-135", "TV-202-1", "TV-201-1",
-                                     "TC-151", nullptr};
+const char* const kEncodedPresetModels[] = {"TC-129", "TC-130",   "TC-121",   "TC-133",
+                                            "TC-135", "TV-202-1", "TV-201-1", nullptr};
+const char* const kPatrolModels[] = {"TC-129",   "TC-130",   "TC-121", "TC-133", "TC-135",
+                                     "TV-202-1", "TV-201-1", "TC-151", nullptr};
 const char* const kMoveModels[] = {"TC-129", "TC-130", "TC-133", "TC-135", nullptr};
 const char* const kHomeModels[] = {"TC-129", "TC-130", "TC-133", "TC-135", "TC-151", nullptr};
 
@@ -174,8 +174,8 @@ void COrvel2IPCam::Move(int x, int y) {
   const bool down = y > 119;
   const int tilt = down ? (32 * y - 3840) / 240 : (32 * (120 - y)) / 240;
   char order[96];
-  snprintf(order, sizeof(order), "/config/ptz_move_rel.cgi?p=%s%d&t=%s%d%s", right ? "" : "-", pan,
-           down ? "-" : "", tilt, zoom);
+  snprintf(order, sizeof(order), "/config/ptz_move_rel.cgi?p=%s%d&t=%s%d%s", right ? "" : "-", pan, down ? "-" : "",
+           tilt, zoom);
   Send(order, CamTiming().recvMs);
 }
 

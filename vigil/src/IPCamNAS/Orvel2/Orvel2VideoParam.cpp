@@ -25,8 +25,7 @@ const char* const kFixedResolutionModels[] = {"TC-108", "TC-105", "TC-129", "TC-
 const char* const kTC129RateModels[] = {"TC-129", "TC-130", "TC-105", nullptr};
 const char* const kTC136RateModels[] = {"TC-138", "TC-140", "TC-139", "TC-141", nullptr};
 const char* const k2MModels[] = {"TC-143", "TC-144", "TV-202-1", "TV-201-1", nullptr};
-const char* const kDotH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149", "TC-148", "TC-150", "TC-145",
-                                      nullptr};
+const char* const kDotH264Models[] = {"TC-143", "TC-144", "TV-202-1", "TC-149", "TC-148", "TC-150", "TC-145", nullptr};
 const char* const kFiveLevels[] = {"55", "65", "75", "85", "95", nullptr};
 const char* const kAudioNames[] = {"PCM", "ADPCM", "AMR", "AAC", "G.726", "MU-LAW"};
 
@@ -356,9 +355,13 @@ namespace {
 // The codec names a camera's "videos=" list spells.
 struct CodecNames {
   explicit CodecNames(const std::string& videos)
-      : mjpeg(Contains(videos, "MJPEG") ? "MJPEG" : Contains(videos, "JPEG") ? "JPEG" : ""),
+      : mjpeg(Contains(videos, "MJPEG")  ? "MJPEG"
+              : Contains(videos, "JPEG") ? "JPEG"
+                                         : ""),
         mpeg4(Contains(videos, "MPEG4") ? "MPEG4" : ""),
-        h264(Contains(videos, "H264") ? "H264" : Contains(videos, "H.264") ? "H.264" : "") {}
+        h264(Contains(videos, "H264")    ? "H264"
+             : Contains(videos, "H.264") ? "H.264"
+                                         : "") {}
   std::string mjpeg, mpeg4, h264;
 };
 
@@ -470,8 +473,7 @@ BOOL Orvel2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   const std::string cameraQualities = Value(info, "qualities=");
   CapFixedSizeRate(m, v);
   const QvString ratePart = !v->bFramerateChanged && newer ? QvString() : "&framerate=" + Enc(v->FramerateValue);
-  const QvString sizePart =
-      !v->bResolutionChanged && newer ? QvString() : "&resolution=" + Enc(v->ResolutionValue);
+  const QvString sizePart = !v->bResolutionChanged && newer ? QvString() : "&resolution=" + Enc(v->ResolutionValue);
   BOOL result = WriteMic(cam, v);
   const int profile = Orvel2NameIn(m, kOrvel2Profile2Models) ? 2 : 1;
   const Running now = ReadProfile(cam, profile, cameraQualities, v);

@@ -57,15 +57,15 @@ bool CPanasonicMjpgReceiver::Grow() {
 void CPanasonicMjpgReceiver::RunStream() {
   QvString rate;
   if (m_bSupportFrameRate == TRUE) rate.Format("&Framerate=%d", m_iFrameRate);
-  const QvString target = QvString().Format("/nphMotionJpeg?Resolution=%s&Quality=%s%s",
-                                            CamPercentEncode(m_sResolution).c_str(),
-                                            CamPercentEncode(m_sQuality).c_str(), rate.c_str());
+  const QvString target =
+      QvString().Format("/nphMotionJpeg?Resolution=%s&Quality=%s%s", CamPercentEncode(m_sResolution).c_str(),
+                        CamPercentEncode(m_sQuality).c_str(), rate.c_str());
   try {
     // The camera ends its lines with bare line feeds: a camera that sends
     // CR LF never completes the head and the stream idles.
     if (!OpenStream(Request(target), "\n\n", kHeadLimit)) return;
     m_reader.ReadUntil("\n\n", kHeadLimit, nullptr);  // the first part's head
-    long held = 0;  // bytes of the current picture (and any read beyond it)
+    long held = 0;                                    // bytes of the current picture (and any read beyond it)
     for (;;) {
       if (StopPending()) return;
       if (held == m_buffer.Size() && !Grow()) {

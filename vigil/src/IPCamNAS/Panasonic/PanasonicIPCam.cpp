@@ -28,21 +28,15 @@ constexpr int kUidBodyLimit = 65536;
 DWORD PtzCapsOf(char code) {
   switch (code) {
     case '1':
-    case '9':
-      return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZPreset;
-    case '2':
-      return qvPTZEnable | qvPTZBuiltin | qvPTZFocus;
-    case '4':
-      return qvPTZEnable | qvPTZBuiltin | qvPTZZoom;
+    case '9': return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZPreset;
+    case '2': return qvPTZEnable | qvPTZBuiltin | qvPTZFocus;
+    case '4': return qvPTZEnable | qvPTZBuiltin | qvPTZZoom;
     case '7':
     case 'F':
-    case 'f':
-      return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
+    case 'f': return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
     case 'D':
-    case 'd':
-      return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPreset;
-    default:
-      return 0;
+    case 'd': return qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPreset;
+    default: return 0;
   }
 }
 

@@ -84,8 +84,7 @@ BOOL PanasonicAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail)
   if (!CamTargetOfRecord(param, &target)) return FALSE;
   char reply[2048] = "";
   BOOL socketFailed = FALSE;
-  if (!CamHttpRead(target.cam, "/Get?Func=Model&Kind=1", reply, sizeof(reply), CamTiming().detectMs,
-                   &socketFailed)) {
+  if (!CamHttpRead(target.cam, "/Get?Func=Model&Kind=1", reply, sizeof(reply), CamTiming().detectMs, &socketFailed)) {
     bOpenSocketFail = socketFailed;
     return FALSE;
   }

@@ -67,8 +67,7 @@ struct PANA_LITE_MODEL_PARAM : LITE_MODEL_PARAM {
 
 constexpr int sm_PanasonicModelCount = pmt_MAX_MODEL_COUNT;
 extern const PANA_LITE_MODEL_PARAM sm_PanasonicModelParam[sm_PanasonicModelCount];
-inline constexpr CamModelRows<PANA_LITE_MODEL_PARAM> kPanasonicModels{sm_PanasonicModelParam,
-                                                                      sm_PanasonicModelCount};
+inline constexpr CamModelRows<PANA_LITE_MODEL_PARAM> kPanasonicModels{sm_PanasonicModelParam, sm_PanasonicModelCount};
 
 extern const IPCamInfoItem kPanasonicInfoRow;
 

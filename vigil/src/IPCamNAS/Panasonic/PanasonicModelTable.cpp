@@ -6,15 +6,16 @@
 namespace {
 
 constexpr DWORD kPtzFull = qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZFocus | qvPTZPreset;
-constexpr DWORD kPtzAutoPan = qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPreset | qvPTZAutoPan;
+constexpr DWORD kPtzAutoPan =
+    qvPTZEnable | qvPTZBuiltin | qvPTZPane | qvPTZTilt | qvPTZZoom | qvPTZPreset | qvPTZAutoPan;
 static_assert(kPtzFull == 127 && kPtzAutoPan == 351, "PTZ bits of the model table");
 
 constexpr PANA_LITE_MODEL_PARAM Row(PanasonicModleTypeEnum type, const char* name, int32_t di, int32_t dout,
                                     const char* videoDesc, IPCamAudioCodec audio, int32_t w, int32_t h, BOOL mega,
                                     DWORD ptz) {
   PANA_LITE_MODEL_PARAM row{};
-  static_cast<LITE_MODEL_PARAM&>(row) = CamModelRow(name, 1, di, dout, videoDesc, audio != 0 ? "G.726" : "N/A", audio,
-                                                    FALSE, w, h, mega, ptz);
+  static_cast<LITE_MODEL_PARAM&>(row) =
+      CamModelRow(name, 1, di, dout, videoDesc, audio != 0 ? "G.726" : "N/A", audio, FALSE, w, h, mega, ptz);
   row.Brand = LITE_BRAND_PANASONIC;
   row.type = type;
   return row;
@@ -30,11 +31,11 @@ struct GroupEntry {
   const char* name;
   bool exact;
 };
-const GroupEntry kUdpGroup[] = {
-    {"BB-HCM511", false}, {"BB-HCM515", false}, {"BB-HCM527", false}, {"BB-HCM547", false}, {"BB-HCM531", false},
-    {"BB-HCM580", false}, {"BB-HCM581", false}, {"BB-HCM701", false}, {"BB-HCM705", false}, {"BB-HCM715", false},
-    {"BB-HCM735", false}, {"BL-C111", false},   {"BL-C131", false},   {"BL-C140", false},   {"BL-C160", false},
-    {"BL-C101", true},    {"BL-C121", false},   {"BL-C210", true},    {"BL-C230", true}};
+const GroupEntry kUdpGroup[] = {{"BB-HCM511", false}, {"BB-HCM515", false}, {"BB-HCM527", false}, {"BB-HCM547", false},
+                                {"BB-HCM531", false}, {"BB-HCM580", false}, {"BB-HCM581", false}, {"BB-HCM701", false},
+                                {"BB-HCM705", false}, {"BB-HCM715", false}, {"BB-HCM735", false}, {"BL-C111", false},
+                                {"BL-C131", false},   {"BL-C140", false},   {"BL-C160", false},   {"BL-C101", true},
+                                {"BL-C121", false},   {"BL-C210", true},    {"BL-C230", true}};
 
 bool InUdpGroup(const char* name) {
   const size_t length = strlen(name);
@@ -163,7 +164,8 @@ int PanasonicSupportedProtocols(const char* modelName) {
 }
 
 BOOL PanasonicGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
-  if (param == nullptr || param->Brand != LITE_BRAND_PANASONIC || kPanasonicModels.PrefixRow(param->ModelName) == nullptr) {
+  if (param == nullptr || param->Brand != LITE_BRAND_PANASONIC ||
+      kPanasonicModels.PrefixRow(param->ModelName) == nullptr) {
     return FALSE;
   }
   return CamWebInterfaceUrl(*param, url, "http://%s/CgiStart?page=Setup", "http://%s:%ld/CgiStart?page=Setup");

@@ -28,14 +28,14 @@ void CPanasonicIPCam::TiltDown() {
 }
 
 void CPanasonicIPCam::ZoomTele() {
-  if (Connected() && ModelIn({pmt_BB_HCM381, pmt_BB_HCE481, pmt_BB_HCM527, pmt_BB_HCM547, pmt_BB_HCM580,
-                              pmt_BB_HCM581, pmt_KX_HCM280A})) {
+  if (Connected() && ModelIn({pmt_BB_HCM381, pmt_BB_HCE481, pmt_BB_HCM527, pmt_BB_HCM547, pmt_BB_HCM580, pmt_BB_HCM581,
+                              pmt_KX_HCM280A})) {
     Send("/Set?Func=Zoom&Kind=1&ZoomMode=4");
   }
 }
 void CPanasonicIPCam::ZoomWide() {
-  if (Connected() && ModelIn({pmt_BB_HCM381, pmt_BB_HCE481, pmt_BB_HCM527, pmt_BB_HCM547, pmt_BB_HCM580,
-                              pmt_BB_HCM581, pmt_KX_HCM280A})) {
+  if (Connected() && ModelIn({pmt_BB_HCM381, pmt_BB_HCE481, pmt_BB_HCM527, pmt_BB_HCM547, pmt_BB_HCM580, pmt_BB_HCM581,
+                              pmt_KX_HCM280A})) {
     Send("/Set?Func=Zoom&Kind=1&ZoomMode=6");
   }
 }
@@ -56,8 +56,8 @@ void CPanasonicIPCam::Home() {
 
 void CPanasonicIPCam::Move(int x, int y) {
   if (!Connected()) return;
-  Send(QvString().Format("/nphControlCamera?Width=320&Height=240&Direction=Direct&NewPosition.x=%d&NewPosition.y=%d",
-                         x, y));
+  Send(QvString().Format("/nphControlCamera?Width=320&Height=240&Direction=Direct&NewPosition.x=%d&NewPosition.y=%d", x,
+                         y));
 }
 
 // A quarter of the picture in from each corner.
@@ -137,6 +137,6 @@ bool CPanasonicIPCam::SetDOLevel(int pin, bool on) {
   if (!Connected()) return false;
   if (pin < 0 || pin + 1 > GetDONum()) return false;
   // The camera takes 0 for an active output.
-  return SwitchOutput(pin, on,
-                      [&](DWORD) { return Send(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1)) != FALSE; });
+  return SwitchOutput(
+      pin, on, [&](DWORD) { return Send(QvString().Format("/Set?Func=Doutput&Kind=1&Data=%d", on ? 0 : 1)) != FALSE; });
 }

@@ -83,8 +83,8 @@ void TakeQualities(const QualityRow (&rows)[N], CAMERA_VIDEO_PARAM* video) {
 
 CAMERA_PARAM_INI AllFlags() {
   CAMERA_PARAM_INI flags;
-  flags.VideoFormatInIni = flags.ResolutionInIni = flags.FramerateInIni = flags.QualityInIni =
-      flags.EnableAudioInIni = TRUE;
+  flags.VideoFormatInIni = flags.ResolutionInIni = flags.FramerateInIni = flags.QualityInIni = flags.EnableAudioInIni =
+      TRUE;
   return flags;
 }
 

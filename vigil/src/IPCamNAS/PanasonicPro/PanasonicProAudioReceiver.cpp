@@ -100,7 +100,8 @@ BOOL CPanasonicProAudioReceiver::Connect(int modelIndex, const char* hostIP, con
 }
 
 QvString CPanasonicProAudioReceiver::Request(const char* what) const {
-  const QvString rtpPort = Rtp() ? QvString().Format("&my_port=%u", static_cast<unsigned>(m_myPort.load())) : QvString();
+  const QvString rtpPort =
+      Rtp() ? QvString().Format("&my_port=%u", static_cast<unsigned>(m_myPort.load())) : QvString();
   // The camera wants the credentials line even when it is empty.
   return QvString().Format(
       "GET /cgi-bin/audio?connect=%s&protocol=%s&mode=in&UID=%u%s HTTP/1.1\r\nHost: %s:%u\r\nAuthorization: Basic "

@@ -54,26 +54,28 @@ void Qualities(CAMERA_VIDEO_PARAM* video, char which) {
       video->QualityNameList = " 0(SuperFine);1(Fine);2;3;4;5(Normal);6;7;8;9(Low)";
       video->QualityValueList = "0;1;2;3;4;5;6;7;8;9";
       break;
-    case 'L':
-      video->QualityNameList = video->QualityValueList = "Fine;Normal;Low";
-      break;
-    default:
-      video->QualityNameList = video->QualityValueList = "SuperFine;Fine;Normal;Low";
-      break;
+    case 'L': video->QualityNameList = video->QualityValueList = "Fine;Normal;Low"; break;
+    default: video->QualityNameList = video->QualityValueList = "SuperFine;Fine;Normal;Low"; break;
   }
 }
 
 const char* QualityOf(char c) {
   switch (c) {
-    case '0': case 'S': case 's': return "SuperFine";
-    case '1': case 'F': case 'f': return "Fine";
+    case '0':
+    case 'S':
+    case 's': return "SuperFine";
+    case '1':
+    case 'F':
+    case 'f': return "Fine";
     case '2': return "2";
     case '3': return "3";
     case '4': return "4";
     case '6': return "6";
     case '7': return "7";
     case '8': return "8";
-    case '9': case 'L': case 'l': return "Low";
+    case '9':
+    case 'L':
+    case 'l': return "Low";
     default: return "Normal";  // '5', 'N', 'n' and anything else
   }
 }
@@ -128,8 +130,8 @@ BOOL ReadNm100(const CamHttpTarget& cam, CAMERA_VIDEO_PARAM* video) {
 }
 
 // The camera's current settings from "/cgi-bin/setdata"; FALSE without an answer.
-BOOL ReadCurrent(const CamHttpTarget& cam, const PANAPRO_LITE_MODEL_PARAM& row, long channel,
-                 CAMERA_VIDEO_PARAM* video, int& fPriority) {
+BOOL ReadCurrent(const CamHttpTarget& cam, const PANAPRO_LITE_MODEL_PARAM& row, long channel, CAMERA_VIDEO_PARAM* video,
+                 int& fPriority) {
   std::vector<char> page(kPageSize, '\0');
   if (!CamHttpRead(cam, "/cgi-bin/setdata", page.data(), kPageSize, CamTiming().recvMs)) return FALSE;
   const char* data = page.data();
@@ -198,8 +200,7 @@ void NewSeriesLists(const PANAPRO_LITE_MODEL_PARAM& row, const char* aspect, con
   } else if (TypeIn(t, {PanasonicPro_WJ_NT314, PanasonicPro_WJ_NT304})) {
     Lists(video, "640x480;320x240", "640;320", kRatesA);
     Qualities(video, 'M');
-  } else if (TypeIn(t, {PanasonicPro_WV_NP304, PanasonicPro_WV_NF302, PanasonicPro_DG_NP304,
-                        PanasonicPro_DG_NF302})) {
+  } else if (TypeIn(t, {PanasonicPro_WV_NP304, PanasonicPro_WV_NF302, PanasonicPro_DG_NP304, PanasonicPro_DG_NF302})) {
     if (mjpeg) {
       Lists(video, "1280x960;640x480;320x240", "1280;640;320", kRatesA);
       Qualities(video, 'J');
@@ -323,8 +324,7 @@ BOOL PanasonicProGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* vi
     }
     result = ReadCurrent(target.cam, row, param->Channel, video, fPriority);
   }
-  if (TypeIn(row.type, {PanasonicPro_WJ_NT304, PanasonicPro_WJ_NT314, PanasonicPro_WJ_GXE500}) &&
-      param->Channel > 1) {
+  if (TypeIn(row.type, {PanasonicPro_WJ_NT304, PanasonicPro_WJ_NT314, PanasonicPro_WJ_GXE500}) && param->Channel > 1) {
     video->bHasAudio = video->bEnableAudio = FALSE;
   }
   NewSeriesLists(row, aspect, imageMode, fPriority, video);

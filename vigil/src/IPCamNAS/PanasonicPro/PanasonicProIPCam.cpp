@@ -192,8 +192,8 @@ CCamDriver::ConnectStep CPanasonicProIPCam::StartReceivers(const LITE_CONNECT_PA
 }
 
 BOOL CPanasonicProIPCam::StartRtsp(DWORD rtspPort, const CAMERA_VIDEO_PARAM& video) {
-  const QvString url = QvString().Format("rtsp://%s:%u/MediaInput/%s", m_HostIP, static_cast<unsigned>(rtspPort),
-                                         m_DefaultVideoFormat);
+  const QvString url =
+      QvString().Format("rtsp://%s:%u/MediaInput/%s", m_HostIP, static_cast<unsigned>(rtspPort), m_DefaultVideoFormat);
   m_pRTSPClient = new CRTSPSourceImp;
   m_pRTSPClient->SetCallbackFunction(DataCallback, this);
   CamRtspWatchMain(*m_pRTSPClient, *this);
@@ -219,8 +219,8 @@ void CPanasonicProIPCam::StartRtp() {
     m_H264Receiver.SetModelSeries(row->series);
     m_H264Receiver.SetModelIsVideoServer(row->IsVideoServer != 0);
     m_H264Receiver.SetVMDArea(m_VMDArea);
-    m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, bufferSize, UID, DataCallback,
-                           this, MotionCallback, GetID());
+    m_H264Receiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, bufferSize, UID, DataCallback, this,
+                           MotionCallback, GetID());
   }
 }
 
@@ -242,8 +242,7 @@ void CPanasonicProIPCam::GetRTSPInfo(int& bSupportRtsp, DWORD& dwRtspPort) {
   bSupportRtsp = 0;
   dwRtspPort = 0;
   const PANAPRO_LITE_MODEL_PARAM* row = Row();
-  if (row == nullptr ||
-      (row->series != PanasonicPro_Series_WV_New && row->series != PanasonicPro_Series_WV_NewEx) ||
+  if (row == nullptr || (row->series != PanasonicPro_Series_WV_New && row->series != PanasonicPro_Series_WV_NewEx) ||
       TypeIn({PanasonicPro_WV_NP1000, PanasonicPro_WV_NP1004, PanasonicPro_WV_NW960, PanasonicPro_WJ_GXE500})) {
     return;
   }
@@ -275,12 +274,13 @@ BOOL CPanasonicProIPCam::GetUID(const char* HostIP, DWORD port, const char* vcod
   const unsigned page = static_cast<unsigned>(GetMsCount());
   QvString request;
   if (newer) {
-    const QvString ch = row->IsVideoServer ? QvString().Format("&ch=%u", static_cast<unsigned>(m_dwCameraIndex))
-                                           : QvString();
+    const QvString ch =
+        row->IsVideoServer ? QvString().Format("&ch=%u", static_cast<unsigned>(m_dwCameraIndex)) : QvString();
     // The camera wants the credentials line even when it is empty.
-    request.Format("GET /cgi-bin/getuid?FILE=2&vcodec=%s&page=%u%s HTTP/1.1\r\nHost: %s:%u\r\nAuthorization: Basic "
-                   "%s\r\n\r\n",
-                   vcodec, page, ch.c_str(), HostIP, static_cast<unsigned>(port), m_Base64Auth);
+    request.Format(
+        "GET /cgi-bin/getuid?FILE=2&vcodec=%s&page=%u%s HTTP/1.1\r\nHost: %s:%u\r\nAuthorization: Basic "
+        "%s\r\n\r\n",
+        vcodec, page, ch.c_str(), HostIP, static_cast<unsigned>(port), m_Base64Auth);
   } else if (m_Base64Auth[0] != '\0') {
     request.Format("GET /cgi-bin/getuid?FILE=uid.html&PAGE=%u HTTP/1.1\r\nAuthorization: Basic %s\r\n\r\n", page,
                    m_Base64Auth);

@@ -110,8 +110,10 @@ BOOL PanasonicProAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   if (CamHttpRead(cam, "/cgi-bin/getinfo?FILE=1", reply, kInfoReplySize, waitMs)) {
     if (!PanasonicProGetOptionsAsString(reply, "NAME", name, sizeof(name))) return FALSE;
     PanasonicProNormalizeModelName(name);
-  } else if (CamHttpRead(cam, QvString().Format("/cgi-bin/getinfo?FILE=caminfo.html&PAGE=%u",
-                                                static_cast<unsigned>(GetMsCount())).c_str(),
+  } else if (CamHttpRead(cam,
+                         QvString()
+                             .Format("/cgi-bin/getinfo?FILE=caminfo.html&PAGE=%u", static_cast<unsigned>(GetMsCount()))
+                             .c_str(),
                          reply, kInfoReplySize, waitMs)) {
     if (!PanasonicProGetOptionsAsString(reply, "NAME", name, sizeof(name))) return FALSE;
     // The older cameras report a longer product name.

@@ -18,7 +18,10 @@ bool HeaderStart(const BYTE* p, int length) { return StartCode(p, length) && ((p
 }  // namespace
 
 CPanasonicProMpeg4Receiver::CPanasonicProMpeg4Receiver()
-    : CCamRtpReceiver(kMpeg4BufferLimit, kMpeg4ReceiveBuffer), m_UID(0), m_ModelSeries(-1), m_ModelIsVideoServer(false) {}
+    : CCamRtpReceiver(kMpeg4BufferLimit, kMpeg4ReceiveBuffer),
+      m_UID(0),
+      m_ModelSeries(-1),
+      m_ModelIsVideoServer(false) {}
 
 CPanasonicProMpeg4Receiver::~CPanasonicProMpeg4Receiver() { Halt(); }
 

@@ -75,7 +75,9 @@ QvString CPanasonicProIPCam::ChannelSuffix() const {
                                                   : QvString();
 }
 
-BOOL CPanasonicProIPCam::SendPtz(const QvString& path) { return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs); }
+BOOL CPanasonicProIPCam::SendPtz(const QvString& path) {
+  return CamHttpSend(Camera(), path.c_str(), CamTiming().recvMs);
+}
 
 void CPanasonicProIPCam::Step(int pan, int tilt) {
   if (!Connected()) return;
@@ -441,7 +443,8 @@ bool CPanasonicProIPCam::SetDOLevel(int pin, bool on) {
     BOOL taken = FALSE;
     if (Series(PanasonicPro_Series_WV_NewEx)) {
       if (GetDONum() > 1) {
-        taken = SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s&alarm_outnum=%d", on ? "open" : "close", pin + 1));
+        taken =
+            SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s&alarm_outnum=%d", on ? "open" : "close", pin + 1));
       } else {
         taken = SendPtz(QvString().Format("/cgi-bin/alarm_out?initial=%s", on ? "open" : "close"));
       }

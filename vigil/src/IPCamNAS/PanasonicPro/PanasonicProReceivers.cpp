@@ -40,8 +40,8 @@ CPanasonicProMjpgReceiver::~CPanasonicProMjpgReceiver() {
   Stop();
 }
 
-void CPanasonicProMjpgReceiver::SetParameters(const QvString& sFramerate, const char* sResolution,
-                                              const char* sQuality, DWORD dwUID) {
+void CPanasonicProMjpgReceiver::SetParameters(const QvString& sFramerate, const char* sResolution, const char* sQuality,
+                                              DWORD dwUID) {
   snprintf(m_sResolution, sizeof(m_sResolution), "%s", sResolution != nullptr ? sResolution : "");
   snprintf(m_sQuality, sizeof(m_sQuality), "%s", sQuality != nullptr ? sQuality : "");
   m_sFramerate = sFramerate;
@@ -54,8 +54,7 @@ void CPanasonicProMjpgReceiver::SetParameters(const QvString& sFramerate, const 
 
 bool CPanasonicProMjpgReceiver::NewSeries() const {
   const PANAPRO_LITE_MODEL_PARAM* row = Row();
-  return row != nullptr &&
-         (row->series == PanasonicPro_Series_WV_New || row->series == PanasonicPro_Series_WV_NewEx);
+  return row != nullptr && (row->series == PanasonicPro_Series_WV_New || row->series == PanasonicPro_Series_WV_NewEx);
 }
 
 QvString CPanasonicProMjpgReceiver::Finish(const QvString& lines) const {
@@ -123,16 +122,15 @@ void CPanasonicProMjpgReceiver::RunStream() {
     const bool oldSeries = row->series == PanasonicPro_Series_WV_Old;
     if (oldSeries) {
       // The camera is switched to push mode on a connection of its own.
-      m_socket.SendStr(Finish(QvString().Format("GET /cgi-bin/syssetup?LIVEMODE=PUSH&UID=%u HTTP/1.1\r\n",
-                                                static_cast<unsigned>(m_UID))));
+      m_socket.SendStr(Finish(
+          QvString().Format("GET /cgi-bin/syssetup?LIVEMODE=PUSH&UID=%u HTTP/1.1\r\n", static_cast<unsigned>(m_UID))));
       ReadLine();
       if (!OpenGuarded(m_HostIP, static_cast<DWORD>(m_Port), CamTiming().connectMs)) return;
       m_socket.SetRecvTimeout(kStreamWaitMs);
       m_reader.Reset();
-      m_socket.SendStr(
-          Finish(QvString().Format("GET /cgi-bin/push?UID=%u&MODE=START&FRAMERATE=%s&PAGE=%u HTTP/1.1\r\n",
-                                   static_cast<unsigned>(m_UID), m_sFramerate.c_str(),
-                                   static_cast<unsigned>(GetMsCount()))));
+      m_socket.SendStr(Finish(QvString().Format("GET /cgi-bin/push?UID=%u&MODE=START&FRAMERATE=%s&PAGE=%u HTTP/1.1\r\n",
+                                                static_cast<unsigned>(m_UID), m_sFramerate.c_str(),
+                                                static_cast<unsigned>(GetMsCount()))));
       char version[32] = "";
       int status = 0;
       if (sscanf(ReadLine().c_str(), "%31s %d", version, &status) != 2 || status != 200) return;
@@ -203,11 +201,11 @@ void CPanasonicProMjpgReceiver::SupportThreadCallbackProc(void* lpParam) {
   auto* self = static_cast<CPanasonicProMjpgReceiver*>(lpParam);
   if (self == nullptr || !self->NewSeries()) return;
   // No answer is read; a failed one is skipped, the next comes 30 s later.
-  CamSendWithoutAnswer(self->m_HostIP, self->m_Port,
-                       self->Finish(QvString().Format(
-                           "GET /cgi-bin/keep_alive?mode=jpeg&protocol=http&UID=%u&ch=%ld HTTP/1.0\r\nHost: %s:%u\r\n",
-                           static_cast<unsigned>(self->m_UID), self->m_Channel, self->m_HostIP,
-                           static_cast<unsigned>(self->m_Port))));
+  CamSendWithoutAnswer(
+      self->m_HostIP, self->m_Port,
+      self->Finish(QvString().Format(
+          "GET /cgi-bin/keep_alive?mode=jpeg&protocol=http&UID=%u&ch=%ld HTTP/1.0\r\nHost: %s:%u\r\n",
+          static_cast<unsigned>(self->m_UID), self->m_Channel, self->m_HostIP, static_cast<unsigned>(self->m_Port))));
 }
 
 BOOL CPanasonicProMjpgReceiver::Disconnect() {

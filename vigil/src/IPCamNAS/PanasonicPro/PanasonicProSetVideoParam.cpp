@@ -54,23 +54,18 @@ void ToStreamQuality(QvString& quality) {
 int JpegQualityDigit(const QvString& quality) {
   switch (quality.empty() ? '\0' : quality[0]) {
     case '0':
-    case 'S':
-      return 0;
+    case 'S': return 0;
     case '1':
-    case 'F':
-      return 1;
+    case 'F': return 1;
     case '9':
-    case 'L':
-      return 9;
+    case 'L': return 9;
     case '2':
     case '3':
     case '4':
     case '6':
     case '7':
-    case '8':
-      return quality[0] - '0';
-    default:
-      return 5;  // '5', 'N' and anything else
+    case '8': return quality[0] - '0';
+    default: return 5;  // '5', 'N' and anything else
   }
 }
 
@@ -85,9 +80,9 @@ int Refresh(const QvString& rate) {
 
 // The old WV-NM100: one combined order.
 bool SendNm100(const CamHttpTarget& cam, const CAMERA_VIDEO_PARAM& video) {
-  const QvString refresh =
-      video.FramerateValue.empty() ? QvString("jpeg_refresh=300")
-                                   : QvString().Format("jpeg_refresh=%d", Refresh(video.FramerateValue));
+  const QvString refresh = video.FramerateValue.empty()
+                               ? QvString("jpeg_refresh=300")
+                               : QvString().Format("jpeg_refresh=%d", Refresh(video.FramerateValue));
   const QvString& size = video.ResolutionValue;
   const QvString& quality = video.QualityValue;
   QvString mode, sizePart, qualityPart;
@@ -144,11 +139,11 @@ bool SendNewSeries(const CamHttpTarget& cam, const PANAPRO_LITE_MODEL_PARAM& row
     ok = CamHttpSend(cam, path.c_str(), waitMs) != FALSE;
   }
   QvString priority;
-  if (ok && TypeIn(row.type, {PanasonicPro_WV_NP502, PanasonicPro_WV_NW502, PanasonicPro_WV_SC385,
-                              PanasonicPro_WV_SW395, PanasonicPro_WV_SP102, PanasonicPro_WV_SP105,
-                              PanasonicPro_WV_SP302, PanasonicPro_WV_SP305, PanasonicPro_WV_SP306,
-                              PanasonicPro_WV_SF332, PanasonicPro_WV_SF335, PanasonicPro_WV_SF336,
-                              PanasonicPro_DG_SF334, PanasonicPro_WJ_GXE500})) {
+  if (ok &&
+      TypeIn(row.type, {PanasonicPro_WV_NP502, PanasonicPro_WV_NW502, PanasonicPro_WV_SC385, PanasonicPro_WV_SW395,
+                        PanasonicPro_WV_SP102, PanasonicPro_WV_SP105, PanasonicPro_WV_SP302, PanasonicPro_WV_SP305,
+                        PanasonicPro_WV_SP306, PanasonicPro_WV_SF332, PanasonicPro_WV_SF335, PanasonicPro_WV_SF336,
+                        PanasonicPro_DG_SF334, PanasonicPro_WJ_GXE500})) {
     const bool both = strstr(row.VideoCodecDesc, "MPEG4") != nullptr && strstr(row.VideoCodecDesc, "H264") != nullptr;
     if (both && (video.VideoFormatValue == COMPRESS_MPEG4 || video.VideoFormatValue == COMPRESS_H264)) {
       ok = CamHttpSend(cam,

@@ -124,12 +124,12 @@ void CPixordIPCam::OnFocus(const char* word) {
 }
 
 void CPixordIPCam::PresetOrder(const char* what, BYTE number) {
-  CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-              QvString()
-                  .Format("/cgi-bin/admin/ptz.cgi?action=ptz_play&ch=%d&cmd=%s&point=%d", ChannelIndex(), what,
-                          number + 1)
-                  .c_str(),
-              CamTiming().recvMs);
+  CamHttpSend(
+      CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+      QvString()
+          .Format("/cgi-bin/admin/ptz.cgi?action=ptz_play&ch=%d&cmd=%s&point=%d", ChannelIndex(), what, number + 1)
+          .c_str(),
+      CamTiming().recvMs);
 }
 
 void CPixordIPCam::SetPreset(BYTE number, const char* name) {
@@ -172,10 +172,11 @@ BOOL CPixordIPCam::SyncPresetPoint() {
 
 bool CPixordIPCam::SetDOLevel(int pin, bool level) {
   if (GetChStatus() == qvCamDisconnect || GetDONum() <= 0) return false;
-  return CamHttpSend(
-             CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
-             QvString().Format("%s?action=update&Output.O%02d.Status=%s", kParamPage, pin, level ? "high" : "low").c_str(),
-             CamTiming().recvMs) != FALSE;
+  return CamHttpSend(CamHttpTarget{m_HostIP, m_Port, m_Base64Auth},
+                     QvString()
+                         .Format("%s?action=update&Output.O%02d.Status=%s", kParamPage, pin, level ? "high" : "low")
+                         .c_str(),
+                     CamTiming().recvMs) != FALSE;
 }
 
 bool CPixordIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
@@ -336,8 +337,9 @@ BOOL CPixordIPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int l
     QV_ASSERT_FAILF("Pixord model index %d", m_ModelIndex);
     return FALSE;
   }
-  *type = frame != nullptr && length > 0 ? CamVideoFrameType(m_CompressType, frame, length, CAM_MPEG4_HEADERS_OR_INTRA_B6)
-                                         : kPACKET_TYPE_NONE;
+  *type = frame != nullptr && length > 0
+              ? CamVideoFrameType(m_CompressType, frame, length, CAM_MPEG4_HEADERS_OR_INTRA_B6)
+              : kPACKET_TYPE_NONE;
   return *type != kPACKET_TYPE_NONE;
 }
 

@@ -43,7 +43,6 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_PIXORD}, 1, "Pixord brand"};
   static constexpr const auto& kModels = kPixordModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // "Output.ONN.Status=high" or "low" for pin NN of a model with outputs.
@@ -118,7 +117,7 @@ class CPixordIPCam : public CCamDriver, public CamDriverFactory<CPixordIPCam> {
   CRTSPSourceImp m_rtspClient;
   CRTSPSourceImp m_rtspClient2;
   CPixordIOHandler m_IOHandler;
-  DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
+  DWORD m_dwAudioCodec;  // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
   int m_RTSPPort;
   CCamEveryNth m_qcifPacer{3};  // the second client's thread only

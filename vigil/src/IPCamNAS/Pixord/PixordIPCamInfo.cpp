@@ -24,9 +24,8 @@ constexpr int kShortValueSize = 8;
 const CamOptionRule kTextRule{false, " \r\n", '=', " ", "\r\n"};
 const CamOptionRule kIntRule{false, " \r\n", '=', " ", "\r\n;"};
 
-constexpr LITE_MODEL_PARAM Row(const char* name, int32_t di, int32_t dout, const char* videoDesc,
-                               const char* audioDesc, IPCamAudioCodec audio, int32_t width, int32_t height, BOOL mega,
-                               DWORD ptz) {
+constexpr LITE_MODEL_PARAM Row(const char* name, int32_t di, int32_t dout, const char* videoDesc, const char* audioDesc,
+                               IPCamAudioCodec audio, int32_t width, int32_t height, BOOL mega, DWORD ptz) {
   LITE_MODEL_PARAM row = CamModelRow(name, 1, di, dout, videoDesc, audioDesc, audio, FALSE, width, height, mega, ptz,
                                      qvVideoCodecMJPEG, FALSE);
   row.Brand = LITE_BRAND_PIXORD;

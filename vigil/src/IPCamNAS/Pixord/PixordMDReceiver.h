@@ -26,8 +26,8 @@ class CPixordMDReceiver : public CCamStreamReceiver {
 
   // FALSE when running or for a host or credentials not terminated within
   // 128 bytes.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long ID);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long ID);
 
   // The motion state one part gives.
   static BOOL MotionOf(const char* part);

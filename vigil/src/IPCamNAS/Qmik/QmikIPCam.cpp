@@ -306,8 +306,8 @@ BOOL CQmikIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
                   "/cgi-bin/admin/param?action=update&Image.I0.MPEG4.Resolution=320x240"
                   "&Image.I0.MPEG4.RateControl.MaxCompression=30&Image.I0.MPEG4.RateControl.MinCompression=30",
                   kPageMs);
-      return m_subStream1_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, 4,
-                                                1, CIFDataCallback, QCIFDataCallback, this);
+      return m_subStream1_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, 4, 1,
+                                                CIFDataCallback, QCIFDataCallback, this);
     }
     QV_ASSERT_FAILF("Qmik sub-stream beside %s", m_DefaultVideoFormat);
     return FALSE;

@@ -40,7 +40,6 @@ class CQmikIPCam : public CCamDriver, public CamDriverFactory<CQmikIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_QMIK, LITE_BRAND_LEVELONE}, 2, "Qmik brand"};
   static constexpr const auto& kModels = kQmikModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int pin, bool on) override;

@@ -109,10 +109,8 @@ bool CQmikMDReceiver::WaitForAttempt(DWORD& prevTime) {
 }
 
 void CQmikMDReceiver::RunStream() {
-  if (m_ModelSeries == QMIK_SERIES_MEGA)
-    RunMega();
-  else
-    RunVga();
+  if (m_ModelSeries == QMIK_SERIES_MEGA) RunMega();
+  else RunVga();
 }
 
 void CQmikMDReceiver::RunVga() {
@@ -186,7 +184,8 @@ void CQmikMDReceiver::RunMega() {
             QmikMDGetMultiOptionsAsString(block.c_str(), "threshold", thresholds, sizeof(thresholds))) {
           const int nLevels = sscanf(levels, "%d;%d;%d", &level[0], &level[1], &level[2]);
           const int nThresholds = sscanf(thresholds, "%d;%d;%d", &m_iThreshold[0], &m_iThreshold[1], &m_iThreshold[2]);
-          for (int i = 0; i < 3 && nLevels == 3 && nThresholds == 3 && !motion; ++i) motion = level[i] > m_iThreshold[i];
+          for (int i = 0; i < 3 && nLevels == 3 && nThresholds == 3 && !motion; ++i)
+            motion = level[i] > m_iThreshold[i];
         }
         Report(motion);
       }

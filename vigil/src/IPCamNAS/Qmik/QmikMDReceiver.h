@@ -39,8 +39,8 @@ class CQmikMDReceiver : public CCamReceiver {
 
   // FALSE when running or the host or credentials have no NUL within 128
   // bytes; else starts the worker.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long ID);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long ID);
   BOOL Disconnect() { return Stop(); }
   // Reads the windows of a VGA camera; FALSE when it does not answer.
   BOOL GetIsMotionRegion();

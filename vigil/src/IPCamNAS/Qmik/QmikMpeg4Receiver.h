@@ -29,8 +29,7 @@ class CQmikMpeg4Receiver : public CCamStreamReceiver {
   // bytes, or when the buffer cannot be had; else starts the worker.
   BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
                eCompressType compressType, DWORD dwHTTPViewerPort, DWORD dwHTTPViewerPort2, fnDataCallback fn,
-               LPVOID context, fnDataCallback subStreamCIFfn, fnDataCallback subStreamQCIFfn,
-               LPVOID subStreamContext);
+               LPVOID context, fnDataCallback subStreamCIFfn, fnDataCallback subStreamQCIFfn, LPVOID subStreamContext);
 
  private:
   void RunStream() override;

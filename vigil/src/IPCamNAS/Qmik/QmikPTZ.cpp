@@ -19,10 +19,8 @@ constexpr double kMoveStopMs = 800.0;
 QvString EscapeName(const char* name) {
   QvString out;
   for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == ' ')
-      out += "%20";
-    else
-      out += *p;
+    if (*p == ' ') out += "%20";
+    else out += *p;
     if (out.size() > 249) break;
   }
   return out;

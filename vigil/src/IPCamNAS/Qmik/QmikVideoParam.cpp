@@ -254,8 +254,8 @@ int MjpegCompression(const QvString& quality) {
 BOOL SetVga(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera& cam) {
   const int n = Encoder(param);
   char reply[1024] = "";
-  if (!CamHttpRead(cam.cam, "/cgi-bin/operator/param?action=list&group=Layout.DefaultVideoFormat", reply,
-                   sizeof(reply), CamTiming().recvMs))
+  if (!CamHttpRead(cam.cam, "/cgi-bin/operator/param?action=list&group=Layout.DefaultVideoFormat", reply, sizeof(reply),
+                   CamTiming().recvMs))
     return FALSE;
   const QvString format = Value(reply, "Layout.DefaultVideoFormat", 16);
   if (!format.empty()) {
@@ -263,12 +263,12 @@ BOOL SetVga(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera& 
     if (v->VideoFormatValue != current) {
       const bool mjpeg = v->VideoFormatValue == COMPRESS_MJPEG;
       // A format change is sent alone; the camera restarts its encoder.
-      const BOOL ok = CamHttpSend(cam.cam,
-                                  QvString()
-                                      .Format("/cgi-bin/admin/param?action=update&Layout.DefaultVideoFormat=%s",
-                                              mjpeg ? "mjpeg" : "mpeg4")
-                                      .c_str(),
-                                  CamTiming().recvMs);
+      const BOOL ok = CamHttpSend(
+          cam.cam,
+          QvString()
+              .Format("/cgi-bin/admin/param?action=update&Layout.DefaultVideoFormat=%s", mjpeg ? "mjpeg" : "mpeg4")
+              .c_str(),
+          CamTiming().recvMs);
       std::this_thread::sleep_for(std::chrono::milliseconds(kFormatSwitchWaitMs));
       return ok;
     }
@@ -287,18 +287,20 @@ BOOL SetVga(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera& 
         target = q;
       }
     }
-    request.Format("/cgi-bin/admin/param?action=update&Image.I%d.MPEG4.Resolution=%s&Image.I%d.MPEG4.FPS=%s"
-                   "&Image.I%d.MPEG4.RateControl.Mode=%s",
-                   n, Q(v->ResolutionValue).c_str(), n, Q(v->FramerateValue).c_str(), n, mode.c_str());
-    if (mode == "cbr" && target > 63) request += QvString().Format("&Image.I%d.MPEG4.RateControl.TargetBitrate=%d", n, target);
+    request.Format(
+        "/cgi-bin/admin/param?action=update&Image.I%d.MPEG4.Resolution=%s&Image.I%d.MPEG4.FPS=%s"
+        "&Image.I%d.MPEG4.RateControl.Mode=%s",
+        n, Q(v->ResolutionValue).c_str(), n, Q(v->FramerateValue).c_str(), n, mode.c_str());
+    if (mode == "cbr" && target > 63)
+      request += QvString().Format("&Image.I%d.MPEG4.RateControl.TargetBitrate=%d", n, target);
     request += QvString().Format(
         "&Image.I%d.MPEG4.RateControl.MaxCompression=%d&Image.I%d.MPEG4.RateControl.MinCompression=%d", n, maxC, n,
         minC);
   } else {
-    request.Format("/cgi-bin/admin/param?action=update&Image.I%d.MJPEG.Resolution=%s&Image.I%d.MJPEG.FPS=%s"
-                   "&Image.I%d.MJPEG.Compression=%d&General.Network.RTSP.Enabled=0",
-                   n, Q(v->ResolutionValue).c_str(), n, Q(v->FramerateValue).c_str(), n,
-                   MjpegCompression(v->QualityValue));
+    request.Format(
+        "/cgi-bin/admin/param?action=update&Image.I%d.MJPEG.Resolution=%s&Image.I%d.MJPEG.FPS=%s"
+        "&Image.I%d.MJPEG.Compression=%d&General.Network.RTSP.Enabled=0",
+        n, Q(v->ResolutionValue).c_str(), n, Q(v->FramerateValue).c_str(), n, MjpegCompression(v->QualityValue));
   }
   if (request.size() >= kVgaRequestSize) return FALSE;
   const BOOL ok = CamHttpSend(cam.cam, request.c_str(), CamTiming().recvMs);
@@ -330,9 +332,9 @@ BOOL SetMega(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera&
   static const char* const kCodec[3] = {"H264", "MPEG4", "MJPEG"};
   QvString request = "/cgi-bin/admin/param?action=update";
   if (k >= 0) {
-    request += QvString().Format("&Image.I%d.Resolution=%s&Image.I%d.FPS=%s&Image.I%d.%s.Quality.Mode=%s", k,
-                                 Q(v->ResolutionValue).c_str(), k, Q(v->FramerateValue).c_str(), k, kCodec[k],
-                                 mode.c_str());
+    request +=
+        QvString().Format("&Image.I%d.Resolution=%s&Image.I%d.FPS=%s&Image.I%d.%s.Quality.Mode=%s", k,
+                          Q(v->ResolutionValue).c_str(), k, Q(v->FramerateValue).c_str(), k, kCodec[k], mode.c_str());
     if (mode == "cbr" && k != 2)
       request += QvString().Format("&Image.I%d.%s.Quality.BitRate=%s", k, kCodec[k], Q(bitrate).c_str());
     if (mode == "vbr") request += QvString().Format("&Image.I%d.%s.Quality.Quant=%d", k, kCodec[k], quant);
@@ -352,18 +354,20 @@ BOOL SetMega(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v, const QmikCamera&
 
 }  // namespace
 
-// Kept as code, not a table: the keys carry the channel's encoder and the codec read from the camera; three MEGA models ask a second page, with a stored format only.
+// Kept as code, not a table: the keys carry the channel's encoder and the codec read from the camera; three MEGA models
+// ask a second page, with a stored format only.
 BOOL QmikGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;
   return QmikGetSeries(connParam) == QMIK_SERIES_MEGA ? GetMega(connParam, videoParam, cam)
-                                                        : GetVga(connParam, videoParam, cam);
+                                                      : GetVga(connParam, videoParam, cam);
 }
 
-// Kept as code, not a table: the camera's format is read first and a change sent alone; the order's parts follow the quality's kind and the camera's audio answer.
+// Kept as code, not a table: the camera's format is read first and a change sent alone; the order's parts follow the
+// quality's kind and the camera's audio answer.
 BOOL QmikSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   QmikCamera cam;
   if (videoParam == nullptr || !Open(connParam, &cam)) return FALSE;
   return QmikGetSeries(connParam) == QMIK_SERIES_MEGA ? SetMega(connParam, videoParam, cam)
-                                                        : SetVga(connParam, videoParam, cam);
+                                                      : SetVga(connParam, videoParam, cam);
 }

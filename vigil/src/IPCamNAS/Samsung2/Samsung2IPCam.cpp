@@ -38,7 +38,9 @@ BOOL CSamsung2IPCam::Send(const QvString& path) {
 
 void CSamsung2IPCam::Ptz(const char* path) { Send(path); }
 
-void CSamsung2IPCam::Move(int x, int y) { Send(QvString().Format("/ptz.cgi?move=powerptz&x=%d&y=%d&zoom=0", 2 * x, 2 * y)); }
+void CSamsung2IPCam::Move(int x, int y) {
+  Send(QvString().Format("/ptz.cgi?move=powerptz&x=%d&y=%d&zoom=0", 2 * x, 2 * y));
+}
 
 bool CSamsung2IPCam::SetDOLevel(int pin, bool on) {
   if (GetChStatus() == qvCamDisconnect || pin < 0 || pin + 1 > GetDONum()) return false;
@@ -128,9 +130,7 @@ bool CSamsung2IPCam::ChooseStream(eCompressType format, const char*& codecOrder)
       m_ConnectMedia = "h264";
       return true;
     }
-    default:
-      QV_ASSERT_FAILF("Samsung2 camera %ld: stored format %d", GetID(), format);
-      return false;
+    default: QV_ASSERT_FAILF("Samsung2 camera %ld: stored format %d", GetID(), format); return false;
   }
 }
 
@@ -216,9 +216,7 @@ BOOL CSamsung2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_MJPEG:
-      *type = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_MJPEG: *type = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4: {
       const bool header = frame != nullptr && length >= 4 && frame[0] == 0 && frame[1] == 0 && frame[2] == 1;
       if (header && (frame[3] == 0xB0 || frame[3] == 0xB3)) {
@@ -231,11 +229,10 @@ BOOL CSamsung2IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int
       break;
     }
     case COMPRESS_H264:
-      *type = frame != nullptr && length > 0 ? static_cast<PacketType>(H264FrameType(frame, length)) : kPACKET_TYPE_NONE;
+      *type =
+          frame != nullptr && length > 0 ? static_cast<PacketType>(H264FrameType(frame, length)) : kPACKET_TYPE_NONE;
       break;
-    default:
-      *type = kPACKET_TYPE_NONE;
-      break;
+    default: *type = kPACKET_TYPE_NONE; break;
   }
   return *type != kPACKET_TYPE_NONE;
 }

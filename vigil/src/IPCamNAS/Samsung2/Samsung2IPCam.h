@@ -37,7 +37,6 @@ class CSamsung2IPCam : public CCamDriver, public CamDriverFactory<CSamsung2IPCam
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SAMSUNG}, 1, "Samsung2 brand"};
   static constexpr const auto& kModels = kSamsung2Models;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0); a state already set is not sent again.

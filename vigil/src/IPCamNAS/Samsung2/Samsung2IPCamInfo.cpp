@@ -121,8 +121,8 @@ BOOL Samsung2GetOptionsAsString(const char* text, const char* key, char* value) 
   return CamOptionString(text, key, value, 32, kLine);
 }
 
-BOOL Samsung2Digest(const char* host, long port, const char* user, const char* password, const char* path,
-                    char* body, int bodySize, DWORD recvMs, BOOL* socketFailed) {
+BOOL Samsung2Digest(const char* host, long port, const char* user, const char* password, const char* path, char* body,
+                    int bodySize, DWORD recvMs, BOOL* socketFailed) {
   CHttpHelper http;
   http.SetAddressPort(host, static_cast<DWORD>(port));
   http.SetUserPassword(user, password);
@@ -175,7 +175,8 @@ BOOL Samsung2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
   const DWORD wait = CamTiming().detectMs;
   char reply[4096] = "";
   char standard[32] = "";
-  if (!Samsung2Digest(param->HostIP, param->Port, param->UserName, param->Password, kAbout, reply, sizeof(reply), wait) ||
+  if (!Samsung2Digest(param->HostIP, param->Port, param->UserName, param->Password, kAbout, reply, sizeof(reply),
+                      wait) ||
       !Samsung2GetOptionsAsString(reply, "broadcasting", standard)) {
     return FALSE;
   }
@@ -226,9 +227,21 @@ BOOL Samsung2GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
 
   const char* keys[3] = {nullptr, nullptr, nullptr};
   switch (video->VideoFormatValue) {
-    case COMPRESS_MPEG4: keys[0] = "m4_resolution"; keys[1] = "m4_frate"; keys[2] = "mpeg4_bitrate"; break;
-    case COMPRESS_MJPEG: keys[0] = "mp_resolution"; keys[1] = "mp_frate"; keys[2] = "mjpeg_bitrate"; break;
-    case COMPRESS_H264: keys[0] = "h4_resolution"; keys[1] = "h4_frate"; keys[2] = "h264_bitrate"; break;
+    case COMPRESS_MPEG4:
+      keys[0] = "m4_resolution";
+      keys[1] = "m4_frate";
+      keys[2] = "mpeg4_bitrate";
+      break;
+    case COMPRESS_MJPEG:
+      keys[0] = "mp_resolution";
+      keys[1] = "mp_frate";
+      keys[2] = "mjpeg_bitrate";
+      break;
+    case COMPRESS_H264:
+      keys[0] = "h4_resolution";
+      keys[1] = "h4_frate";
+      keys[2] = "h264_bitrate";
+      break;
     default: QV_ASSERT_FAILF("Samsung2 camera: format %d", video->VideoFormatValue); break;
   }
   char values[3][32] = {"", "", ""};
@@ -267,27 +280,31 @@ BOOL Samsung2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
     case COMPRESS_MPEG4:
       if (both && strstr(param->ModelName, "SNC-M300") != nullptr) {
         if (video->FramerateValue == "0") {
-          path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=%s&mp_frate=0&m4_frate=0"
-                      "&mpeg4_bitrate=%s",
-                      res.c_str(), quality.c_str());
+          path.Format(
+              "/cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=%s&mp_frate=0&m4_frate=0"
+              "&mpeg4_bitrate=%s",
+              res.c_str(), quality.c_str());
         } else {
-          path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=%s&m4_frate=%s"
-                      "&mpeg4_bitrate=%s",
-                      res.c_str(), rate.c_str(), quality.c_str());
+          path.Format(
+              "/cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=%s&m4_frate=%s"
+              "&mpeg4_bitrate=%s",
+              res.c_str(), rate.c_str(), quality.c_str());
         }
       } else if (both) {
         path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=%s&m4_frate=%s&mpeg4_bitrate=%s",
                     res.c_str(), rate.c_str(), quality.c_str());
       } else {
-        path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1"
-                    "&m4_frate=1&mpeg4_bitrate=%s",
-                    quality.c_str());
+        path.Format(
+            "/cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1"
+            "&m4_frate=1&mpeg4_bitrate=%s",
+            quality.c_str());
       }
       break;
     case COMPRESS_H264:
-      path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=%s&h4_frate=%s"
-                  "&h264_bitrate=%s",
-                  res.c_str(), rate.c_str(), quality.c_str());
+      path.Format(
+          "/cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=%s&h4_frate=%s"
+          "&h264_bitrate=%s",
+          res.c_str(), rate.c_str(), quality.c_str());
       break;
     default:
       QV_ASSERT_FAILF("Samsung2 camera: format %d", video->VideoFormatValue);

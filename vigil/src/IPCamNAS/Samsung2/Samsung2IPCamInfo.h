@@ -51,5 +51,5 @@ BOOL Samsung2SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
 // A Digest-authorised GET of the camera in the record's account (receive
 // wait recvMs): the body into body (bodySize bytes) when body is set;
 // TRUE for status 200. *socketFailed (may be null): no connection.
-BOOL Samsung2Digest(const char* host, long port, const char* user, const char* password, const char* path,
-                    char* body, int bodySize, DWORD recvMs, BOOL* socketFailed = nullptr);
+BOOL Samsung2Digest(const char* host, long port, const char* user, const char* password, const char* path, char* body,
+                    int bodySize, DWORD recvMs, BOOL* socketFailed = nullptr);

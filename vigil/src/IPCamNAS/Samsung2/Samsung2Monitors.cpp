@@ -49,8 +49,8 @@ std::string CSamsung2EventReader::AuthorisedRequest(const std::string& path, con
   std::string cnonce = clientNonce;
   // A challenge the account cannot answer still gets the request, with an
   // empty response: the camera refuses it and the monitor tries again later.
-  if (!CHttpHelper::GenerateResponseToServer(user, password, challenge, realm, nonce, nc, &cnonce[0], qop,
-                                             path.c_str(), method, response)) {
+  if (!CHttpHelper::GenerateResponseToServer(user, password, challenge, realm, nonce, nc, &cnonce[0], qop, path.c_str(),
+                                             method, response)) {
     response[0] = '\0';
   }
   char line[2048];

@@ -141,8 +141,7 @@ void CSVNPDevice::EncLoginData(SVNP_REQ_LOGIN& login, const SvnpLoginKeys& keys)
   }
 }
 
-void CSVNPDevice::BuildTalkPacket(const BYTE* data, int count, uint16_t sequence,
-                                  BYTE (&out)[kSvnpTalkPacketSize]) {
+void CSVNPDevice::BuildTalkPacket(const BYTE* data, int count, uint16_t sequence, BYTE (&out)[kSvnpTalkPacketSize]) {
   memset(out, 0, sizeof(out));
   out[0] = 1;  // major version; minor 0
   SvnpPut32(out + 2, static_cast<uint32_t>(count));
@@ -151,7 +150,8 @@ void CSVNPDevice::BuildTalkPacket(const BYTE* data, int count, uint16_t sequence
   SvnpPut32(out + 14, 1);  // marker
   SvnpPut16(out + 34, sequence);
   SvnpPut32(out + 38, 2);  // media session
-  if (data != nullptr && count > 0) memcpy(out + kSvnpTalkHeaderSize, data, static_cast<size_t>(std::min(count, kTalkPayload)));
+  if (data != nullptr && count > 0)
+    memcpy(out + kSvnpTalkHeaderSize, data, static_cast<size_t>(std::min(count, kTalkPayload)));
 }
 
 void CSVNPDevice::ClearState() {

@@ -83,16 +83,12 @@ class CSVNPDevice {
   static bool IsValidHeader(const SVNP_HEADER& header) { return header.length <= kSvnpMaxLength; }
   static bool IsValidHeader(const SVNP_MEDIA_HEADER& header) { return header.payload_length <= kSvnpMaxLength; }
   static bool IsValidHeader(const SVNP_MEDIA_VIDEO_HEADER& header) { return header.frame_size <= kSvnpMaxLength; }
-  static bool IsValidHeader(const SVNP_MEDIA_AUDIO_HEADER& header) {
-    return header.frame_size <= kSvnpMaxAudioFrame;
-  }
+  static bool IsValidHeader(const SVNP_MEDIA_AUDIO_HEADER& header) { return header.frame_size <= kSvnpMaxAudioFrame; }
   // Scrambles id and password (all 21 bytes of each) in place.
   static void EncLoginData(SVNP_REQ_LOGIN& login, const SvnpLoginKeys& keys);
   // One step of the scrambling key: shifted left, the inverse of the bit
   // that left coming in at bit 0.
-  static uint8_t KeyStep(uint8_t key) {
-    return static_cast<uint8_t>(((key << 1) & 0xFF) | (((key >> 7) & 1) ^ 1));
-  }
+  static uint8_t KeyStep(uint8_t key) { return static_cast<uint8_t>(((key << 1) & 0xFF) | (((key >> 7) & 1) ^ 1)); }
   // The talk packet for count payload bytes with frame number sequence.
   static void BuildTalkPacket(const BYTE* data, int count, uint16_t sequence, BYTE (&out)[kSvnpTalkPacketSize]);
 

@@ -112,17 +112,10 @@ void CSVNPReceiver2::SetObjID(int type, int channel, const BYTE* id) {
   if (id == nullptr || (channel != 1 && channel != 2)) return;
   BYTE* target = nullptr;
   switch (type) {
-    case SVNP_OTYPE_ALARM_IN:
-      target = channel == 1 ? m_sObjIDAlarmIn1 : m_sObjIDAlarmIn2;
-      break;
-    case SVNP_OTYPE_CHANNEL:
-      target = channel == 1 ? m_sObjIDCh1 : m_sObjIDCh2;
-      break;
-    case SVNP_OTYPE_ALARM_OUT:
-      target = channel == 1 ? m_sObjIDAlarmOut1 : m_sObjIDAlarmOut2;
-      break;
-    default:
-      return;
+    case SVNP_OTYPE_ALARM_IN: target = channel == 1 ? m_sObjIDAlarmIn1 : m_sObjIDAlarmIn2; break;
+    case SVNP_OTYPE_CHANNEL: target = channel == 1 ? m_sObjIDCh1 : m_sObjIDCh2; break;
+    case SVNP_OTYPE_ALARM_OUT: target = channel == 1 ? m_sObjIDAlarmOut1 : m_sObjIDAlarmOut2; break;
+    default: return;
   }
   memcpy(target, id, kSvnpObjectIdSize);
 }
@@ -134,14 +127,10 @@ void CSVNPReceiver2::SetVideoSetting(int channel, const SVNP_VIDEO_SETTING& sett
 
 const BYTE* CSVNPReceiver2::StreamObject(eCompressType type) const {
   switch (type) {
-    case COMPRESS_MJPEG:
-      return m_sObjIDMJPEG;
-    case COMPRESS_MPEG4:
-      return m_sObjIDMPEG4;
-    case COMPRESS_H264:
-      return m_sObjIDH264;
-    default:
-      return nullptr;
+    case COMPRESS_MJPEG: return m_sObjIDMJPEG;
+    case COMPRESS_MPEG4: return m_sObjIDMPEG4;
+    case COMPRESS_H264: return m_sObjIDH264;
+    default: return nullptr;
   }
 }
 
@@ -253,9 +242,9 @@ void CSVNPReceiver2::OnResponse(SVNP_RESPONSE* response) {
         const long long at = kSvnpObjectListHead + static_cast<long long>(i) * kSvnpObjectRecordSize;
         if (at + kSvnpObjectRecordSize > length) break;
         const BYTE* record = body + at;
-        const std::string name(reinterpret_cast<const char*>(record + kSvnpObjectNameOffset),
-                               strnlen(reinterpret_cast<const char*>(record + kSvnpObjectNameOffset),
-                                       kSvnpObjectNameSize));
+        const std::string name(
+            reinterpret_cast<const char*>(record + kSvnpObjectNameOffset),
+            strnlen(reinterpret_cast<const char*>(record + kSvnpObjectNameOffset), kSvnpObjectNameSize));
         BYTE* target = name.find("Video0") != std::string::npos   ? m_sObjIDMJPEG
                        : name.find("Video1") != std::string::npos ? m_sObjIDH264
                        : name.find("Video2") != std::string::npos ? m_sObjIDMPEG4
@@ -375,7 +364,8 @@ void CSVNPReceiver2::RunStream() {
     int pause = 0;
     if (m_SVNPDevice.TakePending(&pause) && pause > 0) SleepMs(static_cast<DWORD>((pause + 999) / 1000));
     const int read = m_SVNPDevice.ReceiveMediaPacket(packet);
-    if (packet.stHeader.payload_length > kSvnpMaxLength) AbnormalSize(m_modelName, "Video", packet.stHeader.payload_length);
+    if (packet.stHeader.payload_length > kSvnpMaxLength)
+      AbnormalSize(m_modelName, "Video", packet.stHeader.payload_length);
     if (read == 0) HandleMedia(packet);
     ServeDevice();
     SleepMs(1);

@@ -27,14 +27,16 @@ QvString Samsung5AuthorizedRequest(const char* host, const char* user, const cha
                                         response);
   QvString request;
   if (style == SAMSUNG5_DIGEST_IO) {
-    request.Format("GET %s HTTP/1.0\r\nAuthorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", "
-                   "uri=\"%s\", response=\"%s\", qop=%s, nc=%s, cnonce=\"%s\"\r\n\r\n",
-                   path, user, realm, nonce, path, response, qop, nc, cnonce);
+    request.Format(
+        "GET %s HTTP/1.0\r\nAuthorization: Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", "
+        "uri=\"%s\", response=\"%s\", qop=%s, nc=%s, cnonce=\"%s\"\r\n\r\n",
+        path, user, realm, nonce, path, response, qop, nc, cnonce);
   } else {
-    request.Format("GET %s HTTP/1.1\r\nHost: %s\r\nConnection: keep-alive\r\nAuthorization: Digest "
-                   "username=\"%s\",realm=\"%s\",nonce=\"%s\",uri=\"%s\",cnonce=\"%s\",nc=%s,response=\"%s\","
-                   "qop=%s\r\n\r\n",
-                   path, host, user, realm, nonce, path, cnonce, nc, response, qop);
+    request.Format(
+        "GET %s HTTP/1.1\r\nHost: %s\r\nConnection: keep-alive\r\nAuthorization: Digest "
+        "username=\"%s\",realm=\"%s\",nonce=\"%s\",uri=\"%s\",cnonce=\"%s\",nc=%s,response=\"%s\","
+        "qop=%s\r\n\r\n",
+        path, host, user, realm, nonce, path, cnonce, nc, response, qop);
   }
   return request;
 }

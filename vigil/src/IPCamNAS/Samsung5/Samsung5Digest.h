@@ -12,7 +12,8 @@
 
 enum Samsung5DigestStyle {
   SAMSUNG5_DIGEST_IO,     // HTTP/1.0; username, realm, nonce, uri, response, qop, nc, cnonce; ", "
-  SAMSUNG5_DIGEST_MOTION  // HTTP/1.1 with Host and keep-alive; username, realm, nonce, uri, cnonce, nc, response, qop; ","
+  SAMSUNG5_DIGEST_MOTION  // HTTP/1.1 with Host and keep-alive; username, realm, nonce, uri, cnonce, nc, response, qop;
+                          // ","
 };
 
 // Sends the challenge request for path on sock (connected by the caller)

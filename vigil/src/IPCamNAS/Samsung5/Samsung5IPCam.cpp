@@ -52,8 +52,8 @@ const ModelList kDualReso{{"SNB-1000", "SND-1010", "SNP-3120V", "SNP-3430H", "SP
                            "SNV-5080R", "SNP-5200/H", "SNO-5080R"},
                           {1, 1, 3, 3, 3, 4, 4, 4, 4, 4},
                           -1};
-const ModelList kMJPEGRequest{{"SNP-5200/H", "SNP-3430H", "SND-5080", "SNB-1000", "SND-1010", "SNV-5080R",
-                               "SNP-3120V", "SNB-5000", "SNO-5080R", "SPE-100"},
+const ModelList kMJPEGRequest{{"SNP-5200/H", "SNP-3430H", "SND-5080", "SNB-1000", "SND-1010", "SNV-5080R", "SNP-3120V",
+                               "SNB-5000", "SNO-5080R", "SPE-100"},
                               {3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
                               -1};
 
@@ -94,7 +94,8 @@ BOOL CSamsung5IPCam::Order(const QvString& path, bool typeTwo) {
   // Other PTZ types have no such order: nothing is sent.
   if (typeTwo && !PtzTypeTwo()) return FALSE;
   char reply[4096] = "";
-  return Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), reply, sizeof(reply), nullptr, kOrderMs);
+  return Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, path.c_str(), reply, sizeof(reply), nullptr,
+                         kOrderMs);
 }
 
 void CSamsung5IPCam::Move(const char* direction) {
@@ -115,11 +116,13 @@ bool CSamsung5IPCam::SetDOLevel(int pin, bool on) {
   return SwitchOutput(pin, on, [&](DWORD next) {
     QvString path;
     if (strcmp(Row()->Name, "SPE-100") == 0) {
-      path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:/" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:\\",
-                  output);
+      path.Format(
+          on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:/" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:\\",
+          output);
     } else {
-      path.Format(on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:H" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:L",
-                  output);
+      path.Format(
+          on ? "/cgi-bin/control.cgi?msubmenu=output&action=%d:H" : "/cgi-bin/control.cgi?msubmenu=output&action=%d:L",
+          output);
     }
     if (!Order(path, false)) return false;
     m_IOHandler.SetDOStatus(next);
@@ -130,7 +133,8 @@ bool CSamsung5IPCam::SetDOLevel(int pin, bool on) {
 void CSamsung5IPCam::SetPreset(BYTE number, const char* name) {
   if (GetChStatus() == qvCamDisconnect) return;
   Order(QvString().Format("/cgi-bin/ptz.cgi?savepresetno=%d", number + 1), true);
-  if (number < kSlots) snprintf(m_PresetName[number], sizeof(m_PresetName[number]), "%s", CamPresetNameValue(name).c_str());
+  if (number < kSlots)
+    snprintf(m_PresetName[number], sizeof(m_PresetName[number]), "%s", CamPresetNameValue(name).c_str());
   if (!CamSavePresetName(kPresetFile, GetID(), number, name)) QV_ASSERT_FAILF("Samsung5 preset names not written");
 }
 
@@ -195,8 +199,7 @@ CCamDriver::ConnectStep CSamsung5IPCam::ReadCamera(const LITE_CONNECT_PARAM& par
   if (Samsung5HttpGet(m_HostIP, m_Port, m_UserName, m_Password, "/cgi-bin/basic.cgi?msubmenu=ip&action=view", page,
                       sizeof(page))) {
     char port[32] = "";
-    m_DevicePort = Samsung5GetOptionsAsString(page, "deviceport", port, sizeof(port)) ? atoi(port)
-                                                                                       : kDefaultDevicePort;
+    m_DevicePort = Samsung5GetOptionsAsString(page, "deviceport", port, sizeof(port)) ? atoi(port) : kDefaultDevicePort;
   }
   m_dwAudioCodec = row->AudioCodec;
   m_bAudioEnable = row->AudioCodec != 0 ? TRUE : FALSE;
@@ -326,8 +329,9 @@ BOOL CSamsung5IPCam::GetVideoPacketType(PacketType* type, const BYTE* frame, int
     return FALSE;
   }
   const CamMpeg4Rule rule = m_bIFrameNoHeaderB6 ? CAM_MPEG4_HEADERS_OR_INTRA_B6 : CAM_MPEG4_HEADERS;
-  *type = frame != nullptr && length > 0 ? static_cast<PacketType>(CamVideoFrameType(m_CompressType, frame, length, rule))
-                                         : kPACKET_TYPE_NONE;
+  *type = frame != nullptr && length > 0
+              ? static_cast<PacketType>(CamVideoFrameType(m_CompressType, frame, length, rule))
+              : kPACKET_TYPE_NONE;
   return *type != kPACKET_TYPE_NONE;
 }
 

@@ -160,8 +160,8 @@ BOOL Samsung5GetOptionsAsString(const char* text, const char* key, char* value, 
   return TRUE;
 }
 
-BOOL Samsung5HttpGet(const char* host, long port, const char* user, const char* password, const char* path,
-                     char* body, int bodySize, BOOL* socketFailed, DWORD recvMs) {
+BOOL Samsung5HttpGet(const char* host, long port, const char* user, const char* password, const char* path, char* body,
+                     int bodySize, BOOL* socketFailed, DWORD recvMs) {
   if (socketFailed != nullptr) *socketFailed = FALSE;
   CCamHttpClient client;
   if (!client.SetCamera(host, port, user, password)) return FALSE;
@@ -169,7 +169,8 @@ BOOL Samsung5HttpGet(const char* host, long port, const char* user, const char* 
   CSocketHelper sock;
   CamHttpCall call;
   call.path = path;
-  const CamExchangeResult result = client.Call(sock, call, scratch.data(), bodySize, recvMs != 0 ? recvMs : CamTiming().detectMs);
+  const CamExchangeResult result =
+      client.Call(sock, call, scratch.data(), bodySize, recvMs != 0 ? recvMs : CamTiming().detectMs);
   if (socketFailed != nullptr) *socketFailed = result.error == CAM_EX_NO_CONNECT ? TRUE : FALSE;
   if (result.error != CAM_EX_OK || result.status != 200) return FALSE;
   if (body != nullptr) memcpy(body, scratch.data(), static_cast<size_t>(bodySize));
@@ -273,9 +274,7 @@ BOOL Samsung5GetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
         return FALSE;
       }
       break;
-    default:
-      QV_ASSERT_FAILF("Samsung5 stream format %d (213)", static_cast<int>(video->VideoFormatValue));
-      break;
+    default: QV_ASSERT_FAILF("Samsung5 stream format %d (213)", static_cast<int>(video->VideoFormatValue)); break;
   }
   if (!capability || !videoPage) return FALSE;
 
@@ -354,20 +353,15 @@ BOOL Samsung5SetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video)
     bool ready = false;
     switch (video->VideoFormatValue) {
       case COMPRESS_MJPEG:
-        path.Format("/cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=1&mp_resolution=%s&mp_frate=%s"
-                    "&mp_compression=%s",
-                    res, rate, quality);
+        path.Format(
+            "/cgi-bin/basic.cgi?msubmenu=video&action=apply&profile_no=1&mp_resolution=%s&mp_frate=%s"
+            "&mp_compression=%s",
+            res, rate, quality);
         ready = true;
         break;
-      case COMPRESS_MPEG4:
-        ready = profile("m4_bit_control", 3, "m4_", "mpeg4_bitrate");
-        break;
-      case COMPRESS_H264:
-        ready = profile("h4_bit_control", 2, "h4_", "h264_bitrate");
-        break;
-      default:
-        QV_ASSERT_FAILF("Samsung5 stream format %d (581)", static_cast<int>(video->VideoFormatValue));
-        break;
+      case COMPRESS_MPEG4: ready = profile("m4_bit_control", 3, "m4_", "mpeg4_bitrate"); break;
+      case COMPRESS_H264: ready = profile("h4_bit_control", 2, "h4_", "h264_bitrate"); break;
+      default: QV_ASSERT_FAILF("Samsung5 stream format %d (581)", static_cast<int>(video->VideoFormatValue)); break;
     }
     if (ready) {
       char reply[4096] = "";

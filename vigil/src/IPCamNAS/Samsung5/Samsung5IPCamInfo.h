@@ -50,5 +50,5 @@ BOOL Samsung5GetOptionsAsString(const char* text, const char* key, char* value, 
 // family's wait; TRUE for status 200 with the body (as text, cut to fit)
 // in body. socketFailed (may be null) tells whether no connection was made.
 // recvMs 0 takes the family's 6000 ms (the kit's detection wait).
-BOOL Samsung5HttpGet(const char* host, long port, const char* user, const char* password, const char* path,
-                     char* body, int bodySize, BOOL* socketFailed = nullptr, DWORD recvMs = 0);
+BOOL Samsung5HttpGet(const char* host, long port, const char* user, const char* password, const char* path, char* body,
+                     int bodySize, BOOL* socketFailed = nullptr, DWORD recvMs = 0);

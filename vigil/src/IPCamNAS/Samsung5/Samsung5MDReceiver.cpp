@@ -72,8 +72,8 @@ void CSamsung5MDReceiver::RunStream() {
   }
   const QvString analysisRequest = Samsung5AuthorizedRequest(m_HostIP, m_sUsername, m_sPassword, kAnalysisPage,
                                                              analysisHead, SAMSUNG5_DIGEST_MOTION);
-  const QvString motionRequest = Samsung5AuthorizedRequest(m_HostIP, m_sUsername, m_sPassword, kMotionPage,
-                                                           motionHead, SAMSUNG5_DIGEST_MOTION);
+  const QvString motionRequest =
+      Samsung5AuthorizedRequest(m_HostIP, m_sUsername, m_sPassword, kMotionPage, motionHead, SAMSUNG5_DIGEST_MOTION);
   bool analysis = false, motion = false;
   ResetSpacing();
   for (;;) {

@@ -32,8 +32,7 @@ BOOL CSanyoHTTPReceiver::Connect(long camID, SANYO_SERIES seriesIndex, const cha
   m_HTTPCookie = Cookie;
   m_SanyoSeries = seriesIndex;
   m_CamID = camID;
-  if (seriesIndex == Series_HD_1 || seriesIndex == Series_HD_3 || seriesIndex == Series_HD_4)
-    m_MultiStreamModel = TRUE;
+  if (seriesIndex == Series_HD_1 || seriesIndex == Series_HD_3 || seriesIndex == Series_HD_4) m_MultiStreamModel = TRUE;
   return Launch();
 }
 
@@ -66,17 +65,20 @@ QvString CSanyoHTTPReceiver::BuildRequest() const {
   QvString request;
   const int streamId = m_LowDataFunc.load() != nullptr || m_MinDataFunc.load() != nullptr ? 1 : 0;
   if (m_MultiStreamModel)
-    request.Format("GET /liveimg.cgi?serverpush=1&stream=%d&framerate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
-                   "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
-                   streamId, m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
+    request.Format(
+        "GET /liveimg.cgi?serverpush=1&stream=%d&framerate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+        "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
+        streamId, m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
   else if (m_SanyoSeries == Series_HD_5)
-    request.Format("GET /liveimg.cgi?serverpush=1&rate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
-                   "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
-                   m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
+    request.Format(
+        "GET /liveimg.cgi?serverpush=1&rate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+        "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
+        m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
   else
-    request.Format("GET /liveimg.cgi?serverpush=1&framerate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
-                   "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
-                   m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
+    request.Format(
+        "GET /liveimg.cgi?serverpush=1&framerate=%s HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+        "Authorization: Basic %s\r\nCookie: NOBSESS=%s;\r\n\r\n",
+        m_frameRate.c_str(), m_Base64Auth, m_HTTPCookie.c_str());
   return request;
 }
 

@@ -108,9 +108,10 @@ void CSanyoIOHandler::RunStream() {
     return;
   }
   QvString request;
-  request.Format("GET /liveimg.cgi?pol=1 HTTP/1.1\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n"
-                 "Cookie: NOBSESS=%s;\r\n\r\n",
-                 m_Base64Auth, m_HTTPCookie.c_str());
+  request.Format(
+      "GET /liveimg.cgi?pol=1 HTTP/1.1\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n"
+      "Cookie: NOBSESS=%s;\r\n\r\n",
+      m_Base64Auth, m_HTTPCookie.c_str());
   memset(m_block, 0, sizeof(m_block));
   DWORD interval = CamTiming().ioPollMs, preCheck = 0, cookieTime = 0;
   bool first = true;
@@ -171,8 +172,8 @@ CSanyoAudioReceiver::CSanyoAudioReceiver() : CCamStreamReceiver(kBlock) {}
 
 CSanyoAudioReceiver::~CSanyoAudioReceiver() { Stop(); }
 
-BOOL CSanyoAudioReceiver::Connect(const char* hostIP, QvString Cookie, const char* base64Auth, long port,
-                                  long channel, long bufferSize, fnDataCallback fn, LPVOID context) {
+BOOL CSanyoAudioReceiver::Connect(const char* hostIP, QvString Cookie, const char* base64Auth, long port, long channel,
+                                  long bufferSize, fnDataCallback fn, LPVOID context) {
   if (!SafeCookie(Cookie) || bufferSize < kBlock) return FALSE;
   if (!TakeSettings(-1, hostIP, base64Auth, port, channel, kBlock)) return FALSE;
   m_HTTPCookie = Cookie;
@@ -183,9 +184,10 @@ BOOL CSanyoAudioReceiver::Connect(const char* hostIP, QvString Cookie, const cha
 
 void CSanyoAudioReceiver::RunStream() {
   QvString request;
-  request.Format("GET /cgi-bin/get_audio.cgi HTTP/1.0\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n"
-                 "Cookie: NOBSESS=%s;\r\n\r\n",
-                 m_Base64Auth, m_HTTPCookie.c_str());
+  request.Format(
+      "GET /cgi-bin/get_audio.cgi HTTP/1.0\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n"
+      "Cookie: NOBSESS=%s;\r\n\r\n",
+      m_Base64Auth, m_HTTPCookie.c_str());
   try {
     if (!OpenStream(request, "\r\n\r\n", kHeadLimit)) return;
     BYTE* block = m_buffer.Data();

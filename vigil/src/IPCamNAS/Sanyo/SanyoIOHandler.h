@@ -72,8 +72,8 @@ class CSanyoAudioReceiver : public CCamStreamReceiver {
   ~CSanyoAudioReceiver() override;
 
   // bufferSize of at least 2970 bytes.
-  BOOL Connect(const char* hostIP, QvString Cookie, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, LPVOID context);
+  BOOL Connect(const char* hostIP, QvString Cookie, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, LPVOID context);
 
  private:
   void RunStream() override;

@@ -240,8 +240,9 @@ BOOL CSanyoIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE t) {
   SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
   SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
   if (NumberedStreams(row->Series)) {
-    Send("/cgi-bin/codec_stream.cgi?stream_set=1&name_stream=ZYLO&codec=0&resol=0&frame_rate=4&priority=1"
-         "&picture_bitrate=300");
+    Send(
+        "/cgi-bin/codec_stream.cgi?stream_set=1&name_stream=ZYLO&codec=0&resol=0&frame_rate=4&priority=1"
+        "&picture_bitrate=300");
     return ConnectSubStreamReceiver(*row);
   }
   if (strcmp(m_DefaultVideoFormat, "mjpeg") != 0) {
@@ -265,8 +266,7 @@ BOOL CSanyoIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) {
   const SANYO_MODEL_PARAM* row = Row();
   if (row != nullptr && row->Series == Series_HD_2 && strcmp(m_DefaultVideoFormat, "mjpeg") == 0)
     m_HttpReceiver.UnRegisterSubStreamDataCallBack();
-  else
-    m_SubStreamReceiver.Disconnect();
+  else m_SubStreamReceiver.Disconnect();
   SetDualStreamingConnectStatus(t, qvCamDisconnect);
   return TRUE;
 }
@@ -278,19 +278,13 @@ BOOL CSanyoIPCam::GetVideoPacketType(PacketType* packetType, DWORD startCode) {
     return FALSE;
   }
   switch (m_CompressType) {
-    case COMPRESS_H264:
-      return FALSE;
-    case COMPRESS_MJPEG:
-      *packetType = kPACKET_TYPE_I;
-      break;
+    case COMPRESS_H264: return FALSE;
+    case COMPRESS_MJPEG: *packetType = kPACKET_TYPE_I; break;
     case COMPRESS_MPEG4:
-      *packetType = startCode == 0xB0010000u || startCode == 0xB3010000u || startCode == 0x00010000u
-                        ? kPACKET_TYPE_I
-                        : kPACKET_TYPE_P;
+      *packetType = startCode == 0xB0010000u || startCode == 0xB3010000u || startCode == 0x00010000u ? kPACKET_TYPE_I
+                                                                                                     : kPACKET_TYPE_P;
       break;
-    default:
-      *packetType = kPACKET_TYPE_NONE;
-      break;
+    default: *packetType = kPACKET_TYPE_NONE; break;
   }
   return *packetType != kPACKET_TYPE_NONE;
 }

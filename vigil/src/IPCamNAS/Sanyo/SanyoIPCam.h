@@ -39,7 +39,6 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SANYO}, 1, "Sanyo brand"};
   static constexpr const auto& kModels = kSanyoModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int pin, bool on) override;

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr SANYO_MODEL_PARAM Row(const char* name, SANYO_SERIES series, int32_t tv, int32_t di, int32_t dout,
-                                bool audio, DWORD ptz) {
+constexpr SANYO_MODEL_PARAM Row(const char* name, SANYO_SERIES series, int32_t tv, int32_t di, int32_t dout, bool audio,
+                                DWORD ptz) {
   SANYO_MODEL_PARAM row{};
   row.Brand = LITE_BRAND_SANYO;
   for (int i = 0; i < 31 && name[i] != '\0'; ++i) row.Name[i] = name[i];
@@ -101,15 +101,15 @@ bool FetchCookie(const LITE_CONNECT_PARAM* p, const char* base64, std::string* c
 
 // The order is the model index and the lookups' order: keep it.
 const SANYO_MODEL_PARAM sm_SanyoModelParam[sm_SanyoModelCount] = {
-    Row("VCC-HD2500", Series_HD_1, 0, 2, 2, true, 0x20),   Row("VCC-HD2500P", Series_HD_1, 1, 2, 2, true, 0x20),
-    Row("VDC-HD3500", Series_HD_1, 0, 2, 2, true, 0x20),   Row("VDC-HD3500P", Series_HD_1, 1, 2, 2, true, 0x20),
-    Row("VCC-HD2100", Series_HD_2, 0, 2, 2, false, 0x20),  Row("VCC-HD2100P", Series_HD_2, 1, 2, 2, false, 0x20),
-    Row("VCC-HD2300", Series_HD_2, 0, 2, 2, false, 0x20),  Row("VCC-HD2300P", Series_HD_2, 1, 2, 2, false, 0x20),
-    Row("VDC-HD3100", Series_HD_2, 0, 2, 2, false, 0x20),  Row("VDC-HD3100P", Series_HD_2, 1, 2, 2, false, 0x20),
-    Row("VDC-HD3300", Series_HD_2, 0, 2, 2, false, 0x20),  Row("VDC-HD3300P", Series_HD_2, 1, 2, 2, false, 0x20),
-    Row("VCC-HDN1", Series_HD_5, 0, 2, 1, false, 0x73),    Row("VCC-HD4600", Series_HD_4, 0, 2, 2, true, 0x73),
-    Row("VCC-HD4600P", Series_HD_4, 1, 2, 2, true, 0x73),  Row("VCC-HD5400", Series_HD_3, 0, 4, 2, true, 0x3F),
-    Row("VCC-HD5400P", Series_HD_3, 1, 4, 2, true, 0x7F),  Row("VCC-HD5600", Series_HD_3, 0, 8, 2, true, 0x7F),
+    Row("VCC-HD2500", Series_HD_1, 0, 2, 2, true, 0x20),  Row("VCC-HD2500P", Series_HD_1, 1, 2, 2, true, 0x20),
+    Row("VDC-HD3500", Series_HD_1, 0, 2, 2, true, 0x20),  Row("VDC-HD3500P", Series_HD_1, 1, 2, 2, true, 0x20),
+    Row("VCC-HD2100", Series_HD_2, 0, 2, 2, false, 0x20), Row("VCC-HD2100P", Series_HD_2, 1, 2, 2, false, 0x20),
+    Row("VCC-HD2300", Series_HD_2, 0, 2, 2, false, 0x20), Row("VCC-HD2300P", Series_HD_2, 1, 2, 2, false, 0x20),
+    Row("VDC-HD3100", Series_HD_2, 0, 2, 2, false, 0x20), Row("VDC-HD3100P", Series_HD_2, 1, 2, 2, false, 0x20),
+    Row("VDC-HD3300", Series_HD_2, 0, 2, 2, false, 0x20), Row("VDC-HD3300P", Series_HD_2, 1, 2, 2, false, 0x20),
+    Row("VCC-HDN1", Series_HD_5, 0, 2, 1, false, 0x73),   Row("VCC-HD4600", Series_HD_4, 0, 2, 2, true, 0x73),
+    Row("VCC-HD4600P", Series_HD_4, 1, 2, 2, true, 0x73), Row("VCC-HD5400", Series_HD_3, 0, 4, 2, true, 0x3F),
+    Row("VCC-HD5400P", Series_HD_3, 1, 4, 2, true, 0x7F), Row("VCC-HD5600", Series_HD_3, 0, 8, 2, true, 0x7F),
     Row("VCC-HD5600P", Series_HD_3, 1, 8, 2, true, 0x7F),
 };
 
@@ -171,12 +171,9 @@ BOOL SanyoGetSubStreamParam(LITE_CONNECT_PARAM* connParam, SUB_STREAM_PARAM* pPa
   switch (row->Series) {
     case Series_HD_1:
     case Series_HD_3:
-    case Series_HD_4:
-      return CamFillSubStreamParam(pParam, "3", "CIF~VGA", "1", "CIF~VGA");
-    case Series_HD_2:
-      return CamFillSubStreamParam(pParam, "0.1~3", "CIF~4Mega", "0.1~3", "CIF~4Mega");
-    default:
-      return FALSE;
+    case Series_HD_4: return CamFillSubStreamParam(pParam, "3", "CIF~VGA", "1", "CIF~VGA");
+    case Series_HD_2: return CamFillSubStreamParam(pParam, "0.1~3", "CIF~4Mega", "0.1~3", "CIF~4Mega");
+    default: return FALSE;
   }
 }
 
@@ -298,9 +295,8 @@ BOOL SanyoSendCGI(const char* hostIP, int port, QvString cgi, const char* Base64
     for (const char* c = text; *c != '\0'; ++c)
       if (*c == '\r' || *c == '\n') return FALSE;  // would break the request
   QvString request;
-  request.Format(
-      "GET %s HTTP/1.1\r\nConnection: Keep-Alive\r\nCookie: NOBSESS=%s\r\nAuthorization: Basic %s\r\n\r\n",
-      cgi.c_str(), cookie.c_str(), Base64);
+  request.Format("GET %s HTTP/1.1\r\nConnection: Keep-Alive\r\nCookie: NOBSESS=%s\r\nAuthorization: Basic %s\r\n\r\n",
+                 cgi.c_str(), cookie.c_str(), Base64);
   CSocketHelper sock(false);
   CamExchangeSpec spec;
   spec.host = hostIP;

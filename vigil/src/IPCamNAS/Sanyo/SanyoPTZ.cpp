@@ -25,12 +25,12 @@ void CSanyoIPCam::OnPtz(int PTZ_control) {
   static const struct {
     int code;
     const char* path;
-  } kOrders[] = {{100, "/cgi-bin/opecmd.cgi?ope=51&cmd=4"},  {101, "/cgi-bin/opecmd.cgi?ope=51&cmd=5"},
-                 {102, "/cgi-bin/opecmd.cgi?ope=51&cmd=2"},  {103, "/cgi-bin/opecmd.cgi?ope=51&cmd=7"},
-                 {104, "/cgi-bin/opecmd.cgi?ope=51&cmd=1"},  {105, "/cgi-bin/opecmd.cgi?ope=51&cmd=3"},
-                 {106, "/cgi-bin/opecmd.cgi?ope=51&cmd=6"},  {107, "/cgi-bin/opecmd.cgi?ope=51&cmd=8"},
-                 {109, "/cgi-bin/opecmd.cgi?ope=51&cmd=12"}, {110, "/cgi-bin/opecmd.cgi?ope=51&cmd=9"},
-                 {111, "/cgi-bin/opecmd.cgi?ope=51&cmd=10"}, {112, "/cgi-bin/opecmd.cgi?ope=51&cmd=11"},
+  } kOrders[] = {{100, "/cgi-bin/opecmd.cgi?ope=51&cmd=4"},    {101, "/cgi-bin/opecmd.cgi?ope=51&cmd=5"},
+                 {102, "/cgi-bin/opecmd.cgi?ope=51&cmd=2"},    {103, "/cgi-bin/opecmd.cgi?ope=51&cmd=7"},
+                 {104, "/cgi-bin/opecmd.cgi?ope=51&cmd=1"},    {105, "/cgi-bin/opecmd.cgi?ope=51&cmd=3"},
+                 {106, "/cgi-bin/opecmd.cgi?ope=51&cmd=6"},    {107, "/cgi-bin/opecmd.cgi?ope=51&cmd=8"},
+                 {109, "/cgi-bin/opecmd.cgi?ope=51&cmd=12"},   {110, "/cgi-bin/opecmd.cgi?ope=51&cmd=9"},
+                 {111, "/cgi-bin/opecmd.cgi?ope=51&cmd=10"},   {112, "/cgi-bin/opecmd.cgi?ope=51&cmd=11"},
                  {120, "/cgi-bin/opecmd.cgi?ope=49&action=0"}, {121, "/cgi-bin/opecmd.cgi?ope=49&action=1"},
                  {122, "/cgi-bin/opecmd.cgi?ope=49&action=3"}};
   for (const auto& o : kOrders)
@@ -45,8 +45,8 @@ void CSanyoIPCam::Move(int x, int y) {
   const int tilt = y > 119 ? 2 : 1;
   const int panShift = abs(100 * x - 16000) / 160;
   const int tiltShift = abs(100 * y - 12000) / 120;
-  Send(QvString().Format("/cgi-bin/opecmd.cgi?ope=20&pan_dir=%d&tilt_dir=%d&pan_percent=%d&tilt_percent=%d", pan,
-                         tilt, panShift, tiltShift));
+  Send(QvString().Format("/cgi-bin/opecmd.cgi?ope=20&pan_dir=%d&tilt_dir=%d&pan_percent=%d&tilt_percent=%d", pan, tilt,
+                         panShift, tiltShift));
 }
 
 void CSanyoIPCam::PTZbyJoystick(int x, int y, int z) {
@@ -64,8 +64,9 @@ void CSanyoIPCam::PTZbyJoystick(int x, int y, int z) {
     CamSleepMs(kJoystickPauseMs);
   };
   if (x == m_iLastPTZOperationX && y == m_iLastPTZOperationY && z != m_iLastPTZOperationZ) {
-    send(z > 0 ? "/cgi-bin/opecmd.cgi?ope=51&cmd=9"
-               : z < 0 ? "/cgi-bin/opecmd.cgi?ope=51&cmd=10" : "/cgi-bin/opecmd.cgi?ope=51&cmd=11");
+    send(z > 0   ? "/cgi-bin/opecmd.cgi?ope=51&cmd=9"
+         : z < 0 ? "/cgi-bin/opecmd.cgi?ope=51&cmd=10"
+                 : "/cgi-bin/opecmd.cgi?ope=51&cmd=11");
   } else {
     const int pSpeed = abs(7 * x / 9), tSpeed = abs(7 * y / 9);
     if (x > 0) send(QvString().Format("/cgi-bin/opecmd.cgi?ope=51&cmd=5&p_speed=%d", pSpeed));

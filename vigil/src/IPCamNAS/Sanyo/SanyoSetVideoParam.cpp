@@ -88,8 +88,8 @@ bool Stream1Orders(const Order& o, QvString* path) {
   if (o.mjpeg) {
     *path += QvString().Format("stream_set=0&codec=0&resol=%s&frame_rate=%s", o.res.c_str(), o.rate.c_str());
   } else if (o.h264 && o.aspect != 0) {
-    *path += QvString().Format("stream_set=0&codec=1&gop_interval=30&resol=%s&frame_rate=%s", o.res.c_str(),
-                               o.rate.c_str());
+    *path +=
+        QvString().Format("stream_set=0&codec=1&gop_interval=30&resol=%s&frame_rate=%s", o.res.c_str(), o.rate.c_str());
   } else if (o.h264) {
     *path += QvString().Format("stream_set=0&codec=1&resol=%s&frame_rate=%s", o.res.c_str(), o.rate.c_str());
   } else {
@@ -100,9 +100,8 @@ bool Stream1Orders(const Order& o, QvString* path) {
   CamSleepMs(CamTiming().orderGapMs);
   const QvString transport = TransportWord(o.protocol, "str_protocol", 0);
   const int audio = o.video->bEnableAudio ? 1 : 0;
-  if (transport.empty() ||
-      !o.w.Send(QvString().Format("/cgi-bin/client.cgi?%s&livestream=0&snd_recv=%d&submit_flag=1", transport.c_str(),
-                                  audio))) {
+  if (transport.empty() || !o.w.Send(QvString().Format("/cgi-bin/client.cgi?%s&livestream=0&snd_recv=%d&submit_flag=1",
+                                                       transport.c_str(), audio))) {
     return false;
   }
   CamSleepMs(CamTiming().orderGapMs);
@@ -172,8 +171,8 @@ bool Hd5H264Order(const Order& o, QvString* path) {
     if (o.aspect != 1 && !o.w.Aspect(1)) return false;
     shown = o.r - 5;
   }
-  *path += QvString().Format("h264_resol=%d&h264_quality=%s&h264_frame_rate=%s", shown, o.quality.c_str(),
-                             o.rate.c_str());
+  *path +=
+      QvString().Format("h264_resol=%d&h264_quality=%s&h264_frame_rate=%s", shown, o.quality.c_str(), o.rate.c_str());
   *path += "&";
   *path += transport;
   return true;
@@ -214,12 +213,9 @@ bool CodecSwitchOrder(const Order& o, eCompressType format, QvString* path) {
 DWORD SettleSeconds(SANYO_SERIES series, bool switchRatio) {
   switch (series) {
     case Series_HD_1:
-    case Series_HD_4:
-      return 20;
-    case Series_HD_3:
-      return switchRatio ? 60 : 40;
-    default:
-      return 15;
+    case Series_HD_4: return 20;
+    case Series_HD_3: return switchRatio ? 60 : 40;
+    default: return 15;
   }
 }
 
@@ -232,7 +228,9 @@ BOOL SanyoSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* video
   if (row == nullptr || !IsSafeString(connParam->HostIP, LITE_HOST_SIZE, nullptr)) return FALSE;
   const SANYO_SERIES series = row->Series;
   const bool stream1 = series == Series_HD_1 || series == Series_HD_3 || series == Series_HD_4;
-  const char* submit = series == Series_HD_1 ? "submit" : series == Series_HD_3 || series == Series_HD_4 ? "submit_sw" : "";
+  const char* submit = series == Series_HD_1                            ? "submit"
+                       : series == Series_HD_3 || series == Series_HD_4 ? "submit_sw"
+                                                                        : "";
   Writer w{connParam, "", QvString()};
   if (!Build64Auth(connParam->UserName, connParam->Password, w.base64, sizeof(w.base64))) return FALSE;
   if (!SanyoGetCookie(connParam, w.cookie, w.base64, FALSE)) return FALSE;
@@ -318,8 +316,7 @@ BOOL SanyoSetH264Protocol(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
         path += word;
       }
       break;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
   return SanyoSendCGI(connParam->HostIP, static_cast<int>(connParam->Port), path, base64, cookie);
 }

@@ -49,7 +49,8 @@ QvString Number(int n) { return QvString().Format("%d", n); }
 
 // The per-resolution frame-rate lists: "xdefx" with F9, then each pair of
 // resolution value and list size (5 to 9).
-void FrameRatesPerResolution(CAMERA_VIDEO_PARAM* v, bool hz60, std::initializer_list<std::pair<const char*, int>> pairs) {
+void FrameRatesPerResolution(CAMERA_VIDEO_PARAM* v, bool hz60,
+                             std::initializer_list<std::pair<const char*, int>> pairs) {
   const char* const* names = hz60 ? kF60 : kF50;
   v->FramerateNameListExt.clear();
   v->FramerateValueListExt.clear();
@@ -93,8 +94,7 @@ bool ReadStream1(const LITE_CONNECT_PARAM* p, SANYO_SERIES series, const std::st
       v->ResolutionValueList = "0;1;2;3;4;5;6";
       FrameRatesPerResolution(v, hz60, {{"5", 6}, {"4", 7}, {"3", 8}, {"2", 8}});
     } else {
-      v->ResolutionNameList =
-          "320x240;640x480;800x600;1024x768;1280x960;1600x1200;2288x1712;Change 16:9 Resolution";
+      v->ResolutionNameList = "320x240;640x480;800x600;1024x768;1280x960;1600x1200;2288x1712;Change 16:9 Resolution";
       v->ResolutionValueList = "0;1;2;3;4;5;6;7";
       FrameRatesPerResolution(v, hz60, {{"6", 5}, {"5", 6}, {"4", 7}, {"3", 8}, {"2", 8}});
     }
@@ -144,7 +144,8 @@ bool ReadHD2(const LITE_CONNECT_PARAM* p, const std::string& reply, bool hz60, C
           "640x360;1024x576;1280x720;1920x1080;320x240;640x480;800x600;1024x768;1280x960;1600x1200;2288x1712";
       v->ResolutionValueList = "0;1;2;3;4;5;6;7;8;9;10";
       v->ResolutionValue = Number(aspect * 4 + res);
-      v->FramerateNameList = hz60 ? "1 ips;3 ips;5 ips;10 ips;15 ips;30 ips" : "1 ips;2.5 ips;5 ips;8 ips;12.5 ips;25 ips";
+      v->FramerateNameList =
+          hz60 ? "1 ips;3 ips;5 ips;10 ips;15 ips;30 ips" : "1 ips;2.5 ips;5 ips;8 ips;12.5 ips;25 ips";
       v->FramerateValueList = "3;4;5;6;7;8";
       v->FramerateValue = Number(fps < 3 ? 3 : fps);
     }
@@ -185,12 +186,10 @@ bool ReadHD5(const std::string& reply, bool hz60, CAMERA_VIDEO_PARAM* v) {
   if (v->VideoFormatValue == COMPRESS_MJPEG) {
     if (Int(reply, "jpeg_resol:(", res) && Text(reply, "jpeg_quality:(", v->QualityValue) &&
         Int(reply, "jframe_rate_admin:(", fps)) {
-      v->ResolutionNameList =
-          "640x360;1024x576;1280x720;320x240;640x480;800x600;1024x768;1280x960;1600x1200;2288x1712";
+      v->ResolutionNameList = "640x360;1024x576;1280x720;320x240;640x480;800x600;1024x768;1280x960;1600x1200;2288x1712";
       v->ResolutionValueList = "0;1;2;3;4;5;6;7;8;9";
       v->ResolutionValue = Number(aspect == 1 || aspect == 2 ? res + 3 : res);
-      v->FramerateNameList =
-          hz60 ? "6 ips;7.5 ips;10 ips;15 ips;MAX ips" : "5 ips;6.25 ips;8.3 ips;12.5 ips;MAX ips";
+      v->FramerateNameList = hz60 ? "6 ips;7.5 ips;10 ips;15 ips;MAX ips" : "5 ips;6.25 ips;8.3 ips;12.5 ips;MAX ips";
       v->FramerateValueList = "1;2;3;4;5";
       if (fps >= 0 && fps <= 6) v->FramerateValue = "1";
       if (fps == 7) v->FramerateValue = "2";
@@ -304,14 +303,10 @@ BOOL SanyoGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* video
     case Series_HD_3:
     case Series_HD_4:
       return ReadStream1(connParam, row->Series, codec, hz60, base64, cookie, videoParam) ? TRUE : FALSE;
-    case Series_HD_2:
-      return ReadHD2(connParam, codec, hz60, videoParam) ? TRUE : FALSE;
-    case Series_HD_5:
-      return ReadHD5(codec, hz60, videoParam) ? TRUE : FALSE;
-    case Series_SanyoUnknown:
-      return TRUE;
-    default:
-      return FALSE;
+    case Series_HD_2: return ReadHD2(connParam, codec, hz60, videoParam) ? TRUE : FALSE;
+    case Series_HD_5: return ReadHD5(codec, hz60, videoParam) ? TRUE : FALSE;
+    case Series_SanyoUnknown: return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -322,7 +317,8 @@ BOOL SanyoGetRtspPort(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM*, int& r
   char base64[128] = "";
   if (!Build64Auth(connParam->UserName, connParam->Password, base64, sizeof(base64))) return FALSE;
   std::string codec;
-  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, true, kParamStatusLimit, &codec))
+  if (!SanyoReadStatus(connParam, "/cgi-bin/codec_stream.cgi?status=1", base64, cookie, true, kParamStatusLimit,
+                       &codec))
     return FALSE;
   if (row->Series < Series_HD_1 || row->Series > Series_HD_5) return FALSE;
   int port = 0;

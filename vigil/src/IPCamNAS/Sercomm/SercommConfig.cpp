@@ -215,19 +215,30 @@ BOOL ParseSercomm_admcfg_cfg(const char* buf2, SERCOMM_GENERAL_PARAM* param) {
   SERCOMM_JPEG_PARAM_t& j = param->JPEG;
   SERCOMM_AUDIO_PARAM_t& a = param->AUDIO;
   if (!ParseSection(buf2, "[VIDEO]",
-                    {{"power_line=", &v.power_line}, {"color=", &v.color}, {"exposure=", &v.exposure},
+                    {{"power_line=", &v.power_line},
+                     {"color=", &v.color},
+                     {"exposure=", &v.exposure},
                      {"sharpness=", &v.sharpness}}) ||
       !ParseSection(buf2, "[MPEG4]",
-                    {{"resolution=", &m.resolution}, {"quality_type=", &m.quality_type},
-                     {"quality_level=", &m.quality_level}, {"bit_rate=", &m.bit_rate},
-                     {"frame_rate=", &m.frame_rate}, {"bandwidth=", &m.bandwidth}}) ||
+                    {{"resolution=", &m.resolution},
+                     {"quality_type=", &m.quality_type},
+                     {"quality_level=", &m.quality_level},
+                     {"bit_rate=", &m.bit_rate},
+                     {"frame_rate=", &m.frame_rate},
+                     {"bandwidth=", &m.bandwidth}}) ||
       !ParseSection(buf2, "[JPEG]",
-                    {{"resolution=", &j.resolution}, {"quality_level=", &j.quality_level},
-                     {"frame_rate=", &j.frame_rate}, {"bandwidth=", &j.bandwidth}}) ||
+                    {{"resolution=", &j.resolution},
+                     {"quality_level=", &j.quality_level},
+                     {"frame_rate=", &j.frame_rate},
+                     {"bandwidth=", &j.bandwidth}}) ||
       !ParseSection(buf2, "[AUDIO]",
-                    {{"audio_in=", &a.audio_in}, {"in_volume=", &a.in_volume}, {"in_audio_type=", &a.in_audio_type},
-                     {"audio_out=", &a.audio_out}, {"out_volume=", &a.out_volume},
-                     {"out_audio_type=", &a.out_audio_type}, {"audio_mode=", &a.audio_mode},
+                    {{"audio_in=", &a.audio_in},
+                     {"in_volume=", &a.in_volume},
+                     {"in_audio_type=", &a.in_audio_type},
+                     {"audio_out=", &a.audio_out},
+                     {"out_volume=", &a.out_volume},
+                     {"out_audio_type=", &a.out_audio_type},
+                     {"audio_mode=", &a.audio_mode},
                      {"operation_mode=", &a.operation_mode}})) {
     return FALSE;
   }

@@ -27,7 +27,7 @@ int G726RateOf(const char* sdp) {
 void SetSercommParamDefaultValue(SERCOMM_GENERAL_PARAM* param) {
   if (param == nullptr) return;
   memset(param, 0, sizeof(*param));
-  static const int32_t kSizes[8][2] = {{160, 120}, {320, 240},   {640, 480}, {720, 480},
+  static const int32_t kSizes[8][2] = {{160, 120},  {320, 240},   {640, 480}, {720, 480},
                                        {1024, 768}, {1280, 1024}, {64, 48},   {128, 96}};
   param->supportedResolutionCount = 8;
   for (int i = 0; i < 8; ++i) {
@@ -118,12 +118,8 @@ BOOL CSercommIPCam::GetVideoPacketType(PacketType* type, DWORD startCode) {
 BOOL CSercommIPCam::GetAudioPacketType(PacketType* type) {
   if (type == nullptr) return FALSE;
   switch (m_currParam.AUDIO.in_audio_type) {
-    case 0:
-      *type = kPACKET_TYPE_AG711_ALAW;
-      return TRUE;
-    case 1:
-      *type = kPACKET_TYPE_AG711_MULAW;
-      return TRUE;
+    case 0: *type = kPACKET_TYPE_AG711_ALAW; return TRUE;
+    case 1: *type = kPACKET_TYPE_AG711_MULAW; return TRUE;
     case 2: {
       // Sound comes only from the running session, whose description is
       // complete by now.
@@ -242,9 +238,8 @@ CCamDriver::ConnectStep CSercommIPCam::StartReceivers(const LITE_CONNECT_PARAM&)
 BOOL CSercommIPCam::StartRtsp(bool audioOn) {
   const bool mpeg4 = m_currParam.CUSTOM.m_eVideoCompressType == COMPRESS_MPEG4;
   const char* file = mpeg4 && !audioOn ? "video.sav" : !mpeg4 && audioOn ? "audio.sav" : "media.sav";
-  const QvString url =
-      QvString().Format("rtsp://%s:%s@%s/img/%s", CamPercentEncode(m_UserName, "-._~").c_str(),
-                        CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, file);
+  const QvString url = QvString().Format("rtsp://%s:%s@%s/img/%s", CamPercentEncode(m_UserName, "-._~").c_str(),
+                                         CamPercentEncode(m_Password, "-._~").c_str(), m_HostIP, file);
   if (m_pRTSPClient != nullptr) {
     m_pRTSPClient->Stop();
     delete m_pRTSPClient;
@@ -272,4 +267,3 @@ BOOL CSercommIPCam::StartRtsp(bool audioOn) {
   m_G726kbps = G726RateOf(m_pRTSPClient->getSDPDescription());
   return TRUE;
 }
-

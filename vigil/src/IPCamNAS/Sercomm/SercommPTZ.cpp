@@ -26,8 +26,8 @@ QvString EncodedName(const char* name, size_t limit) {
   QvString out;
   for (const char* p = name; *p != '\0'; ++p) {
     const char one[2] = {*p, '\0'};
-    const bool escape = p[0] == '%' && isxdigit(static_cast<unsigned char>(p[1])) &&
-                        isxdigit(static_cast<unsigned char>(p[2]));
+    const bool escape =
+        p[0] == '%' && isxdigit(static_cast<unsigned char>(p[1])) && isxdigit(static_cast<unsigned char>(p[2]));
     const QvString piece = escape ? QvString(QvString(p).substr(0, 3).c_str()) : CamPercentEncode(one, "-._~");
     if (out.size() + piece.size() > limit) break;
     out += piece;
@@ -140,9 +140,9 @@ void CSercommIPCam::GoToPreset(BYTE number) {
   if (!Connected()) return;
   if (CmdModel()) {
     if (number >= kPresets) return;
-    Send(QvString().Format("/pt/ptctrl.cgi?cmd=goto_preset,%s",
-                           EncodedName(m_currParam.PTZ.PresetName[number], sizeof(m_currParam.PTZ.PresetName[0]) * 3)
-                               .c_str()));
+    Send(QvString().Format(
+        "/pt/ptctrl.cgi?cmd=goto_preset,%s",
+        EncodedName(m_currParam.PTZ.PresetName[number], sizeof(m_currParam.PTZ.PresetName[0]) * 3).c_str()));
   } else {
     Send(QvString().Format("/pt/ptctrl.cgi?preset=move,%d", number + 1));
   }

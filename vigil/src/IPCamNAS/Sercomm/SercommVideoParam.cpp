@@ -37,9 +37,10 @@ bool Credentials(const LITE_CONNECT_PARAM* param, char (&auth)[128]) {
 // One settings order on its own connection; no answer is read.
 void SendGroup(const LITE_CONNECT_PARAM* param, const char* auth, const char* group, const QvString& values) {
   QvString request;
-  request.Format("GET /adm/set_group.cgi?group=%s%s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Mozilla/5.0\r\n"
-                 "Authorization: Basic %s\r\n\r\n",
-                 group, values.c_str(), param->HostIP, auth);
+  request.Format(
+      "GET /adm/set_group.cgi?group=%s%s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Mozilla/5.0\r\n"
+      "Authorization: Basic %s\r\n\r\n",
+      group, values.c_str(), param->HostIP, auth);
   // The camera is not asked whether it took the values.
   CamSendWithoutAnswer(param->HostIP, param->Port, request);
 }
@@ -96,7 +97,9 @@ BOOL SercommGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) 
   const SERCOMM_GENERAL_PARAM& g = *general;
   video->VideoFormatList = (1u << COMPRESS_MJPEG) | (1u << COMPRESS_MPEG4);
   video->VideoFormatValue = g.CUSTOM.m_eVideoCompressType;
-  const int count = g.supportedResolutionCount < 0 ? 0 : g.supportedResolutionCount > 8 ? 8 : g.supportedResolutionCount;
+  const int count = g.supportedResolutionCount < 0   ? 0
+                    : g.supportedResolutionCount > 8 ? 8
+                                                     : g.supportedResolutionCount;
   video->ResolutionNameList =
       Joined(count, [&g](int i) { return QvString().Format("%d x %d", g.width[i], g.height[i]); });
   video->ResolutionValueList = Joined(count, [civs](int i) { return QvString(i + (civs ? 4 : 1)); });
@@ -183,10 +186,9 @@ BOOL SercommAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL& bOpenSocketFail) {
       if (http.HttpOperationReadSession(loginPath.c_str(), login, sizeof(login),
                                         static_cast<int>(CamTiming().connectMs)) &&
           SercommGetOptionsAsSessionString(login, "sessionID", session, sizeof(session)) &&
-          CamHttpRead(cam,
-                      ("/DeviceBasicInfo.xml?version=1.0&sessionID=" + CamPercentEncode(session) + "&action=get")
-                          .c_str(),
-                      info, sizeof(info), CamTiming().recvMs) &&
+          CamHttpRead(
+              cam, ("/DeviceBasicInfo.xml?version=1.0&sessionID=" + CamPercentEncode(session) + "&action=get").c_str(),
+              info, sizeof(info), CamTiming().recvMs) &&
           SercommParseXMLElementAsString(info, static_cast<int>(strlen(info)), "model", product, sizeof(product))) {
         if (strstr(product, "CIVS-IPC-2500W") != nullptr) {
           TakeModelName(param, "CIVS-IPC-2500W");

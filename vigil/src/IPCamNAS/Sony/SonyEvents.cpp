@@ -176,8 +176,8 @@ DWORD CSonyIOHandler::Poll() {
   DWORD inputs = 0;
   // One-input cameras of the older dialects name their only sensor without
   // a number.
-  const bool plain = m_InputNum == 1 && !m_bMjpegOnly && m_ModelGeneration != 3 && m_ModelGeneration != 4 &&
-                     m_ModelGeneration != 5;
+  const bool plain =
+      m_InputNum == 1 && !m_bMjpegOnly && m_ModelGeneration != 3 && m_ModelGeneration != 4 && m_ModelGeneration != 5;
   for (int i = 1; i <= m_InputNum && i <= 32; ++i) {
     char key[16];
     snprintf(key, sizeof(key), plain ? "Sensor" : "Sensor%d", i);

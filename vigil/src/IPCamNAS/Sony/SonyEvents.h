@@ -34,8 +34,8 @@ class CSonyMDReceiver : public CCamStreamReceiver {
   // FALSE when running, for a host or credentials not terminated within 128
   // bytes or a model name of 32 characters or more; else starts the worker.
   // The last reported state stays.
-  BOOL Connect(int generation, const char* hostIP, const char* base64Auth, long port, long channel,
-               fnMotionCallback fn, long id, const char* name);
+  BOOL Connect(int generation, const char* hostIP, const char* base64Auth, long port, long channel, fnMotionCallback fn,
+               long id, const char* name);
 
   // The motion request of a generation and model; empty for generations
   // without one.
@@ -68,8 +68,8 @@ class CSonyAudioReceiver : public CCamStreamReceiver {
 
   // FALSE when running, for a host or credentials not terminated within 128
   // bytes, or when the buffer or the thread cannot be had.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               long bufferSize, fnDataCallback fn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+               fnDataCallback fn, void* context);
 
  protected:
   void RunStream() override;

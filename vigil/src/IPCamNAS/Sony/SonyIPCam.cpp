@@ -49,11 +49,7 @@ const SONY_ONLY_MODEL_PARAM sm_SonyOnlyModelParam[sm_SonyOnlyModelCount] = {
 };
 
 CSonyIPCam::CSonyIPCam()
-    : m_dwAudioCodec(0),
-      m_bAudioEnable(FALSE),
-      m_dwTimeAfterSendCgi(0),
-      m_bZoomStop(TRUE),
-      m_iGeneration(-1) {
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_dwTimeAfterSendCgi(0), m_bZoomStop(TRUE), m_iGeneration(-1) {
   strcpy(m_DefaultVideoFormat, "jpeg");
   m_bAudioPacketReady = TRUE;
   m_dwDOStatus = 0;
@@ -142,9 +138,9 @@ void CSonyIPCam::ReadServerInquiry() {
   char format[kServerInquirySize] = "";
   Read("/command/inquiry.cgi?inq=imageformat", format, sizeof(format));
   char value[16] = "";
-  const bool jpeg = SonyGetOptionsAsString2(format, QvString().Format("Vi%ldImageCodec", m_Channel).c_str(), value,
-                                            sizeof(value)) &&
-                    strcmp(value, "0") == 0;
+  const bool jpeg =
+      SonyGetOptionsAsString2(format, QvString().Format("Vi%ldImageCodec", m_Channel).c_str(), value, sizeof(value)) &&
+      strcmp(value, "0") == 0;
   strcpy(m_DefaultVideoFormat, jpeg ? "jpeg" : "mpeg4");
   m_dwAudioCodec = qvACodecG711;
   char sound[kServerInquirySize] = "";
@@ -205,16 +201,14 @@ CCamDriver::ConnectStep CSonyIPCam::StartReceivers(const LITE_CONNECT_PARAM& par
   const LITE_MODEL_PARAM* row = Row();
   if (!StartVideo(param)) return ConnectStep::kFailed;
   if (m_bAudioEnable) {
-    m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback,
-                            this);
+    m_AudioReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel, kAudioBuffer, DataCallback, this);
   }
   if (m_iGeneration == 5 && ModelIn({"SNT-EP154", "SNT-EP104", "SNC-CH120", "SNC-CH260"})) {
     Send("/command/system.cgi?AlarmData=on");
   }
   if (row->SupportMotionDetect && !(m_CompressType == COMPRESS_H264 && m_iGeneration == 3)) {
     Send("/command/motiondetection.cgi?MdAlarmData=on");
-    m_MDReceiver.Connect(m_iGeneration, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID(),
-                         row->Name);
+    m_MDReceiver.Connect(m_iGeneration, m_HostIP, m_Base64Auth, m_Port, m_Channel, MotionCallback, GetID(), row->Name);
   }
   if (GetDINum() > 0 || GetDONum() >= 1) {
     m_IOHandler.m_bOutputEnable = sm_SonyOnlyModelParam[m_ModelIndex].HasDoInq;
@@ -253,23 +247,12 @@ BOOL CSonyIPCam::GetAudioPacketType(PacketType* type) {
     return FALSE;
   }
   switch (m_dwAudioCodec) {
-    case qvACodecG711:
-      *type = kPACKET_TYPE_AG711_MULAW;
-      break;
-    case qvACodecG726_40:
-      *type = kPACKET_TYPE_G726_40_B_RS2;
-      break;
-    case qvACodecG726_32:
-      *type = kPACKET_TYPE_G726_32_B_RS2;
-      break;
-    case qvACodecG726_24:
-      *type = kPACKET_TYPE_G726_24_B_RS3;
-      break;
-    case qvACodecG726_16:
-      *type = kPACKET_TYPE_G726_16_B_RS2;
-      break;
-    default:
-      break;
+    case qvACodecG711: *type = kPACKET_TYPE_AG711_MULAW; break;
+    case qvACodecG726_40: *type = kPACKET_TYPE_G726_40_B_RS2; break;
+    case qvACodecG726_32: *type = kPACKET_TYPE_G726_32_B_RS2; break;
+    case qvACodecG726_24: *type = kPACKET_TYPE_G726_24_B_RS3; break;
+    case qvACodecG726_16: *type = kPACKET_TYPE_G726_16_B_RS2; break;
+    default: break;
   }
   return *type != 0;
 }

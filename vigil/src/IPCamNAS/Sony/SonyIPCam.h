@@ -46,7 +46,6 @@ class CSonyIPCam : public CCamDriver, public CamDriverFactory<CSonyIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_SONY}, 1, "Sony brand"};
   static constexpr const auto& kModels = kSonyModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // Output pin (from 0) of a connected or connecting camera; a state already

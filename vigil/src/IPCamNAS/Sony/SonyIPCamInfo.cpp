@@ -109,7 +109,8 @@ BOOL SonyGetWebInterfaceUrl(LITE_CONNECT_PARAM* param, QvString& url, void*) {
     return CamWebInterfaceUrl(*param, url, "http://%s/en/l4/advance.html", "http://%s:%ld/en/l4/advance.html");
   }
   if (IsPrefixOf(param->ModelName, "SNC-RZ30")) {
-    return CamWebInterfaceUrl(*param, url, "http://%s/home/l4/admin_top2.html", "http://%s:%ld/home/l4/admin_top2.html");
+    return CamWebInterfaceUrl(*param, url, "http://%s/home/l4/admin_top2.html",
+                              "http://%s:%ld/home/l4/admin_top2.html");
   }
   if (!kSonyModels.PrefixRow(param->ModelName)) return FALSE;
   return CamWebInterfaceUrl(*param, url, "http://%s", "http://%s:%ld/");

@@ -10,11 +10,11 @@
 #include "core/IPCamConstLite.h"
 
 struct SonyModelInfo {
-  int index;         // row of the model table, -1 unknown
-  int group;         // 0 video server, 1 MJPEG only (and unknown), 2-4, 5
-  bool mjpegOnly;    // the row's codecs lack MPEG-4
-  bool hasAudio;     // the row's audio is not "N/A"
-  int qualityLevels; // JPEG quality steps: 5 or 10
+  int index;          // row of the model table, -1 unknown
+  int group;          // 0 video server, 1 MJPEG only (and unknown), 2-4, 5
+  bool mjpegOnly;     // the row's codecs lack MPEG-4
+  bool hasAudio;      // the row's audio is not "N/A"
+  int qualityLevels;  // JPEG quality steps: 5 or 10
 };
 
 // The model as the settings see it (whole-name lookup).

@@ -39,19 +39,19 @@ bool In(const char* name, std::initializer_list<const char*> names) {
 }
 
 bool ZoomListModel(const char* m) {
-  return In(m, {"SNC-CH160", "SNC-DH160", "SNC-DH120", "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280",
-                "SNC-CH180"});
+  return In(m,
+            {"SNC-CH160", "SNC-DH160", "SNC-DH120", "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-CH180"});
 }
 bool FocusListModel(const char* m) { return ZoomListModel(m) || In(m, {"SNC-CH220", "SNC-CH120"}); }
 bool ContinuousModel(const char* m) { return In(m, {"SNC-RX530", "SNC-RX550", "SNC-RX570"}); }
 bool NoHomeModel(const char* m) {
-  return In(m, {"SNC-CH160", "SNC-DH160", "SNC-CH180", "SNC-DH120", "SNC-CH110", "SNC-CH120", "SNC-CH220",
-                "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-DH110"});
+  return In(m, {"SNC-CH160", "SNC-DH160", "SNC-CH180", "SNC-DH120", "SNC-CH110", "SNC-CH120", "SNC-CH220", "SNC-CH260",
+                "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-DH110"});
 }
 bool NoMoveModel(const char* m) {
-  return In(m, {"SNT-EX104", "SNT-EX154", "SNT-EX101", "SNT-EX101E", "SNC-CH160", "SNC-DH160", "SNC-DH120",
-                "SNC-CH110", "SNC-CH120", "SNC-CH180", "SNC-CH220", "SNC-CH260", "SNC-DH260", "SNC-CH280",
-                "SNC-DH280", "SNC-DH110"});
+  return In(m,
+            {"SNT-EX104", "SNT-EX154", "SNT-EX101", "SNT-EX101E", "SNC-CH160", "SNC-DH160", "SNC-DH120", "SNC-CH110",
+             "SNC-CH120", "SNC-CH180", "SNC-CH220", "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-DH110"});
 }
 bool NamedOutputModel(const char* m) {
   return In(m, {"SNC-DH160", "SNC-CH160", "SNC-CH220", "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280"});
@@ -168,8 +168,7 @@ void CSonyIPCam::OnPanTilt(int direction) {
   if (m_ModelIndex >= 19 && m_ModelIndex <= 24) base = 10;
   if (m_iGeneration == 5) base = Row() != nullptr && Row()->IsVideoServer ? 80 : 15;
   if (m_iGeneration == 1) {
-    Send(QvString().Format("/command/ptzf.cgi?visca=81010601%02d%02d%sFF", base * 2, base * 2,
-                           kViscaCodes[direction]));
+    Send(QvString().Format("/command/ptzf.cgi?visca=81010601%02d%02d%sFF", base * 2, base * 2, kViscaCodes[direction]));
     return;
   }
   const int straight = m_iGeneration <= 3 ? base * 2 : base;
@@ -338,9 +337,9 @@ void CSonyIPCam::AreaZoom(int x, int y, float zoomRatio) {
   const int yy = static_cast<int>(static_cast<float>(y - 120) * rh);
   const int ww = static_cast<int>(static_cast<float>(static_cast<double>(width) * z / 320.0));
   const int hh = static_cast<int>(static_cast<float>(static_cast<double>(height) * z / 320.0));
-  Send(QvString().Format(m_iGeneration == 5 ? "/command/ptzf.cgi?AreaZoom=%d,%d,%d,%d,Image1"
-                                            : "/command/ptzf.cgi?AreaZoom=%d,%d,%d,%d",
-                         xx, yy, ww, hh));
+  Send(QvString().Format(
+      m_iGeneration == 5 ? "/command/ptzf.cgi?AreaZoom=%d,%d,%d,%d,Image1" : "/command/ptzf.cgi?AreaZoom=%d,%d,%d,%d",
+      xx, yy, ww, hh));
 }
 
 void CSonyIPCam::PTZbyJoystick(int x, int y, int z) {
@@ -392,7 +391,9 @@ void CSonyIPCam::PTZbyJoystick(int x, int y, int z) {
     if (m_iGeneration == 0 && x == 0 && y == 0) {
       m_bZoomStop = z == 0 ? TRUE : FALSE;
       SendPaced(QvString().Format("/command/ptzf.cgi?ChannelNo=%ld&Ptzf%s", m_Channel,
-                                  z > 0 ? "tele" : z < 0 ? "wide" : "zstop"));
+                                  z > 0   ? "tele"
+                                  : z < 0 ? "wide"
+                                          : "zstop"));
     } else if (!continuous) {
       if (Mpeg4Model()) {
         Send(z > 0   ? QvString().Format("/command/ptzf.cgi?Move=tele,%d", kZoomSpeed)
@@ -478,8 +479,7 @@ BOOL CSonyIPCam::SyncPresetPoint() {
       m_PresetName[i - 1][0] = '\0';
       char available[8] = "";
       const QvString key = QvString().Format("Preset%ldPosition%dAvailable", m_Channel, i);
-      if (!SonyGetOptionsAsString2(reply, key.c_str(), available, sizeof(available)) ||
-          strcmp(available, "1") != 0) {
+      if (!SonyGetOptionsAsString2(reply, key.c_str(), available, sizeof(available)) || strcmp(available, "1") != 0) {
         continue;
       }
       char name[4096] = "";

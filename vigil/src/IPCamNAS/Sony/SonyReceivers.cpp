@@ -69,9 +69,10 @@ void CSonyMpeg4Receiver::RunStream() {
   } else if (SonyGeneration(m_ModelIndex) == 0) {
     request = Request(QvString().Format("/command/image.cgi?ChannelNO=%ld", m_Channel));
   } else if (m_Base64Auth[0] != '\0') {
-    request.Format("GET /mpeg4 HTTP/1.0\r\nWWW-Authenticate: Basic realm=\"Sony Network Camera SNC-P5\"\r\n"
-                   "Authorization: Basic %s\r\n\r\n",
-                   m_Base64Auth);
+    request.Format(
+        "GET /mpeg4 HTTP/1.0\r\nWWW-Authenticate: Basic realm=\"Sony Network Camera SNC-P5\"\r\n"
+        "Authorization: Basic %s\r\n\r\n",
+        m_Base64Auth);
   } else {
     request = Request("/mpeg4");
   }

@@ -43,8 +43,8 @@ class CSonyMpeg4Receiver : public CCamStreamReceiver {
   // FALSE when running, for a host or credentials not terminated within 128
   // bytes, without a callback, or when the buffer or the thread cannot be
   // had.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               BOOL isVideoServer, long bufferSize, fnDataCallback fn, void* context, BOOL isH264);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, BOOL isVideoServer,
+               long bufferSize, fnDataCallback fn, void* context, BOOL isH264);
   // A frame was delivered since the first Connect.
   BOOL GetConnectedStatus() const { return m_isConnected; }
 
@@ -69,8 +69,8 @@ class CSonyMjpegReceiver : public CCamStreamReceiver {
 
   // As CSonyMpeg4Receiver's; fn may be null: the receiver then serves the
   // sub-streams only.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               BOOL isVideoServer, long bufferSize, fnDataCallback fn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, BOOL isVideoServer,
+               long bufferSize, fnDataCallback fn, void* context);
   BOOL GetConnectedStatus() const { return m_isConnected; }
   void RegisterSubStreamDataCallBack(fnDataCallback fn) { m_SubStreamfn = fn; }
   void RegisterSubStreamMinDataCallBack(fnDataCallback fn) { m_SubStreamMinfn = fn; }
@@ -104,8 +104,8 @@ class CSonySubStreamReceiver : public CCamStreamReceiver {
   ~CSonySubStreamReceiver() override;
 
   // The refusals of CSonyMpeg4Receiver::Connect; either sink may be null.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               BOOL isVideoServer, long bufferSize, fnDataCallback lowFn, fnDataCallback minFn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, BOOL isVideoServer,
+               long bufferSize, fnDataCallback lowFn, fnDataCallback minFn, void* context);
 
  protected:
   void RunStream() override;

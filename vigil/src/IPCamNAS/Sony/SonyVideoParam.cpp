@@ -613,10 +613,9 @@ BOOL SonyGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
   }
 
   reply[0] = '\0';
-  const BOOL answered = CamHttpRead(cam.cam,
-                                    model.mjpegOnly ? "/command/inquiry.cgi?inq=sysinfo"
-                                                    : "/command/inquiry.cgi?inq=system",
-                                    reply, sizeof(reply), wait);
+  const BOOL answered =
+      CamHttpRead(cam.cam, model.mjpegOnly ? "/command/inquiry.cgi?inq=sysinfo" : "/command/inquiry.cgi?inq=system",
+                  reply, sizeof(reply), wait);
   if (answered) Take(reply, "ModelName", r.cameraModel);
   const bool restricted = model.group == 4 && Group4Restricted(cam.cam, reply, sizeof(reply), wait);
   QualityLists(model, r, v);
@@ -634,9 +633,9 @@ BOOL SonyGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* v) {
 namespace {
 
 bool IsNewGroup5(const char* m) {
-  return InNames(m, {"SNC-DH160", "SNC-DH120", "SNC-CH160", "SNC-CH210", "SNC-CH220", "SNC-CH120", "SNC-CH110",
-                "SNC-CH260", "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-CH180", "SNC-DH110", "SNC-DH210",
-                "SNC-DH210T"});
+  return InNames(
+      m, {"SNC-DH160", "SNC-DH120", "SNC-CH160", "SNC-CH210", "SNC-CH220", "SNC-CH120", "SNC-CH110", "SNC-CH260",
+          "SNC-DH260", "SNC-CH280", "SNC-DH280", "SNC-CH180", "SNC-DH110", "SNC-DH210", "SNC-DH210T"});
 }
 
 // A value from the record as it may stand in a query.
@@ -718,8 +717,8 @@ const struct {
   const char* order;
   bool rateFirst;
 } kCameraOrders[] = {
-    {"mpeg4",
-     "/command/camera.cgi?ImageCodec=%s&ImageSize=%s&AudioIn=%s&M4BitRate=%s&M4FrameRate=%s&M4ImageSize=%s&", false},
+    {"mpeg4", "/command/camera.cgi?ImageCodec=%s&ImageSize=%s&AudioIn=%s&M4BitRate=%s&M4FrameRate=%s&M4ImageSize=%s&",
+     false},
     {"jpeg",
      "/command/camera.cgi?ImageCodec=%s&ImageSize=%s&AudioIn=%s&Color=color&JpFrameRate=%s&JpQuality=%s&"
      "JpImageSize=%s",
@@ -796,8 +795,8 @@ BOOL WriteGroup5(const Sender& send, const SonyCamera& cam, const char* m, const
   QvString order;
   if (!jpeg) {
     if (changed) {
-      order.Format("/command/camera.cgi?ImageCodec1=%s&%sAudioIn=%s&Color=color&BitRate1=%s&FrameRate1=%s&",
-                   w->codec, sizeItem.c_str(), w->audio, Q(w->quality).c_str(), Q(w->rate).c_str());
+      order.Format("/command/camera.cgi?ImageCodec1=%s&%sAudioIn=%s&Color=color&BitRate1=%s&FrameRate1=%s&", w->codec,
+                   sizeItem.c_str(), w->audio, Q(w->quality).c_str(), Q(w->rate).c_str());
     } else {
       order.Format("/command/camera.cgi?ImageCodec1=%s&%sAudioIn=%s&Color=color&", w->codec, sizeItem.c_str(),
                    w->audio);

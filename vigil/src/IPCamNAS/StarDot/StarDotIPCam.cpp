@@ -116,13 +116,13 @@ CCamDriver::ConnectStep CStarDotIPCam::StartReceivers(const LITE_CONNECT_PARAM&)
   const long buffer = static_cast<long>(EstimateVideoBufferSize());
   if (m_ConnectFormat == COMPRESS_MJPEG) {
     strcpy(m_DefaultVideoFormat, "mjpeg");
-    if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
-                                 MotionCallback, GetID(), m_ConnectRate, FALSE))
+    if (!m_MjpegReceiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this, MotionCallback,
+                                 GetID(), m_ConnectRate, FALSE))
       return ConnectStep::kFailed;
   } else if (m_ConnectFormat == COMPRESS_H264) {
     strcpy(m_DefaultVideoFormat, "h264");
-    if (!m_H264Receiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this,
-                                MotionCallback, GetID(), FALSE))
+    if (!m_H264Receiver.Connect(m_HostIP, m_Base64Auth, m_Port, m_Channel, buffer, DataCallback, this, MotionCallback,
+                                GetID(), FALSE))
       return ConnectStep::kFailed;
   }
   StartIOPoller(m_IOHandler, IOStatusCallback);
@@ -167,8 +167,8 @@ BOOL CStarDotIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE t) {
   // One receiver serves both kinds; a second call finds it running.
   if (m_SubStreamReceiver.ThreadExists()) return TRUE;
   return m_SubStreamReceiver.Connect(3, m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                                     static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
-                                     QCIFDataCallback, this);
+                                     static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback, QCIFDataCallback,
+                                     this);
 }
 
 BOOL CStarDotIPCam::OnDualStreamingDisconnect(DUAL_STREAM_TYPE t) {

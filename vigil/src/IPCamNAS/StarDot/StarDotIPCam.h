@@ -28,7 +28,6 @@ class CStarDotIPCam : public CCamDriver, public CamDriverFactory<CStarDotIPCam> 
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_STARDOT}, 1, "StarDot brand"};
   static constexpr const auto& kModels = kStarDotModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   bool SetDOLevel(int, bool) override { return false; }  // no outputs to switch

@@ -12,8 +12,8 @@ namespace {
 
 constexpr LITE_MODEL_PARAM Row(const char* name, int32_t cams, int32_t di, const char* videoDesc, BOOL server,
                                int32_t w, int32_t h, BOOL mega, BOOL motion) {
-  LITE_MODEL_PARAM row = CamModelRow(name, cams, di, 0, videoDesc, "", qvACodecNone, server, w, h, mega, 0,
-                                     qvVideoCodecMJPEG, motion);
+  LITE_MODEL_PARAM row =
+      CamModelRow(name, cams, di, 0, videoDesc, "", qvACodecNone, server, w, h, mega, 0, qvVideoCodecMJPEG, motion);
   row.Brand = LITE_BRAND_STARDOT;
   return row;
 }
@@ -61,9 +61,7 @@ LITE_MANUFACTURER StarDotCheckManufacturer(LITE_BRAND brand, const char* model) 
   return kStarDotModels.HasModel(brand, model) ? LITE_MANUFACTORER_STARDOT : LITE_MANUFACTORER_NONE;
 }
 int StarDotGetCamNumInfo(const char* model) { return kStarDotModels.CamNum(model); }
-BOOL StarDotGetIOInfo(const char* model, int& diNum, int& doNum) {
-  return kStarDotModels.IOInfo(model, diNum, doNum);
-}
+BOOL StarDotGetIOInfo(const char* model, int& diNum, int& doNum) { return kStarDotModels.IOInfo(model, diNum, doNum); }
 BOOL StarDotIsSupportMD(const char* model) { return kStarDotModels.SupportMD(model); }
 LITE_PROTOCOL StarDotGetDefaultProtocol(const char* modelName) {
   return kStarDotModels.PrefixRow(modelName) ? LITE_PROTOCOL_HTTP : LITE_PROTOCOL_NONE;

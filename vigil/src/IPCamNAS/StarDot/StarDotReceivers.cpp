@@ -58,10 +58,8 @@ BOOL CStarDotMjpegReceiver::Connect(const char* hostIP, const char* base64Auth, 
 
 QvString CStarDotMjpegReceiver::BuildRequest() const {
   QvString target;
-  if (m_iFramerate >= 0)
-    target.Format("/nph-mjpeg.cgi?%ld&fps=%ld", m_Channel - 1, m_iFramerate);
-  else
-    target.Format("/nph-mjpeg.cgi?%ld", m_Channel - 1);
+  if (m_iFramerate >= 0) target.Format("/nph-mjpeg.cgi?%ld&fps=%ld", m_Channel - 1, m_iFramerate);
+  else target.Format("/nph-mjpeg.cgi?%ld", m_Channel - 1);
   return Request(target);
 }
 
@@ -116,9 +114,8 @@ void CStarDotMjpegReceiver::ReadParts(int& failures) {
 CStarDotH264Receiver::CStarDotH264Receiver() : CCamStreamReceiver(kCamCap8M) {}
 CStarDotH264Receiver::~CStarDotH264Receiver() { Stop(); }
 
-BOOL CStarDotH264Receiver::Connect(const char* hostIP, const char* base64Auth, long port, long channel,
-                                   long bufferSize, fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion,
-                                   long ID, BOOL) {
+BOOL CStarDotH264Receiver::Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
+                                   fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion, long ID, BOOL) {
   if (bufferSize < kRead || !TakeSettings(-1, hostIP, base64Auth, port, channel, bufferSize)) return FALSE;
   m_fn = fn;
   m_context = context;

@@ -46,9 +46,8 @@ class CStarDotMjpegReceiver : public CCamStreamReceiver {
   CStarDotMjpegReceiver();
   ~CStarDotMjpegReceiver() override;
 
-  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion, long ID, long framerate,
-               BOOL bEnableAudio);
+  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize, fnDataCallback fn,
+               LPVOID context, fnMotionCallback fnMotion, long ID, long framerate, BOOL bEnableAudio);
   QvString BuildRequest() const;
 
  private:
@@ -69,8 +68,8 @@ class CStarDotH264Receiver : public CCamStreamReceiver {
   ~CStarDotH264Receiver() override;
 
   // bufferSize of at least 2000 bytes.
-  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize,
-               fnDataCallback fn, LPVOID context, fnMotionCallback fnMotion, long ID, BOOL bEnableAudio);
+  BOOL Connect(const char* hostIP, const char* base64Auth, long port, long channel, long bufferSize, fnDataCallback fn,
+               LPVOID context, fnMotionCallback fnMotion, long ID, BOOL bEnableAudio);
 
  private:
   void RunStream() override;

@@ -234,7 +234,8 @@ BOOL StarDotGetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
   return TRUE;
 }
 
-// Kept as code, not a table: the order takes the size's index in the stored list, its values follow the stored format, and the settings are stored whatever the answer.
+// Kept as code, not a table: the order takes the size's index in the stored list, its values follow the stored format,
+// and the settings are stored whatever the answer.
 BOOL StarDotSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* videoParam) {
   if (connParam == nullptr || videoParam == nullptr) return FALSE;
   CAMERA_VIDEO_PARAM& v = *videoParam;
@@ -257,15 +258,16 @@ BOOL StarDotSetVideoParam(LITE_CONNECT_PARAM* connParam, CAMERA_VIDEO_PARAM* vid
       v.FramerateValue = "15";
     }
     snprintf(path, sizeof(path), "/admin.cgi?image&_&camera=%ld&h264_quality=%d&resolution=%d&h264_framerate=%d",
-             static_cast<long>(connParam->Channel) - 1, atoi(v.QualityValue.c_str()), index, atoi(v.FramerateValue.c_str()) / 2);
+             static_cast<long>(connParam->Channel) - 1, atoi(v.QualityValue.c_str()), index,
+             atoi(v.FramerateValue.c_str()) / 2);
   } else {
     if (haveSaved && saved.VideoFormatValue != COMPRESS_MJPEG) {
       v.QualityValue = "90";
       v.FramerateValue = "30";
     }
     // The quality goes into the request as a number.
-    snprintf(path, sizeof(path), "/admin.cgi?image&_&camera=%ld&quality=%d&resolution=%d", static_cast<long>(connParam->Channel) - 1,
-             atoi(v.QualityValue.c_str()), index);
+    snprintf(path, sizeof(path), "/admin.cgi?image&_&camera=%ld&quality=%d&resolution=%d",
+             static_cast<long>(connParam->Channel) - 1, atoi(v.QualityValue.c_str()), index);
   }
   CamRecordTarget target;
   BOOL sent = FALSE;

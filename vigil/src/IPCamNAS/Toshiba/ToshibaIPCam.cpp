@@ -45,9 +45,7 @@ BOOL CToshibaHttpHelper::HttpOperationRead(const char* url, char* buffer, int le
 
 CToshibaIPCam::CToshibaIPCam() : m_AudioReceiver(IK_WB21A) { m_bAudioPacketReady = TRUE; }
 
-CToshibaIPCam::~CToshibaIPCam() {
-  StopStreams();
-}
+CToshibaIPCam::~CToshibaIPCam() { StopStreams(); }
 
 void CToshibaIPCam::SendCGI(const QvString& url) {
   if (url.empty()) return;
@@ -142,8 +140,8 @@ BOOL CToshibaIPCam::SyncPresetPoint() {
     const std::string marker = "<PresetNumber-" + std::to_string(n) + ">";
     const char* at = strstr(p, marker.c_str());
     char value[32];
-    const char* next = at != nullptr ? ToshibaGetValue("PresetName ", at + marker.size() + 2, value, sizeof(value))
-                                     : nullptr;
+    const char* next =
+        at != nullptr ? ToshibaGetValue("PresetName ", at + marker.size() + 2, value, sizeof(value)) : nullptr;
     if (next == nullptr) {
       // What follows a missing entry is not read: the names after it stay.
       QV_ASSERT_FAILF("Toshiba presets: entry %d missing", n);
@@ -159,8 +157,7 @@ BOOL CToshibaIPCam::SyncPresetPoint() {
 bool CToshibaIPCam::FindModel(const LITE_CONNECT_PARAM& param) {
   if (m_ModelIndex < 0) m_ModelIndex = GetModelIndex(param.ModelName);
   char auth[128];
-  return kToshibaModels.At(m_ModelIndex) != nullptr &&
-         Build64Auth(param.UserName, param.Password, auth, sizeof(auth));
+  return kToshibaModels.At(m_ModelIndex) != nullptr && Build64Auth(param.UserName, param.Password, auth, sizeof(auth));
 }
 
 CCamDriver::ConnectStep CToshibaIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
@@ -171,7 +168,8 @@ CCamDriver::ConnectStep CToshibaIPCam::ReadCamera(const LITE_CONNECT_PARAM&) {
 
 CCamDriver::ConnectStep CToshibaIPCam::StartReceivers(const LITE_CONNECT_PARAM&) {
   const LITE_MODEL_PARAM* row = kToshibaModels.At(m_ModelIndex);
-  if (row->VideoCodec != qvVideoCodecMJPEG) QV_ASSERT_FAILF("Toshiba model %d: codec %d", m_ModelIndex, row->VideoCodec);
+  if (row->VideoCodec != qvVideoCodecMJPEG)
+    QV_ASSERT_FAILF("Toshiba model %d: codec %d", m_ModelIndex, row->VideoCodec);
   {
     CQvAutoLock data(&m_csData);
     if (m_PrevCompressType == COMPRESS_NONE) m_PrevCompressType = COMPRESS_MJPEG;

@@ -47,7 +47,6 @@ class CToshibaIPCam : public CCamDriver, public CamDriverFactory<CToshibaIPCam> 
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TOSHIBA}, 1, "Toshiba brand"};
   static constexpr const auto& kModels = kToshibaModels;
 
-
   void PanRight() override { Command("/api/wbpantiltapi.cgi?cont_2=2"); }
   void PanLeft() override { Command("/api/wbpantiltapi.cgi?cont_2=1"); }
   void TiltDown() override { Command("/api/wbpantiltapi.cgi?cont_2=8"); }

@@ -186,8 +186,7 @@ BOOL ParseToshibaWB21AParam(const char* general, const char* frameRate, const ch
 namespace {
 
 // The settings: three sections parsed as the camera writes them.
-const char* const kSettingsPages[] = {"/api/wbgetcambasic.cgi", "/api/wbgetcamframerate.cgi",
-                                      "/api/wbgetcamsound.cgi"};
+const char* const kSettingsPages[] = {"/api/wbgetcambasic.cgi", "/api/wbgetcamframerate.cgi", "/api/wbgetcamsound.cgi"};
 
 BOOL ParseSettingsPages(const char* const* pages, CAMERA_VIDEO_PARAM* video) {
   return ParseToshibaWB21AParam(pages[0], pages[1], pages[2], video);
@@ -207,12 +206,14 @@ CamVideoLists SettingsLists() {
   return lists;
 }
 
-const CamVideoReadTable kSettingsRead = {kSettingsPages, 3,       kPageSize,          ReadPage, CamOptionRule(),
-                                         nullptr,        0,       ParseSettingsPages, SettingsLists()};
+const CamVideoReadTable kSettingsRead = {kSettingsPages, 3, kPageSize,          ReadPage,       CamOptionRule(),
+                                         nullptr,        0, ParseSettingsPages, SettingsLists()};
 
 const CamVideoOrder kSettingsOrders[] = {
     {"/api/wbsetcambasic.cgi?type=Set&Resolution=%s&CompressionRatio=%s",
-     {CAM_VIDEO_RESOLUTION, CAM_VIDEO_QUALITY, CAM_VIDEO_NONE}, 0, 0},
+     {CAM_VIDEO_RESOLUTION, CAM_VIDEO_QUALITY, CAM_VIDEO_NONE},
+     0,
+     0},
     {"/api/wbsetcamframerate.cgi?type=Set&Rate=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0},
     {"/api/wbsetcamsound.cgi?type=Input&Mode=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 1, 2},
 };
@@ -236,9 +237,10 @@ BOOL ToshibaAutoDetectModule(LITE_CONNECT_PARAM* param, BOOL&) {
   try {
     sock.SetRecvTimeout(CamTiming().recvMs);
     CCamExchangeDeadline deadline(sock, CamTiming().recvMs);
-    sock.SendStr(QvString().Format(
-        "GET /admin/cgi-bin/view_S_a.thtml HTTP/1.1\r\nHost: %s\r\nConnection: Keep-Alive\r\nAuthorization: Basic %s\r\n\r\n",
-        param->HostIP, auth));
+    sock.SendStr(
+        QvString().Format("GET /admin/cgi-bin/view_S_a.thtml HTTP/1.1\r\nHost: %s\r\nConnection: "
+                          "Keep-Alive\r\nAuthorization: Basic %s\r\n\r\n",
+                          param->HostIP, auth));
     int got = 0;
     // What arrived stays when the camera stops early.
     sock.Recv(page, kDetectSize, &got, false);

@@ -46,7 +46,8 @@ int ToshibaStreamId(int min, int max) {
 
 QvString ToshibaStreamRequest(int id, const char* mode, const char* base64Auth) {
   QvString request = QvString().Format("GET /api/getstream.cgi?%d&%d&&&%s HTTP/1.0\r\n", id, id, mode);
-  if (base64Auth != nullptr && base64Auth[0] != '\0') request += QvString().Format("Authorization: Basic %s\r\n", base64Auth);
+  if (base64Auth != nullptr && base64Auth[0] != '\0')
+    request += QvString().Format("Authorization: Basic %s\r\n", base64Auth);
   return request + "\r\n";
 }
 
@@ -169,7 +170,9 @@ void CToshibaAudioReceiver::SetAddress(const char* host) {
   if (CamCopySetting(shortHost, sizeof(shortHost), host)) strcpy(m_HostIP, shortHost);
 }
 
-void CToshibaAudioReceiver::SetBase64Auth(const char* auth) { CamCopySetting(m_Base64Auth, sizeof(m_Base64Auth), auth); }
+void CToshibaAudioReceiver::SetBase64Auth(const char* auth) {
+  CamCopySetting(m_Base64Auth, sizeof(m_Base64Auth), auth);
+}
 
 void CToshibaAudioReceiver::RegisterAVDataCallBack(fnDataCallback fn, void* context) {
   m_AVFunc = fn;

@@ -32,14 +32,11 @@ bool Has(const char* page, const char* key) { return strstr(page, key) != nullpt
 
 const CamPresetFile CTruenIPCam::kPresetFile = {"TruenPresetName.ini", 16, CTruenIPCam::kPresets};
 
-CTruenIPCam::CTruenIPCam()
-    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort), m_iStreamID(0) {
+CTruenIPCam::CTruenIPCam() : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort), m_iStreamID(0) {
   m_bAudioPacketReady = TRUE;
 }
 
-CTruenIPCam::~CTruenIPCam() {
-  StopStreams();
-}
+CTruenIPCam::~CTruenIPCam() { StopStreams(); }
 
 int CTruenIPCam::GetDINum() { return Row() ? Row()->DINum : 0; }
 int CTruenIPCam::GetDONum() { return Row() ? Row()->DONum : 0; }
@@ -92,9 +89,10 @@ bool CTruenIPCam::SetDOLevel(int pin, bool level) {
   const int output = pin + 1;
   if (output < 1 || output > GetDONum()) return false;
   return SwitchOutput(pin, level, [&](DWORD) {
-    return CamHttpSend(Camera(),
-                       QvString().Format("/httpapi/SetState?action=setoutput&OUT_ALARM%d=%d", output, level ? 1 : 0).c_str(),
-                       CamTiming().recvMs) != FALSE;
+    return CamHttpSend(
+               Camera(),
+               QvString().Format("/httpapi/SetState?action=setoutput&OUT_ALARM%d=%d", output, level ? 1 : 0).c_str(),
+               CamTiming().recvMs) != FALSE;
   });
 }
 

@@ -49,7 +49,6 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_TRUEN}, 1, "Truen brand"};
   static constexpr const auto& kModels = kTruenModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // "OUT_ALARM<pin + 1>=1" or "=0", sent only when the bit changes.
@@ -123,7 +122,7 @@ class CTruenIPCam : public CCamDriver, public CamDriverFactory<CTruenIPCam> {
   CTruenMDReceiver m_MDReceiver;
   CTruenMjpegReceiver m_TruenMjpegReceiver;
   CTruenIOHandler m_TruenIOHandler;
-  DWORD m_dwAudioCodec;            // read by the frame path; set before the streams start
+  DWORD m_dwAudioCodec;  // read by the frame path; set before the streams start
   BOOL m_bAudioEnable;
   long m_RTSPPort;
   long m_iStreamID;

@@ -33,10 +33,9 @@ constexpr LITE_MODEL_PARAM Row(const char* name, int32_t io, const char* videoDe
 
 // The picture size a resolution code stands for.
 const char* SizeOf(int code) {
-  static const char* const kSizes[] = {"720x480",  "720x240",  "352x480",   "352x240",   "720x576",
-                                       "720x288",  "352x576",  "352x288",   "640x480",   "800x600",
-                                       "1024x768", "1280x960", "1280x1024", "1440x900",  "1600x900",
-                                       "1680x1050", "1280x720", "1920x1080"};
+  static const char* const kSizes[] = {"720x480",   "720x240",  "352x480",  "352x240",   "720x576",  "720x288",
+                                       "352x576",   "352x288",  "640x480",  "800x600",   "1024x768", "1280x960",
+                                       "1280x1024", "1440x900", "1600x900", "1680x1050", "1280x720", "1920x1080"};
   if (code == 27) return "640x360";
   return code >= 0 && code < static_cast<int>(sizeof(kSizes) / sizeof(kSizes[0])) ? kSizes[code] : "";
 }
@@ -161,10 +160,10 @@ void PrimaryLists(CAMERA_VIDEO_PARAM* video, const char* model, const char* vide
       const Codes* list;
       const RateList* rates;
     } kInputs[] = {
-        {{256, 771}, &kListB, &kR25},        {{257, 768, 769}, &kListA, &kR30}, {{773, 782}, &kListH, &kR25},
-        {{774, 775}, &kListH, &kR30},        {{776, 780, 789}, &kListF, &kR25}, {{777, 779}, &kListI, &kR30},
-        {{783, 786}, &kListJ, &kR30},        {{784}, &kListG1080, &kR30},       {{785, 788}, &kListK, &kR30},
-        {{787}, &kListG, &kR30},             {{790}, &kListL, &kR25},           {{791}, &kListM, &kR25},
+        {{256, 771}, &kListB, &kR25}, {{257, 768, 769}, &kListA, &kR30}, {{773, 782}, &kListH, &kR25},
+        {{774, 775}, &kListH, &kR30}, {{776, 780, 789}, &kListF, &kR25}, {{777, 779}, &kListI, &kR30},
+        {{783, 786}, &kListJ, &kR30}, {{784}, &kListG1080, &kR30},       {{785, 788}, &kListK, &kR30},
+        {{787}, &kListG, &kR30},      {{790}, &kListL, &kR25},           {{791}, &kListM, &kR25},
     };
     if (input.empty()) return;
     for (const auto& in : kInputs) {

@@ -42,8 +42,8 @@ class CTruenMjpegReceiver : public CCamStreamReceiver {
   // bytes, or when the buffer of bufferSize bytes (at least 1) or the thread
   // cannot be had. fn may be null: sub-streams only. The model index,
   // channel and video-server flag are not used.
-  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel,
-               BOOL isVideoServer, long bufferSize, fnDataCallback fn, void* context);
+  BOOL Connect(int modelIndex, const char* hostIP, const char* base64Auth, long port, long channel, BOOL isVideoServer,
+               long bufferSize, fnDataCallback fn, void* context);
   void RegisterSubStreamDataCallBack(fnDataCallback fn) { m_SubStreamfn = fn; }
   void RegisterSubStreamMinDataCallBack(fnDataCallback fn) { m_SubStreamMinfn = fn; }
   // Clears both sub-stream callbacks and waits for a delivery in progress,

@@ -36,10 +36,8 @@ struct AudioRow {
   DWORD type;
 };
 const AudioRow kAudio[] = {
-    {"alaw", 8000, kPACKET_TYPE_AG711_ALAW},
-    {"ulaw", 8000, kPACKET_TYPE_AG711_MULAW},
-    {"pcm16", 16000, kPACKET_TYPE_16KPCM_16_1CH_B},
-    {"pcm8", 8000, kPACKET_TYPE_8KPCM_08_1CH},
+    {"alaw", 8000, kPACKET_TYPE_AG711_ALAW},        {"ulaw", 8000, kPACKET_TYPE_AG711_MULAW},
+    {"pcm16", 16000, kPACKET_TYPE_16KPCM_16_1CH_B}, {"pcm8", 8000, kPACKET_TYPE_8KPCM_08_1CH},
     {"pcm8", 16000, kPACKET_TYPE_8KPCM_16_1CH_B},
 };
 
@@ -49,8 +47,7 @@ const CamPresetFile CUDPIPCam::kPresetFile = {"UDPPresetName.ini", CUDPIPCam::kS
                                               CUDPIPCam::kStoredPresets};
 
 CUDPIPCam::CUDPIPCam()
-    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort),
-      m_bUseOriStreamAsDual(false) {
+    : m_dwAudioCodec(0), m_bAudioEnable(FALSE), m_RTSPPort(kDefaultRtspPort), m_bUseOriStreamAsDual(false) {
   m_bAudioPacketReady = TRUE;
   m_dwDIAlert = 0;
   m_dwDOStatus = 0;
@@ -259,7 +256,8 @@ BOOL CUDPIPCam::GetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* s
 
 bool CUDPIPCam::SecondStreamReady() {
   const CamHttpTarget cam{m_HostIP, m_Port, m_Base64Auth};
-  const char update[] = "/nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st1.mjpeg&resolution=qvga&maxfps=6";
+  const char update[] =
+      "/nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st1.mjpeg&resolution=qvga&maxfps=6";
   char reply[kSmallReplySize] = "";
   QvString standard, resolution, rate;
   if (!CamHttpRead(cam, kCodecGroup, reply, sizeof(reply), CamTiming().recvMs) ||

@@ -53,7 +53,6 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   static constexpr CamFamilyBrands kBrands = {{LITE_BRAND_UDP}, 1, "UDP brand"};
   static constexpr const auto& kModels = kUDPModels;
 
-
   int GetDINum() override;
   int GetDONum() override;
   // "dido.do.ch<pin>&trig=on" or "off" for an output of the model.
@@ -150,7 +149,7 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   CRTSPSourceImp m_rtspDual;
   CUDPIOHandler m_IOHandler;
   CUDPSubStreamReceiver m_SubStreamReceiver;
-  DWORD m_dwAudioCodec;            // read by the frame path; set before the stream starts
+  DWORD m_dwAudioCodec;  // read by the frame path; set before the stream starts
   BOOL m_bAudioEnable;
   int m_RTSPPort;
   QvString m_FirstSessionName;
@@ -159,7 +158,7 @@ class CUDPIPCam : public CCamDriver, public CamDriverFactory<CUDPIPCam> {
   std::mutex m_csFeeder;  // the pacers: started by the channel thread, used by the RTSP thread
   CCamRatePacer m_low{37500.0};
   CCamRatePacer m_min{12500.0};
-  CCamEveryNth m_qcifEvery{3};  // the second session's thread only
+  CCamEveryNth m_qcifEvery{3};         // the second session's thread only
   TileSource m_tileSource = kNoTiles;  // the channel thread only
   CCamTiles m_tiles;
 };

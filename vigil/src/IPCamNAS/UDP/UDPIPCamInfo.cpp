@@ -20,8 +20,7 @@ constexpr LITE_MODEL_PARAM Row(const char* name, int32_t di, int32_t dout, int32
 
 const char* const kRates15 = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15";
 const char* const kRates25 = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25";
-const char* const kRates30 =
-    "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30";
+const char* const kRates30 = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30";
 
 // The camera's slow answers: 20 s for a settings list, 30 s for an update
 // and 50 s for one that changes the resolution, by default.
@@ -102,8 +101,7 @@ LITE_PROTOCOL UDPGetDefaultProtocol(const char* model) {
   return kUDPModels.PrefixRow(model) ? LITE_PROTOCOL_UDP : LITE_PROTOCOL_NONE;
 }
 BOOL UDPIsProtocolEnabled(LITE_PROTOCOL protocol, const char* model) {
-  return kUDPModels.PrefixRow(model) && (protocol == LITE_PROTOCOL_TCP || protocol == LITE_PROTOCOL_UDP) ? TRUE
-                                                                                                           : FALSE;
+  return kUDPModels.PrefixRow(model) && (protocol == LITE_PROTOCOL_TCP || protocol == LITE_PROTOCOL_UDP) ? TRUE : FALSE;
 }
 int UDPSupportedProtocols(const char* model) { return kUDPModels.Protocols(model, UDPIsProtocolEnabled); }
 BOOL UDPIsSupportMD(const char* model) { return kUDPModels.SupportMD(model); }
@@ -184,8 +182,8 @@ BOOL UDPGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   if (video == nullptr || !CamTargetOfRecord(param, &target)) return FALSE;
   char reply[4096] = "";
   QvString standard;
-  if (!CamHttpRead(target.cam, "/nvc-cgi/admin/param.fcgi?action=list&group=system.status.videoin.ch0.standard",
-                   reply, sizeof(reply), ListWaitMs()) ||
+  if (!CamHttpRead(target.cam, "/nvc-cgi/admin/param.fcgi?action=list&group=system.status.videoin.ch0.standard", reply,
+                   sizeof(reply), ListWaitMs()) ||
       !Value(reply, "System.Status.VideoIn.Ch0.standard=", standard))
     return FALSE;
   if (!CamHttpRead(target.cam, "/nvc-cgi/admin/param.fcgi?action=list&group=VideoCodec", reply, sizeof(reply),
@@ -280,9 +278,8 @@ BOOL UDPGetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
   video->bHasAudio = TRUE;
 
   reply[0] = '\0';
-  const BOOL audio =
-      CamHttpRead(target.cam, "/nvc-cgi/admin/param.fcgi?action=list&group=AudioIn", reply, sizeof(reply),
-                  ListWaitMs());
+  const BOOL audio = CamHttpRead(target.cam, "/nvc-cgi/admin/param.fcgi?action=list&group=AudioIn", reply,
+                                 sizeof(reply), ListWaitMs());
   QvString enable;
   if (Value(reply, "AudioIn.Ch0.enable=", enable)) video->bEnableAudio = enable == "yes" ? TRUE : FALSE;
   return audio;
@@ -306,15 +303,14 @@ BOOL UDPSetVideoParam(LITE_CONNECT_PARAM* param, CAMERA_VIDEO_PARAM* video) {
       QvString path, key, control;
       path.Format("/nvc-cgi/admin/param.fcgi?action=list&group=VideoCodec.Ch0.St0.%s.bitratectrl", word);
       key.Format("VideoCodec.Ch0.St0.%s.bitratectrl=", word);
-      if (CamHttpRead(target.cam, path.c_str(), reply, sizeof(reply), ListWaitMs()) && Value(reply, key.c_str(), control)) {
+      if (CamHttpRead(target.cam, path.c_str(), reply, sizeof(reply), ListWaitMs()) &&
+          Value(reply, key.c_str(), control)) {
         if (control == "cbr") qualityName = "bitrate";
         if (control == "vbr") qualityName = "qvalue";
       }
       break;
     }
-    default:
-      QV_ASSERT_FAILF("UDP stream format %d", static_cast<int>(video->VideoFormatValue));
-      break;
+    default: QV_ASSERT_FAILF("UDP stream format %d", static_cast<int>(video->VideoFormatValue)); break;
   }
   QvString request;
   if (video->bResolutionChanged || video->bFramerateChanged || video->bQualityChanged) {

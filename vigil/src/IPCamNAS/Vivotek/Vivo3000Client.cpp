@@ -86,9 +86,10 @@ BOOL CVivo3000Client::ReadHomePage() {
   if (!page.IsOk()) return FALSE;
   QvString text, request;
   CCamExchangeDeadline deadline(page, CamTiming().recvMs);
-  request.Format("GET /main.html HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\nHost: %s\r\nConnection: Keep-Alive\r\n"
-                 "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_HostIP, m_Base64Auth);
+  request.Format(
+      "GET /main.html HTTP/1.1\r\nAccept-Encoding: gzip, deflate\r\nHost: %s\r\nConnection: Keep-Alive\r\n"
+      "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+      m_HostIP, m_Base64Auth);
   try {
     page.SendStr(request);
     page.ReadUntilClose(text, 8192);
@@ -159,9 +160,10 @@ BOOL CVivo3000Client::OpenHttpVideo() {
   if (!m_VideoStream->IsOk()) return FALSE;
   QvString request, head;
   CCamExchangeDeadline deadline(*m_VideoStream, CamTiming().recvMs);
-  request.Format("GET /cgi-bin/video.vam HTTP/1.1\r\nUser-Agent: Mozilla/3.0 (compatible)\r\nHost: %s\r\n"
-                 "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_HostIP, m_Base64Auth);
+  request.Format(
+      "GET /cgi-bin/video.vam HTTP/1.1\r\nUser-Agent: Mozilla/3.0 (compatible)\r\nHost: %s\r\n"
+      "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+      m_HostIP, m_Base64Auth);
   try {
     m_VideoStream->SendStr(request);
     m_VideoStream->ReadUntilLFLF(head, 2048);
@@ -180,8 +182,7 @@ BOOL CVivo3000Client::Connect(const char* HostIP, DWORD dwPort, const char* User
   m_AudioStream = new CSocketHelper(false);
   m_VideoStream = new CSocketHelper(false);
   if (!IsSafeString(HostIP, 128, nullptr) || !IsSafeString(Username, 64, nullptr) ||
-      !IsSafeString(Password, 64, nullptr) || !IsSafeString(Base64Auth, 128, nullptr) || Protocol < 1 ||
-      Protocol > 3) {
+      !IsSafeString(Password, 64, nullptr) || !IsSafeString(Base64Auth, 128, nullptr) || Protocol < 1 || Protocol > 3) {
     QV_ASSERT_FAILF("3000-series client settings refused");
     CloseAll();
     return FALSE;
@@ -218,12 +219,12 @@ void CVivo3000Client::RunStream() {
   DWORD lastKeepAlive = GetMsCount();
   try {
     if (!http) m_CtrlChannel->Send(iPicture, 10);
-    if (!video->Connect(m_DataFunc, m_DataContext, m_IOFunc, m_IOContext, FALSE, m_fEnhanceAudio, m_Protocol,
-                        &m_forceI, m_VideoStream)) {
+    if (!video->Connect(m_DataFunc, m_DataContext, m_IOFunc, m_IOContext, FALSE, m_fEnhanceAudio, m_Protocol, &m_forceI,
+                        m_VideoStream)) {
       throw 0;
     }
-    if (audio && !audio->Connect(m_DataFunc, m_DataContext, m_IOFunc, m_IOContext, TRUE, m_fEnhanceAudio,
-                                 m_Protocol, nullptr, m_AudioStream)) {
+    if (audio && !audio->Connect(m_DataFunc, m_DataContext, m_IOFunc, m_IOContext, TRUE, m_fEnhanceAudio, m_Protocol,
+                                 nullptr, m_AudioStream)) {
       throw 0;
     }
     while (!StopPending()) {

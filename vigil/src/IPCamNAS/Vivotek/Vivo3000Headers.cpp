@@ -70,8 +70,7 @@ BOOL vivoParseMediaHeader(const BYTE* d, int size, VIVO_3000_MEDIA_HEADER* h) {
          h->m_month <= 12 && h->m_day >= 1 && h->m_day <= 31 && h->m_hour <= 23 && h->m_minute <= 59;
 }
 
-VivoShortHeaderResult vivoParseShortHeader(const BYTE* data, int size, int& dropped,
-                                           VIVO_3000_MPEG4_SHORT_HEADER* h) {
+VivoShortHeaderResult vivoParseShortHeader(const BYTE* data, int size, int& dropped, VIVO_3000_MPEG4_SHORT_HEADER* h) {
   dropped = 0;
   if (data == nullptr || size < 24) return VIVO_SH_SHORT;
   int at = 0;

@@ -35,9 +35,9 @@ struct VIVO_3000_MPEG4_SHORT_HEADER {
 BOOL vivoParseMediaHeader(const BYTE* data, int size, VIVO_3000_MEDIA_HEADER* header);
 
 enum VivoShortHeaderResult {
-  VIVO_SH_OK,            // a start code with fields in range
-  VIVO_SH_SHORT,         // fewer than 24 bytes, or no start code with 24 bytes behind it
-  VIVO_SH_OUT_OF_RANGE   // a start code whose fields are out of range
+  VIVO_SH_OK,           // a start code with fields in range
+  VIVO_SH_SHORT,        // fewer than 24 bytes, or no start code with 24 bytes behind it
+  VIVO_SH_OUT_OF_RANGE  // a start code whose fields are out of range
 };
 // Looks for the picture start code from the first byte on while 24 bytes
 // remain; dropped gets the bytes skipped before it.

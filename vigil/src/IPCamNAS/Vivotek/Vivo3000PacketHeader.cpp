@@ -31,7 +31,9 @@ void VIVO_PACKET_HEADER_PLUS_OFFSET::BuildVideo(DWORD sec, DWORD millisec, BYTE 
   memcpy(m_unknown2, kTail, sizeof(kTail));
 }
 
-void VIVO_PACKET_HEADER_PLUS_OFFSET::BuildIFrame(DWORD sec, DWORD millisec, BYTE tr) { BuildVideo(sec, millisec, tr, 0); }
+void VIVO_PACKET_HEADER_PLUS_OFFSET::BuildIFrame(DWORD sec, DWORD millisec, BYTE tr) {
+  BuildVideo(sec, millisec, tr, 0);
+}
 
 void VIVO_PACKET_HEADER_PLUS_OFFSET::BuildPFrame(DWORD sec, DWORD millisec, BYTE tr) {
   BuildVideo(sec, millisec, tr, 0x10);

@@ -13,22 +13,22 @@
 
 struct VIVO_PACKET_HEADER_PLUS_OFFSET {
   // Leading part (little-endian).
-  BYTE m_offset_b[4];                // 24: the size of the chunk part
-  BYTE m_stream_type_b[4];           // 2 video, 256 audio
-  BYTE m_frame_number_b[4];          // 1, or the audio frames of a block
-  BYTE m_first_unit_second_b[4];     // camera time, seconds from 1970
-  BYTE m_first_unit_millisec_b[4];   // and milliseconds
-  BYTE m_audio_sampling_freq_b[4];   // 0 video, 16000 audio
-  BYTE m_audio_channel_number;       // 0 video, 1 audio
+  BYTE m_offset_b[4];               // 24: the size of the chunk part
+  BYTE m_stream_type_b[4];          // 2 video, 256 audio
+  BYTE m_frame_number_b[4];         // 1, or the audio frames of a block
+  BYTE m_first_unit_second_b[4];    // camera time, seconds from 1970
+  BYTE m_first_unit_millisec_b[4];  // and milliseconds
+  BYTE m_audio_sampling_freq_b[4];  // 0 video, 16000 audio
+  BYTE m_audio_channel_number;      // 0 video, 1 audio
   BYTE m_dummy[3];
   // Chunk part (big-endian).
-  BYTE m_chunk_size_b[4];            // payload length + 20
-  BYTE m_codec_name[4];              // "h263" or "7221"
-  BYTE m_frame_type;                 // 0 I-picture, 0x10 P-picture
-  BYTE m_TR;                         // temporal reference
-  BYTE m_unknown1[3];                // 20 00 00
-  BYTE m_first_unit_second_2_b[4];   // the seconds again
-  BYTE m_first_unit_millisec_2_b[2]; // low 16 bits of the milliseconds
+  BYTE m_chunk_size_b[4];             // payload length + 20
+  BYTE m_codec_name[4];               // "h263" or "7221"
+  BYTE m_frame_type;                  // 0 I-picture, 0x10 P-picture
+  BYTE m_TR;                          // temporal reference
+  BYTE m_unknown1[3];                 // 20 00 00
+  BYTE m_first_unit_second_2_b[4];    // the seconds again
+  BYTE m_first_unit_millisec_2_b[2];  // low 16 bits of the milliseconds
   BYTE m_unknown2[5];
 
   void BuildIFrame(DWORD sec, DWORD millisec, BYTE tr);

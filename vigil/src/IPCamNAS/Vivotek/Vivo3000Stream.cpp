@@ -83,9 +83,7 @@ BOOL CVivo3000Stream::Receive() {
       if (m_fIsAudio) QV_ASSERT_FAILF("audio over HTTP");
       m_pStream->Recv(m_receive, 1460, &got, true);
       return ReceiveVideoFrame(m_receive, got, FALSE);
-    default:
-      QV_ASSERT_FAILF("transport %d", m_Protocol);
-      return FALSE;
+    default: QV_ASSERT_FAILF("transport %d", m_Protocol); return FALSE;
   }
 }
 

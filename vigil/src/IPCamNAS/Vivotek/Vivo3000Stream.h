@@ -37,9 +37,8 @@ class CVivo3000Stream : public CCamReceiver {
 
   // Protocol: 1 TCP, 2 UDP, 3 HTTP. pForceI (video only, may be null) is
   // set on a loss. FALSE when pStream is null or the thread exists.
-  BOOL Connect(fn3000Client_DataCallback fnData, LPVOID dataContext, fn3000Client_IOCallback fnIO,
-               LPVOID ioContext, BOOL fIsAudio, BOOL fEnhanceAudio, int Protocol, std::atomic<BOOL>* pForceI,
-               CSocketHelper* pStream);
+  BOOL Connect(fn3000Client_DataCallback fnData, LPVOID dataContext, fn3000Client_IOCallback fnIO, LPVOID ioContext,
+               BOOL fIsAudio, BOOL fEnhanceAudio, int Protocol, std::atomic<BOOL>* pForceI, CSocketHelper* pStream);
   BOOL Disconnect();
 
   // One packet through the video or audio path (the receive step calls

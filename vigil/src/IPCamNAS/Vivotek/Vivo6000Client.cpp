@@ -84,8 +84,8 @@ CVivo6000Client::CVivo6000Client()
 CVivo6000Client::~CVivo6000Client() {
   Disconnect();
   if (m_pDownward != nullptr || m_pUpward != nullptr || m_pHttp != nullptr) QV_ASSERT_FAILF("6000 channel left");
-  for (CCamPictureBuffer* b : {&m_DownwardBuf, &m_PacketBuf, &m_VideoBitstreamBuf, &m_AudioBitstreamBuf,
-                               &m_UserDataBuf}) {
+  for (CCamPictureBuffer* b :
+       {&m_DownwardBuf, &m_PacketBuf, &m_VideoBitstreamBuf, &m_AudioBitstreamBuf, &m_UserDataBuf}) {
     if (b->Size() <= 0) QV_ASSERT_FAILF("6000 buffer without memory");
   }
 }
@@ -205,19 +205,21 @@ BOOL CVivo6000Client::OpenChannels() {
 BOOL CVivo6000Client::Dialogue(IPCamAudioCodec& audioCodec, BOOL wantAudio) {
   QvString request, head;
   int size = 0;
-  request.Format("GET /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: %s\r\nAccept: application/x-vvtk-tunnelled\r\n"
-                 "User-Agent: asynchttp\r\nHost: %s\r\nCache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_id, m_sAddr, m_Base64Auth);
+  request.Format(
+      "GET /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: %s\r\nAccept: application/x-vvtk-tunnelled\r\n"
+      "User-Agent: asynchttp\r\nHost: %s\r\nCache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+      m_id, m_sAddr, m_Base64Auth);
   m_pDownward->SendStr(request);
   {
     CCamExchangeDeadline deadline(*m_pDownward, CamTiming().recvMs);
     m_pDownward->ReadUntil(head, "Connection: close\r\n\r\n", kHeadLimit);
   }
   if (!vivoGetOptionAsInt(head.c_str(), "SID :", m_SID)) return FALSE;
-  request.Format("POST /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: %s\r\nContent-Type: "
-                 "application/x-vvtk-tunnelled\r\nUser-Agent: asynchttp\r\nHost: %s\r\nContent-Length: 32767\r\n"
-                 "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_id, m_sAddr, m_Base64Auth);
+  request.Format(
+      "POST /cgi-bin/control.cgi HTTP/1.1\r\nx-sessioncookie: %s\r\nContent-Type: "
+      "application/x-vvtk-tunnelled\r\nUser-Agent: asynchttp\r\nHost: %s\r\nContent-Length: 32767\r\n"
+      "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+      m_id, m_sAddr, m_Base64Auth);
   m_pUpward->SendStr(request);
   if (!DownloadCtrl(size)) return FALSE;
 
@@ -239,9 +241,10 @@ BOOL CVivo6000Client::Dialogue(IPCamAudioCodec& audioCodec, BOOL wantAudio) {
   }
 
   ++m_CSeq;
-  request.Format("GET /cgi-bin/downstream.cgi?SID=%d HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\nUser-Agent: asynchttp\r\n"
-                 "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-                 m_SID, m_sAddr, m_Base64Auth);
+  request.Format(
+      "GET /cgi-bin/downstream.cgi?SID=%d HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\nUser-Agent: asynchttp\r\n"
+      "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+      m_SID, m_sAddr, m_Base64Auth);
   m_pHttp->SendStr(request);
   if (!DownloadCtrl(size) || !ReplyIs("MEDIA_CH_ACK  VCM/1.0 ", m_CSeq, m_Session, "downstream")) return FALSE;
 
@@ -264,8 +267,8 @@ BOOL CVivo6000Client::Dialogue(IPCamAudioCodec& audioCodec, BOOL wantAudio) {
   return UploadCtrl(QvString(kGetLocation)) && DownloadCtrl(size);
 }
 
-BOOL CVivo6000Client::Connect(eCompressType compressType, IPCamAudioCodec& audioCodec, const TCHAR* sAddr,
-                              DWORD dwPort, const TCHAR* Username, const TCHAR* Password, const TCHAR* Base64Auth) {
+BOOL CVivo6000Client::Connect(eCompressType compressType, IPCamAudioCodec& audioCodec, const TCHAR* sAddr, DWORD dwPort,
+                              const TCHAR* Username, const TCHAR* Password, const TCHAR* Base64Auth) {
   if (audioCodec != qvACodecNone && (audioCodec & 0xF00) == 0) QV_ASSERT_FAILF("audio codec %x", audioCodec);
   const bool buffers = m_DownwardBuf.Size() > 0 && m_PacketBuf.Size() > 0 && m_VideoBitstreamBuf.Size() > 0 &&
                        m_AudioBitstreamBuf.Size() > 0 && m_UserDataBuf.Size() > 0;

@@ -58,9 +58,8 @@ BOOL CVivoIPCam::GetParameter(VIVO_PARAM* param) {
   unsigned long caps = 0;
   vivoGetOptionAsDWORD(sys, "PTZEnabled", caps);
   param->m_dwPTZCaps = static_cast<DWORD>(caps);
-  if ((CompactNameHas(m_ModelIndex, "VS") || CompactNameHas(m_ModelIndex, "PT") ||
-       CompactNameHas(m_ModelIndex, "PZ") || CompactNameHas(m_ModelIndex, "SD") ||
-       CompactNameHas(m_ModelIndex, "EM")) &&
+  if ((CompactNameHas(m_ModelIndex, "VS") || CompactNameHas(m_ModelIndex, "PT") || CompactNameHas(m_ModelIndex, "PZ") ||
+       CompactNameHas(m_ModelIndex, "SD") || CompactNameHas(m_ModelIndex, "EM")) &&
       (param->m_dwPTZCaps & qvPTZEnable) != 0) {
     param->m_dwPTZCaps = ((param->m_dwPTZCaps | qvPTZPreset) & 0xFF7F) | qvPTZAutoPan;
   }
@@ -103,15 +102,9 @@ BOOL CVivoIPCam::GetParameter(VIVO_PARAM* param) {
 
   switch (m_ModelSeries) {
     case Series_2000:
-    case Series_2403:
-      m_CompressType = COMPRESS_MJPEG;
-      break;
-    case Series_3000:
-      m_CompressType = COMPRESS_MPEG4;
-      break;
-    case Series_6000:
-      GetCodecType6000(m_CompressType);
-      break;
+    case Series_2403: m_CompressType = COMPRESS_MJPEG; break;
+    case Series_3000: m_CompressType = COMPRESS_MPEG4; break;
+    case Series_6000: GetCodecType6000(m_CompressType); break;
     case Series_7000:
       GetRtspAccessName7000(param);
       m_CompressType = COMPRESS_MPEG4;
@@ -138,9 +131,7 @@ BOOL CVivoIPCam::GetParameter(VIVO_PARAM* param) {
         return FALSE;
       }
       break;
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return FALSE;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return FALSE;
   }
   return TRUE;
 }
@@ -154,8 +145,8 @@ void CVivoIPCam::ReadNames(const char* cmd, const char* const* names, char (*con
 void CVivoIPCam::GetRtspAccessName7000(VIVO_PARAM* param) {
   char reply[128];
   if (!Ask("/cgi-bin/admin/getparam.cgi?Network_AccessName", reply, sizeof(reply)) ||
-      !vivoGetOptionAsString(reply, "Network_AccessName = ", param->m_7000AccessName,
-                             sizeof(param->m_7000AccessName), TRUE)) {
+      !vivoGetOptionAsString(reply, "Network_AccessName = ", param->m_7000AccessName, sizeof(param->m_7000AccessName),
+                             TRUE)) {
     param->m_7000AccessName[0] = '\0';
   }
 }
@@ -163,8 +154,7 @@ void CVivoIPCam::GetRtspAccessName7000(VIVO_PARAM* param) {
 void CVivoIPCam::GetRtspAccessName(VIVO_PARAM* param, BOOL bUseSecondStream) {
   static const char* const kNames[] = {"network_rtsp_s0_accessname", "network_rtsp_s1_accessname",
                                        "network_rtsp_s2_accessname"};
-  char(*const fields[])[32] = {&param->m_rtspAccessName_s0, &param->m_rtspAccessName_s1,
-                               &param->m_rtspAccessName_s2};
+  char(*const fields[])[32] = {&param->m_rtspAccessName_s0, &param->m_rtspAccessName_s1, &param->m_rtspAccessName_s2};
   ReadNames(bUseSecondStream ? "/cgi-bin/admin/getparam.cgi?network_rtsp_s0_accessname&network_rtsp_s1_accessname&"
                                "network_rtsp_s2_accessname"
                              : "/cgi-bin/admin/getparam.cgi?network_rtsp_s0_accessname&network_rtsp_s1_accessname",
@@ -174,11 +164,11 @@ void CVivoIPCam::GetRtspAccessName(VIVO_PARAM* param, BOOL bUseSecondStream) {
 void CVivoIPCam::GetMjpgAccessName(VIVO_PARAM* param) {
   static const char* const kNames[] = {"network_http_s0_accessname", "network_http_s1_accessname",
                                        "network_http_s2_accessname"};
-  char(*const fields[])[32] = {&param->m_mjpgAccessName_s0, &param->m_mjpgAccessName_s1,
-                               &param->m_mjpgAccessName_s2};
-  ReadNames("/cgi-bin/admin/getparam.cgi?network_http_s0_accessname&network_http_s1_accessname&"
-            "network_http_s2_accessname",
-            kNames, fields, 3);
+  char(*const fields[])[32] = {&param->m_mjpgAccessName_s0, &param->m_mjpgAccessName_s1, &param->m_mjpgAccessName_s2};
+  ReadNames(
+      "/cgi-bin/admin/getparam.cgi?network_http_s0_accessname&network_http_s1_accessname&"
+      "network_http_s2_accessname",
+      kNames, fields, 3);
 }
 
 void CVivoIPCam::ChooseRtspProtocol(LITE_PROTOCOL& protocol) {
@@ -274,8 +264,7 @@ BOOL CVivoIPCam::StartMjpeg(const char* accessName) {
 BOOL CVivoIPCam::StartReceiver() {
   switch (m_ModelSeries) {
     case Series_2000:
-    case Series_2403:
-      return StartMjpeg(nullptr);
+    case Series_2403: return StartMjpeg(nullptr);
     case Series_3000:
       if (m_p3000Client != nullptr) return FALSE;
       m_p3000Client = new CVivo3000Client;
@@ -308,12 +297,9 @@ BOOL CVivoIPCam::StartReceiver() {
         case COMPRESS_H264:
           if (m_pRTSPClient != nullptr) return FALSE;
           return StartRtspNewer();
-        default:
-          return TRUE;
+        default: return TRUE;
       }
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return FALSE;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return FALSE;
   }
 }
 
@@ -344,4 +330,3 @@ void CVivoIPCam::StopStreams() {
     m_pIOHandler = nullptr;
   }
 }
-

@@ -41,9 +41,8 @@ int MatchResolution(const char* text, int count, VivoResolution* list, int start
 }  // namespace
 
 BOOL vivoGetVideoEncodeParam(int modelIndex, VIVO_SERIES modelSeries, int& resolution, const char* sRateControlMode,
-                             unsigned long& quality, int& framerate, eCompressType compressType,
-                             int iResolutionCount, VivoResolution* Resolution7000V2, const VivoCameraAddress& a,
-                             long Channel) {
+                             unsigned long& quality, int& framerate, eCompressType compressType, int iResolutionCount,
+                             VivoResolution* Resolution7000V2, const VivoCameraAddress& a, long Channel) {
   if (!IsSafeString(a.HostIP, a.sizeHostIP, nullptr) || !IsSafeString(a.UserName, a.sizeUserName, nullptr) ||
       !IsSafeString(a.Password, a.sizePassword, nullptr) || !vivoIsValidSeries(modelSeries)) {
     return FALSE;
@@ -104,9 +103,10 @@ BOOL vivoGetVideoEncodeParam(int modelIndex, VIVO_SERIES modelSeries, int& resol
       if (codec == nullptr) codec = "mjpeg";
       const int s = vivoModelContains(modelIndex, "IP8133") || vivoModelContains(modelIndex, "IP8352") ? 2 : 0;
       const char* value = cbr ? "bitrate" : "quant";
-      cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_resolution&videoin_c%ld_s%d_%s_%s"
-                 "&videoin_c%ld_s%d_%s_maxframe",
-                 c, s, c, s, codec, value, c, s, codec);
+      cmd.Format(
+          "/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_resolution&videoin_c%ld_s%d_%s_%s"
+          "&videoin_c%ld_s%d_%s_maxframe",
+          c, s, c, s, codec, value, c, s, codec);
       if (!http.HttpOperation(cmd, reply.get(), kReplySize, FALSE, connectMs)) return FALSE;
       QvString name;
       vivoGetOptionAsDWORD(reply.get(), name.Format("videoin_c%ld_s%d_%s_%s", c, s, codec, value), quality);

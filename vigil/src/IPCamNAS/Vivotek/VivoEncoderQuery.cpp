@@ -82,14 +82,10 @@ VivoCameraAddress vivoAddressOf(const LITE_CONNECT_PARAM* p) {
 
 const char* vivoCodecText(eCompressType codec) {
   switch (codec) {
-    case COMPRESS_MJPEG:
-      return "mjpeg";
-    case COMPRESS_MPEG4:
-      return "mpeg4";
-    case COMPRESS_H264:
-      return "h264";
-    default:
-      return nullptr;
+    case COMPRESS_MJPEG: return "mjpeg";
+    case COMPRESS_MPEG4: return "mpeg4";
+    case COMPRESS_H264: return "h264";
+    default: return nullptr;
   }
 }
 
@@ -193,8 +189,7 @@ BOOL CodecWithFallbacks(eCompressType& compressType, int& modulation, const Vivo
   QvString cmd, name;
   modulation = 0;
   for (const StandardAsk& ask : asks) {
-    cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&%s", c, ask.streamZero ? 0 : StreamNum,
-               ask.key);
+    cmd.Format("/cgi-bin/admin/getparam.cgi?videoin_c%ld_s%d_codectype&%s", c, ask.streamZero ? 0 : StreamNum, ask.key);
     q.Get(cmd, reply.get(), reply.size);
     if (ReadStandard(reply.get(), ask.key, ask.fiftyHz, modulation)) break;
   }
@@ -222,8 +217,7 @@ BOOL vivoGetCodecType6000(eCompressType& compressType, int& modulation, const Vi
   CVivoQuery q(a);
   if (!q.Valid()) return FALSE;
   Reply reply(1024);
-  q.Get("/cgi-bin/admin/getparam.cgi?video_codectype&video_actualmodulation&video_modulation", reply.get(),
-        reply.size);
+  q.Get("/cgi-bin/admin/getparam.cgi?video_codectype&video_actualmodulation&video_modulation", reply.get(), reply.size);
   int board = 0, sensor = 0, codec = 0;
   vivoGetOptionAsInt(reply.get(), "video_modulation", board);
   vivoGetOptionAsInt(reply.get(), "video_actualmodulation", sensor);
@@ -262,8 +256,8 @@ BOOL vivoGetRateControlMode6000(char* sRateControlMode, const VivoCameraAddress&
   return TRUE;
 }
 
-BOOL vivoGetRateControlMode7000V2(char* sRateControlMode, int cam, eCompressType codecType,
-                                  const VivoCameraAddress& a, int StreamNum) {
+BOOL vivoGetRateControlMode7000V2(char* sRateControlMode, int cam, eCompressType codecType, const VivoCameraAddress& a,
+                                  int StreamNum) {
   const char* codec = vivoCodecText(codecType);
   if (codec == nullptr) {
     QV_ASSERT_FAILF("VivoIPCamInfo: codec %d", static_cast<int>(codecType));

@@ -49,13 +49,12 @@ BOOL vivoGetCodecType6000(eCompressType& compressType, int& modulation, const Vi
 BOOL vivoSetRateControlMode7000V2(const char* sRateControlMode, int cam, eCompressType codecType,
                                   const VivoCameraAddress& a, int StreamNum);
 // sRateControlMode holds at least 4 bytes.
-BOOL vivoGetRateControlMode7000V2(char* sRateControlMode, int cam, eCompressType codecType,
-                                  const VivoCameraAddress& a, int StreamNum);
+BOOL vivoGetRateControlMode7000V2(char* sRateControlMode, int cam, eCompressType codecType, const VivoCameraAddress& a,
+                                  int StreamNum);
 BOOL vivoGetRateControlMode6000(char* sRateControlMode, const VivoCameraAddress& a);
 BOOL vivoGetVideoEncodeParam(int modelIndex, VIVO_SERIES modelSeries, int& resolution, const char* sRateControlMode,
-                             unsigned long& quality, int& framerate, eCompressType compressType,
-                             int iResolutionCount, VivoResolution* Resolution7000V2, const VivoCameraAddress& a,
-                             long Channel);
+                             unsigned long& quality, int& framerate, eCompressType compressType, int iResolutionCount,
+                             VivoResolution* Resolution7000V2, const VivoCameraAddress& a, long Channel);
 // Resolution7000V2 holds kVivoResolutionSlots entries; at most 16 are filled.
 BOOL vivoGetResolutionList7000V2(int& iResolutionCount, VivoResolution* Resolution7000V2, const VivoCameraAddress& a);
 

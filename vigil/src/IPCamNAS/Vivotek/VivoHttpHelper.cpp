@@ -44,9 +44,10 @@ BOOL CVivoHttpHelper::HttpOperation(const char* sUrlCommand, char* pReadBuff, in
     const char* q = strchr(command, '?');
     QvString path(q != nullptr ? std::string(command, static_cast<size_t>(q - command)).c_str() : command);
     const char* body = q != nullptr ? q + 1 : "";
-    request.Format("POST %s HTTP/1.0\r\nUser-Agent: asynchttp\r\nHost: %s\r\nContent-Length: %d\r\n"
-                   "Cache-Control: no-cache\r\n%s\r\n",
-                   path.c_str(), host.c_str(), static_cast<int>(strlen(body)), auth.c_str());
+    request.Format(
+        "POST %s HTTP/1.0\r\nUser-Agent: asynchttp\r\nHost: %s\r\nContent-Length: %d\r\n"
+        "Cache-Control: no-cache\r\n%s\r\n",
+        path.c_str(), host.c_str(), static_cast<int>(strlen(body)), auth.c_str());
     request += body;
     request += "\r\n";
   }
@@ -72,14 +73,16 @@ BOOL vivoGetOptionAsDWORD(const char* header, const char* opt, unsigned long& re
   return CamKvUnsigned(header, opt, ret, kNumber);
 }
 
-BOOL vivoGetOptionAsInt(const char* header, const char* opt, int& ret) { return CamKvSigned(header, opt, ret, kNumber); }
+BOOL vivoGetOptionAsInt(const char* header, const char* opt, int& ret) {
+  return CamKvSigned(header, opt, ret, kNumber);
+}
 
 BOOL ConvertHTTPString(const char* src, char* dst, int dst_str_len, BOOL encode) {
   if (dst == nullptr || dst_str_len < 1) return FALSE;
   int out = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src != nullptr ? src : ""); *p != 0; ++p) {
-    bool plain = encode != TRUE || (*p < 0x80 && ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') ||
-                                                   (*p >= 'A' && *p <= 'Z')));
+    bool plain = encode != TRUE ||
+                 (*p < 0x80 && ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')));
     int unit = plain ? 1 : 3;
     if (out + unit > dst_str_len - 1) break;
     if (plain) {

@@ -41,7 +41,9 @@ void CVivoIOHandler::RegisterIOStatusCallBack(fnIOStatusCallBackProc fn, void* c
 
 BOOL CVivoIOHandler::SetAddress(const char* address) { return CamCopySetting(m_sAddr, sizeof(m_sAddr), address); }
 
-BOOL CVivoIOHandler::SetBase64Auth(const char* auth) { return CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
+BOOL CVivoIOHandler::SetBase64Auth(const char* auth) {
+  return CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth);
+}
 
 BOOL CVivoIOHandler::Create(int series, int camIdx, int inputNum, int outputNum) {
   if (inputNum <= 0 && outputNum <= 0) return FALSE;

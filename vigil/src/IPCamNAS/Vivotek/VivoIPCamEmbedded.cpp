@@ -103,8 +103,7 @@ BOOL CVivoIPCam::ExtractEmbeddedInfo(const unsigned char* data, int size, VIVO_E
   memset(info, 0, sizeof(*info));
   if (data == nullptr || size < 0) return FALSE;
   switch (m_ModelSeries) {
-    case Series_2000:
-      return Decode2000(data, size, &info->info_2000);
+    case Series_2000: return Decode2000(data, size, &info->info_2000);
     case Series_2403:
     case Series_7000_V2:
     case Series_8000:
@@ -112,13 +111,9 @@ BOOL CVivoIPCam::ExtractEmbeddedInfo(const unsigned char* data, int size, VIVO_E
       if (m_CompressType != COMPRESS_MJPEG) return TRUE;  // RTSP: the extension callback decodes
       return DecodeApp2(data, size, m_ModelSeries, &info->info_7000_V2);
     case Series_6000:
-    case Series_7000:
-      return TRUE;
-    case Series_3000:
-      return Decode3000(data, size, &info->info_3000);
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return FALSE;
+    case Series_7000: return TRUE;
+    case Series_3000: return Decode3000(data, size, &info->info_3000);
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return FALSE;
   }
 }
 
@@ -153,8 +148,7 @@ void CVivoIPCam::DispatchEmbeddedInfo(const VIVO_EMBEDDED_INFO& info) {
       state = MotionHold(info.info_3000.bMotionDetected);
       break;
     case Series_6000:
-    case Series_7000:
-      return;
+    case Series_7000: return;
     case Series_2403:
     case Series_7000_V2:
     case Series_8000:
@@ -162,9 +156,7 @@ void CVivoIPCam::DispatchEmbeddedInfo(const VIVO_EMBEDDED_INFO& info) {
       state = MotionHold(info.info_7000_V2.bMotionDetected);
       IOStatusCallback(info.info_7000_V2.dwDIAlert, info.info_7000_V2.dwDOStatus, this, UPDATE_DI_DO);
       break;
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return;
   }
   ReportMotion(state);
 }

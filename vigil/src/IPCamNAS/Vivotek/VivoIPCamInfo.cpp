@@ -12,9 +12,7 @@
 
 namespace {
 
-void CopyText(char* dst, size_t size, const char* src) {
-  snprintf(dst, size, "%s", src);
-}
+void CopyText(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src); }
 
 }  // namespace
 
@@ -105,14 +103,10 @@ BOOL VivoIsProtocolEnabled(LITE_PROTOCOL protocol, const char* modelName) {
   if (i < 0) return FALSE;
   const VIVO_MODEL_PARAM& row = sm_VivoModelParam[i];
   switch (protocol) {
-    case LITE_PROTOCOL_TCP:
-      return row.bSupportTCP;
-    case LITE_PROTOCOL_UDP:
-      return row.bSupportUDP;
-    case LITE_PROTOCOL_HTTP:
-      return row.bSupportHTTP;
-    default:
-      return FALSE;
+    case LITE_PROTOCOL_TCP: return row.bSupportTCP;
+    case LITE_PROTOCOL_UDP: return row.bSupportUDP;
+    case LITE_PROTOCOL_HTTP: return row.bSupportHTTP;
+    default: return FALSE;
   }
 }
 

@@ -44,8 +44,21 @@ BOOL VivoGetSubStreamParam(LITE_CONNECT_PARAM* param, SUB_STREAM_PARAM* sub);
 VIVO_SERIES VivoGetModelSeries(LITE_CONNECT_PARAM param);
 
 // The family's capability row, which the daemon's shipped list names.
-inline constexpr IPCamInfoItem kVivoInfoRow = {
-    TRUE, LITE_MANUFACTORER_VIVOTEK, VivoAutoDetectModule, VivoGetVideoParam, VivoSetVideoParam,
-    VivoCheckManufacturer, VivoGetModelParam, VivoGetIOInfo, VivoIsSupportMD, VivoSupportedProtocols,
-    VivoGetDefaultProtocol, VivoIsProtocolEnabled, VivoGetWebInterfaceUrl, VivoGetCamNumInfo,
-    VivoGetDefaultUserNamePassword, VivoIsSupportDualStreaming, VivoGetSubStreamParam, nullptr};
+inline constexpr IPCamInfoItem kVivoInfoRow = {TRUE,
+                                               LITE_MANUFACTORER_VIVOTEK,
+                                               VivoAutoDetectModule,
+                                               VivoGetVideoParam,
+                                               VivoSetVideoParam,
+                                               VivoCheckManufacturer,
+                                               VivoGetModelParam,
+                                               VivoGetIOInfo,
+                                               VivoIsSupportMD,
+                                               VivoSupportedProtocols,
+                                               VivoGetDefaultProtocol,
+                                               VivoIsProtocolEnabled,
+                                               VivoGetWebInterfaceUrl,
+                                               VivoGetCamNumInfo,
+                                               VivoGetDefaultUserNamePassword,
+                                               VivoIsSupportDualStreaming,
+                                               VivoGetSubStreamParam,
+                                               nullptr};

@@ -51,7 +51,9 @@ void CVivoMjpgReceiver::RegisterSubStreamMinDataCallBack(fnDataCallback fn) { m_
 
 BOOL CVivoMjpgReceiver::SetAddress(const char* address) { return CamCopySetting(m_sAddr, sizeof(m_sAddr), address); }
 
-BOOL CVivoMjpgReceiver::SetBase64Auth(const char* auth) { return CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth); }
+BOOL CVivoMjpgReceiver::SetBase64Auth(const char* auth) {
+  return CamCopySetting(m_sBase64Auth, sizeof(m_sBase64Auth), auth);
+}
 
 BOOL CVivoMjpgReceiver::EnlargeBuffer(int bufSize, BOOL fCopyData) { return m_image.Enlarge(bufSize, fCopyData); }
 
@@ -100,14 +102,16 @@ QvString CVivoMjpgReceiver::Request() const {
   QvString r;
   switch (m_series) {
     case Series_2000:
-      r.Format("GET /cgi-bin/video.jpg?size=%d&quality=%d HTTP/1.1\r\nConnection: Keep-Alive\r\n"
-               "Authorization: Basic %s\r\n\r\n",
-               m_resolution, m_quality, m_sBase64Auth);
+      r.Format(
+          "GET /cgi-bin/video.jpg?size=%d&quality=%d HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+          "Authorization: Basic %s\r\n\r\n",
+          m_resolution, m_quality, m_sBase64Auth);
       break;
     case Series_2403:
-      r.Format("GET /cgi-bin/video.jpg?cam=%d&quality=%d&size=%d HTTP/1.1\r\nHost: %s\r\n"
-               "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
-               m_iCamIdx, m_quality, m_resolution, m_sAddr, m_sBase64Auth);
+      r.Format(
+          "GET /cgi-bin/video.jpg?cam=%d&quality=%d&size=%d HTTP/1.1\r\nHost: %s\r\n"
+          "Cache-Control: no-cache\r\nAuthorization: Basic %s\r\n\r\n",
+          m_iCamIdx, m_quality, m_resolution, m_sAddr, m_sBase64Auth);
       break;
     default: {
       // The second and third streams take their size and quality from the
@@ -116,15 +120,17 @@ QvString CVivoMjpgReceiver::Request() const {
       if (m_series != Series_8000_VS && strstr(m_accessName, "video2.mjpg") != nullptr) source = 1;
       if (m_series != Series_8000_VS && strstr(m_accessName, "video3.mjpg") != nullptr) source = 2;
       if (source > 0) {
-        r.Format("GET /%s?cam=%d&camera=%d&size=&quality=0 HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n"
-                 "User-Agent: asynchttp\r\nCache-Control: no-cache\r\nCookie: streamsource=%d\r\n"
-                 "Authorization: Basic %s\r\n\r\n",
-                 m_accessName, m_iCamIdx, m_iCamIdx, m_sAddr, source, m_sBase64Auth);
+        r.Format(
+            "GET /%s?cam=%d&camera=%d&size=&quality=0 HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n"
+            "User-Agent: asynchttp\r\nCache-Control: no-cache\r\nCookie: streamsource=%d\r\n"
+            "Authorization: Basic %s\r\n\r\n",
+            m_accessName, m_iCamIdx, m_iCamIdx, m_sAddr, source, m_sBase64Auth);
       } else {
-        r.Format("GET /%s?cam=%d&camera=%d&size=%d&quality=%d HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n"
-                 "User-Agent: asynchttp\r\nCache-Control: no-cache\r\nCookie: streamsource=0\r\n"
-                 "Authorization: Basic %s\r\n\r\n",
-                 m_accessName, m_iCamIdx, m_iCamIdx, m_resolution, m_quality, m_sAddr, m_sBase64Auth);
+        r.Format(
+            "GET /%s?cam=%d&camera=%d&size=%d&quality=%d HTTP/1.1\r\nAccept: */*\r\nHost: %s\r\n"
+            "User-Agent: asynchttp\r\nCache-Control: no-cache\r\nCookie: streamsource=0\r\n"
+            "Authorization: Basic %s\r\n\r\n",
+            m_accessName, m_iCamIdx, m_iCamIdx, m_resolution, m_quality, m_sAddr, m_sBase64Auth);
       }
       break;
     }

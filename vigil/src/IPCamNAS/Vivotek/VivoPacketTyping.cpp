@@ -17,10 +17,12 @@ struct RateType {
   PacketType type;
 };
 
-const RateType kAac[] = {{16000, kPACKET_TYPE_AAAC_1K}, {32000, kPACKET_TYPE_AAAC_2K},  {48000, kPACKET_TYPE_AAAC_3K},
-                         {64000, kPACKET_TYPE_AAAC_4K}, {96000, kPACKET_TYPE_AAAC_6K}, {128000, kPACKET_TYPE_AAAC_8K_2CH}};
-const RateType kAmr[] = {{4750, kPACKET_TYPE_GAMR_4750}, {5150, kPACKET_TYPE_GAMR_5150},  {5900, kPACKET_TYPE_GAMR_5900},
-                         {6700, kPACKET_TYPE_GAMR_6700}, {7400, kPACKET_TYPE_GAMR_7400},  {7950, kPACKET_TYPE_GAMR_7950},
+const RateType kAac[] = {{16000, kPACKET_TYPE_AAAC_1K}, {32000, kPACKET_TYPE_AAAC_2K},
+                         {48000, kPACKET_TYPE_AAAC_3K}, {64000, kPACKET_TYPE_AAAC_4K},
+                         {96000, kPACKET_TYPE_AAAC_6K}, {128000, kPACKET_TYPE_AAAC_8K_2CH}};
+const RateType kAmr[] = {{4750, kPACKET_TYPE_GAMR_4750},   {5150, kPACKET_TYPE_GAMR_5150},
+                         {5900, kPACKET_TYPE_GAMR_5900},   {6700, kPACKET_TYPE_GAMR_6700},
+                         {7400, kPACKET_TYPE_GAMR_7400},   {7950, kPACKET_TYPE_GAMR_7950},
                          {10200, kPACKET_TYPE_GAMR_10200}, {12200, kPACKET_TYPE_GAMR_12200}};
 
 template <size_t N>
@@ -157,8 +159,7 @@ BOOL CVivoIPCam::GetAudioPacketType(PacketType* type) {
     case Series_3000:
       t = kPACKET_TYPE_AUDIO;  // the frames carry their own header
       break;
-    default:
-      break;
+    default: break;
   }
   *type = t;
   return t != kPACKET_TYPE_NONE;

@@ -158,9 +158,9 @@ BOOL CVivoIPCam::GetWebPTZSpeed() {
 }
 
 BOOL CVivoIPCam::SendContinuous(const char* command) {
-  static const char* const kContinuous[] = {"move=right",    "move=left",      "move=up",       "move=down",
-                                            "move=upright",  "move=downright", "move=upleft",   "move=downleft",
-                                            "zoom=wide",     "zoom=tele",      "zoom=stop",     "move=stop"};
+  static const char* const kContinuous[] = {"move=right",   "move=left",      "move=up",     "move=down",
+                                            "move=upright", "move=downright", "move=upleft", "move=downleft",
+                                            "zoom=wide",    "zoom=tele",      "zoom=stop",   "move=stop"};
   bool continuous = false;
   for (const char* c : kContinuous) continuous = continuous || strcmp(c, command) == 0;
   if (!continuous || !JoystickCamera()) return FALSE;
@@ -201,21 +201,16 @@ void CVivoIPCam::OnPtzFocus(const char* command) {
       break;
     case Series_3000:
     case Series_6000:
-    case Series_7000:
-      url = Printf("/cgi-bin/camctrl.cgi?%s", command);
-      break;
+    case Series_7000: url = Printf("/cgi-bin/camctrl.cgi?%s", command); break;
     case Series_7000_V2:
     case Series_8000:
     case Series_8000_VS:
       if (SendContinuous(command)) return;
-      url = m_currParam.m_camid >= 0
-                ? Printf("/cgi-bin/viewer/camctrl.cgi?channel=%ld&camid=%d&%s", m_Channel - 1, m_currParam.m_camid,
-                         command)
-                : Printf("/cgi-bin/viewer/camctrl.cgi?channel=%ld&%s", m_Channel - 1, command);
+      url = m_currParam.m_camid >= 0 ? Printf("/cgi-bin/viewer/camctrl.cgi?channel=%ld&camid=%d&%s", m_Channel - 1,
+                                              m_currParam.m_camid, command)
+                                     : Printf("/cgi-bin/viewer/camctrl.cgi?channel=%ld&%s", m_Channel - 1, command);
       break;
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return;
   }
   SendGet(url);
 }
@@ -293,9 +288,7 @@ void CVivoIPCam::Move(int x, int y) {
   switch (m_ModelSeries) {
     case Series_3000:
     case Series_6000:
-    case Series_7000:
-      url = Printf("/cgi-bin/camctrl.cgi?x=%d&y=%d", x, y);
-      break;
+    case Series_7000: url = Printf("/cgi-bin/camctrl.cgi?x=%d&y=%d", x, y); break;
     case Series_7000_V2:
     case Series_8000:
     case Series_8000_VS: {
@@ -305,13 +298,13 @@ void CVivoIPCam::Move(int x, int y) {
       url = m_currParam.m_camid < 0
                 ? Printf("/cgi-bin/viewer/camctrl.cgi?video=%ld&x=%d&y=%d&resolution=%dx%d&videosize=320x240&stretch=1",
                          v, x, y, w, h)
-                : Printf("/cgi-bin/viewer/camctrl.cgi?video=%ld&camid=%d&x=%d&y=%d&resolution=%dx%d&"
-                         "videosize=320x240&stretch=1",
-                         v, m_currParam.m_camid, x, y, w, h);
+                : Printf(
+                      "/cgi-bin/viewer/camctrl.cgi?video=%ld&camid=%d&x=%d&y=%d&resolution=%dx%d&"
+                      "videosize=320x240&stretch=1",
+                      v, m_currParam.m_camid, x, y, w, h);
       break;
     }
-    default:
-      return;
+    default: return;
   }
   SendGet(url);
 }
@@ -370,7 +363,8 @@ void CVivoIPCam::GoToPreset(BYTE number) {
     QV_ASSERT_FAILF("preset %u", number);
     return;
   }
-  const std::string name = m_PresetName[number][0] != '\0' ? std::string(m_PresetName[number]) : Printf("Preset %d", number);
+  const std::string name =
+      m_PresetName[number][0] != '\0' ? std::string(m_PresetName[number]) : Printf("Preset %d", number);
   char encoded[96];
   ConvertHTTPString(name.c_str(), encoded, sizeof(encoded), TRUE);
   SendGet(PresetUrl("/cgi-bin/recall.cgi?recall=%s", "/cgi-bin/recall.cgi?cam=%ld&recall=%s",
@@ -395,9 +389,9 @@ BOOL CVivoIPCam::SyncPresetPoint() {
   int next = 0;
   for (int i = 0; i < kPresetCount; ++i) m_PresetName[i][0] = '\0';
   for (int i = 0; i < kPresetCount; ++i) {
-    const std::string key = newer                             ? Printf("camctrl_c%d_preset_i%d_name=", c, i)
+    const std::string key = newer                          ? Printf("camctrl_c%d_preset_i%d_name=", c, i)
                             : m_ModelSeries == Series_2403 ? Printf("Preset%d-%d=", c, i + 1)
-                                                              : Printf("Preset%d=", i + 1);
+                                                           : Printf("Preset%d=", i + 1);
     char value[32] = "";
     vivoGetOptionAsString(reply.get(), key.c_str(), value, sizeof(value), FALSE);
     if (m_ModelSeries == Series_3000) {
@@ -414,26 +408,14 @@ bool CVivoIPCam::SetDOLevel(int pin, bool on) {
   std::string url;
   switch (m_ModelSeries) {
     case Series_2000:
-    case Series_2403:
-      url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin + 1, on ? 'C' : 'O');
-      break;
-    case Series_3000:
-      url = Printf("/cgi-bin/setdo.cgi?do=%c", on ? 'H' : 'L');
-      break;
-    case Series_6000:
-      url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin + 1, on ? 'H' : 'L');
-      break;
-    case Series_7000:
-      url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin, on ? 'H' : 'L');
-      break;
+    case Series_2403: url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin + 1, on ? 'C' : 'O'); break;
+    case Series_3000: url = Printf("/cgi-bin/setdo.cgi?do=%c", on ? 'H' : 'L'); break;
+    case Series_6000: url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin + 1, on ? 'H' : 'L'); break;
+    case Series_7000: url = Printf("/cgi-bin/setdo.cgi?do%d=%c", pin, on ? 'H' : 'L'); break;
     case Series_7000_V2:
     case Series_8000:
-    case Series_8000_VS:
-      url = Printf("/cgi-bin/dido/setdo.cgi?do%d=%d", pin, on ? 1 : 0);
-      break;
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return false;
+    case Series_8000_VS: url = Printf("/cgi-bin/dido/setdo.cgi?do%d=%d", pin, on ? 1 : 0); break;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return false;
   }
   return SwitchOutput(pin, on, [&](DWORD) {
     return SendOrder(url, m_ModelSeries == Series_8000 || m_ModelSeries == Series_8000_VS ? TRUE : FALSE) != FALSE;

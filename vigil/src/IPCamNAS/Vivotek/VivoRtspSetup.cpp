@@ -24,10 +24,8 @@ std::string g_account7000Password = "qulpe";
 const struct {
   const char* compactName;
   const char* lastOldFirmware;
-} kNoInterleave[] = {{"PT7135-LVLO", "0202a"},
-                     {"PT7137-LVLO", "0202d"},
-                     {"IP7135-LVLO", "0202a"},
-                     {"IP7137-LVLO", "0203b"}};
+} kNoInterleave[] = {
+    {"PT7135-LVLO", "0202a"}, {"PT7137-LVLO", "0202d"}, {"IP7135-LVLO", "0202a"}, {"IP7137-LVLO", "0203b"}};
 
 const int kBigBuffer = 2048000;
 
@@ -57,11 +55,9 @@ std::string CVivoIPCam::RtspNewerUrl() const {
   const unsigned port = static_cast<unsigned>(m_currParam.m_RtspPort);
   char url[512];
   if (m_ModelSeries == Series_8000_VS) {
-    const std::string account = m_UserName[0] != '\0'
-                                    ? encodeURLCredential(m_UserName) + ":" + encodeURLCredential(m_Password) + "@"
-                                    : "";
-    snprintf(url, sizeof(url), "rtsp://%s%s:%u/%s", account.c_str(), m_HostIP, port,
-             m_currParam.m_rtspAccessName_s0);
+    const std::string account =
+        m_UserName[0] != '\0' ? encodeURLCredential(m_UserName) + ":" + encodeURLCredential(m_Password) + "@" : "";
+    snprintf(url, sizeof(url), "rtsp://%s%s:%u/%s", account.c_str(), m_HostIP, port, m_currParam.m_rtspAccessName_s0);
     return url;
   }
   if (row.CamNum > 1) {
@@ -98,9 +94,7 @@ void CVivoIPCam::CommonRtspSettings(const std::string& url) {
 void CVivoIPCam::RtspTransport(BOOL series7000) {
   ChooseRtspProtocol(m_Protocol);
   switch (m_Protocol) {
-    case LITE_PROTOCOL_TCP:
-      m_pRTSPClient->setStreamUseTCP(TRUE);
-      break;
+    case LITE_PROTOCOL_TCP: m_pRTSPClient->setStreamUseTCP(TRUE); break;
     case LITE_PROTOCOL_UDP:
       m_pRTSPClient->setStreamUseTCP(FALSE);
       // Only the newer series need their multicast quirk handled.

@@ -57,8 +57,8 @@ int CVivoIPCam::CheckedCamIndex() const {
   return c;
 }
 
-void CVivoIPCam::GetVideoParam(int& brightness, int& contrast, int& saturation, int& hue, int& resolution,
-                               int& quality, int& framerate) {
+void CVivoIPCam::GetVideoParam(int& brightness, int& contrast, int& saturation, int& hue, int& resolution, int& quality,
+                               int& framerate) {
   const IPCamStatus st = GetChStatus();
   if (st != qvCamConnecting && st != qvCamConnected) return;
   char reply[8192];
@@ -71,8 +71,12 @@ void CVivoIPCam::GetVideoParam(int& brightness, int& contrast, int& saturation, 
     case Series_2000:
     case Series_3000: {
       cmd = "/cgi-bin/admin/configfile.cgi";
-      const char* n[7] = {"<brightness>", "<contrast>", "<saturation>", "<hue>",
-                          m_ModelSeries == Series_2000 ? "<default size>" : "<video size>", "<video quality>",
+      const char* n[7] = {"<brightness>",
+                          "<contrast>",
+                          "<saturation>",
+                          "<hue>",
+                          m_ModelSeries == Series_2000 ? "<default size>" : "<video size>",
+                          "<video quality>",
                           "<frame rate>"};
       memcpy(names, n, sizeof(n));
       break;
@@ -84,19 +88,21 @@ void CVivoIPCam::GetVideoParam(int& brightness, int& contrast, int& saturation, 
                  "Video_resolution&Video_quant&Video_maxframe"
                : "/cgi-bin/admin/getparam.cgi?Image_brightness&Image_contrast&Image_saturation&Image_hue&"
                  "Video_size&Video_quant&Video_maxframe";
-      const char* n[7] = {"Image_brightness", "Image_contrast", "Image_saturation", "Image_hue",
-                          v7 ? "Video_resolution" : "Video_size", "Video_quant", "Video_maxframe"};
+      const char* n[7] = {
+          "Image_brightness", "Image_contrast", "Image_saturation", "Image_hue", v7 ? "Video_resolution" : "Video_size",
+          "Video_quant",      "Video_maxframe"};
       memcpy(names, n, sizeof(n));
       resolutionText = v7;
       break;
     }
     case Series_2403: {
       c = CheckedCamIndex();
-      cmd = Fmt("/cgi-bin/admin/getparam.cgi?Image_brightness_%d&Image_contrast_%d&Image_saturation_%d&Image_hue_%d&"
-                "Video_size_%d&Video_quality_%d&Video_maxframe_%d",
-                c);
+      cmd =
+          Fmt("/cgi-bin/admin/getparam.cgi?Image_brightness_%d&Image_contrast_%d&Image_saturation_%d&Image_hue_%d&"
+              "Video_size_%d&Video_quality_%d&Video_maxframe_%d",
+              c);
       const char* f[7] = {"Image_brightness_%d", "Image_contrast_%d", "Image_saturation_%d", "Image_hue_%d",
-                          "Video_size_%d", "Video_quality_%d", "Video_maxframe_%d"};
+                          "Video_size_%d",       "Video_quality_%d",  "Video_maxframe_%d"};
       for (int i = 0; i < 7; ++i) names[i] = (owned[i] = Fmt(f[i], c)).c_str();
       break;
     }
@@ -122,9 +128,7 @@ void CVivoIPCam::GetVideoParam(int& brightness, int& contrast, int& saturation, 
       resolutionText = true;
       break;
     }
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return;
   }
   const bool configFile = m_ModelSeries == Series_2000 || m_ModelSeries == Series_3000;
   if (!Ask(cmd.c_str(), reply, configFile ? 8192 : 1024)) {
@@ -245,9 +249,7 @@ void CVivoIPCam::GetAudioInfo(IPCamAudioCodec& dwAudioCodec) {
                                               : qvACodecNone;
       return;
     }
-    default:
-      QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries));
-      return;
+    default: QV_ASSERT_FAILF("series %d", static_cast<int>(m_ModelSeries)); return;
   }
 }
 
@@ -261,10 +263,9 @@ void CVivoIPCam::Get7000V2Resolution(int& w, int& h) {
   static const struct {
     const char* text;
     int w, h;
-  } kSizes[] = {{"160x120", 160, 120},  {"176x120", 176, 120},     {"176x144", 176, 144},
-                {"320x240", 320, 240},  {"352x240", 352, 240},     {"352x288", 352, 288},
-                {"640x480", 640, 480},  {"704x480", 704, 480},     {"704x576", 704, 576},
-                {"800x600", 800, 600},  {"1280x1024", 1280, 1024}, {"1600x1200", 1600, 1200}};
+  } kSizes[] = {{"160x120", 160, 120}, {"176x120", 176, 120}, {"176x144", 176, 144},     {"320x240", 320, 240},
+                {"352x240", 352, 240}, {"352x288", 352, 288}, {"640x480", 640, 480},     {"704x480", 704, 480},
+                {"704x576", 704, 576}, {"800x600", 800, 600}, {"1280x1024", 1280, 1024}, {"1600x1200", 1600, 1200}};
   if (vivoGetOptionAsString(reply, Fmt("videoin_c%d_s0_resolution", c).c_str(), text, sizeof(text), TRUE)) {
     for (const auto& s : kSizes) {
       if (strcmp(text, s.text) == 0) {
@@ -279,10 +280,14 @@ void CVivoIPCam::Get7000V2Resolution(int& w, int& h) {
 
 void CVivoIPCam::GetVIVO8000VSParam() {
   const int c = CheckedCamIndex();
-  const std::string n[9] = {Fmt("videoin_c%d_s0_codectype", c),    "capability_videoin_resolution",
-                            Fmt("network_rtsp_s%d_accessname", c), Fmt("network_http_s%d_accessname", c),
-                            Fmt("camctrl_c%d_cameraid", c),        Fmt("videoin_c%d_s0_resolution", c),
-                            "network_sip_port",                    "capability_joystick",
+  const std::string n[9] = {Fmt("videoin_c%d_s0_codectype", c),
+                            "capability_videoin_resolution",
+                            Fmt("network_rtsp_s%d_accessname", c),
+                            Fmt("network_http_s%d_accessname", c),
+                            Fmt("camctrl_c%d_cameraid", c),
+                            Fmt("videoin_c%d_s0_resolution", c),
+                            "network_sip_port",
+                            "capability_joystick",
                             Fmt("status_videomode_c%d", c)};
   std::string cmd = "/cgi-bin/admin/getparam.cgi?" + n[0];
   for (int i = 1; i < 9; ++i) cmd += "&" + n[i];
@@ -370,8 +375,8 @@ void CVivoIPCam::SetField2Frame() {
   if (s1 != 0 && s1 != 1) QV_ASSERT_FAILF("field mode %d", s1);
   if (s0 != 1 || s1 != 1) {
     char cmd[160];
-    snprintf(cmd, sizeof(cmd), "/cgi-bin/admin/setparam.cgi?videoin_c%d_s0_field2frame=%d&videoin_c%d_s1_field2frame=%d",
-             c, 1, c, 1);
+    snprintf(cmd, sizeof(cmd),
+             "/cgi-bin/admin/setparam.cgi?videoin_c%d_s0_field2frame=%d&videoin_c%d_s1_field2frame=%d", c, 1, c, 1);
     Ask(cmd, reply, sizeof(reply));
   }
 }

@@ -29,9 +29,8 @@ CVivoSubStreamReceiver::~CVivoSubStreamReceiver() {
   if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("snapshot buffer still held");
 }
 
-BOOL CVivoSubStreamReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port,
-                                     long channel, long bufferSize, fnDataCallback cif, fnDataCallback qcif,
-                                     void* context) {
+BOOL CVivoSubStreamReceiver::Connect(int modelIndex, const char* host, const char* base64Auth, long port, long channel,
+                                     long bufferSize, fnDataCallback cif, fnDataCallback qcif, void* context) {
   if (ThreadExists()) return FALSE;
   if (!IsSafeString(host, 128, nullptr) || !IsSafeString(base64Auth, 128, nullptr)) return FALSE;
   if (m_buffer.Data() != nullptr) QV_ASSERT_FAILF("snapshot buffer left from the last connection");

@@ -95,8 +95,8 @@ BOOL CVivoIPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE t) {
     }
     if (m_CompressType == COMPRESS_MJPEG) return TRUE;  // the main receiver is not there yet
     return m_sub_MjpegReceiver.Connect(m_ModelIndex, m_HostIP, m_Base64Auth, m_Port, m_Channel,
-                                       static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback,
-                                       QCIFDataCallback, this);
+                                       static_cast<long>(EstimateVideoBufferSize()), CIFDataCallback, QCIFDataCallback,
+                                       this);
   }
 
   CVivoHttpHelper http;

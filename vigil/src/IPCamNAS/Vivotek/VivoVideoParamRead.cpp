@@ -57,9 +57,8 @@ bool Format(const LITE_CONNECT_PARAM* p, int index, VIVO_SERIES series, CAMERA_V
       break;
     default: {
       v->VideoFormatList = 7;
-      int stream = series == Series_8000 && (vivoModelContains(index, "IP8133") || vivoModelContains(index, "IP8352"))
-                       ? 2
-                       : 0;
+      int stream =
+          series == Series_8000 && (vivoModelContains(index, "IP8133") || vivoModelContains(index, "IP8352")) ? 2 : 0;
       if (!vivoGetCodecType8000(codec, standard, a, p->Channel, stream)) return false;
       break;
     }
@@ -102,7 +101,8 @@ bool Resolutions(const LITE_CONNECT_PARAM* p, int index, VIVO_SERIES series, CAM
     const char* values;
   };
   static const Fixed kFixed[] = {
-      {{"IP7160", "IP7161", "FD7160", "IP7361"}, "176x144;200x150;320x240;400x300;640x480;800x600;1280x960;1600x1200",
+      {{"IP7160", "IP7161", "FD7160", "IP7361"},
+       "176x144;200x150;320x240;400x300;640x480;800x600;1280x960;1600x1200",
        "1;2;3;4;5;6;7;8"},
       {{"IP8352"}, "176x144;320x256;640x512;960x768;1280x1024", "1;2;3;4;5"},
       {{"IP8362"}, "176x144;384x216;640x360;1280x720;1360x768;1600x904;1920x1080", "1;2;3;4;5;6;7"},
@@ -203,14 +203,13 @@ bool Qualities(const LITE_CONNECT_PARAM* p, int index, VIVO_SERIES series, CAMER
     }
     if (strcmp(mode, "cbr") == 0) {
       int n = 14;
-      if (vivoModelIsOneOf(index, {"IP7160", "IP8161", "FD8161", "FD8361", "FD8134", "IP8332", "FD8133", "IP8151",
-                                   "IP8133"})) {
+      if (vivoModelIsOneOf(
+              index, {"IP7160", "IP8161", "FD8161", "FD8361", "FD8134", "IP8332", "FD8133", "IP8151", "IP8133"})) {
         n = 16;
       } else if (vivoModelIsOneOf(index, {"MD7560"})) {
         int r = 1, fps = 0;
         unsigned long q = 0;
-        if (!vivoGetVideoEncodeParam(index, series, r, mode, q, fps, v->VideoFormatValue, count, list, a,
-                                     p->Channel)) {
+        if (!vivoGetVideoEncodeParam(index, series, r, mode, q, fps, v->VideoFormatValue, count, list, a, p->Channel)) {
           return false;
         }
         if (r > 6) return false;

@@ -31,20 +31,14 @@ const char* ResolutionText7000(int r) {
 
 const char* Roi17(int r, const VivoResolution* list) {
   switch (r) {
-    case 1:
-      return "1024x768";
+    case 1: return "1024x768";
     case 2:
-    case 7:
-      return "1280x720";
+    case 7: return "1280x720";
     case 3:
-    case 8:
-      return "1280x800";
-    case 5:
-      return "720x480";
-    case 6:
-      return "720x576";
-    default:
-      return list[r - 1];
+    case 8: return "1280x800";
+    case 5: return "720x480";
+    case 6: return "720x576";
+    default: return list[r - 1];
   }
 }
 
@@ -182,7 +176,8 @@ void ReadOptions(Ctx& x, long c, char* options, int size) {
   QvString name;
   name.Format("videoin_c%ld_options", c);
   char value[32];
-  if (vivoGetOptionAsString(reply, name, value, sizeof(value), TRUE)) snprintf(options, static_cast<size_t>(size), "%s", value);
+  if (vivoGetOptionAsString(reply, name, value, sizeof(value), TRUE))
+    snprintf(options, static_cast<size_t>(size), "%s", value);
 }
 
 BOOL WriteNewer(Ctx& x) {
@@ -217,8 +212,8 @@ BOOL WriteNewer(Ctx& x) {
       ReadOptions(x, c, options, sizeof(options));
       if (!vivoGetResolutionList7000V2(count, list, a)) return FALSE;
     } else if (vivoModelIsOneOf(x.index, {"FD8134", "IP8332", "FD8133"})) {
-      static const char* kFixed[] = {"176x144", "320x176", "320x200", "320x240", "352x240", "352x288",
-                                     "640x360", "640x400", "640x480", "704x480", "704x576", "720x480",
+      static const char* kFixed[] = {"176x144", "320x176", "320x200",  "320x240",  "352x240", "352x288",
+                                     "640x360", "640x400", "640x480",  "704x480",  "704x576", "720x480",
                                      "720x576", "800x600", "1024x768", "1280x720", "1280x800"};
       for (const char* r : kFixed) strcpy(list[count++], r);
       ReadOptions(x, c, options, sizeof(options));
@@ -259,7 +254,8 @@ BOOL WriteNewer(Ctx& x) {
     }
   }
 
-  if (x.hasRate) cmd += piece.Format("&videoin_c%ld%s%s_maxframe=%s", c, stream.c_str(), codec, x.v->FramerateValue.c_str());
+  if (x.hasRate)
+    cmd += piece.Format("&videoin_c%ld%s%s_maxframe=%s", c, stream.c_str(), codec, x.v->FramerateValue.c_str());
 
   if (x.hasQuality) {
     if (x.v->VideoFormatValue == COMPRESS_MJPEG) {
@@ -274,8 +270,8 @@ BOOL WriteNewer(Ctx& x) {
                             codec, c, stream.c_str(), codec, x.v->QualityValue.c_str());
       } else {
         if (!x.v->bQualityChanged) x.v->QualityValue = "5";
-        cmd += piece.Format("&videoin_c%ld%s%s_ratecontrolmode=vbr&videoin_c%ld%s%s_quant=%s", c, stream.c_str(),
-                            codec, c, stream.c_str(), codec, x.v->QualityValue.c_str());
+        cmd += piece.Format("&videoin_c%ld%s%s_ratecontrolmode=vbr&videoin_c%ld%s%s_quant=%s", c, stream.c_str(), codec,
+                            c, stream.c_str(), codec, x.v->QualityValue.c_str());
       }
     }
   }
@@ -314,24 +310,12 @@ BOOL VivoSetVideoParam(LITE_CONNECT_PARAM* p, CAMERA_VIDEO_PARAM* v) {
   x.http.SetUserPassword(p->UserName, p->Password);
   BOOL ok = FALSE;
   switch (series) {
-    case Series_2000:
-      ok = Write2000(x);
-      break;
-    case Series_3000:
-      ok = Write3000(x);
-      break;
-    case Series_6000:
-      ok = Write6000(x);
-      break;
-    case Series_7000:
-      ok = Write7000(x);
-      break;
-    case Series_2403:
-      ok = Write2403(x);
-      break;
-    default:
-      ok = WriteNewer(x);
-      break;
+    case Series_2000: ok = Write2000(x); break;
+    case Series_3000: ok = Write3000(x); break;
+    case Series_6000: ok = Write6000(x); break;
+    case Series_7000: ok = Write7000(x); break;
+    case Series_2403: ok = Write2403(x); break;
+    default: ok = WriteNewer(x); break;
   }
   if (ok && (series == Series_8000 || series == Series_8000_VS)) CamSleepMs(CamTiming().settingsSettleMs);
   return ok;

@@ -73,11 +73,11 @@ class BasicTaskScheduler : public TaskScheduler {
 
   CEventPoll fPoll;
   uintptr_t fNextToken;
-  std::map<uintptr_t, Task> fTasks;                     // token -> task
-  std::multimap<int64_t, uintptr_t> fQueue;             // due time -> token, in order
-  std::map<int, Handler> fHandlers;                     // socket -> read handler
-  Boolean fDataFlowing;  // the last wait inside a receive did not time out
-  Boolean fWakeSignalIn;  // the loop's thread takes the wake signal
+  std::map<uintptr_t, Task> fTasks;          // token -> task
+  std::multimap<int64_t, uintptr_t> fQueue;  // due time -> token, in order
+  std::map<int, Handler> fHandlers;          // socket -> read handler
+  Boolean fDataFlowing;                      // the last wait inside a receive did not time out
+  Boolean fWakeSignalIn;                     // the loop's thread takes the wake signal
   CQvCritSec fPostLock;
   std::vector<Posted> fPosted;  // guarded by fPostLock
   // Set by the loop's thread around a wait inside a receive; posters end

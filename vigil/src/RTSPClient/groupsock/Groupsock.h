@@ -78,8 +78,8 @@ class Groupsock {
   unsigned foreignDatagramsDropped() const { return fForeignDropped; }
 
  private:
-  Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Boolean isSSM, netAddressBits sourceFilterAddr,
-            Port port, uint8_t ttl);
+  Groupsock(UsageEnvironment& env, netAddressBits groupAddr, Boolean isSSM, netAddressBits sourceFilterAddr, Port port,
+            uint8_t ttl);
   void Open(Port port);
 
   // set once at construction

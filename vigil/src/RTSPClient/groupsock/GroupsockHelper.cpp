@@ -92,8 +92,8 @@ int blockUntilReadable(UsageEnvironment& env, int socket, TimeVal* timeout) {
   return rc;
 }
 
-int readSocket(UsageEnvironment& env, int socket, unsigned char* buffer, unsigned bufferSize,
-               SockAddrIn& fromAddress, TimeVal* timeout) {
+int readSocket(UsageEnvironment& env, int socket, unsigned char* buffer, unsigned bufferSize, SockAddrIn& fromAddress,
+               TimeVal* timeout) {
   TimeVal defaultWait{kDefaultReadWaitSeconds, 0};
   int rc = blockUntilReadable(env, socket, timeout ? timeout : &defaultWait);
   if (rc == 0) {

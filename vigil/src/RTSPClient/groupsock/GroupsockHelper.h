@@ -58,8 +58,8 @@ int blockUntilReadable(UsageEnvironment& env, int socket, TimeVal* timeout);
 // Returns the bytes read (0 for a closed stream), 0 after a wait that ran
 // out (one assertion line) or a tolerated receive error (refused, try again,
 // host unreachable: fromAddress.sin_addr becomes 0), -1 after a failure.
-int readSocket(UsageEnvironment& env, int socket, unsigned char* buffer, unsigned bufferSize,
-               SockAddrIn& fromAddress, TimeVal* timeout = nullptr);
+int readSocket(UsageEnvironment& env, int socket, unsigned char* buffer, unsigned bufferSize, SockAddrIn& fromAddress,
+               TimeVal* timeout = nullptr);
 Boolean writeSocket(UsageEnvironment& env, int socket, netAddressBits address, Port port, uint8_t ttlArg,
                     unsigned char const* buffer, unsigned bufferSize);
 

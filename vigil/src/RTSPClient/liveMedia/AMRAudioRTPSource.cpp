@@ -18,9 +18,8 @@ unsigned AMRAudioRTPSource::frameBits(Boolean isWideband, unsigned frameType) {
   return frameType < 16 ? (isWideband ? kWideBits : kNarrowBits)[frameType] : 0;
 }
 
-AMRAudioRTPSource* AMRAudioRTPSource::createNew(UsageEnvironment& env, Groupsock* RTPgs,
-                                                unsigned char rtpPayloadFormat, Boolean isWideband,
-                                                unsigned /*numChannels*/, Boolean isOctetAligned,
+AMRAudioRTPSource* AMRAudioRTPSource::createNew(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
+                                                Boolean isWideband, unsigned /*numChannels*/, Boolean isOctetAligned,
                                                 unsigned interleaving, Boolean robustSortingOrder,
                                                 Boolean CRCsArePresent) {
   // Bandwidth-efficient mode has no CRCs, no interleaving and no robust

@@ -97,8 +97,8 @@ void BufferedPacket::appendData(unsigned char const* bytes, unsigned n) {
 
 unsigned BufferedPacket::nextEnclosedFrameSize(unsigned char*& /*framePtr*/, unsigned dataSize) { return dataSize; }
 
-void BufferedPacket::getNextEnclosedFrameParameters(unsigned char*& framePtr, unsigned dataSize,
-                                                    unsigned& frameSize, unsigned& frameDurationInMicroseconds) {
+void BufferedPacket::getNextEnclosedFrameParameters(unsigned char*& framePtr, unsigned dataSize, unsigned& frameSize,
+                                                    unsigned& frameDurationInMicroseconds) {
   frameSize = nextEnclosedFrameSize(framePtr, dataSize);
   frameDurationInMicroseconds = 0;
 }

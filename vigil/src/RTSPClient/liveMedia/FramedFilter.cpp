@@ -31,8 +31,8 @@ void QueueingFilter::doGetNextFrame() {
     handleClosure(this);
     return;
   }
-  fInputSource->getNextFrame(fInBuf.data(), static_cast<unsigned>(fInBuf.size()), afterGettingInput, this,
-                             inputClosed, this);
+  fInputSource->getNextFrame(fInBuf.data(), static_cast<unsigned>(fInBuf.size()), afterGettingInput, this, inputClosed,
+                             this);
 }
 
 void QueueingFilter::afterGettingInput(void* self, unsigned frameSize, unsigned numTruncatedBytes,

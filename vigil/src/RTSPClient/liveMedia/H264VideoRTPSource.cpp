@@ -35,8 +35,7 @@ class H264BufferedPacket : public BufferedPacket {
         headerSize = 6;
         extra = 4;
         break;
-      default:
-        return dataSize;
+      default: return dataSize;
     }
     unsigned size = dataSize >= 2 ? ((framePtr[0] << 8) | framePtr[1]) : 0;
     if (dataSize < headerSize || size < extra || size - extra > dataSize - headerSize) {
@@ -113,11 +112,8 @@ Boolean H264VideoRTPSource::processSpecialHeader(BufferedPacket* packet, unsigne
     }
     case 0:
     case 30:
-    case 31:
-      return False;  // undefined types are ignored
-    default:
-      fCurrentPacketBeginsFrame = fCurrentPacketCompletesFrame = True;
-      break;
+    case 31: return False;  // undefined types are ignored
+    default: fCurrentPacketBeginsFrame = fCurrentPacketCompletesFrame = True; break;
   }
   resultSpecialHeaderSize = numBytesToSkip;
   return True;

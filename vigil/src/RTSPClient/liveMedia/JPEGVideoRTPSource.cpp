@@ -49,8 +49,8 @@ void Put16(std::vector<unsigned char>& out, unsigned v) {
   out.push_back(static_cast<unsigned char>(v));
 }
 
-void AddHuffman(std::vector<unsigned char>& out, unsigned char const* bits, unsigned char const* vals,
-                unsigned numVals, unsigned tableClass, unsigned tableId) {
+void AddHuffman(std::vector<unsigned char>& out, unsigned char const* bits, unsigned char const* vals, unsigned numVals,
+                unsigned tableClass, unsigned tableId) {
   out.push_back(0xFF);
   out.push_back(0xC4);
   Put16(out, 3 + 16 + numVals);

@@ -24,8 +24,8 @@ class JPEGVideoRTPSource : public MultiFramedRTPSource {
   // The JPEG headers for one frame (exposed for tests): tables holds 64
   // bytes per table (128 with 16-bit precision), precision bit i for table i.
   static std::vector<unsigned char> makeHeaders(unsigned type, unsigned width, unsigned height,
-                                                unsigned char const* tables, unsigned tablesLength,
-                                                unsigned precision, unsigned restartInterval);
+                                                unsigned char const* tables, unsigned tablesLength, unsigned precision,
+                                                unsigned restartInterval);
   // The two tables (luminance, chrominance; zigzag order) for Q 1..99.
   static void makeDefaultQTables(unsigned q, unsigned char* tables128);
 

@@ -39,12 +39,12 @@
 
 // What an MP3 (MPEG audio layer III) frame header says.
 struct MP3FrameHeader {
-  bool mpeg1 = false;       // else MPEG-2 or 2.5
-  bool crc = false;         // a 16-bit CRC follows the header
-  unsigned frameSize = 0;   // the whole frame in bytes
+  bool mpeg1 = false;      // else MPEG-2 or 2.5
+  bool crc = false;        // a 16-bit CRC follows the header
+  unsigned frameSize = 0;  // the whole frame in bytes
   unsigned sideInfoSize = 0;
   unsigned sampleRate = 0;
-  unsigned samples = 0;     // per frame
+  unsigned samples = 0;  // per frame
   // Header, CRC and side information.
   unsigned headerSize() const { return 4 + (crc ? 2 : 0) + sideInfoSize; }
 };

@@ -2,21 +2,19 @@
 
 MPEG4GenericRTPSource* MPEG4GenericRTPSource::createNew(UsageEnvironment& env, Groupsock* RTPgs,
                                                         unsigned char rtpPayloadFormat, unsigned rtpTimestampFrequency,
-                                                        char const* mediumName, char const* mode,
-                                                        unsigned sizeLength, unsigned indexLength,
-                                                        unsigned indexDeltaLength) {
+                                                        char const* mediumName, char const* mode, unsigned sizeLength,
+                                                        unsigned indexLength, unsigned indexDeltaLength) {
   if (sizeLength > 32 || indexLength > 32 || indexDeltaLength > 32) {
     env.setResultMsg("MPEG4-GENERIC: AU header field lengths over 32 bits");
     return nullptr;
   }
-  return new MPEG4GenericRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, mediumName, mode,
-                                   sizeLength, indexLength, indexDeltaLength);
+  return new MPEG4GenericRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, mediumName, mode, sizeLength,
+                                   indexLength, indexDeltaLength);
 }
 
 MPEG4GenericRTPSource::MPEG4GenericRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
-                                             unsigned rtpTimestampFrequency, char const* mediumName,
-                                             char const* mode, unsigned sizeLength, unsigned indexLength,
-                                             unsigned indexDeltaLength)
+                                             unsigned rtpTimestampFrequency, char const* mediumName, char const* mode,
+                                             unsigned sizeLength, unsigned indexLength, unsigned indexDeltaLength)
     : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency,
                            new ListedFramesPacketFactory(fAUSizes)),
       fMIMEType(std::string(mediumName ? mediumName : "") + "/MPEG4-GENERIC"),

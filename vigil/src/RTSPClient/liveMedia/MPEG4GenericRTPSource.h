@@ -21,8 +21,8 @@ class MPEG4GenericRTPSource : public MultiFramedRTPSource {
 
  protected:
   MPEG4GenericRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
-                        unsigned rtpTimestampFrequency, char const* mediumName, char const* mode,
-                        unsigned sizeLength, unsigned indexLength, unsigned indexDeltaLength);
+                        unsigned rtpTimestampFrequency, char const* mediumName, char const* mode, unsigned sizeLength,
+                        unsigned indexLength, unsigned indexDeltaLength);
   Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) override;
 
  private:

@@ -101,7 +101,8 @@ Boolean MediaSubsession::createSockets() {
   Boolean ok = False;
   for (int attempt = 0; attempt < kMaxPortPairTries && !ok; ++attempt) {
     Port wanted(attempt == 0 ? static_cast<uint16_t>(fClientPortNum & ~1u) : 0);
-    Groupsock* rtp = isSSM() ? new Groupsock(env, addr, fSourceFilterAddr, wanted) : new Groupsock(env, addr, wanted, 255);
+    Groupsock* rtp =
+        isSSM() ? new Groupsock(env, addr, fSourceFilterAddr, wanted) : new Groupsock(env, addr, wanted, 255);
     if (rtp->socketNum() < 0) {
       delete rtp;
       env.setResultMsg("Failed to create RTP socket");
@@ -114,7 +115,8 @@ Boolean MediaSubsession::createSockets() {
     }
     // RTCP must sit right above RTP, as SETUP announces the pair.
     Port rtcpPort(static_cast<uint16_t>(port + 1));
-    Groupsock* rtcp = isSSM() ? new Groupsock(env, addr, fSourceFilterAddr, rtcpPort) : new Groupsock(env, addr, rtcpPort, 255);
+    Groupsock* rtcp =
+        isSSM() ? new Groupsock(env, addr, fSourceFilterAddr, rtcpPort) : new Groupsock(env, addr, rtcpPort, 255);
     if (rtcp->socketNum() < 0) {
       char text[64];
       snprintf(text, sizeof(text), "Failed to create RTCP socket (port %d)", port + 1);
@@ -163,9 +165,9 @@ Boolean MediaSubsession::createSourceObjects(int useSpecialRTPoffset) {
     fRTPSource = qcelp;
     readSource = QCELPAudioRTPSource::createDeinterleaver(env, qcelp);
   } else if (c == "AMR" || c == "AMR-WB") {
-    AMRAudioRTPSource* amr = AMRAudioRTPSource::createNew(env, fRTPSocket, pf, c == "AMR-WB", fNumChannels,
-                                                          fmtp_octetalign(), fmtp_interleaving(),
-                                                          fmtp_robustsorting(), fmtp_crc());
+    AMRAudioRTPSource* amr =
+        AMRAudioRTPSource::createNew(env, fRTPSocket, pf, c == "AMR-WB", fNumChannels, fmtp_octetalign(),
+                                     fmtp_interleaving(), fmtp_robustsorting(), fmtp_crc());
     fRTPSource = amr;
     if (amr->isInterleaved()) readSource = AMRAudioRTPSource::createDeinterleaver(env, amr);
   } else if (c == "MPA-ROBUST") {
@@ -204,8 +206,8 @@ Boolean MediaSubsession::createSourceObjects(int useSpecialRTPoffset) {
   } else if (InList(c, kSimpleCodecs, sizeof(kSimpleCodecs) / sizeof(kSimpleCodecs[0]))) {
     fRTPSource = SimpleRTPSource::createNew(env, fRTPSocket, pf, freq, mime, 0, False);
   } else if (useSpecialRTPoffset >= 0) {
-    fRTPSource = SimpleRTPSource::createNew(env, fRTPSocket, pf, freq, mime,
-                                            static_cast<unsigned>(useSpecialRTPoffset), True);
+    fRTPSource =
+        SimpleRTPSource::createNew(env, fRTPSocket, pf, freq, mime, static_cast<unsigned>(useSpecialRTPoffset), True);
   } else {
     env.setResultMsg("RTP payload format unknown or not supported");
     return False;

@@ -282,8 +282,7 @@ void MultiFramedRTPSource::processPacket(unsigned char const* data, unsigned len
     Boolean hasBeenSyncedUsingRTCP = False;
     Boolean usableInJitter = packetIsUsableInJitterCalculation(bPacket->data(), bPacket->dataSize());
     receptionStatsDB().noteIncomingPacket(rtpSSRC, seqNo, rtpTimestamp, timestampFrequency(), usableInJitter, nowUs,
-                                          TaskScheduler::wallTime, presentationTime, hasBeenSyncedUsingRTCP,
-                                          bytesRead);
+                                          TaskScheduler::wallTime, presentationTime, hasBeenSyncedUsingRTCP, bytesRead);
     bPacket->assignMiscParams(seqNo, rtpTimestamp, presentationTime, hasBeenSyncedUsingRTCP, markerBit, nowUs);
     if (!fReorderingBuffer->storePacket(bPacket)) {
       ++fPacketsDropped;
@@ -325,8 +324,8 @@ void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
   };
   while (fNeedDelivery) {
     Boolean packetLossPrecededThis = False;
-    BufferedPacket* nextPacket = fReorderingBuffer->getNextCompletedPacket(
-        packetLossPrecededThis, fReorderingBuffer->headIsNext() ? 0 : now());
+    BufferedPacket* nextPacket =
+        fReorderingBuffer->getNextCompletedPacket(packetLossPrecededThis, fReorderingBuffer->headIsNext() ? 0 : now());
     if (nextPacket == nullptr) {
       // A gap holds the queue up; look again once its wait runs out, even
       // if nothing more arrives.
@@ -367,8 +366,8 @@ void MultiFramedRTPSource::deliverFrames(int64_t nowUs) {
 
     unsigned frameSize = 0;
     unsigned truncated = 0;
-    nextPacket->use(fTo, fMaxSize, frameSize, truncated, fCurPacketRTPSeqNum, fCurPacketRTPTimestamp,
-                    fPresentationTime, fCurPacketHasBeenSynchronizedUsingRTCP, fCurPacketMarkerBit);
+    nextPacket->use(fTo, fMaxSize, frameSize, truncated, fCurPacketRTPSeqNum, fCurPacketRTPTimestamp, fPresentationTime,
+                    fCurPacketHasBeenSynchronizedUsingRTCP, fCurPacketMarkerBit);
     fFrameSize += frameSize;
     fNumTruncatedBytes += truncated;
     if (!nextPacket->hasUsableData()) fReorderingBuffer->releaseUsedPacket(nextPacket);

@@ -122,7 +122,7 @@ class MultiFramedRTPSource : public RTPSource {
   RTPPaddingCallbackFunc m_fnRTPPaddingCallback;
   void* m_dwRTPPaddingUserData;
 
-  Boolean fCurPacketExtCopied;  // the packet being read had its extension copied
+  Boolean fCurPacketExtCopied;             // the packet being read had its extension copied
   std::vector<unsigned char> fBatchBytes;  // the batch's datagram buffers
   std::vector<NetDatagram> fBatch;         // empty until the first read
   bool* fGoneFlag;                         // set while a batch is handled; the destructor raises it
@@ -166,8 +166,7 @@ class BufferedPacket {
 
   // Copies the next enclosed frame (at most toSize bytes) to to.
   void use(unsigned char* to, unsigned toSize, unsigned& bytesUsed, unsigned& bytesTruncated, uint16_t& rtpSeqNo,
-           uint32_t& rtpTimestamp, TimeVal& presentationTime, Boolean& hasBeenSyncedUsingRTCP,
-           Boolean& rtpMarkerBit);
+           uint32_t& rtpTimestamp, TimeVal& presentationTime, Boolean& hasBeenSyncedUsingRTCP, Boolean& rtpMarkerBit);
 
   BufferedPacket*& nextPacket() { return fNextPacket; }
   uint16_t rtpSeqNo() const { return fRTPSeqNo; }

@@ -14,19 +14,19 @@
 
 #include "RTSPClient/liveMedia/MultiFramedRTPSource.h"
 
-#define DECLARE_HEADER_RTP_SOURCE(Name, Mime)                                                                \
-  class Name : public MultiFramedRTPSource {                                                                 \
-   public:                                                                                                   \
-    static Name* createNew(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,          \
-                           unsigned rtpTimestampFrequency) {                                                 \
-      return new Name(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency);                                  \
-    }                                                                                                        \
-    char const* MIMEtype() const override { return Mime; }                                                   \
-                                                                                                             \
-   protected:                                                                                                \
+#define DECLARE_HEADER_RTP_SOURCE(Name, Mime) \
+  class Name : public MultiFramedRTPSource { \
+   public: \
+    static Name* createNew(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat, \
+                           unsigned rtpTimestampFrequency) { \
+      return new Name(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency); \
+    } \
+    char const* MIMEtype() const override { return Mime; } \
+\
+   protected: \
     Name(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat, unsigned rtpTimestampFrequency) \
-        : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency) {}                       \
-    Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) override;       \
+        : MultiFramedRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency) {} \
+    Boolean processSpecialHeader(BufferedPacket* packet, unsigned& resultSpecialHeaderSize) override; \
   };
 
 DECLARE_HEADER_RTP_SOURCE(H263plusVideoRTPSource, "video/H263-1998")

@@ -22,8 +22,7 @@ QCELPAudioRTPSource* QCELPAudioRTPSource::createNew(UsageEnvironment& env, Group
 }
 
 FrameDeinterleaver* QCELPAudioRTPSource::createDeinterleaver(UsageEnvironment& env, QCELPAudioRTPSource* source) {
-  return FrameDeinterleaver::createNew(env, source, {kErasure}, kFrameUs,
-                                       (kMaxInterleave + 1) * kMaxFramesPerPacket);
+  return FrameDeinterleaver::createNew(env, source, {kErasure}, kFrameUs, (kMaxInterleave + 1) * kMaxFramesPerPacket);
 }
 
 QCELPAudioRTPSource::QCELPAudioRTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,

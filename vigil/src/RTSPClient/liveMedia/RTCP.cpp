@@ -54,8 +54,8 @@ Boolean RTCPInstance::lookupByName(UsageEnvironment& env, char const* instanceNa
   return True;
 }
 
-RTCPInstance::RTCPInstance(UsageEnvironment& env, Groupsock* RTCPgs, unsigned totSessionBW,
-                           unsigned char const* cname, RTPSink* sink, RTPSource const* source,
+RTCPInstance::RTCPInstance(UsageEnvironment& env, Groupsock* RTCPgs, unsigned totSessionBW, unsigned char const* cname,
+                           RTPSink* sink, RTPSource const* source,
                            Boolean /*isSSMSource: reports go to the session address either way*/,
                            Boolean bRTSPOverHTTPWorkAround)
     : Medium(env),
@@ -250,8 +250,7 @@ void RTCPInstance::incomingReportHandler1() {
   processIncomingReport(fInBuf.data(), packetSize, fromAddress);
 }
 
-void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned packetSize,
-                                         SockAddrIn const& fromAddress) {
+void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned packetSize, SockAddrIn const& fromAddress) {
   // A compound packet must start with a report, every part must be version 2,
   // only the last may be padded, and the parts must fill it exactly.
   if (packetSize < 4 || (pkt[0] & 0xE0) != 0x80 || (pkt[1] != RTCP_PT_SR && pkt[1] != RTCP_PT_RR)) {
@@ -291,7 +290,8 @@ void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned pack
         if (len < 28) break;
         noteMember(senderSSRC);
         if (fSource != nullptr) {
-          fSource->receptionStatsDB().noteIncomingSR(senderSSRC, RtcpGet32(p + 8), RtcpGet32(p + 12), RtcpGet32(p + 16), nowUs);
+          fSource->receptionStatsDB().noteIncomingSR(senderSSRC, RtcpGet32(p + 8), RtcpGet32(p + 12), RtcpGet32(p + 16),
+                                                     nowUs);
         }
         if (fSRHandler.task != nullptr) fSRHandler.task(fSRHandler.clientData);
         break;
@@ -318,8 +318,7 @@ void RTCPInstance::processIncomingReport(unsigned char const* pkt, unsigned pack
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -40,8 +40,7 @@ class RTPSource : public FramedSource {
   Boolean isRTPSource() const override;
 
  protected:
-  RTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
-            uint32_t rtpTimestampFrequency);
+  RTPSource(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat, uint32_t rtpTimestampFrequency);
   ~RTPSource() override;
 
   RTPInterface fRTPInterface;
@@ -83,8 +82,7 @@ class RTPReceptionStats {
   // when a packet starts the presentation-time reference (most never do).
   void noteIncomingPacket(uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
-                          TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
-                          unsigned packetSize);
+                          TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP, unsigned packetSize);
   void noteIncomingSR(uint32_t ntpTimestampMSW, uint32_t ntpTimestampLSW, uint32_t rtpTimestamp, int64_t arrivalUs);
   // Starts a new report interval.
   void reset();
@@ -128,8 +126,7 @@ class RTPReceptionStatsDB {
 
   void noteIncomingPacket(uint32_t SSRC, uint16_t seqNum, uint32_t rtpTimestamp, unsigned timestampFrequency,
                           Boolean useForJitterCalculation, int64_t arrivalUs, TimeVal (*wallClock)(),
-                          TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP,
-                          unsigned packetSize);
+                          TimeVal& resultPresentationTime, Boolean& resultHasBeenSyncedUsingRTCP, unsigned packetSize);
   void noteIncomingSR(uint32_t SSRC, uint32_t ntpTimestampMSW, uint32_t ntpTimestampLSW, uint32_t rtpTimestamp,
                       int64_t arrivalUs);
   void removeRecord(uint32_t SSRC);

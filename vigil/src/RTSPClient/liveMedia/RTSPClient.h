@@ -184,7 +184,7 @@ class RTSPClient : public Medium {
   std::string fLastSessionId;
   unsigned fSessionTimeoutParameter;
   unsigned fTCPStreamIdCount;
-  Boolean fStreamUsingTCP;  // a subsession was set up interleaved
+  Boolean fStreamUsingTCP;   // a subsession was set up interleaved
   Boolean fPlaying = False;  // from PLAY's 200 until the session ends or we end it
   SessionEndFunc* fSessionEndHandler = nullptr;
   void* fSessionEndData = nullptr;

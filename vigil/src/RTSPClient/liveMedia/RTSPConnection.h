@@ -158,11 +158,11 @@ class RTSPConnection {
   netAddressBits fServerAddress;
   Boolean fTunnelled;
   Boolean fPeerClosed;
-  Boolean fWaitsInReceive;  // the input socket is blocking, with a receive time-out, while read in background
+  Boolean fWaitsInReceive;            // the input socket is blocking, with a receive time-out, while read in background
   std::vector<unsigned char> fInput;  // bytes read ahead by the background reading, in [fInputPos, fInputEnd)
   size_t fInputPos;
   size_t fInputEnd;
-  size_t fDiscard;                    // bytes still to drop (an oversized message)
+  size_t fDiscard;  // bytes still to drop (an oversized message)
   std::vector<unsigned char> fPacket;
   std::map<unsigned char, ChannelTarget> fChannels;
   ServerMessageFunc* fHandler;

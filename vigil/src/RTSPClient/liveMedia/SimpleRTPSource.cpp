@@ -1,8 +1,8 @@
 #include "RTSPClient/liveMedia/SimpleRTPSource.h"
 
 SimpleRTPSource* SimpleRTPSource::createNew(UsageEnvironment& env, Groupsock* RTPgs, unsigned char rtpPayloadFormat,
-                                            unsigned rtpTimestampFrequency, char const* mimeTypeString,
-                                            unsigned offset, Boolean doNormalMBitRule) {
+                                            unsigned rtpTimestampFrequency, char const* mimeTypeString, unsigned offset,
+                                            Boolean doNormalMBitRule) {
   return new SimpleRTPSource(env, RTPgs, rtpPayloadFormat, rtpTimestampFrequency, mimeTypeString, offset,
                              doNormalMBitRule);
 }

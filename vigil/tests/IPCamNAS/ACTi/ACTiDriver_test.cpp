@@ -195,9 +195,9 @@ TEST_F(ACTiDriverTest, FrameBlockPieces) {
     const char* direction;
     int pan, tilt;
   };
-  for (const Move& m : {Move{300, 10, "MOVEUPRIGHT", 5, 4}, Move{160, 120, "MOVEDOWNRIGHT", 1, 1},
-                        Move{-40, 10, "MOVEDOWNRIGHT", 0, 4}, Move{-5, 10, "MOVEUPLEFT", 5, 4},
-                        Move{0, 239, "MOVEDOWNLEFT", 5, 4}}) {
+  for (const Move& m :
+       {Move{300, 10, "MOVEUPRIGHT", 5, 4}, Move{160, 120, "MOVEDOWNRIGHT", 1, 1}, Move{-40, 10, "MOVEDOWNRIGHT", 0, 4},
+        Move{-5, 10, "MOVEUPLEFT", 5, 4}, Move{0, 239, "MOVEDOWNLEFT", 5, 4}}) {
     ACTiDecideMovingDirectionAndSpeed(320, 240, m.x, m.y, direction, pan, tilt);
     EXPECT_STREQ(m.direction, direction) << m.x << "," << m.y;
     EXPECT_EQ(m.pan, pan) << m.x;
@@ -255,8 +255,9 @@ TEST_F(ACTiDriverTest, PtzBytesPresetsAndOutput) {
   EXPECT_EQ(std::string("\xFF\x01\x00\x02\x30\x00\x33", 7), blocks[5].data);
 
   driver.SetPreset(2, "Door");
-  EXPECT_EQ("Door", CIniFile(m_root.Path("/etc/nvr/actiptzaparam.ini").c_str(), INI_MODE_RO)
-                        .GetValue("PresetNum2", "Camera01"));
+  EXPECT_EQ(
+      "Door",
+      CIniFile(m_root.Path("/etc/nvr/actiptzaparam.ini").c_str(), INI_MODE_RO).GetValue("PresetNum2", "Camera01"));
   EXPECT_TRUE(driver.SyncPresetPoint());
   EXPECT_STREQ("Door", driver.GetPresetName(2));
 

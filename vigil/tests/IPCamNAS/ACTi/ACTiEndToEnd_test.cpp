@@ -85,10 +85,9 @@ TEST_F(ACTiRegisteredTest, Tcp20FramesMotionInputsAndPtz) {
   std::ofstream(m_root.Path("/etc/nvr/actiptzaparam.ini")) << "[Camera01]\nPTZType=10\nBaudRateEnum=3\nAddress=1\n";
   DescribeDevice(m_cam, m_stream.Port(), m_control.Port(), "H264");
   m_cam.Put("DIO_STATUS", "0x11");
-  const std::string idr = camkittest::AsString(camkittest::Cat({camkittest::H264Sps(), camkittest::H264Pps(),
-                                                                 camkittest::H264Idr()}));
-  m_stream.SetRecords({VideoRecord(5, idr, 0x04), MediaRecord(2, std::string(28, 'a') + "pcm-audio")}, 20,
-                      true);
+  const std::string idr =
+      camkittest::AsString(camkittest::Cat({camkittest::H264Sps(), camkittest::H264Pps(), camkittest::H264Idr()}));
+  m_stream.SetRecords({VideoRecord(5, idr, 0x04), MediaRecord(2, std::string(28, 'a') + "pcm-audio")}, 20, true);
   CIPCamMonitor* monitor = m_harness.Monitor();
   // A video server with a PTZ head and stream motion in H.264.
   Create(0, Record(0, "TCD2100", LITE_PROTOCOL_TCP));
@@ -138,9 +137,9 @@ TEST_F(ACTiRegisteredTest, SupervisionReconnectsADroppedStream) {
 
 TEST_F(ACTiRegisteredTest, RtspWithFrameBlocksAndSubStreams) {
   if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
-  rtspgst::GstServer server("none", 60, "/h264,/jpeg", "user", "secret",
-                            {"--alias", "track1=/h264", "--alias", "track2=/jpeg", "--control-as-mount",
-                             "--acti-block", "5,4"});
+  rtspgst::GstServer server(
+      "none", 60, "/h264,/jpeg", "user", "secret",
+      {"--alias", "track1=/h264", "--alias", "track2=/jpeg", "--control-as-mount", "--acti-block", "5,4"});
   ASSERT_TRUE(server.WaitReady());
   DescribeDevice(m_cam, m_stream.Port(), m_control.Port(), "H264");
   m_cam.Put("V2_PORT_RTSP", std::to_string(server.Port()));

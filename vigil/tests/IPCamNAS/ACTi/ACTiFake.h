@@ -94,7 +94,8 @@ class CACTiFakeCamera : public camkittest::CFakeCamera {
           "VIDEO_H264_QUALITY|VIDEO_MAX_BITRATE|VIDEO_MJPEG_FPS|VIDEO_MJPEG_QUALITY|VIDEO_MPEG4_QUALITY|"
           "VIDEO_RESOLUTION|VIDEO_RESOLUTION_CAP|VIDEO_STATUS|VIDEO_STREAM|VIDEO_TV}";
       const bool path = r.path == "/cgi-bin/system" || r.path == "/cgi-bin/update" || r.path == "/cgi-bin/encoder" ||
-                        r.path == "/cgi-bin/mpeg4" || r.path == "/cgi-bin/cmd/mpeg4" || r.path == "/cgi-bin/cmd/encoder";
+                        r.path == "/cgi-bin/mpeg4" || r.path == "/cgi-bin/cmd/mpeg4" ||
+                        r.path == "/cgi-bin/cmd/encoder";
       if (r.method != "GET" || !path) return false;
       // The account, channel or media number lead, in this order.
       std::string query = r.query;

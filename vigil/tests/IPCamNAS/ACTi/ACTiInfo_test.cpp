@@ -135,8 +135,8 @@ TEST(ACTiParserTest, ValuesKeysAndChannels) {
   EXPECT_STREQ("N640x480", text);
   EXPECT_FALSE(ACTiGetOptionsAsString("VIDEO_RESOLUTION='N640x480'\r\n", "VIDEO_RESOLUTION", text, 8));
   const char* tv = "VIDEO_TV='NTSC,PAL,NTSC,NTSC'\r\n";
-  for (auto c : {std::make_pair(1, "NTSC"), std::make_pair(2, "PAL"), std::make_pair(7, "NTSC"),
-                 std::make_pair(0, "NTSC")}) {
+  for (auto c :
+       {std::make_pair(1, "NTSC"), std::make_pair(2, "PAL"), std::make_pair(7, "NTSC"), std::make_pair(0, "NTSC")}) {
     EXPECT_TRUE(ACTiGetOptionsAsString_byChannel(tv, "VIDEO_TV", c.first, text));
     EXPECT_STREQ(c.second, text) << c.first;
   }
@@ -183,7 +183,8 @@ TEST(ACTiParserTest, ResolutionTableChoice) {
   EXPECT_EQ(ACTI_NTSC_720x480, ACTiGetResolutionOffset(ACTI_VIDEO_STD_NTSC, "CAM5130", 15));
   EXPECT_EQ(ACTI_PAL_720x576, ACTiGetResolutionOffset(ACTI_VIDEO_STD_PAL, "CAM5130", 15));
   EXPECT_EQ(ACTI_NTSC_720x480, ACTiGetResolutionOffset(ACTI_VIDEO_STD_PAL, "TCM5611", kACTiModels.Exact("TCM5611")));
-  EXPECT_EQ(ACTI_NTSC_D1_720x480, ACTiGetResolutionOffset(ACTI_VIDEO_STD_NTSC, "ACM5811", kACTiModels.Exact("ACM5811")));
+  EXPECT_EQ(ACTI_NTSC_D1_720x480,
+            ACTiGetResolutionOffset(ACTI_VIDEO_STD_NTSC, "ACM5811", kACTiModels.Exact("ACM5811")));
   EXPECT_FALSE(ACTiIsMegapixel("ACM5601", 200));
   EXPECT_TRUE(ACTiIsSupportParmasCAPCamera("ACD2000Q"));
   EXPECT_FALSE(ACTiIsSupportParmasCAPCamera("ACM5601"));
@@ -288,17 +289,18 @@ TEST_F(ACTiDeviceTest, TcmUpdateIsOneRequest) {
   EXPECT_FALSE(v.bFormatChanged);
   const std::vector<std::string> sent = m_cam.TargetsWith("VIDEO_ENCODER=");
   ASSERT_EQ(1u, sent.size());
-  EXPECT_EQ("/cgi-bin/encoder?USER=admin&PWD=secret&CHANNEL=1&VIDEO_ENCODER=MPEG4&VIDEO_RESOLUTION=N1280x1024"
-            "&VIDEO_MPEG4_QUALITY=HIGH",
-            sent[0]);
+  EXPECT_EQ(
+      "/cgi-bin/encoder?USER=admin&PWD=secret&CHANNEL=1&VIDEO_ENCODER=MPEG4&VIDEO_RESOLUTION=N1280x1024"
+      "&VIDEO_MPEG4_QUALITY=HIGH",
+      sent[0]);
   // A bit rate, and a frame rate as a ratio.
   m_cam.ClearLog();
   v.QualityValue = "2M";
   v.bFramerateChanged = TRUE;
   ASSERT_TRUE(ACTiSetVideoParam(&p, &v));
   ASSERT_EQ(1u, m_cam.TargetsWith("VIDEO_ENCODER=").size());
-  EXPECT_NE(std::string::npos,
-            m_cam.TargetsWith("VIDEO_ENCODER=")[0].find("&VIDEO_BITRATE=2M&VIDEO_MAX_BITRATE=UNLIMITED&VIDEO_FPS_RATIO=50"));
+  EXPECT_NE(std::string::npos, m_cam.TargetsWith("VIDEO_ENCODER=")[0].find(
+                                   "&VIDEO_BITRATE=2M&VIDEO_MAX_BITRATE=UNLIMITED&VIDEO_FPS_RATIO=50"));
 
   // TCM7811: the second request carries both rates; its answer counts.
   m_cam.ClearLog();
@@ -317,7 +319,8 @@ TEST_F(ACTiDeviceTest, TcmUpdateIsOneRequest) {
   EXPECT_EQ("/cgi-bin/encoder?USER=admin&PWD=secret&CHANNEL=1&VIDEO_FPS_NUM=15&NIGHT_FPS_NUM=15", both[0]);
   // Night profiles with a state that cannot be read: no quality parameter.
   m_cam.ClearLog();
-  for (const char* key : {"NIGHT_MEDIA1_BITRATE", "NIGHT_MEDIA1_MAX_BITRATE", "NIGHT_MEDIA1_FPS_NUM"}) m_cam.Put(key, "1");
+  for (const char* key : {"NIGHT_MEDIA1_BITRATE", "NIGHT_MEDIA1_MAX_BITRATE", "NIGHT_MEDIA1_FPS_NUM"})
+    m_cam.Put(key, "1");
   m_cam.Put("MEDIA_DAYNIGHT_MODE", "AUTO");
   CAMERA_VIDEO_PARAM night;
   night.VideoFormatValue = COMPRESS_MPEG4;
@@ -326,7 +329,7 @@ TEST_F(ACTiDeviceTest, TcmUpdateIsOneRequest) {
   p = Record("TCM1231", m_cam.Port());
   m_cam.Answer("/cgi-bin/cmd/encoder", [](const FakeRequest& r) {
     return r.query.find("DAY_NIGHT_STATE") != std::string::npos ? camkittest::HttpAnswer(404, "Not Found", "")
-                                                                   : camkittest::HttpAnswer(200, "OK", "");
+                                                                : camkittest::HttpAnswer(200, "OK", "");
   });
   EXPECT_TRUE(ACTiSetVideoParam(&p, &night));
   const std::vector<std::string> plain = m_cam.TargetsWith("VIDEO_ENCODER=");

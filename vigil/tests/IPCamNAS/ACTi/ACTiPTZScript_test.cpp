@@ -58,8 +58,8 @@ TEST_F(ACTiScriptTest, AddressAndChecksumRules) {
   cPTZ* one = Open(actitest::PelcoD(), 1, "one.ptz");
   EXPECT_EQ((std::vector<int>{0xFF, 0x01, 0x00, 0x04, 0x20, 0x00, 0x25}), Command(one, "PANLEFT", 1, 0));
   // A constant term: byte 8 = byte 1 ^ 0x80, nothing else changes.
-  cPTZ* xored = Open("ADDRIDSTART;1\nADDRIDPOS;2\nCHECKSUM;$B8=$B1^$C0x80\nGO;0;0;0x81,0x00,0x02,0,0,0,0,0x00\n", 1,
-                     "xor.ptz");
+  cPTZ* xored =
+      Open("ADDRIDSTART;1\nADDRIDPOS;2\nCHECKSUM;$B8=$B1^$C0x80\nGO;0;0;0x81,0x00,0x02,0,0,0,0,0x00\n", 1, "xor.ptz");
   EXPECT_EQ((std::vector<int>{0x81, 0x01, 0x02, 0, 0, 0, 0, 0x01}), Command(xored, "GO", 0, 0));
   // Bad rules are applied as far as they go, never outside the command.
   cPTZ* bad = Open("ADDRIDPOS;9\nCHECKSUM;$B99=$B70|$Q1\nGO;0;0;0x10,0x20\n", 1, "bad.ptz");
@@ -137,7 +137,8 @@ TEST_F(ACTiScriptTest, DeviceCreatedAgainFromAnotherFile) {
   EXPECT_TRUE(Command(dev, "GO", 0, 0).empty());
   EXPECT_EQ((std::vector<int>{0xFF, 0x03, 0x00, 0x04, 0x20, 0x00, 0x27}), Command(dev, "PANLEFT", 1, 0));
   // A missing or empty script fails and leaves nothing to answer.
-  EXPECT_FALSE(dev->CreateDeviceByFile("/etc/ACTiPTZProtocol/absent.ptz", "10.0.0.2", "admin", "secret", SerialPort, 3));
+  EXPECT_FALSE(
+      dev->CreateDeviceByFile("/etc/ACTiPTZProtocol/absent.ptz", "10.0.0.2", "admin", "secret", SerialPort, 3));
   EXPECT_TRUE(Command(dev, "PANLEFT", 1, 0).empty());
   const std::string empty = actitest::WriteScript(m_root, "empty.ptz", "");
   EXPECT_FALSE(dev->CreateDeviceByFile(empty.c_str(), "10.0.0.2", "admin", "secret", SerialPort, 3));

@@ -59,9 +59,9 @@ TEST(ACTiModelTableTest, RowsAndPtzCapabilities) {
     LITE_MANUFACTURER family;
     DWORD caps;
   } const cases[] = {
-      {"ACM82", LITE_MANUFACTORER_ACTi, 0x7F},    // row ACM8201
+      {"ACM82", LITE_MANUFACTORER_ACTi, 0x7F},  // row ACM8201
       {"CAM5130", LITE_MANUFACTORER_ACTi, 0},
-      {"SED", LITE_MANUFACTORER_ACTi, 0x7F},      // row SED2100
+      {"SED", LITE_MANUFACTORER_ACTi, 0x7F},  // row SED2100
       {"ACM8511", LITE_MANUFACTORER_ACTi, 0x7F},
       {"TCD2500", LITE_MANUFACTORER_ACTi, 0x7F},
       {"TCM7811", LITE_MANUFACTORER_ACTi, 0},

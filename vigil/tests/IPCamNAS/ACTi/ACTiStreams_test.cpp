@@ -38,7 +38,8 @@ class Collector {
   static void Fn(BYTE* data, int length, BOOL isAudio, LPVOID context) {
     Collector* self = static_cast<Collector*>(context);
     std::lock_guard<std::mutex> lock(self->m_mutex);
-    self->m_got.push_back(Delivery{std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)), isAudio != FALSE});
+    self->m_got.push_back(
+        Delivery{std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)), isAudio != FALSE});
   }
   std::vector<Delivery> Got() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -183,8 +184,8 @@ TEST(ACTiIOTest, MotionOptionLists) {
   for (int i = 1; i <= 30; ++i) many += std::to_string(i) + ",";
   int values[kACTiMDOptionValues + 1];
   values[kACTiMDOptionValues] = -1;
-  EXPECT_TRUE(ACTiMDGetOptionsAsIntArray(many.c_str(), "MD_REGION1",
-                                         reinterpret_cast<int(&)[kACTiMDOptionValues]>(values)));
+  EXPECT_TRUE(
+      ACTiMDGetOptionsAsIntArray(many.c_str(), "MD_REGION1", reinterpret_cast<int(&)[kACTiMDOptionValues]>(values)));
   EXPECT_EQ(26, values[25]);
   EXPECT_EQ(-1, values[kACTiMDOptionValues]);
   const std::string longList = "MD_REGION1='" + std::string(251, '1') + ",2,3,";
@@ -273,9 +274,8 @@ TEST_F(ACTiClockTest, MotionSessionChecksAliveAndReportsMotion) {
   MotionLog::s_current = &log;
   CFakeControlPort port;
   // Motion on (bit 2), then a status without region bits.
-  port.SetMessages({Command(65550, std::string(1, '\x04')), Command(65593, std::string(1, '\x01')),
-                    Command(77, "other")},
-                   30);
+  port.SetMessages(
+      {Command(65550, std::string(1, '\x04')), Command(65593, std::string(1, '\x01')), Command(77, "other")}, 30);
   CACTiMDReceiver md;
   EXPECT_FALSE(md.Connect(1, std::string(128, 'h').c_str(), "admin", "secret", port.Port(), 1, MotionLog::Fn, 5));
   ASSERT_TRUE(md.Connect(1, "127.0.0.1", "admin", "secret", port.Port(), 1, MotionLog::Fn, 5));

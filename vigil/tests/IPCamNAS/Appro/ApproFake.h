@@ -78,7 +78,8 @@ class CApproFakeCamera : public camkittest::CFakeCamera {
  private:
   std::string VbHtm(std::string query) {
     // The driver puts the account in front of every command.
-    if (query.rfind("login=", 0) == 0 && query.find('&') != std::string::npos) query = query.substr(query.find('&') + 1);
+    if (query.rfind("login=", 0) == 0 && query.find('&') != std::string::npos)
+      query = query.substr(query.find('&') + 1);
     if (query.rfind("paratest=", 0) == 0) {
       const std::string name = query.substr(9);
       return Has("p:" + name) ? "OK paratest\r\nparatest=" + Get("p:" + name) + "\r\n" : "NG paratest\r\n";

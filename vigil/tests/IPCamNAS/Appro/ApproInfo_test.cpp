@@ -84,11 +84,20 @@ class ApproCameraTest : public ::testing::Test {
   }
   // An MPEG-4 camera whose parameter page answers every read.
   void Mpeg4Camera() {
-    for (auto kv : std::vector<std::pair<const char*, const char*>>{
-             {"supportavc", "0"}, {"supportmultiprofile", "0"}, {"supportmpeg4", "1"}, {"format", "1"},
-             {"mpeg4desired", "1"}, {"mpeg4resname.all", "D1;CIF"}, {"mpeg4resolution", "1"},
-             {"mpeg4qualityname.all", "High;Low"}, {"mpeg4quality", "0"}, {"mpeg4frameratename.all", "30;15;5"},
-             {"mpeg4framerate", "2"}, {"mpeg4cenable", "0"}, {"supportaudio", "1"}, {"audioenable", "1"}}) {
+    for (auto kv : std::vector<std::pair<const char*, const char*>>{{"supportavc", "0"},
+                                                                    {"supportmultiprofile", "0"},
+                                                                    {"supportmpeg4", "1"},
+                                                                    {"format", "1"},
+                                                                    {"mpeg4desired", "1"},
+                                                                    {"mpeg4resname.all", "D1;CIF"},
+                                                                    {"mpeg4resolution", "1"},
+                                                                    {"mpeg4qualityname.all", "High;Low"},
+                                                                    {"mpeg4quality", "0"},
+                                                                    {"mpeg4frameratename.all", "30;15;5"},
+                                                                    {"mpeg4framerate", "2"},
+                                                                    {"mpeg4cenable", "0"},
+                                                                    {"supportaudio", "1"},
+                                                                    {"audioenable", "1"}}) {
       m_cam.Param(kv.first, kv.second);
     }
   }

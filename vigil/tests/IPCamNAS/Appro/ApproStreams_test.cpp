@@ -20,8 +20,9 @@ using camkittest::CCallbackRecorder;
 using camkittest::CFakeConn;
 using camkittest::WaitUntil;
 
-const char kHead[] = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=--myboundary\r\n\r\n"
-                     "--myboundary\r\n";
+const char kHead[] =
+    "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=--myboundary\r\n\r\n"
+    "--myboundary\r\n";
 
 // One part of the camera's stream, with its delimiter.
 std::string Part(const std::string& type, const std::string& data, int alarm = -1) {
@@ -140,7 +141,10 @@ std::string QBox(const std::vector<std::string>& units) {
 }
 
 TEST_F(ApproStreamTest, QBoxFramesAreConverted) {
-  const std::string aud("\x09", 1), sps("\x67\x42\x00\x1e", 4), sei("\x06" "123456789012", 13),
+  const std::string aud("\x09", 1), sps("\x67\x42\x00\x1e", 4),
+      sei("\x06"
+          "123456789012",
+          13),
       idr("\x65\x88\x84", 3);
   const std::string start("\0\0\0\1", 4);
   Script(m_cam, "/avc.cgi",
@@ -149,9 +153,9 @@ TEST_F(ApproStreamTest, QBoxFramesAreConverted) {
           {Part("image/h264", start + idr), 0}});
   ASSERT_TRUE(Connect(COMPRESS_H264));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 4; }));
-  EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"frame:" + start + sps, "frame:" + start + sei + start + idr,
-                                                         "frame:" + start + sps + start + idr,
-                                                         "frame:" + start + idr}));
+  EXPECT_EQ(m_events.Events(),
+            (std::vector<std::string>{"frame:" + start + sps, "frame:" + start + sei + start + idr,
+                                      "frame:" + start + sps + start + idr, "frame:" + start + idr}));
   // Converted in place of the source's size; a destination too small is refused.
   const std::string box = QBox({sps});
   BYTE out[64];

@@ -80,10 +80,12 @@ TEST_F(AproTest, RequestsCarryTheAccountInTheQuery) {
     const char* expected;
   } kCases[] = {
       {COMPRESS_MJPEG, 2, "ab", "GET /ipcam/mjpeg.cgi?id=admin&pass=ZY HTTP/1.1 \r\n\r\n"},
-      {COMPRESS_H264, 0, "ab", "HEAD /ipcam/avccif.cgi?id=admin&pass=ZY&ifrmonly=0 HTTP/1.1 \r\n"
-                               "Connection: Keep-Alive\r\n\r\n"},
-      {COMPRESS_MPEG4, 1, "ab", "HEAD /ipcam/mpeg4.cgi?id=admin&pass=ZY&ifrmonly=0 HTTP/1.1 \r\n"
-                                "Connection: Keep-Alive\r\n\r\n"},
+      {COMPRESS_H264, 0, "ab",
+       "HEAD /ipcam/avccif.cgi?id=admin&pass=ZY&ifrmonly=0 HTTP/1.1 \r\n"
+       "Connection: Keep-Alive\r\n\r\n"},
+      {COMPRESS_MPEG4, 1, "ab",
+       "HEAD /ipcam/mpeg4.cgi?id=admin&pass=ZY&ifrmonly=0 HTTP/1.1 \r\n"
+       "Connection: Keep-Alive\r\n\r\n"},
       // What the substitution leaves from a blank on is percent-encoded.
       {COMPRESS_MJPEG, 2, "a b&c", "GET /ipcam/mjpeg.cgi?id=admin&pass=Z%20b%26c HTTP/1.1 \r\n\r\n"},
   };
@@ -102,7 +104,10 @@ TEST_F(AproTest, RequestsCarryTheAccountInTheQuery) {
 TEST_F(AproTest, MainStreamCutsAtTheTokenAndFeedsTheSubStreams) {
   const std::string big(2000000, 'v');
   m_cam.PushParts("/ipcam/mjpeg.cgi", "--apro",
-                  {{"image/jpeg", "one"}, {"text/plain", "x"}, {"audio/basic", "pcm"}, {"image/jpeg", big},
+                  {{"image/jpeg", "one"},
+                   {"text/plain", "x"},
+                   {"audio/basic", "pcm"},
+                   {"image/jpeg", big},
                    {"image/jpeg", "three"}},
                   5, false);
   CAproHTTPReceiver r;

@@ -88,8 +88,8 @@ TEST_F(AproMonitorTest, HttpMjpegWithInputsMotionSubStreamsAndSupervision) {
   }));
   // The next connection streams on.
   m_cam.PushParts("/ipcam/mjpeg.cgi", "--apro", {{"image/jpeg", "jpeg-s"}}, 20, true);
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return m_cam.CountOf("/ipcam/mjpeg.cgi") >= 2; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return m_cam.CountOf("/ipcam/mjpeg.cgi") >= 2; }));
   // Both sub-streams come from the main stream's pictures, after its first second.
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));

@@ -37,12 +37,14 @@ class CAproFakeCamera : public camkittest::CFakeCamera {
       return camkittest::HttpAnswer(200, "OK", "OK " + name + "=" + Get(name) + "\r\n");
     });
     Strict();
-    Expect("GET /vb.htm?paratest={rtsp_port|giooutstate|giooutstate2|rtspmode|nvrmode|devicename|imagesource|"
-           "videocodecmode|videocodecres|codecnumber|livequality|quality|jpegframerate|mpeg4cvalue|mpeg42cvalue|"
-           "supportaudio|twoway|mpeg4framerate|mpeg42framerate}");
+    Expect(
+        "GET /vb.htm?paratest={rtsp_port|giooutstate|giooutstate2|rtspmode|nvrmode|devicename|imagesource|"
+        "videocodecmode|videocodecres|codecnumber|livequality|quality|jpegframerate|mpeg4cvalue|mpeg42cvalue|"
+        "supportaudio|twoway|mpeg4framerate|mpeg42framerate}");
     Expect("GET /vb.htm?{getalarmstatus|getalarminstatus}");
-    Expect("GET /vb.htm?ipncptz={up0000|down00|left00|right0|leftup|rightup|leftdown|rightdown|zoomin|zoomout|"
-           "focnear|focfar|focstop|ptzstop}");
+    Expect(
+        "GET /vb.htm?ipncptz={up0000|down00|left00|right0|leftup|rightup|leftdown|rightdown|zoomin|zoomout|"
+        "focnear|focfar|focstop|ptzstop}");
     Expect("GET /vb.htm?ipncptz={presgo0|presgo00|presse0|presse00}#");
     ExpectWhen([](const FakeRequest& r) {
       return r.method == "GET" && r.path == "/vb.htm" &&

@@ -56,8 +56,8 @@ TEST(AproModels, TableAndLookups) {
   const struct {
     long port;
     const char* url;
-  } kUrls[] = {{80, "http://127.0.0.1/"}, {0, "http://127.0.0.1/"}, {-1, "http://127.0.0.1/"},
-               {8080, "http://127.0.0.1:8080/"}};
+  } kUrls[] = {
+      {80, "http://127.0.0.1/"}, {0, "http://127.0.0.1/"}, {-1, "http://127.0.0.1/"}, {8080, "http://127.0.0.1:8080/"}};
   for (const auto& u : kUrls) {
     p.Port = u.port;
     QvString url;
@@ -171,7 +171,7 @@ TEST_F(AproCameraTest, D1ReaderTakesMpeg4ForASavedH264AndRoundsTheBitRate) {
   EXPECT_EQ(std::string(v.ResolutionValue.c_str()), "2");
   EXPECT_EQ(std::string(v.QualityValue.c_str()), "2000");
   EXPECT_EQ(std::string(v.ResolutionNameList.c_str()), "352x240(no 2nd stream);720x240(no 2nd stream);720x480");
-  EXPECT_FALSE(v.bEnableAudio);  // twoway 3 leaves the reset value
+  EXPECT_FALSE(v.bEnableAudio);           // twoway 3 leaves the reset value
   EXPECT_TRUE(m_cam.Commands().empty());  // mode 1 and the JPEG sub-stream already fit
   EXPECT_EQ(Load(p).VideoFormatValue, COMPRESS_MPEG4);
   // A JPEG sub-stream at other values is set once, then waited for.
@@ -221,17 +221,42 @@ TEST_F(AproCameraTest, Mega13ResolutionFollowsTheCodecModeTables) {
     const char* res;  // nullptr: the read fails
   } cases[] = {
       // MPEG-4
-      {M, "2", 2, 0, "1"}, {M, "2", 3, 4, "1"}, {M, "2", 8, 2, "1"}, {M, "2", 1, 0, "1"}, {M, "2", 1, 2, "3"},
-      {M, "2", 4, 1, "3"}, {M, "2", 4, 2, "5"}, {M, "2", 4, 0, "1"}, {M, "2", 4, 3, nullptr},
-      {M, "2", 6, 1, "3"}, {M, "2", 6, 2, "5"}, {M, "0", 6, 0, "0"}, {M, "2", 6, 0, "1"},
-      {M, "2", 7, 0, "3"}, {M, "2", 7, 1, "5"}, {M, "2", 7, 2, nullptr},
-      {M, "0", 9, 3, "0"}, {M, "2", 9, 3, "1"},
+      {M, "2", 2, 0, "1"},
+      {M, "2", 3, 4, "1"},
+      {M, "2", 8, 2, "1"},
+      {M, "2", 1, 0, "1"},
+      {M, "2", 1, 2, "3"},
+      {M, "2", 4, 1, "3"},
+      {M, "2", 4, 2, "5"},
+      {M, "2", 4, 0, "1"},
+      {M, "2", 4, 3, nullptr},
+      {M, "2", 6, 1, "3"},
+      {M, "2", 6, 2, "5"},
+      {M, "0", 6, 0, "0"},
+      {M, "2", 6, 0, "1"},
+      {M, "2", 7, 0, "3"},
+      {M, "2", 7, 1, "5"},
+      {M, "2", 7, 2, nullptr},
+      {M, "0", 9, 3, "0"},
+      {M, "2", 9, 3, "1"},
       // H.264
-      {H, "2", 0, 2, "3"}, {H, "2", 2, 0, "1"}, {H, "2", 4, 0, "1"}, {H, "2", 9, 3, "1"},
-      {H, "2", 3, 1, "3"}, {H, "2", 3, 2, "5"}, {H, "2", 3, 0, "1"}, {H, "2", 3, 3, nullptr},
-      {H, "2", 5, 1, "3"}, {H, "2", 5, 2, "5"}, {H, "0", 5, 0, "0"}, {H, "2", 5, 0, "1"},
-      {H, "2", 7, 0, "3"}, {H, "2", 7, 1, "5"}, {H, "2", 7, 2, nullptr},
-      {H, "0", 8, 0, "0"}, {H, "2", 8, 0, "1"},
+      {H, "2", 0, 2, "3"},
+      {H, "2", 2, 0, "1"},
+      {H, "2", 4, 0, "1"},
+      {H, "2", 9, 3, "1"},
+      {H, "2", 3, 1, "3"},
+      {H, "2", 3, 2, "5"},
+      {H, "2", 3, 0, "1"},
+      {H, "2", 3, 3, nullptr},
+      {H, "2", 5, 1, "3"},
+      {H, "2", 5, 2, "5"},
+      {H, "0", 5, 0, "0"},
+      {H, "2", 5, 0, "1"},
+      {H, "2", 7, 0, "3"},
+      {H, "2", 7, 1, "5"},
+      {H, "2", 7, 2, nullptr},
+      {H, "0", 8, 0, "0"},
+      {H, "2", 8, 0, "1"},
   };
   for (auto kv : std::vector<std::pair<const char*, const char*>>{{"imagesource", "0"},
                                                                   {"jpegframerate", "3"},
@@ -287,18 +312,15 @@ TEST_F(AproCameraTest, WriterSendsOneOrderAndLeavesTheWait) {
       // 3-megapixel H.264 resolution change: 9000 becomes 8000.
       {"SNC-3903M", COMPRESS_H264, "2", "0", "9000", FALSE, "", "", 0},
       // Rate only at "3": 9000 unchanged, the camera probed.
-      {"SNC-6201M", COMPRESS_MPEG4, "3", "1", "9000", FALSE, "mpeg4cvalue=9000&mpeg4framerate=1&settwoway=2",
-       "9000", 0},
+      {"SNC-6201M", COMPRESS_MPEG4, "3", "1", "9000", FALSE, "mpeg4cvalue=9000&mpeg4framerate=1&settwoway=2", "9000",
+       0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sent);
     LITE_CONNECT_PARAM p = Record(c.model);
-    if (std::string(c.model) == "SNC-6201M")
-      Save(p, COMPRESS_MPEG4, "3", "0", "9000", FALSE);
-    else if (c.format == COMPRESS_H264)
-      Save(p, COMPRESS_H264, "1", "0", "9000", FALSE);
-    else
-      Save(p, COMPRESS_MPEG4, "2", "0", "2000", FALSE);
+    if (std::string(c.model) == "SNC-6201M") Save(p, COMPRESS_MPEG4, "3", "0", "9000", FALSE);
+    else if (c.format == COMPRESS_H264) Save(p, COMPRESS_H264, "1", "0", "9000", FALSE);
+    else Save(p, COMPRESS_MPEG4, "2", "0", "2000", FALSE);
     m_cam.ClearCommands();
     m_cam.ClearLog();
     m_cam.Set("imagesource", "0");

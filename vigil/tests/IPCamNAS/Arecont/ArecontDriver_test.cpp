@@ -121,8 +121,7 @@ TEST_F(ArecontDriverTest, FrameRateOfOneSensorReachesEverySharedSensorAndEachRec
   for (int ch = 0; ch < 5; ++ch) {
     cameras += "[" + CameraIniSection(ch) + "]\nHostIP=" + m_cam->Address() +
                "\nPort=8080\nUserName=admin\nPassword=" + (ch == 4 ? "other" : "secret") +
-               "\nModelName=AV8360\nProtocol=2\nManufacturer=8\nBrand=9\nChannel=" + std::to_string(ch % 4 + 1) +
-               "\n";
+               "\nModelName=AV8360\nProtocol=2\nManufacturer=8\nBrand=9\nChannel=" + std::to_string(ch % 4 + 1) + "\n";
   }
   ASSERT_TRUE(vigiltest::WriteFile(m_root.Path("/etc/nvr/camera.ini"), cameras));
   const char* const saved[4] = {"half", "full", "half", "full"};
@@ -252,7 +251,8 @@ TEST_F(ArecontDriverTest, MotionIsPolledOnlyWhileWantedAndHeldOnePoll) {
   r.Disconnect();
   g_statInfo.g_bMotionOnEdgeStartedForSchd[2] = FALSE;
   const std::vector<std::string> motion = Of("motion:");
-  EXPECT_EQ(std::vector<std::string>(motion.begin(), motion.begin() + 4), (std::vector<std::string>{"0", "1", "1", "0"}));
+  EXPECT_EQ(std::vector<std::string>(motion.begin(), motion.begin() + 4),
+            (std::vector<std::string>{"0", "1", "1", "0"}));
   EXPECT_EQ(m_cam->LogOf("/set3").at(0).query, "motiondetect=on");
   EXPECT_EQ(m_cam->LogOf("/get3").at(0).query, "mdresult");
   EXPECT_EQ(m_cam->CountOf("/set3"), 1u);
@@ -338,8 +338,9 @@ TEST_F(ArecontDriverTest, DriverReadsTheSensorWindowThenStreams) {
   ASSERT_TRUE(sub.OnDualStreamingConnect(kDUAL_STREAM_CIF));
   ASSERT_TRUE(m_cam->WaitCount("/mjpeg", 2, 5000));
   EXPECT_TRUE(sub.OnDualStreamingConnect(kDUAL_STREAM_QCIF));
-  EXPECT_EQ(m_cam->LogOf("/mjpeg").at(1).query.rfind("res=half&x0=0&y0=0&x1=2048&y1=1536&fps=3&doublescan=0&quality=1&", 0),
-            0u)
+  EXPECT_EQ(
+      m_cam->LogOf("/mjpeg").at(1).query.rfind("res=half&x0=0&y0=0&x1=2048&y1=1536&fps=3&doublescan=0&quality=1&", 0),
+      0u)
       << m_cam->LogOf("/mjpeg").at(1).query;
   EXPECT_FALSE(sub.OnDualStreamingConnect(static_cast<DUAL_STREAM_TYPE>(7)));
   EXPECT_TRUE(sub.OnDualStreamingDisconnect(kDUAL_STREAM_QCIF));

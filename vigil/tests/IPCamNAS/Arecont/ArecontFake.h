@@ -38,8 +38,7 @@ struct ArecontPicture {
 // full-resolution bit at 12, quality 13, window at 14, motion 24..87,
 // I-frame 88) and the day/night 3135 (window at 12, night flag 20, motion
 // 21..84, I-frame 97).
-inline TftpBytes LastPacket(int model, int sensor, bool iframe, uint8_t motion, int right, int bottom,
-                            int night = 0) {
+inline TftpBytes LastPacket(int model, int sensor, bool iframe, uint8_t motion, int right, int bottom, int night = 0) {
   TftpBytes p(100, 0);
   auto word = [&](int at, int v) {
     p[at] = static_cast<uint8_t>(v >> 8);

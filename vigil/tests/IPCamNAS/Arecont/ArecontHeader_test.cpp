@@ -13,8 +13,8 @@ std::vector<uint8_t> Bytes(const uint8_t* p, int n) { return std::vector<uint8_t
 
 TEST(ArecontHeader, ParameterSetsAndDelimiters) {
   uint8_t data[30];
-  EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8, 0x04, 0xBC, 0x80, 0x00,
-                                  0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80}),
+  EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8,
+                                  0x04, 0xBC, 0x80, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80}),
             Bytes(data, create_sps_pps(1600, 1200, 0, data, sizeof(data))));
   const int n = create_sps_pps(640, 480, 0, data, sizeof(data));
   ASSERT_EQ(19, n);
@@ -50,12 +50,14 @@ TEST(ArecontHeader, JpegHeaderForSizeAndQuality) {
   const std::vector<uint8_t>& h = *q.LoadHeaderByQuality(2048, 1536, 19);
   ASSERT_EQ(595u, h.size());
   EXPECT_EQ(&h, q.Header());
-  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x84, 0x00}), std::vector<uint8_t>(h.begin(), h.begin() + 7));
+  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x84, 0x00}),
+            std::vector<uint8_t>(h.begin(), h.begin() + 7));
   EXPECT_EQ((std::vector<uint8_t>{8, 4, 6, 6, 6, 4, 8, 6}), std::vector<uint8_t>(h.begin() + 7, h.begin() + 15));
   // SOF0 after SOI (2), DQT (134) and DRI (6).
   EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xC0, 0x00, 0x11, 0x08, 0x06, 0x00, 0x08, 0x00, 0x03}),
             std::vector<uint8_t>(h.begin() + 142, h.begin() + 152));
-  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xDD, 0x00, 0x04, 0x00, 16}), std::vector<uint8_t>(h.begin() + 136, h.begin() + 142));
+  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xDD, 0x00, 0x04, 0x00, 16}),
+            std::vector<uint8_t>(h.begin() + 136, h.begin() + 142));
   EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xDA, 0x00, 0x0C}), std::vector<uint8_t>(h.end() - 14, h.end() - 10));
 
   struct Case {

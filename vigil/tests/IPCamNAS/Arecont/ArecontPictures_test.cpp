@@ -127,19 +127,19 @@ TEST(ArecontPictures, RebuildsH264AccessUnits) {
                                  reinterpret_cast<const char*>(last.data()), 92, out, sizeof(out), n));
   ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(slice.data()), 5,
                                 reinterpret_cast<const char*>(last.data()), 93, out, sizeof(out), n));
-  const PictureBytes want = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8, 0x04, 0xBC, 0x80,
-                      0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84,
-                      0x21, 0x00, 0x00, 0x01, 0x09, 0x10};
+  const PictureBytes want = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x20, 0xE9, 0x00, 0xC8, 0x04,
+                             0xBC, 0x80, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x3C, 0x80, 0x00, 0x00, 0x00,
+                             0x01, 0x65, 0x88, 0x84, 0x21, 0x00, 0x00, 0x01, 0x09, 0x10};
   EXPECT_EQ(want, PictureBytes(out, out + n));
   // A P-frame with its own start code: its "41 00 00 00 00 00" end becomes "41 00 00 01 09 10".
   last[92] = 0;
   const PictureBytes p = {0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00};
-  ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9,
-                                reinterpret_cast<const char*>(last.data()), 93, out, sizeof(out), n));
+  ASSERT_TRUE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9, reinterpret_cast<const char*>(last.data()),
+                                93, out, sizeof(out), n));
   EXPECT_EQ((PictureBytes{0x00, 0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x01, 0x09, 0x10}), PictureBytes(out, out + n));
   // Too small an output: refused, never overrun.
-  EXPECT_FALSE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9,
-                                 reinterpret_cast<const char*>(last.data()), 93, out, 9, n));
+  EXPECT_FALSE(util.RecoverImage(reinterpret_cast<const char*>(p.data()), 9, reinterpret_cast<const char*>(last.data()),
+                                 93, out, 9, n));
 }
 
 // The scan of a picture encoded with the camera's tables, as the camera

@@ -103,14 +103,22 @@ TEST_F(AxisDriverTest, ListingDecidesPtzAndAudio) {
       {"P1344", 1, {{"Properties.PTZ.PTZ", "no"}}, 0, kPACKET_TYPE_NONE, false},
       // Audio settings count only with the audio property on.
       {"P1344", 1, {{"Properties.Audio.Format", "g711"}, {"Audio.A0.Enabled", "yes"}}, 0, kPACKET_TYPE_NONE, false},
-      {"P1344", 1,
-       {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.Format", "g711"}, {"Audio.A0.Enabled", "no"},
+      {"P1344",
+       1,
+       {{"Properties.Audio.Audio", "yes"},
+        {"Properties.Audio.Format", "g711"},
+        {"Audio.A0.Enabled", "no"},
         {"AudioSource.A0.AudioEncoding", "g711"}},
-       0, kPACKET_TYPE_AG711, false},
+       0,
+       kPACKET_TYPE_AG711,
+       false},
       // AAC comes only with RTSP: an MJPEG camera gets no audio receiver.
-      {"207", 1,
-       {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.Format", "aac"}, {"Audio.A0.Enabled", "yes"}}, 0,
-       kPACKET_TYPE_AAAC, false},
+      {"207",
+       1,
+       {{"Properties.Audio.Audio", "yes"}, {"Properties.Audio.Format", "aac"}, {"Audio.A0.Enabled", "yes"}},
+       0,
+       kPACKET_TYPE_AAAC,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.params[0].first + "=" + c.params[0].second);
@@ -294,8 +302,7 @@ TEST_F(AxisDriverTest, ServersAndOldNumbering) {
   } cases[] = {
       {"2400", 3, "/axis-cgi/com/ptz.cgi?continuouspantiltmove=35,0&camera=3",
        "/axis-cgi/com/ptz.cgi?gotoserverpresetno=1&camera=3"},
-      {"2400", 5, "/axis-cgi/com/ptz.cgi?continuouspantiltmove=35,0",
-       "/axis-cgi/com/ptz.cgi?gotoserverpresetno=1"},
+      {"2400", 5, "/axis-cgi/com/ptz.cgi?continuouspantiltmove=35,0", "/axis-cgi/com/ptz.cgi?gotoserverpresetno=1"},
       {"212", 1, "/axis-cgi/com/ptz.cgi?continuouspantiltmove=35,0", "/axis-cgi/com/ptz.cgi?gotoserverpresetno=0"},
   };
   for (const Case& c : cases) {

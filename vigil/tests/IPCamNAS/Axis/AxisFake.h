@@ -35,9 +35,10 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
         return camkittest::EachPieceMatches(
             r.query.substr(kList.size()), ',',
             {"Brand.{Brand|ProdNbr|ProdShortName}", "Image.I#.Appearance{|.Resolution|.Compression}",
-             "Image.I#.Stream.FPS", "Image.I#.RateControl.{Mode|TargetBitrate}", "Properties.{Image|Audio|Audio.Format}",
-             "Layout.DefaultVideoFormat", "Audio{|.A#|.A#.Enabled}", "Properties.PTZ.PTZ", "PTZ.{CamPorts|PresetPos}",
-             "PTZ.Preset.P0", "AudioSource", "Network.RTSP.Port", "Motion", "ExternalVideo"});
+             "Image.I#.Stream.FPS", "Image.I#.RateControl.{Mode|TargetBitrate}",
+             "Properties.{Image|Audio|Audio.Format}", "Layout.DefaultVideoFormat", "Audio{|.A#|.A#.Enabled}",
+             "Properties.PTZ.PTZ", "PTZ.{CamPorts|PresetPos}", "PTZ.Preset.P0", "AudioSource", "Network.RTSP.Port",
+             "Motion", "ExternalVideo"});
       }
       // Settings texts that end in "&" leave empty items between them.
       return r.query.compare(0, kUpdate.size(), kUpdate) == 0 &&
@@ -45,8 +46,8 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
                  r.query.substr(kUpdate.size()), '&',
                  {"", "Layout.DefaultVideoFormat={mjpeg|mpeg4|h264}", "Image.I#.Appearance.Resolution=*",
                   "Image.I#.Appearance.Compression=#", "Image.I#.Stream.FPS=#", "Image.I#.RateControl.TargetBitrate=#",
-                  "Image.I#.RateControl.Mode={cbr|vbr}", "Image.I#.Appearance#.Compression=95", "Image.I#.Stream#.FPS=5",
-                  "Audio.A#.Enabled={yes|no}", "AudioSource.A#.AudioEncoding=g711"});
+                  "Image.I#.RateControl.Mode={cbr|vbr}", "Image.I#.Appearance#.Compression=95",
+                  "Image.I#.Stream#.FPS=5", "Audio.A#.Enabled={yes|no}", "AudioSource.A#.AudioEncoding=g711"});
     });
     const std::string kCamera = "{|&camera=#}";
     Expect("GET /axis-cgi/com/ptz.cgi?continuouspantiltmove=#,#" + kCamera);
@@ -85,8 +86,8 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
   void Push(const std::string& path, std::vector<std::string> parts, int gapMs, bool repeat,
             const std::string& boundary = "--myboundary") {
     Stream(path, [parts, gapMs, repeat, boundary](const FakeRequest&, camkittest::CFakeConn& conn) {
-      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=" +
-                     boundary.substr(2) + "\r\n\r\n")) {
+      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=" + boundary.substr(2) +
+                     "\r\n\r\n")) {
         return;
       }
       do {

@@ -43,8 +43,8 @@ TEST(AxisModels, TableAgreesWithItsSummary) {
   EXPECT_STREQ(sm_AxisModelParam[0].Name, "205");
   EXPECT_STREQ(sm_AxisModelParam[18].Name, "212 PTZ-V");
   EXPECT_STREQ(sm_AxisModelParam[109].Name, "IS-240");
-  EXPECT_EQ(sm_AxisModelParam[32].PTZCaps, 0x27Fu);  // 233D: area zoom
-  EXPECT_EQ(sm_AxisModelParam[20].DONum, 3);         // 213
+  EXPECT_EQ(sm_AxisModelParam[32].PTZCaps, 0x27Fu);         // 233D: area zoom
+  EXPECT_EQ(sm_AxisModelParam[20].DONum, 3);                // 213
   EXPECT_FALSE(sm_AxisModelParam[95].SupportMotionDetect);  // P8221
 }
 

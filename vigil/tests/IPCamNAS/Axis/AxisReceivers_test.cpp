@@ -181,7 +181,7 @@ TEST_F(AxisReceiverTest, MotionWindowsOfTheChannel) {
       {"group=0;level=30;threshold=20;\r\n", true},
       {"group=0;level=19;threshold=20;\r\n", false},
       {"group=0;level=20;threshold=20;\r\n", true},
-      {"group=1;level=99;threshold=1;\r\n", false},  // not a window of the channel
+      {"group=1;level=99;threshold=1;\r\n", false},            // not a window of the channel
       {"group=0;level=30\r\ngroup=0;threshold=1\r\n", false},  // values from the window's own line only
       {"group=10;level=99;threshold=1;\r\n", false},
   };
@@ -189,8 +189,7 @@ TEST_F(AxisReceiverTest, MotionWindowsOfTheChannel) {
 }
 
 TEST_F(AxisReceiverTest, MotionPartsReportAfterEachPart) {
-  m_cam.Answer("/axis-cgi/operator/param.cgi",
-               camkittest::HttpAnswer(200, "OK", "root.Motion.M0.ImageSource=0\n"));
+  m_cam.Answer("/axis-cgi/operator/param.cgi", camkittest::HttpAnswer(200, "OK", "root.Motion.M0.ImageSource=0\n"));
   // Videosec models end their parts with their own boundary.
   for (int model : {0, 106}) {
     SCOPED_TRACE(model);
@@ -214,7 +213,8 @@ TEST_F(AxisReceiverTest, MotionPartsReportAfterEachPart) {
 }
 
 TEST_F(AxisReceiverTest, IoPollerWordsRequestsAndBackOff) {
-  m_cam.Answer("/axis-cgi/io/input.cgi", camkittest::HttpAnswer(200, "OK", "input1=1\r\ninput2=0\r\ninput3=1\r\ninput4=0\r\n"));
+  m_cam.Answer("/axis-cgi/io/input.cgi",
+               camkittest::HttpAnswer(200, "OK", "input1=1\r\ninput2=0\r\ninput3=1\r\ninput4=0\r\n"));
   m_cam.Answer("/axis-cgi/io/output.cgi", camkittest::HttpAnswer(200, "OK", "output1=0\r\noutput2=1\r\n"));
   {
     CAxisIOHandler io;

@@ -246,8 +246,9 @@ TEST_F(AxisSettingsTest, WriterOnTheVideosecPath) {
     EXPECT_EQ(m_cam.Param("Image.I0.Appearance1.Compression") == "95", c.qvgaProfile);
     EXPECT_EQ(m_cam.Param("Image.I0.Appearance2.Compression") == "95", c.qqvgaProfile);
     EXPECT_EQ(m_cam.Param("Image.I0.RateControl.TargetBitrate") == c.quality, std::string(c.quality) == "384");
-    EXPECT_EQ(m_cam.Param("Layout.DefaultVideoFormat"),
-              c.format == COMPRESS_MJPEG ? "mjpeg" : c.format == COMPRESS_H264 ? "h264" : "mpeg4");
+    EXPECT_EQ(m_cam.Param("Layout.DefaultVideoFormat"), c.format == COMPRESS_MJPEG  ? "mjpeg"
+                                                        : c.format == COMPRESS_H264 ? "h264"
+                                                                                    : "mpeg4");
     // The frame rate goes last, on its own.
     ASSERT_FALSE(m_cam.Updates().empty());
     EXPECT_EQ(m_cam.Updates().back(), std::string("action=update&Image.I0.Stream.FPS=") + c.rateSent);

@@ -172,8 +172,8 @@ TEST_F(BaslerDriverTest, MjpegReceiverDeliversPicturesAndGrowsItsBuffer) {
   CMjpegProbe r;
   ASSERT_TRUE(r.Connect("127.0.0.1", m_auth.c_str(), m_cam.Port(), 1, 2048000, CCallbackRecorder::Data, &m_events,
                         CCallbackRecorder::Motion, 3, FALSE));
-  EXPECT_FALSE(r.Connect("127.0.0.1", m_auth.c_str(), m_cam.Port(), 1, 2048000, CCallbackRecorder::Data,
-                         &m_events, nullptr, 3, FALSE));
+  EXPECT_FALSE(r.Connect("127.0.0.1", m_auth.c_str(), m_cam.Port(), 1, 2048000, CCallbackRecorder::Data, &m_events,
+                         nullptr, 3, FALSE));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 3; }, 15000));
   EXPECT_EQ(r.BufferSize(), 4096000);
   r.Disconnect();
@@ -192,31 +192,32 @@ TEST_F(BaslerDriverTest, MjpegReceiverEndsAfterFiveFailuresInARow) {
   // Every connection is closed at once.
   camkittest::CFakeTcpServer refusing([](camkittest::CFakeConn&) {});
   CMjpegProbe r;
-  ASSERT_TRUE(r.Connect("127.0.0.1", m_auth.c_str(), refusing.Port(), 1, 2048000, CCallbackRecorder::Data,
-                        &m_events, nullptr, 3, FALSE));
+  ASSERT_TRUE(r.Connect("127.0.0.1", m_auth.c_str(), refusing.Port(), 1, 2048000, CCallbackRecorder::Data, &m_events,
+                        nullptr, 3, FALSE));
   EXPECT_EQ(camkittest::SettledCount([&] { return static_cast<size_t>(refusing.Accepted()); }), 5u);
   EXPECT_TRUE(r.Disconnect());
   EXPECT_EQ(m_events.Count(), 0u);
 
   // Channel 0 never connects; Disconnect ends it all the same.
   CMjpegProbe idle;
-  ASSERT_TRUE(idle.Connect("127.0.0.1", m_auth.c_str(), refusing.Port(), 0, 2048000, CCallbackRecorder::Data,
-                           &m_events, nullptr, 3, FALSE));
+  ASSERT_TRUE(idle.Connect("127.0.0.1", m_auth.c_str(), refusing.Port(), 0, 2048000, CCallbackRecorder::Data, &m_events,
+                           nullptr, 3, FALSE));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(idle.Disconnect());
   EXPECT_EQ(refusing.Accepted(), 5);
   // Texts that do not end within their fields, and no buffer, are refused.
   const std::string longHost(140, '1');
-  EXPECT_FALSE(idle.Connect(longHost.c_str(), "", 80, 1, 2048000, CCallbackRecorder::Data, &m_events, nullptr, 3,
-                            FALSE));
+  EXPECT_FALSE(
+      idle.Connect(longHost.c_str(), "", 80, 1, 2048000, CCallbackRecorder::Data, &m_events, nullptr, 3, FALSE));
   EXPECT_FALSE(idle.Connect("127.0.0.1", "", 80, 1, 0, CCallbackRecorder::Data, &m_events, nullptr, 3, FALSE));
 }
 
 TEST_F(BaslerDriverTest, MjpegPartWithoutLengthBreaksTheStream) {
   // The next part could not be found: each such stream counts as a failure.
   m_cam.Stream("/cgi-bin/mjpeg", [](const FakeRequest&, camkittest::CFakeConn& conn) {
-    conn.Send("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
-              "--b\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF\xD9\r\n");
+    conn.Send(
+        "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF\xD9\r\n");
     conn.Pause(5000);
   });
   CMjpegProbe r;
@@ -240,11 +241,13 @@ TEST_F(BaslerDriverTest, JpegEncoderStreamsOverHttpWithMotionAndIO) {
   EXPECT_TRUE(cam.OnConnect(&p));  // connecting or connected already
   ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/mjpeg", 1, 5000));
   // The I/O poller runs too: its request reaches the camera.
-  ASSERT_TRUE(WaitUntil([&] {
-    for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/param_if.cgi"))
-      if (r.query.find("IOPins.InputPin0") != std::string::npos) return true;
-    return false;
-  }, 10000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const FakeRequest& r : m_cam.LogOf("/cgi-bin/param_if.cgi"))
+          if (r.query.find("IOPins.InputPin0") != std::string::npos) return true;
+        return false;
+      },
+      10000));
   EXPECT_TRUE(cam.OnDisconnect());
   EXPECT_FALSE(cam.OnDisconnect());
   EXPECT_EQ(cam.GetChStatus(), qvCamDisconnect);
@@ -259,7 +262,8 @@ TEST_F(BaslerDriverTest, RtspAddressFollowsTheEncoderAndTheCamerasPort) {
     const char* encoder;
     const char* path;
     eCompressType type;
-  } cases[] = {{"MPEG4", "/mpeg4", COMPRESS_MPEG4}, {"H_264", "/h264?metainfo=sei", COMPRESS_H264},
+  } cases[] = {{"MPEG4", "/mpeg4", COMPRESS_MPEG4},
+               {"H_264", "/h264?metainfo=sei", COMPRESS_H264},
                {"H264", "/h264?metainfo=sei", COMPRESS_H264}};
   for (const Case& c : cases) {
     m_cam.Set("Stream.EncoderType", c.encoder);
@@ -270,8 +274,8 @@ TEST_F(BaslerDriverTest, RtspAddressFollowsTheEncoderAndTheCamerasPort) {
     EXPECT_EQ(cam.GetCompressType(), c.type);
     ASSERT_FALSE(rtsp.Lines().empty());
     const std::string line = rtsp.Lines().back();
-    EXPECT_EQ(line.substr(line.find(' ') + 1),
-              "rtsp://127.0.0.1:" + std::to_string(rtsp.Port()) + c.path + " RTSP/1.0") << c.encoder;
+    EXPECT_EQ(line.substr(line.find(' ') + 1), "rtsp://127.0.0.1:" + std::to_string(rtsp.Port()) + c.path + " RTSP/1.0")
+        << c.encoder;
   }
   // Without the stream selection the port is 554; selected but without the
   // twelve values, the connect fails.

@@ -42,8 +42,8 @@ std::string TextJpeg(const std::string& text) {
   camkittest::Bytes payload(92, ' ');
   payload.push_back('F');
   payload.insert(payload.end(), text.begin(), text.end());
-  return camkittest::AsString(camkittest::InsertJpegSegment(
-      camkittest::MakeJpeg(64, 48), camkittest::JpegSegment(0xE1, payload), 1));
+  return camkittest::AsString(
+      camkittest::InsertJpegSegment(camkittest::MakeJpeg(64, 48), camkittest::JpegSegment(0xE1, payload), 1));
 }
 
 const ManufactorModuleItem kBaslerFactoryRow = CAMKIT_FACTORY_ROW(LITE_MANUFACTORER_BASLER, CBaslerIPCam);
@@ -58,8 +58,8 @@ class BaslerCameraBase : public ::testing::Test {
 class BaslerMonitorTest : public camkittest::MonitorTestOn<BaslerCameraBase> {
  protected:
   void Create(long ch, long port) {
-    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("BIP-1300c-dn", port, LITE_MANUFACTORER_BASLER,
-                                                      LITE_PROTOCOL_TCP);
+    LITE_CONNECT_PARAM p =
+        camkittest::LoopbackCamera("BIP-1300c-dn", port, LITE_MANUFACTORER_BASLER, LITE_PROTOCOL_TCP);
     p.Brand = LITE_BRAND_BASLER;
     p.ID = ch;
     ASSERT_TRUE(m_harness.Monitor()->CreateIPCam(&p, FALSE, FALSE));
@@ -104,8 +104,8 @@ TEST_F(BaslerMonitorTest, H264CameraOverRtspWithItsInputAndSupervision) {
   // back.
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   EXPECT_EQ(EndToEndSettledThreadCount(threads), threads);
 }

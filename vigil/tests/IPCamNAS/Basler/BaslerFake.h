@@ -27,22 +27,21 @@ using camkittest::FakeRequest;
 class CBaslerFakeCamera : public camkittest::CFakeCamera {
  public:
   CBaslerFakeCamera() {
-    for (const auto& kv : std::vector<std::pair<std::string, std::string>>{
-             {"SysInfo.ModelName", "BIP-640c"},
-             {"Stream.EncoderType", "H_264"},
-             {"Stream.EncoderMode", "VBR"},
-             {"Stream.Quality", "55"},
-             {"Stream.Bitrate", "2048"},
-             {"ImageControls.ExposureOffset", "0"},
-             {"Sensor.FrameRateMode", "Fps_15"},
-             {"Streaming.RTSPPort", "554"},
-             {"Sensor.ImageRotation", "0"},
-             {"Stream.AOIWidth", "640"},
-             {"Stream.AOIHeight", "480"},
-             {"Stream.OutputScaling", "Scale_1_2"},
-             {"Streaming.Enabled", "1"},
-             {"IOPins.InputPin0", "0"},
-             {"IOPins.OutputPin0", "0"}}) {
+    for (const auto& kv : std::vector<std::pair<std::string, std::string>>{{"SysInfo.ModelName", "BIP-640c"},
+                                                                           {"Stream.EncoderType", "H_264"},
+                                                                           {"Stream.EncoderMode", "VBR"},
+                                                                           {"Stream.Quality", "55"},
+                                                                           {"Stream.Bitrate", "2048"},
+                                                                           {"ImageControls.ExposureOffset", "0"},
+                                                                           {"Sensor.FrameRateMode", "Fps_15"},
+                                                                           {"Streaming.RTSPPort", "554"},
+                                                                           {"Sensor.ImageRotation", "0"},
+                                                                           {"Stream.AOIWidth", "640"},
+                                                                           {"Stream.AOIHeight", "480"},
+                                                                           {"Stream.OutputScaling", "Scale_1_2"},
+                                                                           {"Streaming.Enabled", "1"},
+                                                                           {"IOPins.InputPin0", "0"},
+                                                                           {"IOPins.OutputPin0", "0"}}) {
       Set(kv.first, kv.second);
     }
     Answer("/cgi-bin/param_if.cgi", [this](const FakeRequest& r) { return Actions(r.query); });
@@ -50,13 +49,17 @@ class CBaslerFakeCamera : public camkittest::CFakeCamera {
     const std::string kActions = "GET /cgi-bin/param_if.cgi?NumActions=";
     Expect(kActions + "1&Action_0=SysInfo.ModelName.GetValue");
     Expect(kActions + "2&Action_0=IOPins.InputPin0.GetValue&Action_1=IOPins.OutputPin0.GetValue");
-    Expect(kActions + "12&Action_0=Stream.EncoderType.GetValue&Action_1=Stream.EncoderMode.GetValue&"
-           "Action_2=Stream.Quality.GetValue&Action_3=Stream.Bitrate.GetValue&Action_4=ImageControls.ExposureOffset.GetValue&"
-           "Action_5=Sensor.FrameRateMode.GetValue&Action_6=Streaming.RTSPPort.GetValue&"
-           "Action_7=Sensor.ImageRotation.GetValue&Action_8=Stream.AOIWidth.GetValue&Action_9=Stream.AOIHeight.GetValue&"
-           "Action_10=Stream.OutputScaling.GetValue&Action_11=Streaming.Enabled.GetValue");
+    Expect(
+        kActions +
+        "12&Action_0=Stream.EncoderType.GetValue&Action_1=Stream.EncoderMode.GetValue&"
+        "Action_2=Stream.Quality.GetValue&Action_3=Stream.Bitrate.GetValue&Action_4=ImageControls.ExposureOffset."
+        "GetValue&"
+        "Action_5=Sensor.FrameRateMode.GetValue&Action_6=Streaming.RTSPPort.GetValue&"
+        "Action_7=Sensor.ImageRotation.GetValue&Action_8=Stream.AOIWidth.GetValue&Action_9=Stream.AOIHeight.GetValue&"
+        "Action_10=Stream.OutputScaling.GetValue&Action_11=Streaming.Enabled.GetValue");
     Expect(kActions + "1&Action_0=Stream.StreamSelector.SetValue&Parameter_0_0=0");
-    Expect(kActions + "1&Action_0={Stream.Quality|Stream.OutputScaling|Stream.EncoderType|Stream.Bitrate|"
+    Expect(kActions +
+           "1&Action_0={Stream.Quality|Stream.OutputScaling|Stream.EncoderType|Stream.Bitrate|"
            "Sensor.FrameRateMode}.SetValue&Parameter_0_0=*");
     Expect(kActions + "1&Action_0=IOPins.OutputPin0.SetValue&Parameter_0_0={0|1}");
     Expect(kActions + "1&Action_0=Global.OperationMode.SetValue&Parameter_0_0={Normal|Configure}");
@@ -92,8 +95,8 @@ class CBaslerFakeCamera : public camkittest::CFakeCamera {
         return;
       while (m_drops.load() == drops) {
         for (const std::string& p : pictures) {
-          const std::string head = "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                   std::to_string(p.size()) + "\r\n\r\n";
+          const std::string head =
+              "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(p.size()) + "\r\n\r\n";
           if (!conn.Send(head + p + "\r\n") || !conn.Pause(gapMs)) return;
         }
       }

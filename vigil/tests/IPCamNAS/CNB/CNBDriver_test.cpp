@@ -105,8 +105,8 @@ TEST_F(CNBTest, VideoBufferDoublesAndAPartTooLargeEndsTheStream) {
 
   // 5,000,000 bytes double once to 10,000,000, still short of 12,000,000.
   m_events.Clear();
-  m_cam.PushParts("/cgi-bin/mjpeg.cgi", {{"audio/g726", "a1"}, {"image/jpeg", "", "12000000"}, {"audio/g726", "a2"}},
-                  0, false);
+  m_cam.PushParts("/cgi-bin/mjpeg.cgi", {{"audio/g726", "a1"}, {"image/jpeg", "", "12000000"}, {"audio/g726", "a2"}}, 0,
+                  false);
   ASSERT_TRUE(r.Connect(0, "127.0.0.1", "", m_cam.Port(), 1, 5000000, CCallbackRecorder::Data, &m_events));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Has("audio:a1"); }, 10000));
   EXPECT_TRUE(WaitUntil([&] { return r.VideoBufferSize() == 0; }, 10000));
@@ -290,10 +290,8 @@ TEST_F(CNBTest, AccountCheckTakesTheLastListingOfTheAccount) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.users ? c.users : "none");
     Camera("IGP1000-T1", 1);
-    if (c.users)
-      m_cam.Group("users", c.users);
-    else
-      m_cam.Erase("group:users");
+    if (c.users) m_cam.Group("users", c.users);
+    else m_cam.Erase("group:users");
     m_cam.PushParts("/cgi-bin/mjpeg.cgi", {{"image/jpeg", "j"}}, 50, true);
     CCNBIPCam d;
     LITE_CONNECT_PARAM p = Record("IGP1000");
@@ -350,10 +348,8 @@ TEST_F(CNBTest, TPlatformsStreamOverHttpByTheirCodec) {
   for (const auto& c : kAudio) {
     SCOPED_TRACE(c.model);
     Camera("DM365-T1", 1);
-    if (c.audio)
-      m_cam.Group("audio", c.audio);
-    else
-      m_cam.Erase("group:audio");
+    if (c.audio) m_cam.Group("audio", c.audio);
+    else m_cam.Erase("group:audio");
     CCNBIPCam d;
     LITE_CONNECT_PARAM p = Record(c.model, LITE_PROTOCOL_HTTP);
     ASSERT_TRUE(d.OnConnect(&p));

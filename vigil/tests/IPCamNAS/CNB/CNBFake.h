@@ -53,7 +53,11 @@ class CCNBFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.framerate=*&video.bitrate=*");
     Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.framerate=*");
     Expect("GET /cgi-bin/Param.cgi?action=update&video.resolution=*&video.dualframerate=*&video.dualquality=*");
-    Expect("GET /cgi-bin/Param.cgi?action=update&video.dualresolution=1&video.dualframerate=8&video.dualquality=3&video.dualcodecflag=1");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "Param.cgi?action=update&video.dualresolution=1&video.dualframerate=8&video.dualquality=3&video.dualcodecflag="
+        "1");
     Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=3&video.bitrate=*");
     Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=2&video.bitrate=*");
     Expect("GET /cgi-bin/Param.cgi?action=update&video.codec=1&video.quality=*");
@@ -72,8 +76,9 @@ class CCNBFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /cgi-bin/{mjpeg|mpeg4}.cgi");
     Expect("GET /cnb-cgi/event.cgi");
     Stream("/cnb-cgi/event.cgi", [this](const FakeRequest&, camkittest::CFakeConn& conn) {
-      m_events->Serve(conn, "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"
-                            "--myboundary\r\n");
+      m_events->Serve(conn,
+                      "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"
+                      "--myboundary\r\n");
     });
   }
   ~CCNBFakeCamera() override { Stop(); }
@@ -98,8 +103,7 @@ class CCNBFakeCamera : public camkittest::CFakeCamera {
   // keeps the connection open (silent).
   void PushParts(const std::string& path, std::vector<CNBPart> parts, int gapMs, bool repeat) {
     Stream(path, [parts, gapMs, repeat](const FakeRequest&, camkittest::CFakeConn& conn) {
-      if (!conn.Send("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n"))
-        return;
+      if (!conn.Send("HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=myboundary\r\n\r\n")) return;
       do {
         for (const CNBPart& p : parts) {
           std::string head = "\r\n--myboundary\r\n";

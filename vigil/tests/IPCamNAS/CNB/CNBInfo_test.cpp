@@ -62,11 +62,8 @@ TEST(CNBModels, LookupsByPrefixAndByWholeName) {
     int protocols;
   } kProtocols[] = {
       {"IDC4000T", LITE_PROTOCOL_HTTP, -1},  // a T model has no row
-      {"IVC4000T-X", LITE_PROTOCOL_HTTP, -1},
-      {"IGP1030", LITE_PROTOCOL_TCP, 3},
-      {"IBE", LITE_PROTOCOL_TCP, 3},
-      {"Axis", LITE_PROTOCOL_NONE, -1},
-      {"", LITE_PROTOCOL_NONE, -1},
+      {"IVC4000T-X", LITE_PROTOCOL_HTTP, -1}, {"IGP1030", LITE_PROTOCOL_TCP, 3}, {"IBE", LITE_PROTOCOL_TCP, 3},
+      {"Axis", LITE_PROTOCOL_NONE, -1},       {"", LITE_PROTOCOL_NONE, -1},
   };
   for (const auto& c : kProtocols) {
     SCOPED_TRACE(c.model);
@@ -114,7 +111,7 @@ TEST(CNBModels, ListParsers) {
       {"codec = 3\r\nbitrate=2000\r\n", "codec", true, "3"},
       {"codec\r\n =  3 \r\n", "codec", true, "3 "},
       {"codec 3\r\n", "codec", false, ""},
-      {"resolution=640x480", "resolution", true, "640x480"},  // the end of the text ends the value
+      {"resolution=640x480", "resolution", true, "640x480"},            // the end of the text ends the value
       {"dualframerate=8\r\nframerate=25\r\n", "framerate", true, "8"},  // the first occurrence counts
       {"platform=\r\n", "platform", true, ""},
       {"", "codec", false, ""},
@@ -133,8 +130,11 @@ TEST(CNBModels, ListParsers) {
     const char* text;
     bool found;
     int value;
-  } kNumbers[] = {{"count = 12;x\r\n", true, 12}, {"count=-3\r\n", true, -3}, {"count=abc\r\n", false, 0},
-                  {"count=\r\n", false, 0},       {"counter=4", false, 0}};
+  } kNumbers[] = {{"count = 12;x\r\n", true, 12},
+                  {"count=-3\r\n", true, -3},
+                  {"count=abc\r\n", false, 0},
+                  {"count=\r\n", false, 0},
+                  {"counter=4", false, 0}};
   for (const auto& c : kNumbers) {
     SCOPED_TRACE(c.text);
     int v = 99;
@@ -163,10 +163,8 @@ TEST_F(CNBInfoTest, DetectionFromThePlatform) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.platform) + (c.network ? c.network : ""));
     m_cam.Group("sysinfo", c.platform);
-    if (c.network)
-      m_cam.Group("network", c.network);
-    else
-      m_cam.Erase("group:network");
+    if (c.network) m_cam.Group("network", c.network);
+    else m_cam.Erase("group:network");
     m_cam.ClearLog();
     LITE_CONNECT_PARAM p = Record("");
     p.Brand = LITE_BRAND_NONE;
@@ -207,8 +205,8 @@ TEST_F(CNBInfoTest, ReaderFillsListsByModelAndValuesFromTheCamera) {
   } kCases[] = {
       {"IVP4030VR", "codec=1\r\nquality=7\r\nbitrate=3000\r\nresolution=4\r\nframerate=10\r\n", 24, "1;2;4;5",
        COMPRESS_MJPEG, "7", "10"},
-      {"IGP1000", "codec=3\r\nquality=7\r\nbitrate=3000\r\nresolution=2\r\nframerate=10\r\n", 30, "1;2",
-       COMPRESS_H264, "3000", "10"},
+      {"IGP1000", "codec=3\r\nquality=7\r\nbitrate=3000\r\nresolution=2\r\nframerate=10\r\n", 30, "1;2", COMPRESS_H264,
+       "3000", "10"},
       // "framerate" is found inside "dualframerate" when that comes first.
       {"ISS2765PW", "codec=2\r\nbitrate=1500\r\nresolution=3\r\ndualframerate=8\r\nframerate=25\r\n", 30, "1;3",
        COMPRESS_MPEG4, "1500", "8"},
@@ -269,12 +267,12 @@ TEST_F(CNBInfoTest, WriterSendsAudioThenVideoOrders) {
     BOOL hasAudio;
     std::vector<std::string> orders;
   } kCases[] = {
-      {"IGP1030", COMPRESS_H264, FALSE,
-       {"video.resolution=2&video.framerate=15", "video.codec=3&video.bitrate=2000"}},
-      {"IGP1030", COMPRESS_MJPEG, TRUE,
+      {"IGP1030", COMPRESS_H264, FALSE, {"video.resolution=2&video.framerate=15", "video.codec=3&video.bitrate=2000"}},
+      {"IGP1030",
+       COMPRESS_MJPEG,
+       TRUE,
        {"audio.audioflag=1", "video.resolution=2&video.framerate=15", "video.codec=1&video.quality=2000"}},
-      {"IGP1000", COMPRESS_MPEG4, FALSE,
-       {"video.resolution=2&video.framerate=15", "video.codec=2&video.bitrate=2000"}},
+      {"IGP1000", COMPRESS_MPEG4, FALSE, {"video.resolution=2&video.framerate=15", "video.codec=2&video.bitrate=2000"}},
       {"IDC4000T", COMPRESS_MPEG4, FALSE, {"video.resolution=2&video.framerate=15&video.bitrate=2000"}},
       {"IVC4000T", COMPRESS_MJPEG, FALSE, {"video.resolution=2&video.dualframerate=15&video.dualquality=2000"}},
   };

@@ -65,7 +65,8 @@ TEST(CamDigestChallenge, ReadsTheChallengeLine) {
     bool stale;
   };
   const std::string longNonce(256, 'n');
-  const std::string tooLong = "HTTP/1.0 401 x\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"" + longNonce + "\"\r\n\r\n";
+  const std::string tooLong =
+      "HTTP/1.0 401 x\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"" + longNonce + "\"\r\n\r\n";
   const Case cases[] = {
       {"HTTP/1.0 401 x\r\nWWW-Authenticate: Basic realm=\"b\"\r\nWWW-Authenticate: Digest realm=\"cam \\\"1\\\"\", "
        "nonce=\"abc\", qop=\"auth,auth-int\", opaque=\"o\"\r\n\r\n",

@@ -69,10 +69,10 @@ TEST(CamDriver, CapabilitiesOnlyWhileConnectingOrConnected) {
     DWORD expected;
   };
   const Case cases[] = {
-      {qvCamDisconnect, 0x6F, -1, 0},    {qvCamConnecting, 0x6F, -1, 0x6F}, {qvCamConnected, 0x6F, -1, 0x6F},
-      {qvCamConnected, 0, -1, 0},        {qvCamDisconnect, 0, 1, 0},        {qvCamConnecting, 0, 1, 0x41},
-      {qvCamConnected, 0x6F, 1, 0x41},  // the row wins over stored bits
-      {qvCamConnected, 0, 0, 0},         {qvCamConnected, 0, 7, 0},  // no such row
+      {qvCamDisconnect, 0x6F, -1, 0},  {qvCamConnecting, 0x6F, -1, 0x6F}, {qvCamConnected, 0x6F, -1, 0x6F},
+      {qvCamConnected, 0, -1, 0},      {qvCamDisconnect, 0, 1, 0},        {qvCamConnecting, 0, 1, 0x41},
+      {qvCamConnected, 0x6F, 1, 0x41},                             // the row wins over stored bits
+      {qvCamConnected, 0, 0, 0},       {qvCamConnected, 0, 7, 0},  // no such row
   };
   for (const Case& c : cases) {
     std::unique_ptr<CProbeDriver> cam(c.rowIndex < 0 ? new CProbeDriver(c.stored) : new CRowProbeDriver(c.rowIndex));

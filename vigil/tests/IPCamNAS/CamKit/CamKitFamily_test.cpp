@@ -75,7 +75,7 @@ TEST(CamOptionRule, Integers) {
       {"n=-40 fps\r\n", "n", &kEqualsLine, TRUE, -40},
       {"n=abc\r\n", "n", &kEqualsLine, FALSE, 99},
       {"n=2147483648\r\n", "n", &kEqualsLine, FALSE, 99},  // past int: refused, not wrapped
-      {longDigits, "n", &kEqualsLine, FALSE, 99},           // 128 characters do not fit the number text
+      {longDigits, "n", &kEqualsLine, FALSE, 99},          // 128 characters do not fit the number text
       {justFits, "n", &kEqualsLine, TRUE, 7},
   };
   for (const Case& c : cases) {

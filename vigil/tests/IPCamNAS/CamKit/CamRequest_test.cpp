@@ -68,10 +68,34 @@ TEST_F(CamRequestTest, BrokenCamerasFailWithinTheBounds) {
     FakeFault fault;
     CamExchangeError error;
   } cases[] = {
-      {"head of 2048 bytes", [] { FakeFault f; f.statusLine = "HTTP/1.0 200 OK\r\nX: " + std::string(2100, 'h'); return f; }(), CAM_EX_HEAD},
-      {"closed mid-head", [] { FakeFault f; f.closeInHeadAt = 10; return f; }(), CAM_EX_HEAD},
-      {"silent", [] { FakeFault f; f.silenceMs = 8000; return f; }(), CAM_EX_HEAD},
-      {"closed after the request", [] { FakeFault f; f.refuse = true; return f; }(), CAM_EX_HEAD},
+      {"head of 2048 bytes",
+       [] {
+         FakeFault f;
+         f.statusLine = "HTTP/1.0 200 OK\r\nX: " + std::string(2100, 'h');
+         return f;
+       }(),
+       CAM_EX_HEAD},
+      {"closed mid-head",
+       [] {
+         FakeFault f;
+         f.closeInHeadAt = 10;
+         return f;
+       }(),
+       CAM_EX_HEAD},
+      {"silent",
+       [] {
+         FakeFault f;
+         f.silenceMs = 8000;
+         return f;
+       }(),
+       CAM_EX_HEAD},
+      {"closed after the request",
+       [] {
+         FakeFault f;
+         f.refuse = true;
+         return f;
+       }(),
+       CAM_EX_HEAD},
   };
   for (const Case& c : cases) {
     m_cam.SetFault("/p", c.fault);

@@ -57,23 +57,23 @@ TEST_F(CamVideoTableTest, ReadsKeysConversionsAndLists) {
     const char* audio;
     BOOL (*parse)(const char* const*, CAMERA_VIDEO_PARAM*);
     BOOL ok;
-    const char* resolution, *framerate, *quality;
+    const char *resolution, *framerate, *quality;
     BOOL audioOn;
     bool lists;  // the lists were written
   };
   const Case cases[] = {
       {"all keys", "size=640x480\r\nfps=30\r\nquality=2\r\n", "audio=1\r\n", ParseNothing, TRUE, "640x480", "15", "2",
        TRUE, true},
-      {"optional key missing", "size=640x480\r\nfps=30\r\n", "audio=0\r\n", ParseNothing, TRUE, "640x480", "15",
-       "old", FALSE, true},
+      {"optional key missing", "size=640x480\r\nfps=30\r\n", "audio=0\r\n", ParseNothing, TRUE, "640x480", "15", "old",
+       FALSE, true},
       {"required key missing", "fps=30\r\nquality=2\r\n", "audio=1\r\n", ParseNothing, FALSE, "old", "old", "old",
        FALSE, false},
       {"conversion refuses", "size=320x240\r\nfps=x\r\n", "audio=1\r\n", ParseNothing, FALSE, "320x240", "old", "old",
        FALSE, false},
       {"second page missing", "size=640x480\r\nfps=30\r\n", nullptr, ParseNothing, FALSE, "old", "old", "old", FALSE,
        false},
-      {"parser refuses", "size=640x480\r\nfps=30\r\n", "audio=1\r\n", ParseRefuses, FALSE, "640x480", "15", "old",
-       TRUE, false},
+      {"parser refuses", "size=640x480\r\nfps=30\r\n", "audio=1\r\n", ParseRefuses, FALSE, "640x480", "15", "old", TRUE,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,10 +181,20 @@ TEST_F(CamVideoTableTest, WriteSendsTheRequestsBuiltFromTheValues) {
   // text function gives its own text, not encoded.
   const CamVideoOrder picked[] = {
       {"/sound.cgi?on=%d", {CAM_VIDEO_AUDIO, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, -1},
-      {"/a.cgi?fps=%s", {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_FAILS,
+      {"/a.cgi?fps=%s",
+       {CAM_VIDEO_FRAMERATE, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+       0,
+       0,
+       CAM_VIDEO_REFUSAL_FAILS,
        OnlyModelA},
-      {"/r.cgi?fps100=%s&x", {CAM_VIDEO_NONE, CAM_VIDEO_NONE, CAM_VIDEO_NONE}, 0, 0, CAM_VIDEO_REFUSAL_FAILS, nullptr,
-       false, RateTimes100},
+      {"/r.cgi?fps100=%s&x",
+       {CAM_VIDEO_NONE, CAM_VIDEO_NONE, CAM_VIDEO_NONE},
+       0,
+       0,
+       CAM_VIDEO_REFUSAL_FAILS,
+       nullptr,
+       false,
+       RateTimes100},
   };
   video.bEnableAudio = TRUE;
   video.FramerateValue = "7 &";
@@ -197,8 +207,8 @@ TEST_F(CamVideoTableTest, WriteSendsTheRequestsBuiltFromTheValues) {
   m_cam.Answer("/rate.cgi", HttpAnswer(200, "OK", ""));
   m_cam.Answer("/sound.cgi", HttpAnswer(200, "OK", ""));
   EXPECT_TRUE(CamVideoWrite(table, Target(), "M", Values()));
-  EXPECT_EQ(Targets(m_cam), (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5",
-                                                      "/sound.cgi?mode=2"}));
+  EXPECT_EQ(Targets(m_cam),
+            (std::vector<std::string>{"/set.cgi?res=640%20x%20480&q=a%26b", "/rate.cgi?fps=7.5", "/sound.cgi?mode=2"}));
 }
 
 TEST_F(CamVideoTableTest, RefusedRequestsAndTooLongRequests) {

@@ -98,10 +98,9 @@ TEST_F(CiscoWorkerTest, IoMonitorReportsBothMasks) {
 
 TEST_F(CiscoWorkerTest, ConnectChoosesTheChannelAndKeepsTheSession) {
   CRtspRecorder rtsp(0);  // records the request, then closes: the stream fails
-  m_cam.Set("/StreamingSetting.xml",
-            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
-                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10),
-                                        "<enabled>1</enabled>", std::to_string(rtsp.Port())));
+  m_cam.Set("/StreamingSetting.xml", CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                                                 CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10),
+                                                                 "<enabled>1</enabled>", std::to_string(rtsp.Port())));
   LITE_CONNECT_PARAM p = Record();
   for (eCompressType format : {COMPRESS_H264, COMPRESS_MJPEG}) {
     StoreFormat(p, format);
@@ -242,10 +241,9 @@ TEST_F(CiscoMonitorTest, RtspFramesAndInputsReachTheRecorder) {
   rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "StreamingSetting=/h264"});
   ASSERT_TRUE(server.WaitReady());
   CRtspRecorder rtsp(server.Port());
-  m_cam.Set("/StreamingSetting.xml",
-            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
-                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10), "<enabled>0</enabled>",
-                                        std::to_string(rtsp.Port())));
+  m_cam.Set("/StreamingSetting.xml", CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                                                 CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10),
+                                                                 "<enabled>0</enabled>", std::to_string(rtsp.Port())));
   m_cam.Set("/IOPortStatus.xml", CCiscoFakeCamera::IoStatus({1, 2}, {2, 2}));
   CIPCamMonitor* monitor = m_harness.Monitor();
   LITE_CONNECT_PARAM p = Record(0);
@@ -267,10 +265,9 @@ TEST_F(CiscoMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
   rtspgst::GstServer server("none", 60, "/h264", "user", "secret", {"--alias", "StreamingSetting=/h264"});
   ASSERT_TRUE(server.WaitReady());
   CRtspRecorder rtsp(server.Port());
-  m_cam.Set("/StreamingSetting.xml",
-            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
-                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10), "<enabled>0</enabled>",
-                                        std::to_string(rtsp.Port())));
+  m_cam.Set("/StreamingSetting.xml", CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                                                 CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10),
+                                                                 "<enabled>0</enabled>", std::to_string(rtsp.Port())));
   CIPCamMonitor* monitor = m_harness.Monitor();
   LITE_CONNECT_PARAM p = Record(0);
   ASSERT_TRUE(monitor->CreateIPCam(&p, FALSE, FALSE));
@@ -281,8 +278,8 @@ TEST_F(CiscoMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   // The lost channel's session ended; the reconnect logged in anew and
   // asked for the same stream.
   EXPECT_EQ(m_cam.Logouts(), 1u);
@@ -309,10 +306,9 @@ TEST_F(CiscoMonitorTest, ACameraThatRefusedIsConnectedAtTheNextRetry) {
   EXPECT_EQ(monitor->GetIPCamChStatus(0), qvCamDisconnect);
   EXPECT_EQ(m_cam.Logins(), 1u);
 
-  m_cam.Set("/StreamingSetting.xml",
-            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
-                                        CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10), "<enabled>0</enabled>",
-                                        std::to_string(rtsp.Port())));
+  m_cam.Set("/StreamingSetting.xml", CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                                                 CCiscoFakeCamera::Video(1, 704, 480, 2, 0, 80, 10),
+                                                                 "<enabled>0</enabled>", std::to_string(rtsp.Port())));
   m_clock.Advance(CIPCamMonitor::kRetryLostMs + 1);  // a first connect that failed: lost
   monitor->CheckIPCam();
   ASSERT_TRUE(m_harness.Barrier(0));

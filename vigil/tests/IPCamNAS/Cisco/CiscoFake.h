@@ -24,13 +24,14 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
     Answer("/System.xml", [this](const FakeRequest& r) {
       if (r.query.find("action=login") != std::string::npos) {
         const std::string id = Get("session");
-        return camkittest::HttpAnswer(200, "OK", "<ResponseStatus><statusString>Success</statusString></ResponseStatus>",
+        return camkittest::HttpAnswer(200, "OK",
+                                      "<ResponseStatus><statusString>Success</statusString></ResponseStatus>",
                                       id.empty() ? "" : "sessionID: " + id + "\r\n");
       }
       return camkittest::HttpAnswer(200, "OK", "<ResponseStatus>Success</ResponseStatus>");
     });
-    for (const char* path : {"/DeviceBasicInfo.xml", "/StreamingSetting.xml", "/IOPortStatus.xml",
-                             "/PresetSetting.xml", "/AudioSetting.xml", "/IOPortData.xml", "/PTZData.xml"}) {
+    for (const char* path : {"/DeviceBasicInfo.xml", "/StreamingSetting.xml", "/IOPortStatus.xml", "/PresetSetting.xml",
+                             "/AudioSetting.xml", "/IOPortData.xml", "/PTZData.xml"}) {
       const std::string key = path;
       Answer(path, [this, key](const FakeRequest& r) {
         if (r.method == "POST") {
@@ -50,20 +51,24 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
     const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><DeviceInfo><version>0.0.1</version>";
     const std::string kPresetHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DeviceInfo><version>0.0.1</version>";
     auto post = [this](const std::string& path, const std::string& order, const std::string& body) {
-      Expect("POST " + path, {"Content-Type: application/xml  charset=\"UTF-8\"", "version: 1.0", "sessionID: #",
-                              "QueryString: " + order},
-             body);
+      Expect(
+          "POST " + path,
+          {"Content-Type: application/xml  charset=\"UTF-8\"", "version: 1.0", "sessionID: #", "QueryString: " + order},
+          body);
     };
     post("/PTZData.xml", "action=continous",
          kPresetHead + "<PTZData><pan>{-50|0|50}</pan><tilt>{-50|0|50}</tilt></PTZData></DeviceInfo>");
-    post("/IOPortData.xml", "action=triggerOutputPort",
-         kHead + "<IOPortData><ioPortID>#</ioPortID><outputStateType>{1|2}</outputStateType></IOPortData></DeviceInfo>");
+    post(
+        "/IOPortData.xml", "action=triggerOutputPort",
+        kHead + "<IOPortData><ioPortID>#</ioPortID><outputStateType>{1|2}</outputStateType></IOPortData></DeviceInfo>");
     post("/PresetSetting.xml", "action=goto",
-         kPresetHead + "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
-                       "<encoderPort></encoderPort></PresetEntry></PresetList></PresetSetting></DeviceInfo>");
+         kPresetHead +
+             "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
+             "<encoderPort></encoderPort></PresetEntry></PresetList></PresetSetting></DeviceInfo>");
     post("/PresetSetting.xml", "action={set|delete}",
-         kPresetHead + "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
-                       "</PresetEntry></PresetList></PresetSetting></DeviceInfo>");
+         kPresetHead +
+             "<PresetSetting><PresetList><PresetEntry><presetName>**</presetName><presetID>#</presetID>"
+             "</PresetEntry></PresetList></PresetSetting></DeviceInfo>");
     post("/AudioSetting.xml", "action=set",
          kHead + "<AudioSetting><enabled>{0|1}</enabled><audioModeType>4</audioModeType></AudioSetting></DeviceInfo>");
     post("/StreamingSetting.xml", "action=set",
@@ -88,8 +93,9 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
 
   // A streaming-settings document: audio, two channels, the RTSP port.
   static std::string Streaming(const std::string& channel1, const std::string& channel2,
-                               const std::string& audio = "<enabled>1</enabled><audioCompressionType>2"
-                                                          "</audioCompressionType>",
+                               const std::string& audio =
+                                   "<enabled>1</enabled><audioCompressionType>2"
+                                   "</audioCompressionType>",
                                const std::string& transport = "") {
     return "<?xml version=\"1.0\"?><DeviceInfo><StreamingSetting><StreamingChannelList>"
            "<StreamingChannelEntry><channelID>1</channelID><channelName>Main</channelName><VideoSetting>" +
@@ -97,7 +103,8 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
            "</AudioSetting></StreamingChannelEntry><StreamingChannelEntry><channelID>2</channelID>"
            "<channelName>Second view</channelName><VideoSetting>" +
            channel2 + "</VideoSetting></StreamingChannelEntry></StreamingChannelList>" +
-           (transport.empty() ? "" : "<TransportSetting><rtspPortNo>" + transport + "</rtspPortNo></TransportSetting>") +
+           (transport.empty() ? ""
+                              : "<TransportSetting><rtspPortNo>" + transport + "</rtspPortNo></TransportSetting>") +
            "</StreamingSetting></DeviceInfo>";
   }
   // One channel's video settings.
@@ -105,9 +112,8 @@ class CCiscoFakeCamera : public camkittest::CFakeCamera {
     return "<videoStandardType>" + std::to_string(standard) + "</videoStandardType><videoResolutionWidth>" +
            std::to_string(width) + "</videoResolutionWidth><videoResolutionHeight>" + std::to_string(height) +
            "</videoResolutionHeight><videoQualityControlType>" + std::to_string(control) +
-           "</videoQualityControlType><constantBitRate>" + std::to_string(rate) +
-           "</constantBitRate><fixedQuality>" + std::to_string(quality) + "</fixedQuality><maxFrameRate>" +
-           std::to_string(fps) + "</maxFrameRate>";
+           "</videoQualityControlType><constantBitRate>" + std::to_string(rate) + "</constantBitRate><fixedQuality>" +
+           std::to_string(quality) + "</fixedQuality><maxFrameRate>" + std::to_string(fps) + "</maxFrameRate>";
   }
   // An I/O status document with the given input and output states.
   static std::string IoStatus(std::vector<int> inputs, std::vector<int> outputs) {

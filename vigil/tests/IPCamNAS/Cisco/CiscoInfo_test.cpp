@@ -69,8 +69,9 @@ TEST(CiscoReaders, HeaderValuesElementsAndLists) {
   EXPECT_FALSE(CCiscoParseXMLElementAsString(doc, sizeof(doc), "deviceName", value, 10));
   EXPECT_FALSE(CCiscoParseXMLElementAsString(doc, sizeof(doc), "model", value, sizeof(value)));
 
-  const std::string two = "<VideoSetting><maxFrameRate>30</maxFrameRate></VideoSetting>"
-                          "<VideoSetting><maxFrameRate>\r\n 15;</maxFrameRate></VideoSetting>";
+  const std::string two =
+      "<VideoSetting><maxFrameRate>30</maxFrameRate></VideoSetting>"
+      "<VideoSetting><maxFrameRate>\r\n 15;</maxFrameRate></VideoSetting>";
   char list[64] = "kept";
   ASSERT_TRUE(CCiscoParseXMLElementAsString(two.c_str(), static_cast<int>(two.size()), "maxFrameRate", list,
                                             sizeof(list), "VideoSetting"));
@@ -193,7 +194,8 @@ TEST_F(CiscoCameraTest, CodecChoiceAndDetection) {
     const char* model;
   } cases[] = {{"CIVS-IPC-4500W", "CIVS-IPC-4500"}, {"my CIVS-IPC-4300", "CIVS-IPC-4300"}, {"Other", "as before"}};
   for (const Case& c : cases) {
-    m_cam.Set("/DeviceBasicInfo.xml", std::string("<DeviceInfo><deviceName>") + c.device + "</deviceName></DeviceInfo>");
+    m_cam.Set("/DeviceBasicInfo.xml",
+              std::string("<DeviceInfo><deviceName>") + c.device + "</deviceName></DeviceInfo>");
     m_cam.ClearLog();
     LITE_CONNECT_PARAM d = camkittest::LoopbackCamera("as before", m_cam.Port(), LITE_MANUFACTORER_NONE);
     d.Brand = LITE_BRAND_NONE;
@@ -220,9 +222,8 @@ TEST_F(CiscoCameraTest, CodecChoiceAndDetection) {
 TEST_F(CiscoCameraTest, ReadsTheChosenChannel) {
   LITE_CONNECT_PARAM p = Record();
   // H.264 at constant bit rate, 1280 x 720 NTSC: bit-rate rows 2-11, 60 fps offered.
-  m_cam.Set("/StreamingSetting.xml",
-            CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
-                                        CCiscoFakeCamera::Video(0, 704, 480, 2, 0, 80, 10)));
+  m_cam.Set("/StreamingSetting.xml", CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(1, 1280, 720, 1, 4000, 50, 25),
+                                                                 CCiscoFakeCamera::Video(0, 704, 480, 2, 0, 80, 10)));
   CAMERA_VIDEO_PARAM video;
   ASSERT_TRUE(CiscoGetVideoParam(&p, &video));
   EXPECT_EQ(video.VideoFormatList, 5u);
@@ -254,8 +255,7 @@ TEST_F(CiscoCameraTest, ReadsTheChosenChannel) {
   StoreFormat(p, COMPRESS_H264);
   m_cam.Set("/StreamingSetting.xml",
             CCiscoFakeCamera::Streaming(CCiscoFakeCamera::Video(2, 1920, 1080, 2, 0, 26, 25),
-                                        CCiscoFakeCamera::Video(2, 720, 576, 2, 0, 51, 10),
-                                        "<enabled>0</enabled>"));
+                                        CCiscoFakeCamera::Video(2, 720, 576, 2, 0, 51, 10), "<enabled>0</enabled>"));
   CAMERA_VIDEO_PARAM pal;
   ASSERT_TRUE(CiscoGetVideoParam(&p, &pal));
   EXPECT_EQ(pal.ResolutionValueList, "1920x1080;1280x720;720x576;704x576;352x288");
@@ -298,12 +298,17 @@ TEST_F(CiscoCameraTest, WritesTheChosenChannel) {
        "</VideoSetting></StreamingChannelEntry></StreamingChannelList></StreamingSetting></DeviceInfo>",
        "40"},
       {COMPRESS_H264, "1280x720", "2000", "30",
-       h264Head + "<videoResolutionWidth>1280</videoResolutionWidth><videoResolutionHeight>720"
-                  "</videoResolutionHeight><videoQualityControlType>1</videoQualityControlType><constantBitRate>2000"
-                  "</constantBitRate><maxFrameRate>30</maxFrameRate>" + h264Tail,
+       h264Head +
+           "<videoResolutionWidth>1280</videoResolutionWidth><videoResolutionHeight>720"
+           "</videoResolutionHeight><videoQualityControlType>1</videoQualityControlType><constantBitRate>2000"
+           "</constantBitRate><maxFrameRate>30</maxFrameRate>" +
+           h264Tail,
        "2000"},
-      {COMPRESS_H264, "", "65", "", h264Head + "<videoQualityControlType>2</videoQualityControlType><fixedQuality>65"
-                                               "</fixedQuality>" + h264Tail,
+      {COMPRESS_H264, "", "65", "",
+       h264Head +
+           "<videoQualityControlType>2</videoQualityControlType><fixedQuality>65"
+           "</fixedQuality>" +
+           h264Tail,
        "65"},
       {COMPRESS_H264, "", "", "", h264Head + h264Tail, ""},
   };
@@ -333,8 +338,10 @@ TEST_F(CiscoCameraTest, WritesTheChosenChannel) {
   video.VideoFormatValue = COMPRESS_MJPEG;
   video.ResolutionValue = "7<a>x4&8";
   ASSERT_TRUE(CiscoSetVideoParam(&p, &video));
-  EXPECT_NE(m_cam.Posts("/StreamingSetting.xml").at(0).find("<videoResolutionWidth>7&lt;a&gt;</videoResolutionWidth>"
-                                                            "<videoResolutionHeight>4&amp;8</videoResolutionHeight>"),
+  EXPECT_NE(m_cam.Posts("/StreamingSetting.xml")
+                .at(0)
+                .find("<videoResolutionWidth>7&lt;a&gt;</videoResolutionWidth>"
+                      "<videoResolutionHeight>4&amp;8</videoResolutionHeight>"),
             std::string::npos);
   m_cam.Stop();
   EXPECT_FALSE(CiscoSetVideoParam(&p, &video));

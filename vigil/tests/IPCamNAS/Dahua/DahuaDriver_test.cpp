@@ -313,9 +313,9 @@ TEST_F(DahuaTest, SubStreamsTakeTheOtherStreamSetToJpeg) {
     EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_CIF), qvCamDisconnect);
     EXPECT_EQ(cam.GetDualStreamingConnectStatus(kDUAL_STREAM_QCIF), qvCamDisconnect);
     const std::string s = c.other;
-    EXPECT_EQ(m_cam.Writes(), std::vector<std::string>{"&Encode[0]." + s + "Format[0].Video.Compression=MJPG&Encode[0]." +
-                                                       s + "Format[0].VideoEnable=true&Encode[0]." + s +
-                                                       "Format[0].Video.FPS=5"});
+    EXPECT_EQ(m_cam.Writes(),
+              std::vector<std::string>{"&Encode[0]." + s + "Format[0].Video.Compression=MJPG&Encode[0]." + s +
+                                       "Format[0].VideoEnable=true&Encode[0]." + s + "Format[0].Video.FPS=5"});
     ASSERT_FALSE(rtsp.Lines().empty());
     EXPECT_NE(rtsp.Lines().back().find("/cam/realmonitor?channel=1&subtype=" + std::to_string(c.subType) + " "),
               std::string::npos);
@@ -389,9 +389,9 @@ TEST_F(DahuaTest, TypesFramesByCompression) {
     std::string frame;
     PacketType expect;
   } cases[] = {
-      {COMPRESS_MJPEG, "\xFF\xD8", kPACKET_TYPE_I}, {COMPRESS_H264, idr, kPACKET_TYPE_I},
-      {COMPRESS_H264, slice, kPACKET_TYPE_P},       {COMPRESS_MPEG4, ivop, kPACKET_TYPE_I},
-      {COMPRESS_MPEG4, pvop, kPACKET_TYPE_P},       {COMPRESS_MPEG4, "xyzw", kPACKET_TYPE_NONE},
+      {COMPRESS_MJPEG, "\xFF\xD8", kPACKET_TYPE_I},   {COMPRESS_H264, idr, kPACKET_TYPE_I},
+      {COMPRESS_H264, slice, kPACKET_TYPE_P},         {COMPRESS_MPEG4, ivop, kPACKET_TYPE_I},
+      {COMPRESS_MPEG4, pvop, kPACKET_TYPE_P},         {COMPRESS_MPEG4, "xyzw", kPACKET_TYPE_NONE},
       {COMPRESS_NONE, "\xFF\xD8", kPACKET_TYPE_NONE},
   };
   for (const Case& c : cases) {

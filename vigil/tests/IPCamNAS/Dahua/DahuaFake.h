@@ -24,7 +24,8 @@ using camkittest::FakeRequest;
 class CDahuaFakeCamera : public camkittest::CFakeCamera {
  public:
   CDahuaFakeCamera() {
-    Answer("/cgi-bin/magicBox.cgi", [this](const FakeRequest&) { return Ok("deviceType=" + LineOf("deviceType") + "\r\n"); });
+    Answer("/cgi-bin/magicBox.cgi",
+           [this](const FakeRequest&) { return Ok("deviceType=" + LineOf("deviceType") + "\r\n"); });
     Answer("/cgi-bin/encode.cgi", [this](const FakeRequest&) { return Ok(Lines("caps")); });
     Answer("/cgi-bin/configManager.cgi", [this](const FakeRequest& r) {
       const std::string kGet = "action=getConfig&name=";
@@ -59,12 +60,14 @@ class CDahuaFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /cgi-bin/eventManager.cgi?action=getEventIndexes&code=VideoMotion");
     Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={Left|Right|Up|Down}&arg1=8&arg2=0&arg3=0");
     Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={LeftUp|RightUp|LeftDown|RightDown}&arg1=4&arg2=4&arg3=0");
-    Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={ZoomTele|ZoomWide|FocusNear|FocusFar}&arg1=0&arg2=2&arg3=0");
+    Expect(
+        "GET /cgi-bin/ptz.cgi?action=start&channel=#&code={ZoomTele|ZoomWide|FocusNear|FocusFar}&arg1=0&arg2=2&arg3=0");
     Expect("GET /cgi-bin/ptz.cgi?action=stop&channel=#&code={Right|ZoomWide|FocusFar}&arg1=0&arg2=0&arg3=0");
     Expect("GET /cgi-bin/ptz.cgi?action=start&channel=#&code={GotoPreset|SetPreset|ClearPreset}&arg1=#&arg2=0&arg3=0");
     ExpectWhen([](const FakeRequest& r) {
       const std::string kSet = "action=setConfig&";
-      return r.method == "GET" && r.path == "/cgi-bin/configManager.cgi" && r.query.compare(0, kSet.size(), kSet) == 0 &&
+      return r.method == "GET" && r.path == "/cgi-bin/configManager.cgi" &&
+             r.query.compare(0, kSet.size(), kSet) == 0 &&
              camkittest::EachPieceMatches(
                  r.query.substr(kSet.size()), '&',
                  {"AlarmOut[#].Mode={1|2}", "Encode[#].{Main|Extra}Format[0].Video.Compression={MJPG|MPEG4|H.264}",
@@ -112,7 +115,7 @@ class CDahuaFakeCamera : public camkittest::CFakeCamera {
   }
   // An encoder stream's settings: "table.Encode[0].<stream>Format[0]." keys.
   void EncodeStream(const std::string& stream, const std::vector<std::pair<std::string, std::string>>& values,
-              int channel = 0) {
+                    int channel = 0) {
     for (const auto& kv : values) {
       Line("table.Encode[" + std::to_string(channel) + "]." + stream + "Format[0]." + kv.first, kv.second);
     }

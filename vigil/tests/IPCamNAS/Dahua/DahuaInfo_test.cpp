@@ -63,7 +63,8 @@ TEST(DahuaModels, LookupsByPrefixAndExactNames) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{80, "http://10.0.0.9"}, {0, "http://10.0.0.9"}, {-1, "http://10.0.0.9"}, {8080, "http://10.0.0.9:8080/"}};
+  } urls[] = {
+      {80, "http://10.0.0.9"}, {0, "http://10.0.0.9"}, {-1, "http://10.0.0.9"}, {8080, "http://10.0.0.9:8080/"}};
   for (const UrlCase& u : urls) {
     LITE_CONNECT_PARAM q = camkittest::LoopbackCamera("HF3", u.port, LITE_MANUFACTORER_DAHUA);
     strcpy(q.HostIP, "10.0.0.9");  // no brand check: the Tolmo brand passes
@@ -163,16 +164,20 @@ TEST(DahuaText, ResolutionNamesAndSizes) {
     const char* name;
     const char* standard;
     const char* size;
-  } cases[] = {{"D1", "PAL", "704x576"},   {"960H", "PAL", "960x576"}, {"QCIF", "PAL", "176x144"},
-               {"D1", "pal", "704x480"},   {"D1", "NTSC", "704x480"},  {"CIF", "", "352x240"},
-               {"VGA", "PAL", "640x480"},  {"1080", "PAL", "1920x1080"}, {"1080P", "PAL", "1080P"},
+  } cases[] = {{"D1", "PAL", "704x576"},  {"960H", "PAL", "960x576"},   {"QCIF", "PAL", "176x144"},
+               {"D1", "pal", "704x480"},  {"D1", "NTSC", "704x480"},    {"CIF", "", "352x240"},
+               {"VGA", "PAL", "640x480"}, {"1080", "PAL", "1920x1080"}, {"1080P", "PAL", "1080P"},
                {"d1", "NTSC", "d1"}};
   for (const Case& c : cases) EXPECT_EQ(DahuaConvertResNameToResSize(c.name, c.standard), c.size) << c.name;
   // Sizes without an 'x' are read no further than their end.
   struct SizeCase {
     std::string text;
     int width, height;
-  } sizes[] = {{"704x480", 704, 480}, {"1080P", 1080, 0}, {"", 0, 0}, {"x", 0, 0}, {std::string(5000, '9'), INT_MAX, 0},
+  } sizes[] = {{"704x480", 704, 480},
+               {"1080P", 1080, 0},
+               {"", 0, 0},
+               {"x", 0, 0},
+               {std::string(5000, '9'), INT_MAX, 0},
                {"9x" + std::string(5000, '9'), 9, INT_MAX}};
   for (const SizeCase& s : sizes) {
     EXPECT_EQ(DahuaGetResolutionWidth(s.text), s.width) << s.text.substr(0, 10);
@@ -187,7 +192,7 @@ TEST(DahuaBitRate, ListsEndAndChooseTheNearestEntry) {
   } cases[] = {
       {56, 8192, {8192, 6565, 4938, 3311, 1684, 56}},
       {0, 1024, {1024, 820, 616, 412, 208, 0}},
-      {0, 3, {3, 0}},   // span under five: no step
+      {0, 3, {3, 0}},  // span under five: no step
       {7, 7, {7}},
       {100, 50, {50, 100}},  // a camera that lists them the wrong way round
       {-2000000000, 2000000000, {2000000000, 1200000000, 400000000, -400000000, -1200000000, -2000000000}},
@@ -256,10 +261,9 @@ TEST_F(DahuaCameraTest, DetectsByDeviceType) {
   struct Case {
     const char* type;
     const char* model;  // null: not detected
-  } cases[] = {{"IPC-HF3300", "HF3300"},
-               {"IPC-F728WP", "HF3211"},
-               {"F728WP-HF3300", "HF3300"},  // row 0 is tried before the other name
-               {"F728WP-HF3110", "HF3211"},  // which is tried before rows 1 to 4
+  } cases[] = {{"IPC-HF3300", "HF3300"},     {"IPC-F728WP", "HF3211"},
+               {"F728WP-HF3300", "HF3300"},   // row 0 is tried before the other name
+               {"F728WP-HF3110", "HF3211"},   // which is tried before rows 1 to 4
                {"IPC-HDBW3300", "HDBW3300"},  // holds no "HDB3300"
                {"IPC-HFW4300", nullptr}};
   for (const Case& c : cases) {
@@ -277,7 +281,8 @@ TEST_F(DahuaCameraTest, DetectsByDeviceType) {
     EXPECT_EQ(p.Manufacturer, LITE_MANUFACTORER_DAHUA);
   }
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/magicBox.cgi").at(0).target, "/cgi-bin/magicBox.cgi?action=getDeviceType");
-  EXPECT_EQ(m_cam.LogOf("/cgi-bin/magicBox.cgi").at(0).Header("Authorization"), "Basic " + camkittest::Base64("admin:secret"));
+  EXPECT_EQ(m_cam.LogOf("/cgi-bin/magicBox.cgi").at(0).Header("Authorization"),
+            "Basic " + camkittest::Base64("admin:secret"));
 
   const int port = m_cam.Port();
   m_cam.Stop();
@@ -419,9 +424,10 @@ TEST_F(DahuaCameraTest, WritesChangesInTwoRequestsByFrameRate) {
   high.VideoFormatValue = COMPRESS_MJPEG;
   ASSERT_TRUE(DahuaSetVideoParam(&p, &high));
   EXPECT_EQ(m_cam.Writes(),
-            (std::vector<std::string>{"&Encode[0].MainFormat[0].Video.Compression=MJPG&Encode[0].MainFormat[0].Video.Height=480"
-                                      "&Encode[0].MainFormat[0].Video.Width=704",
-                                      "&Encode[0].MainFormat[0].Video.FPS=20"}));
+            (std::vector<std::string>{
+                "&Encode[0].MainFormat[0].Video.Compression=MJPG&Encode[0].MainFormat[0].Video.Height=480"
+                "&Encode[0].MainFormat[0].Video.Width=704",
+                "&Encode[0].MainFormat[0].Video.FPS=20"}));
   // A refused first request ends it: no second one.
   m_cam.ClearLog();
   m_cam.RefuseWrites(1);
@@ -447,9 +453,9 @@ TEST_F(DahuaCameraTest, Hf3211AtD1IsWrittenToTheExtraStreamAndSaved) {
   v.QualityValue = "512";
   v.bFramerateChanged = v.bQualityChanged = TRUE;
   ASSERT_TRUE(DahuaSetVideoParam(&p, &v));
-  EXPECT_EQ(m_cam.Writes(),
-            (std::vector<std::string>{"&Encode[0].ExtraFormat[0].Video.FPS=10&Encode[0].ExtraFormat[0].VideoEnable=true",
-                                      "&Encode[0].ExtraFormat[0].Video.BitRate=512"}));
+  EXPECT_EQ(m_cam.Writes(), (std::vector<std::string>{
+                                "&Encode[0].ExtraFormat[0].Video.FPS=10&Encode[0].ExtraFormat[0].VideoEnable=true",
+                                "&Encode[0].ExtraFormat[0].Video.BitRate=512"}));
   // The size is what the next read goes by.
   m_cam.ClearLog();
   CAMERA_VIDEO_PARAM read;

@@ -263,10 +263,10 @@ TEST_F(DynaColorDriverTest, PtzOrdersAndTenNamedPresets) {
   // A move towards a point goes whatever the state; the cut is towards zero.
   idle.Move(0, 0);
   idle.Move(159, 121);
-  EXPECT_EQ(targets(), (std::vector<std::string>{"/cgi-bin/com/ptz.cgi?continuouspantiltmove=-100,100",
-                                                 "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0",
-                                                 "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0",
-                                                 "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0"}));
+  EXPECT_EQ(targets(),
+            (std::vector<std::string>{
+                "/cgi-bin/com/ptz.cgi?continuouspantiltmove=-100,100", "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0",
+                "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0", "/cgi-bin/com/ptz.cgi?continuouspantiltmove=0,0"}));
 
   CDynaColorProbe cam;
   cam.Ready(m_cam.Port(), 20);
@@ -278,11 +278,10 @@ TEST_F(DynaColorDriverTest, PtzOrdersAndTenNamedPresets) {
   cam.PanRight();
   cam.FocusFar();
   cam.ZoomStop();
-  EXPECT_EQ(targets(), (std::vector<std::string>{"/cgi-bin/com/ptz.cgi?continuouspantiltmove=-30,-30",
-                                                 "/cgi-bin/com/ptz.cgi?continuouspantiltmove=40,0",
-                                                 "/cgi-bin/com/ptz.cgi?autofocus=off",
-                                                 "/cgi-bin/com/ptz.cgi?rfocus=-100",
-                                                 "/cgi-bin/com/ptz.cgi?continuouszoommove=0"}));
+  EXPECT_EQ(targets(), (std::vector<std::string>{
+                           "/cgi-bin/com/ptz.cgi?continuouspantiltmove=-30,-30",
+                           "/cgi-bin/com/ptz.cgi?continuouspantiltmove=40,0", "/cgi-bin/com/ptz.cgi?autofocus=off",
+                           "/cgi-bin/com/ptz.cgi?rfocus=-100", "/cgi-bin/com/ptz.cgi?continuouszoommove=0"}));
 
   // Presets: sent from 1, named once the camera took them, kept by the store.
   m_cam.ClearLog();
@@ -429,8 +428,8 @@ TEST_F(DynaColorMonitorTest, StreamsTheSecondH264StreamWithMotionInputSubStreams
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   const size_t asked = camkittest::SettledCount([&] { return cam.Log().size(); });
   m_clock.Advance(60000);

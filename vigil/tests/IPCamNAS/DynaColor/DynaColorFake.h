@@ -76,8 +76,16 @@ class CDynaColorFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /cgi-bin/com/ptz.cgi?continuousfocusmove=0");
     Expect("GET /cgi-bin/com/ptz.cgi?autofocus=on");
     Expect("GET /cgi-bin/admin/param.cgi?action=update&Image.I0.Appearance.Resolution=*");
-    Expect("GET /cgi-bin/admin/param.cgi?action=list&group=Properties&group=Network&group=Input&group=Output&group=Audio&group=AudioSource&group=Image.I0.Appearance");
-    Expect("GET /cgi-bin/admin/param.cgi?action=list&group=Image.I0.Appearance&group=AudioSource&group=Properties.Image.Rotation&group=Audio&group=ImageSource.I0.Video&group=Image.I0.RateControl");
+    Expect(
+        "GET "
+        "/cgi-bin/admin/"
+        "param.cgi?action=list&group=Properties&group=Network&group=Input&group=Output&group=Audio&group=AudioSource&"
+        "group=Image.I0.Appearance");
+    Expect(
+        "GET "
+        "/cgi-bin/admin/"
+        "param.cgi?action=list&group=Image.I0.Appearance&group=AudioSource&group=Properties.Image.Rotation&group=Audio&"
+        "group=ImageSource.I0.Video&group=Image.I0.RateControl");
     Expect("GET /cgi-bin/com/ptz.cgi?continuouspantiltmove=#,#");
     Expect("GET /cgi-bin/admin/param.cgi?action=update&**");
     Expect("GET /cgi-bin/jpg/image.cgi?");

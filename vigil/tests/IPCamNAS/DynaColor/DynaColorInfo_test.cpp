@@ -67,9 +67,9 @@ TEST(DynaColorModels, TableTypesAndLookups) {
   struct TypeCase {
     const char* name;
     DynacolorModleTypeEnum type;
-  } types[] = {{"MP13DDNWD", Dynacolor_nZH06X}, {"ICS-20F", Dynacolor_nNV062}, {"ID-20", Dynacolor_nNV102},
-               {"ICS-13", Dynacolor_NH061},      {"GCI-H0503B", Dynacolor_HWWDR}, {"GCI-H0602B", Dynacolor_Vseries},
-               {"GCI-C0735P", Dynacolor_IPPTZ},  {"GCI-C07", DynaColor_ModelTypeError}};
+  } types[] = {{"MP13DDNWD", Dynacolor_nZH06X}, {"ICS-20F", Dynacolor_nNV062},        {"ID-20", Dynacolor_nNV102},
+               {"ICS-13", Dynacolor_NH061},     {"GCI-H0503B", Dynacolor_HWWDR},      {"GCI-H0602B", Dynacolor_Vseries},
+               {"GCI-C0735P", Dynacolor_IPPTZ}, {"GCI-C07", DynaColor_ModelTypeError}};
   for (const TypeCase& c : types) EXPECT_EQ(DynaColorGetModelType(c.name), c.type) << c.name;
   // Every row has a type.
   for (const LITE_MODEL_PARAM& row : sm_DynaColorModelParam) EXPECT_NE(DynaColorGetModelType(row.Name), -1) << row.Name;
@@ -138,8 +138,8 @@ TEST_F(DynaColorReaderTest, StatusLengthCredentialsAndRefusal) {
   const std::string auth = camkittest::Base64("admin:secret");
   // The camera's length decides the body.
   m_cam.Answer("/len", "HTTP/1.0 200 OK\r\nContent-length: 5\r\n\r\nHelloWorld");
-  ASSERT_TRUE(DynacolorHttpOperationRead("127.0.0.1", m_cam.Port(), auth.c_str(), "/len?a=1", buf, sizeof(buf), 1000,
-                                         timeout));
+  ASSERT_TRUE(
+      DynacolorHttpOperationRead("127.0.0.1", m_cam.Port(), auth.c_str(), "/len?a=1", buf, sizeof(buf), 1000, timeout));
   EXPECT_STREQ(buf, "Hello");
   EXPECT_FALSE(timeout);
   const FakeRequest r = m_cam.LogOf("/len").at(0);

@@ -45,7 +45,8 @@ TEST_F(DynaColorReceiversTest, IOPollerAsksEachPinAndReportsOnlyWholeTurns) {
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/io/input.cgi").at(1).query, "checkactive=2");
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/io/output.cgi").at(0).query, "checkactive=1");
   // The second input fails: nothing reported, the next turn 30 s later.
-  m_cam.SetFault("/cgi-bin/io/input.cgi", camkittest::FakeFault{0, 0, 0, -1, -1, 0, "HTTP/1.0 500 Error", -1, false, 2});
+  m_cam.SetFault("/cgi-bin/io/input.cgi",
+                 camkittest::FakeFault{0, 0, 0, -1, -1, 0, "HTTP/1.0 500 Error", -1, false, 2});
   clock.Advance(2001);
   ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/io/input.cgi", 3, 10000));
   clock.Advance(2001);
@@ -79,15 +80,13 @@ TEST(DynaColorMotion, LevelsSetTheThresholdThenReportChanges) {
     bool changed;
     BOOL state;
   } steps[] = {
-      {0x96, 1000, false, FALSE},  // the first message: threshold 200 - 150 = 50
-      {0x40, 1501, true, TRUE},    // 64 after more than 500 ms: motion
-      {0x20, 1900, false, TRUE},   // within 500 ms of the last evaluated: ignored
-      {0x20, 2002, true, FALSE},   // 32: off
-      {0x40, 2503, true, TRUE},
-      {0xff, 3004, true, FALSE},   // 255 is no motion and sets no threshold
-      {0xc8, 3100, false, FALSE},  // 200 sets the threshold 0 at any time
-      {0x01, 3601, true, TRUE},
-      {0x00, 4102, true, FALSE},
+      {0x96, 1000, false, FALSE},                             // the first message: threshold 200 - 150 = 50
+      {0x40, 1501, true, TRUE},                               // 64 after more than 500 ms: motion
+      {0x20, 1900, false, TRUE},                              // within 500 ms of the last evaluated: ignored
+      {0x20, 2002, true, FALSE},                              // 32: off
+      {0x40, 2503, true, TRUE},   {0xff, 3004, true, FALSE},  // 255 is no motion and sets no threshold
+      {0xc8, 3100, false, FALSE},                             // 200 sets the threshold 0 at any time
+      {0x01, 3601, true, TRUE},   {0x00, 4102, true, FALSE},
   };
   DynaColorMotionJudge judge;
   for (const Step& s : steps) {
@@ -131,8 +130,11 @@ TEST_F(DynaColorReceiversTest, SnapshotsArePacedBySize) {
     double rate;
     int length;
     DWORD period;
-  } paces[] = {{37500.0, 25000, 666}, {12500.0, 25000, 2000}, {37500.0, 2000, 100},
-               {12500.0, 2000, 160},  {37500.0, 1000000, 10000}};
+  } paces[] = {{37500.0, 25000, 666},
+               {12500.0, 25000, 2000},
+               {37500.0, 2000, 100},
+               {12500.0, 2000, 160},
+               {37500.0, 1000000, 10000}};
   for (const Pace& p : paces) EXPECT_EQ(CDynaColorSubStreamReceiver::PeriodFor(p.rate, p.length), p.period);
 
   m_cam.Picture("\xFF\xD8" + std::string(1998, 'p'));  // 2000 bytes: 10 and 6.25 a second
@@ -151,7 +153,8 @@ TEST_F(DynaColorReceiversTest, SnapshotsArePacedBySize) {
       20000));
   r.Disconnect();
   const FakeRequest q = m_cam.LogOf("/cgi-bin/jpg/image.cgi").at(0);
-  EXPECT_EQ(q.raw, "GET /cgi-bin/jpg/image.cgi? HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Basic " + auth + "\r\n\r\n");
+  EXPECT_EQ(q.raw,
+            "GET /cgi-bin/jpg/image.cgi? HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Basic " + auth + "\r\n\r\n");
   EXPECT_TRUE(r.Disconnect());
 }
 

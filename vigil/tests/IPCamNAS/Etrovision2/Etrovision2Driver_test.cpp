@@ -141,15 +141,15 @@ TEST_F(Etrovision2DriverTest, PacketTypingByCodecAndModel) {
     eCompressType type;
     std::string frame;
     PacketType expected;
-  } cases[] = {{COMPRESS_MPEG4, b0, kPACKET_TYPE_I},  {COMPRESS_MPEG4, b3, kPACKET_TYPE_I},
-               {COMPRESS_MPEG4, vo, kPACKET_TYPE_I},  {COMPRESS_MPEG4, b6, kPACKET_TYPE_P},
-               {COMPRESS_MJPEG, b6, kPACKET_TYPE_I},  {COMPRESS_H264, idr, kPACKET_TYPE_I},
+  } cases[] = {{COMPRESS_MPEG4, b0, kPACKET_TYPE_I},   {COMPRESS_MPEG4, b3, kPACKET_TYPE_I},
+               {COMPRESS_MPEG4, vo, kPACKET_TYPE_I},   {COMPRESS_MPEG4, b6, kPACKET_TYPE_P},
+               {COMPRESS_MJPEG, b6, kPACKET_TYPE_I},   {COMPRESS_H264, idr, kPACKET_TYPE_I},
                {COMPRESS_H264, slice, kPACKET_TYPE_P}, {COMPRESS_MXPEG, b0, kPACKET_TYPE_NONE}};
   for (const Case& c : cases) {
     driver.Ready(m_cam.Port(), 0, c.type);
     PacketType type = kPACKET_TYPE_NONE;
-    const BOOL typed =
-        driver.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()), static_cast<int>(c.frame.size()));
+    const BOOL typed = driver.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()),
+                                                 static_cast<int>(c.frame.size()));
     EXPECT_EQ(type, c.expected) << c.type;
     EXPECT_EQ(typed != FALSE, c.expected != kPACKET_TYPE_NONE);
   }
@@ -240,9 +240,10 @@ TEST_F(Etrovision2DriverTest, PresetNamesGoThroughThePtzFile) {
   driver.SetPreset(16, "far");
   driver.GoToPreset(16);
   driver.ClearPreset(200);
-  EXPECT_EQ(m_cam.Targets("/config/ptz_preset.cgi"),
-            (std::vector<std::string>{"/config/ptz_preset.cgi?name=2&act=add", "/config/ptz_preset.cgi?name=2&act=add",
-                                      "/config/ptz_preset.cgi?name=2&act=go", "/config/ptz_preset.cgi?name=2&act=del"}));
+  EXPECT_EQ(
+      m_cam.Targets("/config/ptz_preset.cgi"),
+      (std::vector<std::string>{"/config/ptz_preset.cgi?name=2&act=add", "/config/ptz_preset.cgi?name=2&act=add",
+                                "/config/ptz_preset.cgi?name=2&act=go", "/config/ptz_preset.cgi?name=2&act=del"}));
   EXPECT_STREQ(driver.GetPresetName(16), "");
   EXPECT_STREQ(driver.GetPresetName(-1), "");
   int count = 0;
@@ -257,22 +258,22 @@ TEST_F(Etrovision2DriverTest, PresetNamesGoThroughThePtzFile) {
 TEST_F(Etrovision2DriverTest, MotionReceiverJudgesWholeLinesOfEachRead) {
   // Each read is judged on its own: the next piece goes out once the
   // previous one was reported.
-  const std::vector<std::string> pieces = {"md1=on\r\n",           "keep_alive\r\n", "md1=on\r\n",
-                                           "md1=on keep_alive\r\n", "md1=o",            "n\r\n",
-                                           "md1=off\r\n"};
-  m_cam.Stream("/config/notify_stream.cgi", [pieces, this](const camkittest::FakeRequest&, camkittest::CFakeConn& conn) {
-    if (!conn.Send("HTTP/1.0 200 OK\r\n\r\n")) return;
-    for (const std::string& piece : pieces) {
-      const size_t seen = m_events.Count();
-      if (!conn.Send(piece)) return;
-      // Half a line is not judged: nothing to wait for.
-      if (piece.back() == '\n') WaitUntil([&] { return m_events.Count() > seen; }, 10000);
-      conn.Pause(20);
-    }
-    std::string ignored;
-    while (conn.RecvAvailable(&ignored, 64, 50) >= 0) {
-    }
-  });
+  const std::vector<std::string> pieces = {"md1=on\r\n", "keep_alive\r\n", "md1=on\r\n", "md1=on keep_alive\r\n",
+                                           "md1=o",      "n\r\n",          "md1=off\r\n"};
+  m_cam.Stream("/config/notify_stream.cgi",
+               [pieces, this](const camkittest::FakeRequest&, camkittest::CFakeConn& conn) {
+                 if (!conn.Send("HTTP/1.0 200 OK\r\n\r\n")) return;
+                 for (const std::string& piece : pieces) {
+                   const size_t seen = m_events.Count();
+                   if (!conn.Send(piece)) return;
+                   // Half a line is not judged: nothing to wait for.
+                   if (piece.back() == '\n') WaitUntil([&] { return m_events.Count() > seen; }, 10000);
+                   conn.Pause(20);
+                 }
+                 std::string ignored;
+                 while (conn.RecvAvailable(&ignored, 64, 50) >= 0) {
+                 }
+               });
   CCallbackRecorder::s_current = &m_events;
   CEtrovision2MDReceiver r;
   ASSERT_TRUE(r.Connect(0, "127.0.0.1", kAuth, m_cam.Port(), 1, CCallbackRecorder::Motion, 4));
@@ -298,7 +299,7 @@ TEST_F(Etrovision2DriverTest, IOPollerReadsOnAndOffOfEachPin) {
     size_t asserts;
   } cases[] = {
       {"in1=on\r\nin2=off\r\nout1=on\r\n", 2, 1, "dio:1/1", 0},
-      {"in1=1\r\nin2=on\r\n", 2, 0, "dio:2/0", 1},  // "1" is not "on"
+      {"in1=1\r\nin2=on\r\n", 2, 0, "dio:2/0", 1},                // "1" is not "on"
       {"in2=on\r\nout1=off\r\nout2=on\r\n", 1, 2, "dio:0/2", 1},  // input 1 missing
   };
   for (const Case& c : cases) {

@@ -58,9 +58,10 @@ TEST_F(Etrovision2MonitorTest, H264WithInputsMotionSupervisionAndNoThreadLeft) {
   // The device serves its stream at the root.
   rtspgst::GstServer server("basic", 60, "/h264", "admin", "secret", {"--alias", "=/h264"});
   ASSERT_TRUE(server.WaitReady());
-  m_cam.Settings("resolution=720x480\r\nbitrate=2000\r\ncodec=H264\r\nframerate=30\r\nformat=RTP\r\nmulticast_port=5000"
-                 "\r\nport=" +
-                 std::to_string(server.Port()) + "\r\n");
+  m_cam.Settings(
+      "resolution=720x480\r\nbitrate=2000\r\ncodec=H264\r\nframerate=30\r\nformat=RTP\r\nmulticast_port=5000"
+      "\r\nport=" +
+      std::to_string(server.Port()) + "\r\n");
   m_cam.IoText("in1=off\r\nin2=on\r\nout1=on\r\n");
   m_cam.NotifyChunks({"md1=on\r\n"}, 0);
   LITE_CONNECT_PARAM p =
@@ -84,8 +85,8 @@ TEST_F(Etrovision2MonitorTest, H264WithInputsMotionSupervisionAndNoThreadLeft) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the device's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
 
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   ASSERT_TRUE(m_harness.Barrier(0));

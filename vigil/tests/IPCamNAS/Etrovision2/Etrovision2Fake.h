@@ -35,9 +35,8 @@ class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
  public:
   CEtrovision2FakeCamera() {
     Answer("/common/info.cgi", [this](const FakeRequest&) { return Ok(Text(m_info)); });
-    Answer("/config/video.cgi", [this](const FakeRequest& r) {
-      return r.query == "profileid=1" ? Ok(Text(m_settings)) : Ok("OK\r\n");
-    });
+    Answer("/config/video.cgi",
+           [this](const FakeRequest& r) { return r.query == "profileid=1" ? Ok(Text(m_settings)) : Ok("OK\r\n"); });
     Answer("/config/io.cgi", [this](const FakeRequest& r) { return r.query.empty() ? Ok(Text(m_io)) : Ok("OK\r\n"); });
     for (const char* page : {"/config/ptz_move_cont.cgi", "/config//ptz_move_cont.cgi", "/config/focus_cont.cgi",
                              "/config/ptz_preset.cgi"}) {
@@ -49,7 +48,11 @@ class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
     Expect("GET /config/video.cgi?profileid=1");
     Expect("GET /config/notify_stream.cgi");
     Expect("GET /config/io.cgi");
-    Expect("GET /config/video.cgi?profileid=#&resolution=*&bitrate=**&framerate=*&goplength=*&format=*&multicast=*&multicast_addr=*&multicast_port=*&port=**");
+    Expect(
+        "GET "
+        "/config/"
+        "video.cgi?profileid=#&resolution=*&bitrate=**&framerate=*&goplength=*&format=*&multicast=*&multicast_addr=*&"
+        "multicast_port=*&port=**");
     Expect("GET /config/ptz_preset.cgi?name=#&act=go");
     Expect("GET /config/ptz_preset.cgi?name=#&act=del");
     Expect("GET /config/ptz_preset.cgi?name=#&act=add");

@@ -63,8 +63,8 @@ class Etrovision2InfoTest : public ::testing::Test {
 TEST_F(Etrovision2InfoTest, ShippedTableKnowsNoModelDetectsNothingAndRefusesToConnect) {
   const std::string longName(31, 'T');
   int di = -7, dout = -7;
-  for (const std::string& name : {std::string("TV-201-1"), std::string("TV-202-1"), std::string("TV"),
-                                  std::string(), longName}) {
+  for (const std::string& name :
+       {std::string("TV-201-1"), std::string("TV-202-1"), std::string("TV"), std::string(), longName}) {
     di = dout = -7;
     EXPECT_FALSE(Etrovision2GetIOInfo(name.c_str(), di, dout)) << name;
     EXPECT_EQ(di * 10 + dout, -77);
@@ -134,7 +134,8 @@ TEST_F(Etrovision2InfoTest, TestRowsAnswerLookupsAndDetection) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{80, "http://10.0.0.9/"}, {0, "http://10.0.0.9/"}, {-1, "http://10.0.0.9/"}, {8080, "http://10.0.0.9:8080/"}};
+  } urls[] = {
+      {80, "http://10.0.0.9/"}, {0, "http://10.0.0.9/"}, {-1, "http://10.0.0.9/"}, {8080, "http://10.0.0.9:8080/"}};
   for (const UrlCase& u : urls) {
     LITE_CONNECT_PARAM p = Record("TV-2");
     strcpy(p.HostIP, "10.0.0.9");
@@ -166,7 +167,8 @@ TEST_F(Etrovision2InfoTest, TestRowsAnswerLookupsAndDetection) {
       EXPECT_EQ(p.Protocol, LITE_PROTOCOL_UDP);
     }
   }
-  EXPECT_EQ(m_cam.LogOf("/common/info.cgi").at(0).Header("Authorization"), "Basic " + camkittest::Base64("admin:secret"));
+  EXPECT_EQ(m_cam.LogOf("/common/info.cgi").at(0).Header("Authorization"),
+            "Basic " + camkittest::Base64("admin:secret"));
 
   // A camera that is not there stops the registry's detection.
   const int port = m_cam.Port();
@@ -186,8 +188,8 @@ TEST_F(Etrovision2InfoTest, ReadingSettingsOffersTheStandardsListsAndTheQualityK
     const char* quality;
     int format;
   } cases[] = {
-      {"resolution=352x240\r\nbitrate=2000\r\nquality=3\r\ncodec=MJPEG\r\nframerate=15\r\n",
-       "720x480;352x240;176x120", "1;5;10;15;20;25;30", "Excellent;Good;Normal;Poor;Lowest", "3", COMPRESS_MJPEG},
+      {"resolution=352x240\r\nbitrate=2000\r\nquality=3\r\ncodec=MJPEG\r\nframerate=15\r\n", "720x480;352x240;176x120",
+       "1;5;10;15;20;25;30", "Excellent;Good;Normal;Poor;Lowest", "3", COMPRESS_MJPEG},
       {"resolution=352x288\r\nbitrate=750\r\ncodec=H264\r\nframerate=25\r\n", "720x576;352x288;176x144",
        "1;5;10;15;20;25", "4Mbps;3Mbps;2Mbps;1.5Mbps;1Mbps;750Kbps;500Kbps;384Kbps;256Kbps;128Kbps;64Kbps", "750",
        COMPRESS_H264},
@@ -286,9 +288,10 @@ TEST_F(Etrovision2InfoTest, WritingSettingsSendsOneOrder) {
   v.FramerateValue = "25";
   v.QualityValue = "1500";
   ASSERT_TRUE(Etrovision2SetVideoParam(&p, &v));
-  EXPECT_EQ(Order(),
-            "/config/video.cgi?profileid=1&resolution=720x576&bitrate=1500&codec=H264&framerate=25&goplength=&format=RTP"
-            "&multicast=&multicast_addr=239.1.1.1&multicast_port=&port=554");
+  EXPECT_EQ(
+      Order(),
+      "/config/video.cgi?profileid=1&resolution=720x576&bitrate=1500&codec=H264&framerate=25&goplength=&format=RTP"
+      "&multicast=&multicast_addr=239.1.1.1&multicast_port=&port=554");
 
   // Values are made safe for the query; an order past 511 characters is not
   // sent.

@@ -145,8 +145,8 @@ TEST_F(GemtekDriverTest, ConnectPicksTheStreamAddressAndCodec) {
   struct Case {
     const char* model;
     LITE_PROTOCOL protocol;
-    bool toRecorder;    // the recorder got the DESCRIBE
-    bool tunnelled;     // a tunnel request went to the web port
+    bool toRecorder;  // the recorder got the DESCRIBE
+    bool tunnelled;   // a tunnel request went to the web port
   } cases[] = {{"FB-100A", LITE_PROTOCOL_TCP, true, false},
                {"WFB-100A", LITE_PROTOCOL_UDP, true, false},
                {"FB-100A", LITE_PROTOCOL_HTTP, false, true},
@@ -363,8 +363,8 @@ TEST_F(GemtekMonitorTest, StreamsOverRtspWithBothSubStreamTransportsInputAndReco
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0 && LivePackets(kLiveSourceQCIF, 0) > 0; },
-                        20000));
+  EXPECT_TRUE(
+      WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 0 && LivePackets(kLiveSourceQCIF, 0) > 0; }, 20000));
   const std::vector<std::string> posts = m_cam.Posts();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].substr(0, 60), "action=update&index=2&video.format.codecType=MJPEG&video.for");
@@ -385,8 +385,8 @@ TEST_F(GemtekMonitorTest, StreamsOverRtspWithBothSubStreamTransportsInputAndReco
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   // Destroyed: the poller and both clients are gone.
   const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });

@@ -36,13 +36,14 @@ class CGemtekFakeCamera : public camkittest::CFakeCamera {
     Answer("/cgi-bin/channels.cgi", [this](const FakeRequest& r) {
       if (r.method == "POST") return camkittest::HttpAnswer(200, "OK", "OK\r\n");
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (r.query == "action=get") return camkittest::HttpAnswer(200, "OK", m_pages["/cgi-bin/channels.cgi?action=get"]);
+      if (r.query == "action=get")
+        return camkittest::HttpAnswer(200, "OK", m_pages["/cgi-bin/channels.cgi?action=get"]);
       std::string body;
       for (const auto& kv : m_channel) body += kv.first + "=" + kv.second + "\r\n";
       return camkittest::HttpAnswer(200, "OK", body);
     });
-    for (const char* path : {"/cgi-bin/system.cgi", "/cgi-bin/capability.cgi", "/cgi-bin/rtsp.cgi",
-                             "/cgi-bin/gpio.cgi"}) {
+    for (const char* path :
+         {"/cgi-bin/system.cgi", "/cgi-bin/capability.cgi", "/cgi-bin/rtsp.cgi", "/cgi-bin/gpio.cgi"}) {
       const std::string p = path;
       Answer(p, [this, p](const FakeRequest&) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,8 +58,10 @@ class CGemtekFakeCamera : public camkittest::CFakeCamera {
     const std::string kUpdate =
         "action=update&index={1|2}&video.format.codecType={H264|MJPEG|MPEG4}&video.format.resolutionWidth=*&"
         "video.format.resolutionHeight=*&video.format.frameRate=*&";
-    Expect("POST /cgi-bin/channels.cgi", {}, kUpdate + "video.format.quality=*&audio.enabled={0|1}&video.format.constantBitrate=0");
-    Expect("POST /cgi-bin/channels.cgi", {}, kUpdate + "video.format.bitrateInKbps=*&audio.enabled={0|1}&video.format.constantBitrate=1");
+    Expect("POST /cgi-bin/channels.cgi", {},
+           kUpdate + "video.format.quality=*&audio.enabled={0|1}&video.format.constantBitrate=0");
+    Expect("POST /cgi-bin/channels.cgi", {},
+           kUpdate + "video.format.bitrateInKbps=*&audio.enabled={0|1}&video.format.constantBitrate=1");
   }
   ~CGemtekFakeCamera() override { Stop(); }
 

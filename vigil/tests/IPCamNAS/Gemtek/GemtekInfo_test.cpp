@@ -70,8 +70,8 @@ TEST(GemtekModels, TableAndLookups) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{80, "http://10.0.0.9"}, {0, "http://10.0.0.9"}, {-3, "http://10.0.0.9"},
-              {8080, "http://10.0.0.9:8080/"}};
+  } urls[] = {
+      {80, "http://10.0.0.9"}, {0, "http://10.0.0.9"}, {-3, "http://10.0.0.9"}, {8080, "http://10.0.0.9:8080/"}};
   for (const UrlCase& c : urls) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("D1", c.port, LITE_MANUFACTORER_GEMTEK);
     strcpy(p.HostIP, "10.0.0.9");
@@ -114,8 +114,7 @@ class GemtekParsers : public ::testing::Test {
 };
 
 TEST_F(GemtekParsers, ValuesByParser) {
-  const char reply[] =
-      "name = 'front door'\r\nport=8554;x\r\nlist=\"1,2,3\" tail\r\nsize='640,400'\r\nbad==7\r\nlast=";
+  const char reply[] = "name = 'front door'\r\nport=8554;x\r\nlist=\"1,2,3\" tail\r\nsize='640,400'\r\nbad==7\r\nlast=";
   char out[32];
   struct Case {
     BOOL (*parse)(const char*, const char*, char*, int);
@@ -123,12 +122,9 @@ TEST_F(GemtekParsers, ValuesByParser) {
     BOOL ok;
     const char* value;
   } cases[] = {
-      {GemtekGetOptionsAsString, "name", TRUE, "front door"},
-      {GemtekGetOptionsAsString, "port", TRUE, "8554;x"},
-      {GemtekGetOptionsAsString, "missing", FALSE, "kept"},
-      {GemtekGetOptionsAsString2, "list=", TRUE, "1,2,3"},
-      {GemtekGetOptionsAsString3, "list=", TRUE, "1"},
-      {GemtekGetOptionsAsString2, "name", TRUE, "="},
+      {GemtekGetOptionsAsString, "name", TRUE, "front door"}, {GemtekGetOptionsAsString, "port", TRUE, "8554;x"},
+      {GemtekGetOptionsAsString, "missing", FALSE, "kept"},   {GemtekGetOptionsAsString2, "list=", TRUE, "1,2,3"},
+      {GemtekGetOptionsAsString3, "list=", TRUE, "1"},        {GemtekGetOptionsAsString2, "name", TRUE, "="},
       {GemtekGetOptionsAsString2, "last=", TRUE, ""},
   };
   for (const Case& c : cases) {
@@ -140,7 +136,7 @@ TEST_F(GemtekParsers, ValuesByParser) {
   EXPECT_TRUE(GemtekGetOptionsAsInt(reply, "port", n));
   EXPECT_EQ(n, 8554);
   n = -1;
-  EXPECT_FALSE(GemtekGetOptionsAsInt(reply, "bad", n));  // one '=' only
+  EXPECT_FALSE(GemtekGetOptionsAsInt(reply, "bad", n));   // one '=' only
   EXPECT_FALSE(GemtekGetOptionsAsInt(reply, "name", n));  // not a number
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(GetOptionsAsInt2(reply, "size", n, m));
@@ -244,13 +240,14 @@ TEST_F(GemtekCameraTest, ReadsTheSettings) {
 }
 
 TEST_F(GemtekCameraTest, FrameRatesByBrandFirmwareAndCodec) {
-  m_cam.Page("/cgi-bin/capability.cgi", "MPEG4frameRate=1,2,3,5,10,15\r\nMJPEGframeRate=1,2,3,4,5,6,7,8,9,10,11,12,"
-                                        "13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30\r\n");
+  m_cam.Page("/cgi-bin/capability.cgi",
+             "MPEG4frameRate=1,2,3,5,10,15\r\nMJPEGframeRate=1,2,3,4,5,6,7,8,9,10,11,12,"
+             "13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30\r\n");
   struct Case {
     const char* codec;
     const char* firmware;
-    bool asked;        // the capability page was asked
-    const char* plain;  // the plain value list ("" when Ext)
+    bool asked;           // the capability page was asked
+    const char* plain;    // the plain value list ("" when Ext)
     const char* ext1280;  // the "1280x800" Ext values ("" when plain)
   } cases[] = {
       {"H264", "v3.0.5", true, "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30", ""},

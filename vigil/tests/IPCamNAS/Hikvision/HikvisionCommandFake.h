@@ -138,17 +138,11 @@ class CHikvisionCommandDevice {
         config.byAlarmInHandle = m_handled.count(input) ? m_handled[input] : 0;
         return Reply(result, Bytes(config));
       }
-      case HIK_CMD_GET_PICCFG:
-        return Reply(result, std::string(sizeof(INTER_PICCFG), '\0'));
-      case HIK_CMD_GET_COMPRESSION:
-        return Reply(result, std::string(sizeof(INTER_COMPRESSION), '\0'));
-      case HIK_CMD_GET_NETCFG:
-        return Reply(result, std::string(sizeof(INTER_NETCFG), '\0'));
-      case HIK_CMD_START_TALK:
-        *talk = result == 1;
-        return Reply(result, "");
-      default:
-        return Reply(result, "");
+      case HIK_CMD_GET_PICCFG: return Reply(result, std::string(sizeof(INTER_PICCFG), '\0'));
+      case HIK_CMD_GET_COMPRESSION: return Reply(result, std::string(sizeof(INTER_COMPRESSION), '\0'));
+      case HIK_CMD_GET_NETCFG: return Reply(result, std::string(sizeof(INTER_NETCFG), '\0'));
+      case HIK_CMD_START_TALK: *talk = result == 1; return Reply(result, "");
+      default: return Reply(result, "");
     }
   }
 

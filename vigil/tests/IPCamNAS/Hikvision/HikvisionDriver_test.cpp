@@ -77,8 +77,8 @@ class HikvisionWorkerTest : public ::testing::Test {
 TEST_F(HikvisionWorkerTest, MotionReportsChangesAndEndsWithItsStream) {
   m_cam.Events({VmdEvent("inactive"), VmdEvent("active"), VmdEvent("active")});
   CHikvisionMDReceiver md;
-  ASSERT_TRUE(md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3,
-                         "YWRtaW46c2VjcmV0"));
+  ASSERT_TRUE(
+      md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3, "YWRtaW46c2VjcmV0"));
   EXPECT_FALSE(md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3, ""));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -87,8 +87,9 @@ TEST_F(HikvisionWorkerTest, MotionReportsChangesAndEndsWithItsStream) {
   EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:1", "motion:0"}));
   const std::vector<FakeRequest> log = m_cam.LogOf("/Event/notification/alertStream");
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].raw, "GET /Event/notification/alertStream HTTP/1.1\r\nConnection: Keep-Alive\r\n"
-                        "Authorization: Basic YWRtaW46c2VjcmV0\r\n\r\n");
+  EXPECT_EQ(log[0].raw,
+            "GET /Event/notification/alertStream HTTP/1.1\r\nConnection: Keep-Alive\r\n"
+            "Authorization: Basic YWRtaW46c2VjcmV0\r\n\r\n");
 
   // An event split between two reads is joined; a lost stream is opened again.
   m_events.Clear();
@@ -99,8 +100,8 @@ TEST_F(HikvisionWorkerTest, MotionReportsChangesAndEndsWithItsStream) {
   closes.times = 1;
   m_cam.SetFault("/Event/notification/alertStream", closes);
   m_cam.ClearLog();
-  ASSERT_TRUE(md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3,
-                         "YWRtaW46c2VjcmV0"));
+  ASSERT_TRUE(
+      md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3, "YWRtaW46c2VjcmV0"));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 1; }));
   md.Disconnect();
   EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:1", "motion:0"}));
@@ -116,8 +117,8 @@ TEST_F(HikvisionWorkerTest, MotionReportsChangesAndEndsWithItsStream) {
 TEST_F(HikvisionWorkerTest, MotionJudgesEveryEventOfOneRead) {
   m_cam.Events({VmdEvent("active") + VmdEvent("inactive") + VmdEvent("active")});
   CHikvisionMDReceiver md;
-  ASSERT_TRUE(md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3,
-                         "YWRtaW46c2VjcmV0"));
+  ASSERT_TRUE(
+      md.Connect(5, "127.0.0.1", "admin", "secret", m_cam.Port(), 1, CCallbackRecorder::Motion, 3, "YWRtaW46c2VjcmV0"));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 3; })) << m_events.Count();
   md.Disconnect();
   EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:1", "motion:0", "motion:1", "motion:0"}));
@@ -265,7 +266,8 @@ TEST_F(HikvisionWorkerTest, PacketTyping) {
 
 TEST_F(HikvisionWorkerTest, ConnectBuildsTheStreamAddress) {
   CRtspRecorder rtsp(0);
-  m_cam.Set("/Streaming/channels/1/capabilities", Capabilities("H.264", "CBR", "8000", "2500", std::to_string(rtsp.Port())));
+  m_cam.Set("/Streaming/channels/1/capabilities",
+            Capabilities("H.264", "CBR", "8000", "2500", std::to_string(rtsp.Port())));
   LITE_CONNECT_PARAM p = Record("DS-2CD7153-E", 4);
   strcpy(p.Password, "se:cret@");
   m_cam.RequireBasic("admin", p.Password);

@@ -27,9 +27,10 @@ inline std::string Root(const std::string& element) {
 // A device-information document: new firmware names its model, old its
 // serial number.
 inline std::string DeviceInfo(const std::string& date, const std::string& model, const std::string& serial) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Root("DeviceInfo") + "\n<deviceName>IP CAMERA</deviceName>\n" +
-         (model.empty() ? "" : "<model>" + model + "</model>\n") + "<serialNumber>" + serial + "</serialNumber>\n" +
-         "<firmwareReleasedDate type=\"date\">" + date + "</firmwareReleasedDate>\n</DeviceInfo>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Root("DeviceInfo") +
+         "\n<deviceName>IP CAMERA</deviceName>\n" + (model.empty() ? "" : "<model>" + model + "</model>\n") +
+         "<serialNumber>" + serial + "</serialNumber>\n" + "<firmwareReleasedDate type=\"date\">" + date +
+         "</firmwareReleasedDate>\n</DeviceInfo>\n";
 }
 
 // A capability document of the newer firmware, H.264 by default.
@@ -44,8 +45,9 @@ inline std::string Capabilities(const std::string& codec = "H.264", const std::s
          control + "</videoQualityControlType>\n<constantBitRate min=\"32\" max=\"" + maxBitRate +
          "\">1000</constantBitRate>\n<fixedQuality opt=\"1,20,40,60,80,100\">60</fixedQuality>\n"
          "<maxFrameRate opt=\"2500,2200,2000,1800,1600,1500,1200,1000,800,600,400,200,100,50,25,12,6\">" +
-         rate + "</maxFrameRate>\n</Video>\n<Audio><enabled opt=\"true,false\">true</enabled></Audio>\n"
-                "</StreamingChannel>\n";
+         rate +
+         "</maxFrameRate>\n</Video>\n<Audio><enabled opt=\"true,false\">true</enabled></Audio>\n"
+         "</StreamingChannel>\n";
 }
 
 // The camera's own channel document.
@@ -61,10 +63,11 @@ inline std::string Channel() {
 }
 
 inline std::string PtzChannel() {
-  return Root("PTZChannel") + "\n<id>1</id>\n<PresetIDList>\n<PresetID><id>1</id><enabled>false</enabled></PresetID>\n"
-                              "<PresetID><id>2</id><enabled>true</enabled></PresetID>\n"
-                              "<PresetID><id>3</id><enabled>false</enabled></PresetID>\n</PresetIDList>\n"
-                              "</PTZChannel>\n";
+  return Root("PTZChannel") +
+         "\n<id>1</id>\n<PresetIDList>\n<PresetID><id>1</id><enabled>false</enabled></PresetID>\n"
+         "<PresetID><id>2</id><enabled>true</enabled></PresetID>\n"
+         "<PresetID><id>3</id><enabled>false</enabled></PresetID>\n</PresetIDList>\n"
+         "</PTZChannel>\n";
 }
 
 class CHikvisionFakeCamera : public camkittest::CFakeCamera {
@@ -95,12 +98,14 @@ class CHikvisionFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /{System/deviceInfo|Streaming/channels/1/capabilities|Streaming/channels/1|PTZ/channels/1|IO/status}");
     Expect("GET /Event/notification/alertStream");
     Expect("PUT /{Streaming/channels/1|PTZ/channels/1}", {"Content-Type: application/xml*"}, "<**");
-    Expect("PUT /PTZ/channels/1/PTZControl?command={PAN_LEFT|PAN_RIGHT|TILT_UP|TILT_DOWN|UP_LEFT|UP_RIGHT|DOWN_LEFT|"
-           "DOWN_RIGHT|ZOOM_IN|ZOOM_OUT|FOCUS_NEAR|FOCUS_FAR}&mode={start|stop}");
+    Expect(
+        "PUT /PTZ/channels/1/PTZControl?command={PAN_LEFT|PAN_RIGHT|TILT_UP|TILT_DOWN|UP_LEFT|UP_RIGHT|DOWN_LEFT|"
+        "DOWN_RIGHT|ZOOM_IN|ZOOM_OUT|FOCUS_NEAR|FOCUS_FAR}&mode={start|stop}");
     Expect("PUT /PTZ/channels/1/PTZControl?command={SET_PRESET|CLE_PRESET|GOTO_PRESET}&presetNo=#");
-    Expect("PUT /IO/outputs/#/trigger", {"Content-Type: application/xml*"},
-           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"**\">\n<outputState>{high|low}</outputState>\n"
-           "<pulseDuration>5000</pulseDuration>\n</IOPortData>");
+    Expect(
+        "PUT /IO/outputs/#/trigger", {"Content-Type: application/xml*"},
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<IOPortData xmlns=\"**\">\n<outputState>{high|low}</outputState>\n"
+        "<pulseDuration>5000</pulseDuration>\n</IOPortData>");
     Stream("/Event/notification/alertStream", [this](const FakeRequest&, camkittest::CFakeConn& conn) {
       std::vector<std::string> events;
       int gap = 0;

@@ -18,8 +18,9 @@ namespace {
 
 TEST(HikvisionText, Readers) {
   QvString v = "kept";
-  const char doc[] = "<a><firmwareReleasedDate type=\"date\">100515</firmwareReleasedDate>"
-                     "<videoCodecType opt=\"MJPEG, MPEG4,H.264\">H.264</videoCodecType></a>";
+  const char doc[] =
+      "<a><firmwareReleasedDate type=\"date\">100515</firmwareReleasedDate>"
+      "<videoCodecType opt=\"MJPEG, MPEG4,H.264\">H.264</videoCodecType></a>";
   EXPECT_TRUE(HikvisionGetOptionsAsString(doc, "<firmwareReleasedDate", v));
   EXPECT_EQ(v, "100515");
   v = "kept";
@@ -35,8 +36,9 @@ TEST(HikvisionText, Readers) {
   EXPECT_FALSE(HikvisionGetOptionsAsString(open.c_str(), "<x", v));
   EXPECT_FALSE(HikvisionGetOptionsAsStringList(("<y opt=\"" + std::string(1200, 'b')).c_str(), "<y opt=\"", v));
 
-  const char presets[] = "<PresetIDList><PresetID><id>1</id><enabled>true</enabled></PresetID>"
-                         "<PresetID><id>3</id><enabled>false</enabled></PresetID></PresetIDList>";
+  const char presets[] =
+      "<PresetIDList><PresetID><id>1</id><enabled>true</enabled></PresetID>"
+      "<PresetID><id>3</id><enabled>false</enabled></PresetID></PresetIDList>";
   int state = -1;
   EXPECT_TRUE(HikvisionPresetParsing(presets, 1, state));
   EXPECT_EQ(state, 1);
@@ -181,15 +183,15 @@ TEST(HikvisionModels, EveryRowHoldsItsPublishedValues) {
   };
   const int differRows[] = {0, 1, 2, 48, 49, 50, 51, 52, 53, 54, 55, 56};
   const char* const names[57] = {
-      "DS-2CD852MF-E",  "DS-6101HFI-IP",  "DS-2CD862MF-E",  "DS-2CD802PF",    "DS-2CD802NF",     "DS-2CD802PF-E",
-      "DS-2CD802NF-E",  "DS-2CD802PF-W",  "DS-2CD802NF-W",  "DS-2CD802P-IR1", "DS-2CD802N-IR1",  "DS-2CD802P-IR3",
-      "DS-2CD802N-IR3", "DS-2CD802P-IR5", "DS-2CD802N-IR5", "DS-2CD812PF",    "DS-2CD812NF",     "DS-2CD812PF-E",
-      "DS-2CD812NF-E",  "DS-2CD812PF-W",  "DS-2CD812NF-W",  "DS-2CD812P-IR1", "DS-2CD812N-IR1",  "DS-2CD812P-IR3",
-      "DS-2CD812N-IR3", "DS-2CD812P-IR5", "DS-2CD812N-IR5", "DS-2CD832F",     "DS-2CD832F-E",    "DS-2CD892PF",
-      "DS-2CD892NF",    "DS-2CD892PF-E",  "DS-2CD892NF-E",  "DS-2CD892PF-W",  "DS-2CD892NF-W",   "DS-2CD892P-IR1",
-      "DS-2CD892N-IR1", "DS-2CD892P-IR3", "DS-2CD892N-IR3", "DS-2CD892P-IR5", "DS-2CD892N-IR5",  "DS-2CD702PF-E",
-      "DS-2CD702NF-E",  "DS-2CD712PF-E",  "DS-2CD712NF-E",  "DS-2CD732F-E",   "DS-2CD792PF-E",   "DS-2CD792NF-E",
-      "DS-2CD752MF-E",  "DS-2CD752MF-FB", "DS-2CD762MF-FB", "DS-2CD7133-E",   "DS-2CD7153-E",    "DS-2CD733F-E",
+      "DS-2CD852MF-E",  "DS-6101HFI-IP",   "DS-2CD862MF-E",  "DS-2CD802PF",    "DS-2CD802NF",    "DS-2CD802PF-E",
+      "DS-2CD802NF-E",  "DS-2CD802PF-W",   "DS-2CD802NF-W",  "DS-2CD802P-IR1", "DS-2CD802N-IR1", "DS-2CD802P-IR3",
+      "DS-2CD802N-IR3", "DS-2CD802P-IR5",  "DS-2CD802N-IR5", "DS-2CD812PF",    "DS-2CD812NF",    "DS-2CD812PF-E",
+      "DS-2CD812NF-E",  "DS-2CD812PF-W",   "DS-2CD812NF-W",  "DS-2CD812P-IR1", "DS-2CD812N-IR1", "DS-2CD812P-IR3",
+      "DS-2CD812N-IR3", "DS-2CD812P-IR5",  "DS-2CD812N-IR5", "DS-2CD832F",     "DS-2CD832F-E",   "DS-2CD892PF",
+      "DS-2CD892NF",    "DS-2CD892PF-E",   "DS-2CD892NF-E",  "DS-2CD892PF-W",  "DS-2CD892NF-W",  "DS-2CD892P-IR1",
+      "DS-2CD892N-IR1", "DS-2CD892P-IR3",  "DS-2CD892N-IR3", "DS-2CD892P-IR5", "DS-2CD892N-IR5", "DS-2CD702PF-E",
+      "DS-2CD702NF-E",  "DS-2CD712PF-E",   "DS-2CD712NF-E",  "DS-2CD732F-E",   "DS-2CD792PF-E",  "DS-2CD792NF-E",
+      "DS-2CD752MF-E",  "DS-2CD752MF-FB",  "DS-2CD762MF-FB", "DS-2CD7133-E",   "DS-2CD7153-E",   "DS-2CD733F-E",
       "DS-2CD753F-E",   "DS-2CD793PFWD-E", "DS-2CD863PF-E",
   };
   ASSERT_EQ(CHikvisionIPCam::GetModelCount(), 57);
@@ -222,8 +224,8 @@ TEST(HikvisionModels, EveryRowHoldsItsPublishedValues) {
 class HikvisionCameraTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record(const char* model = "DS-2CD802PF-E", long id = 0) {
-    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_HIKVISION,
-                                                      LITE_PROTOCOL_TCP);
+    LITE_CONNECT_PARAM p =
+        camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_HIKVISION, LITE_PROTOCOL_TCP);
     p.Brand = LITE_BRAND_HIKVISION;
     p.ID = id;
     return p;
@@ -239,11 +241,11 @@ TEST_F(HikvisionCameraTest, DetectsNewAndOldFirmware) {
     std::string date, model, serial;
     const char* expected;  // null: not detected
   } cases[] = {
-      {"100515", "DS-2CD802PF-E", "x", "DS-2CD802PF-E"},    // the longest contained name
+      {"100515", "DS-2CD802PF-E", "x", "DS-2CD802PF-E"},                 // the longest contained name
       {"100514", "DS-2CD852MF-E", "DS2CD802PF20100101", "DS-2CD802PF"},  // old: the serial number
-      {"", "", "DS-2CD7153-E0120100101", "DS-2CD7153-E"},  // no date, a serial without "DS2"
-      {"100515", "", "DS-2CD802PF", nullptr},              // new firmware without its model
-      {"100514", "", "DS2XX", nullptr},                    // no row matches
+      {"", "", "DS-2CD7153-E0120100101", "DS-2CD7153-E"},                // no date, a serial without "DS2"
+      {"100515", "", "DS-2CD802PF", nullptr},                            // new firmware without its model
+      {"100514", "", "DS2XX", nullptr},                                  // no row matches
   };
   for (const Case& c : cases) {
     m_cam.Set("/System/deviceInfo", DeviceInfo(c.date, c.model, c.serial));
@@ -412,7 +414,8 @@ TEST_F(HikvisionCameraTest, ChannelDocumentsThatCannotBeEditedAreNotSent) {
   m_cam.ClearLog();
   // Only the PUT is refused: the GETs before it go first.
   m_cam.Answer("/Streaming/channels/1", [](const FakeRequest& r) {
-    return r.method == "PUT" ? camkittest::HttpAnswer(403, "Forbidden", "") : camkittest::HttpAnswer(200, "OK", Channel());
+    return r.method == "PUT" ? camkittest::HttpAnswer(403, "Forbidden", "")
+                             : camkittest::HttpAnswer(200, "OK", Channel());
   });
   EXPECT_FALSE(HikvisionSetVideoParam(&p, &video));
   CAMERA_VIDEO_PARAM stored;

@@ -65,11 +65,11 @@ TEST_F(HitronDriverTest, TypesFramesAndAudio) {
     bool ok;
     PacketType type;
   } audio[] = {
-      {8, 12000, true, kPACKET_TYPE_12KPCM_08_1CH},     {16, 12000, true, kPACKET_TYPE_12KPCM_16_1CH_B},
-      {8, 24000, true, kPACKET_TYPE_24KPCM_08_1CH},     {16, 24000, true, kPACKET_TYPE_24KPCM_16_1CH_B},
-      {8, 48000, true, kPACKET_TYPE_48KPCM_08_1CH},     {16, 48000, true, kPAKCET_TYPE_48KPCM_16_1CH_B},
-      {16, 16000, false, kPACKET_TYPE_AG711},           // refused, the caller's type kept
-      {0, 24000, true, kPACKET_TYPE_AG711},             // no known width: the caller's type
+      {8, 12000, true, kPACKET_TYPE_12KPCM_08_1CH}, {16, 12000, true, kPACKET_TYPE_12KPCM_16_1CH_B},
+      {8, 24000, true, kPACKET_TYPE_24KPCM_08_1CH}, {16, 24000, true, kPACKET_TYPE_24KPCM_16_1CH_B},
+      {8, 48000, true, kPACKET_TYPE_48KPCM_08_1CH}, {16, 48000, true, kPAKCET_TYPE_48KPCM_16_1CH_B},
+      {16, 16000, false, kPACKET_TYPE_AG711},  // refused, the caller's type kept
+      {0, 24000, true, kPACKET_TYPE_AG711},    // no known width: the caller's type
   };
   for (const Audio& a : audio) {
     CHitronProbe cam;
@@ -307,8 +307,8 @@ TEST_F(HitronMonitorTest, StreamsDirectlyAndThroughTheTunnelAndReconnects) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
   const size_t asked = camkittest::SettledCount([&] { return m_cam.Log().size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

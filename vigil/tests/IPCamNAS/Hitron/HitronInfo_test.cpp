@@ -57,8 +57,8 @@ TEST(HitronModels, TableAndLookups) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{80, "http://10.0.0.9/"}, {0, "http://10.0.0.9/"}, {-1, "http://10.0.0.9/"},
-              {8080, "http://10.0.0.9:8080/"}};
+  } urls[] = {
+      {80, "http://10.0.0.9/"}, {0, "http://10.0.0.9/"}, {-1, "http://10.0.0.9/"}, {8080, "http://10.0.0.9:8080/"}};
   for (const UrlCase& c : urls) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("NTD", c.port, LITE_MANUFACTORER_HITRON);
     strcpy(p.HostIP, "10.0.0.9");

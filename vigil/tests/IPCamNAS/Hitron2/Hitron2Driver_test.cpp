@@ -43,12 +43,14 @@ TEST(Hitron2ReceiverTest, JudgesEventParts) {
       {2, 1, {"alarm1=1\r\nalarm2=1"}, {"dio:3/0"}},
       {1, 1, {"alarm1=1\r\nalarm2=1"}, {"dio:1/0"}},  // one input: only its key is read
       {2, 1, {"alarm2=0"}, {"dio:0/0"}},
-      {0, 1, {"alarm1=1"}, {}},                       // no inputs, nothing reported
-      {2, 1, {"motion=1"}, {}},                       // no per-stream key: nothing
-      {2, 1, {"motion=1\r\nch1_strm1_motion=1", "motion=1\r\nch1_strm1_motion=1", "ch1_strm1_motion=0"},
-       {"motion:1", "motion:0"}},                     // edges only; the key also matches "motion="
+      {0, 1, {"alarm1=1"}, {}},  // no inputs, nothing reported
+      {2, 1, {"motion=1"}, {}},  // no per-stream key: nothing
+      {2,
+       1,
+       {"motion=1\r\nch1_strm1_motion=1", "motion=1\r\nch1_strm1_motion=1", "ch1_strm1_motion=0"},
+       {"motion:1", "motion:0"}},  // edges only; the key also matches "motion="
       {2, 0, {"motion=1\r\nch1_strm1_motion=1", "motion=1;ch1_strm0_motion=1"}, {"motion:1"}},
-      {2, 1, {"motion=0"}, {}},                       // already off
+      {2, 1, {"motion=0"}, {}},  // already off
   };
   for (const Case& c : cases) {
     CCallbackRecorder rec;
@@ -232,8 +234,8 @@ TEST(Hitron2PacingTest, QcifPassesEveryFifthFrameOnModelAAndEverySecondOnNx) {
 class Hitron2DriverTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record(const char* model, long port = 0) {
-    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, port ? port : m_cam.Port(), LITE_MANUFACTORER_HITRON2,
-                                                      LITE_PROTOCOL_UDP);
+    LITE_CONNECT_PARAM p =
+        camkittest::LoopbackCamera(model, port ? port : m_cam.Port(), LITE_MANUFACTORER_HITRON2, LITE_PROTOCOL_UDP);
     p.Brand = LITE_BRAND_ENEO;
     return p;
   }
@@ -266,10 +268,10 @@ TEST_F(Hitron2DriverTest, ConnectsEachGeneration) {
     LITE_CONNECT_PARAM p = Record("NLD-1401");
     ASSERT_TRUE(cam.OnConnect(&p));
     EXPECT_TRUE(cam.OnConnect(&p));  // already connecting: nothing asked
-    EXPECT_EQ(Orders(), (std::vector<std::string>{
-                            "/config.txt", "/audio/audio.php?ch=1&app=get",
-                            "/video/video.php?ch=1&app=set&strm=2&ch1_strm2_res=CIF&ch1_strm2_fps=5"
-                            "&ch1_strm2_quality=5"}));
+    EXPECT_EQ(Orders(),
+              (std::vector<std::string>{"/config.txt", "/audio/audio.php?ch=1&app=get",
+                                        "/video/video.php?ch=1&app=set&strm=2&ch1_strm2_res=CIF&ch1_strm2_fps=5"
+                                        "&ch1_strm2_quality=5"}));
     EXPECT_EQ(rtsp.Lines().back(), "DESCRIBE rtsp://127.0.0.1:" + port + "/1/stream1 RTSP/1.0");
     EXPECT_EQ(cam.GetPTZCapabilty(), 0x7Fu);
     int most = 0;
@@ -379,9 +381,9 @@ TEST_F(Hitron2DriverTest, PtzOrdersAndPresets) {
   EXPECT_EQ(m_cam.Targets("/ptz/control.php"),
             (std::vector<std::string>{p + "move=right", p + "move=left", p + "move=down", p + "move=up",
                                       p + "zoom=wide", p + "zoom=tele", p + "move=home", p + "move=upright",
-                                      p + "move=upleft", p + "move=downright", p + "move=downleft",
-                                      p + "focus=near", p + "focus=far", p + "move=stop", p + "move=stop",
-                                      p + "move=stop", p + "zoom=stop", p + "focus=stop", p + "preset=3"}));
+                                      p + "move=upleft", p + "move=downright", p + "move=downleft", p + "focus=near",
+                                      p + "focus=far", p + "move=stop", p + "move=stop", p + "move=stop",
+                                      p + "zoom=stop", p + "focus=stop", p + "preset=3"}));
   EXPECT_EQ(m_cam.LogOf("/ptz/control.php")[0].Header("Authorization"), "");
 
   // Presets: the camera counts from 1; a name only once it took one.

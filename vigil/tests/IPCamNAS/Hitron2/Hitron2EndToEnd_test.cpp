@@ -109,8 +109,8 @@ TEST_F(Hitron2MonitorTest, StreamsWithSubStreamsEventsAndKeepAlive) {
   // Supervision reconnects a stream that went away.
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 

@@ -25,8 +25,9 @@ class CHitron2FakeCamera : public camkittest::CFakeCamera {
  public:
   CHitron2FakeCamera() {
     Page("config", "model_customer=ENEO_NLD-1401\r\nrtsp_port=554\r\nch1_strm1_codec=H264\r\noptions=PTZ AUDIO\r\n");
-    Page("strm1", "ch1_strm1_codec=H264\r\nch1_strm1_res=4CIF\r\nch1_strm1_fps=25\r\nch1_strm1_bitrate=2000\r\n"
-                  "video_mode=PAL\r\n");
+    Page("strm1",
+         "ch1_strm1_codec=H264\r\nch1_strm1_res=4CIF\r\nch1_strm1_fps=25\r\nch1_strm1_bitrate=2000\r\n"
+         "video_mode=PAL\r\n");
     Page("strm2", "ch1_strm2_res=320x240\r\nch1_strm2_fps=8\r\nch1_strm2_bitrate=300\r\n");
     Page("roi", "roi_zoom=0\r\n");
     Page("audio", "snd1_enable=1\r\nsnd1_bitrate=24\r\n");
@@ -36,9 +37,8 @@ class CHitron2FakeCamera : public camkittest::CFakeCamera {
       if (r.query.find("app=set") != std::string::npos) return Text("set");
       return Text(r.query.find("strm=2") != std::string::npos ? "strm2" : "strm1");
     });
-    Answer("/video/roictrl.php", [this](const FakeRequest& r) {
-      return Text(r.query.find("app=set") != std::string::npos ? "set" : "roi");
-    });
+    Answer("/video/roictrl.php",
+           [this](const FakeRequest& r) { return Text(r.query.find("app=set") != std::string::npos ? "set" : "roi"); });
     Answer("/audio/audio.php", [this](const FakeRequest& r) {
       return Text(r.query.find("app=set") != std::string::npos ? "set" : "audio");
     });
@@ -48,7 +48,10 @@ class CHitron2FakeCamera : public camkittest::CFakeCamera {
     Expect("GET /config.txt");
     Expect("GET /video/video.php?app=get&ch=1&strm=2");
     Expect("GET /stream/event_stream.php?ch=1");
-    Expect("GET /video/video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15&ch1_strm2_bitrate=300&ch1_strm2_fps=8");
+    Expect(
+        "GET "
+        "/video/"
+        "video.php?app=set&ch=1&strm=2&ch1_strm2_res=320x240&ch1_strm2_fps=15&ch1_strm2_bitrate=300&ch1_strm2_fps=8");
     Expect("GET /video/video.php?app=get&strm=1");
     Expect("GET /audio/audio.php?ch=1&app=set&snd1_enable=1&snd1_codec=G711U");
     Expect("GET /audio/audio.php?ch=1&app=get");
@@ -137,8 +140,9 @@ class CHitron2FakeCamera : public camkittest::CFakeCamera {
       sent = m_events.size();
       lock.unlock();
       for (const std::string& body : bodies) {
-        const std::string part = "--myboundary\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
+        const std::string part =
+            "--myboundary\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+            body + "\r\n";
         if (!conn.Send(part)) return;
       }
       if (conn.Stopped()) return;

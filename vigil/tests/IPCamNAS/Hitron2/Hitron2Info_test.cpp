@@ -90,8 +90,8 @@ TEST(Hitron2Models, ValueReader) {
   } cases[] = {
       {"a=1&b=2\r\n", "b=", true, "2"},
       {"a=1&b=2", "a=", true, "1"},
-      {"name= \"Front door\"\r\n", "name=", true, "Front"},  // a blank ends the value
-      {"x=tail", "x=", true, "tail"},                        // the end of the text ends it
+      {"name= \"Front door\"\r\n", "name=", true, "Front"},           // a blank ends the value
+      {"x=tail", "x=", true, "tail"},                                 // the end of the text ends it
       {"ch1_strm1_res=640x480\r\nres=200", "res=", true, "640x480"},  // first occurrence, anywhere
       {"a=1", "b=", false, "untouched"},
   };
@@ -161,8 +161,8 @@ TEST_F(Hitron2CameraTest, ReadsNxSettings) {
       {"ch1_strm1_codec=H264\r\nch1_strm1_quality=31\r\n", "High", 5, "720x576;720x480;640x480;320x240"},
       {"ch1_strm1_codec=H264\r\nch1_strm1_quality=41\r\n", "Very Low", 5, "720x576;720x480;640x480;320x240"},
       // Other rate controls name bit rates up to the size's top.
-      {"ch1_strm1_ratecontrol=cbr\r\nch1_strm1_bitrate=3000\r\nch1_strm1_res=1280x720\r\nch1_strm1_720p=1\r\n",
-       "3000", 60, "1280x720;720x576;720x480;640x480;320x240"},
+      {"ch1_strm1_ratecontrol=cbr\r\nch1_strm1_bitrate=3000\r\nch1_strm1_res=1280x720\r\nch1_strm1_720p=1\r\n", "3000",
+       60, "1280x720;720x576;720x480;640x480;320x240"},
       {"ch1_strm1_ratecontrol=cbr\r\nch1_strm1_res=640x480\r\nch1_strm1_uxga=1\r\n", "kept", 30,
        "1600x1200;1280x1024;720x576;720x480;640x480;320x240"},
   };
@@ -255,9 +255,14 @@ TEST_F(Hitron2CameraTest, WritesSettings) {
     const char* roi;
     std::vector<std::string> orders;
   } cases[] = {
-      {COMPRESS_H264, "High", "ch1_strm2_res=320x240\r\nch1_strm2_fps=8\r\nch1_strm2_bitrate=300\r\n", "roi_zoom=0",
+      {COMPRESS_H264,
+       "High",
+       "ch1_strm2_res=320x240\r\nch1_strm2_fps=8\r\nch1_strm2_bitrate=300\r\n",
+       "roi_zoom=0",
        {"/video/video.php?app=set&ch=1&ch1_strm1_res=1280x720&ch1_strm1_fps=15&ch1_strm1_quality=32"}},
-      {COMPRESS_MJPEG, "Middle", "ch1_strm2_res=640x480\r\nch1_strm2_fps=8\r\nch1_strm2_bitrate=300\r\n",
+      {COMPRESS_MJPEG,
+       "Middle",
+       "ch1_strm2_res=640x480\r\nch1_strm2_fps=8\r\nch1_strm2_bitrate=300\r\n",
        "roi_zoom=2",
        {"/video/video.php?app=set&ch=1&ch1_strm1_res=1280x720&ch1_strm1_fps=15&ch1_strm1_quality=68",
         "/video/roictrl.php?app=set&strm=2&roi_zoom_enable=1&roi_zoom=0",

@@ -78,8 +78,9 @@ using HoneywellIOTest = HoneywellBase;
 TEST_F(HoneywellIOTest, AlarmConnectionAndKeepAliveLogin) {
   // The output model reads its contacts first (inverted), then keeps the
   // alarm connection.
-  m_cam.Document("AlarmSettings", "<AlarmSettings><AlarmInput>0</AlarmInput><AlarmOutput>1</AlarmOutput>"
-                                  "</AlarmSettings>");
+  m_cam.Document("AlarmSettings",
+                 "<AlarmSettings><AlarmInput>0</AlarmInput><AlarmOutput>1</AlarmOutput>"
+                 "</AlarmSettings>");
   CCallbackRecorder rec;
   CCallbackRecorder::s_current = &rec;
   {
@@ -212,8 +213,8 @@ TEST_F(HoneywellDriverTest, PelcoFramesPresetsAndAddress) {
     const char* speed;
     const char* frame;  // PanRight; null: nothing sent
   } cases[] = {
-      {"16", "1", "08ff100002010013"}, {"1", "0", "08ff0100023e0041"}, {"1", "63", "08ff0100023e0041"},
-      {"255", "x", "08ffff00023e003f"}, {"300", "20", nullptr},       {"-1", "20", nullptr},
+      {"16", "1", "08ff100002010013"},  {"1", "0", "08ff0100023e0041"}, {"1", "63", "08ff0100023e0041"},
+      {"255", "x", "08ffff00023e003f"}, {"300", "20", nullptr},         {"-1", "20", nullptr},
       {"2", "62", "08ff0200023e0042"},
   };
   for (const Case& c : cases) {
@@ -260,14 +261,16 @@ TEST_F(HoneywellDriverTest, ConnectOutputAndSubStreamProbe) {
   CHoneywellProbe out;
   out.Ready(m_cam.Port(), 1);
   m_cam.ClearLog();
-  m_cam.Document("AlarmSettings", "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>1</AlarmOutput>"
-                                  "</AlarmSettings>");
+  m_cam.Document("AlarmSettings",
+                 "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>1</AlarmOutput>"
+                 "</AlarmSettings>");
   out.SetDOLevel(0, true);
   EXPECT_EQ(m_cam.Bodies("/cgi-bin/loginHTTPAction").back(),
             "<AlarmSettings><AlarmOutput>0</AlarmOutput></AlarmSettings>");
   m_cam.ClearLog();
-  m_cam.Document("AlarmSettings", "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>0</AlarmOutput>"
-                                  "</AlarmSettings>");
+  m_cam.Document("AlarmSettings",
+                 "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>0</AlarmOutput>"
+                 "</AlarmSettings>");
   out.SetDOLevel(0, true);
   EXPECT_EQ(m_cam.Bodies("/cgi-bin/loginHTTPAction"),
             (std::vector<std::string>{"lstUser=admin&txtPassword=secret", "<AlarmSettings/>"}));

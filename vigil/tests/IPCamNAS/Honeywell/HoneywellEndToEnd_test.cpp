@@ -60,9 +60,8 @@ int ThreadsSettledAt(int expected) {
 // The form logins among the bodies posted to path.
 size_t Logins(const CHoneywellFakeCamera& cam, const std::string& path) {
   const std::vector<std::string> bodies = cam.Bodies(path);
-  return static_cast<size_t>(std::count_if(bodies.begin(), bodies.end(), [](const std::string& b) {
-    return b.compare(0, 8, "lstUser=") == 0;
-  }));
+  return static_cast<size_t>(std::count_if(bodies.begin(), bodies.end(),
+                                           [](const std::string& b) { return b.compare(0, 8, "lstUser=") == 0; }));
 }
 
 // The GStreamer server on 127.0.0.1:554, where the driver looks for the
@@ -109,7 +108,8 @@ TEST_F(HoneywellMonitorTest, StreamsAfterTheLoginWithAlarmsSubStreamAndKeepAlive
   CHoneywellFakeCamera& cam = *camera;
   cam.Document("AudioConfiguration", "<AudioConfiguration><AudioUpStream>Disable</AudioUpStream></AudioConfiguration>");
   cam.Document("AudioSettings", "<AudioSettings><AudioUpStream>0</AudioUpStream></AudioSettings>");
-  cam.Document("AlarmSettings", "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>1</AlarmOutput></AlarmSettings>");
+  cam.Document("AlarmSettings",
+               "<AlarmSettings><AlarmInput>1</AlarmInput><AlarmOutput>1</AlarmOutput></AlarmSettings>");
   cam.Document("PTZSettings", "<PTZSettings><CamAddress>3</CamAddress><PTZspeed>20</PTZspeed></PTZSettings>");
   cam.Document("CodecParams", "<CodecParams><width>640</width><height>480</height></CodecParams>");
   CIPCamMonitor* monitor = m_harness.Monitor();
@@ -189,8 +189,8 @@ TEST_F(HoneywellMonitorTest, StreamsAfterTheLoginWithAlarmsSubStreamAndKeepAlive
   const size_t played = server->Count("REQUEST PLAY");
   const size_t mdipLogins = Logins(cam, "/goform/loginHTTPAction");
   ASSERT_TRUE(server->Restart());
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server->Count("REQUEST PLAY") > played; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server->Count("REQUEST PLAY") > played; }));
   EXPECT_GT(Logins(cam, "/goform/loginHTTPAction"), mdipLogins);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 

@@ -53,22 +53,27 @@ class CHoneywellFakeCamera : public camkittest::CFakeCamera {
     if (r.path != "/goform/loginHTTPAction" && r.path != "/cgi-bin/loginHTTPAction") return false;
     const std::string& b = r.body;
     if (b == "LOGOUT" || RequestMatches("lstUser=*&txtPassword=*", b)) return true;
-    if (RequestMatches("<{CodecParams|AudioConfiguration|CompressionSettings|AudioSettings|DeviceSettings|AlarmSettings|"
-                       "PTZSettings}/>",
-                       b)) {
+    if (RequestMatches(
+            "<{CodecParams|AudioConfiguration|CompressionSettings|AudioSettings|DeviceSettings|AlarmSettings|"
+            "PTZSettings}/>",
+            b)) {
       return true;
     }
     const std::string kCodec = "<CodecParams><PresentationList><Presentations><PresentationName>";
     const std::string kCodecEnd = "</VideoStream></Presentations></PresentationList></CodecParams>";
     for (const std::string& set :
-         {kCodec + "MPEG4</PresentationName><VideoStream><StreamID>0</StreamID>{<FPS>#</FPS>|<Resolution><width>#</"
-                   "width><height>#</height></Resolution>|<bitRate><BitRateMode>CBR</BitRateMode><VideoBitRate>#</"
-                   "VideoBitRate></bitRate>|<bitRate><BitRateMode>VBR</BitRateMode></bitRate><CompressionRatio>*</"
-                   "CompressionRatio>}" + kCodecEnd,
-          kCodec + "MJPEG</PresentationName><VideoStream><StreamID>0</StreamID><FPS>15</FPS><bitRate><BitRateMode>VBR</"
-                   "BitRateMode><VideoBitRate>300000</VideoBitRate><MaxBitRate>300000</MaxBitRate></"
-                   "bitRate><CompressionRatio>HIGH</CompressionRatio><Resolution><width>640</width><height>368</"
-                   "height></Resolution>" + kCodecEnd,
+         {kCodec +
+              "MPEG4</PresentationName><VideoStream><StreamID>0</StreamID>{<FPS>#</FPS>|<Resolution><width>#</"
+              "width><height>#</height></Resolution>|<bitRate><BitRateMode>CBR</BitRateMode><VideoBitRate>#</"
+              "VideoBitRate></bitRate>|<bitRate><BitRateMode>VBR</BitRateMode></bitRate><CompressionRatio>*</"
+              "CompressionRatio>}" +
+              kCodecEnd,
+          kCodec +
+              "MJPEG</PresentationName><VideoStream><StreamID>0</StreamID><FPS>15</FPS><bitRate><BitRateMode>VBR</"
+              "BitRateMode><VideoBitRate>300000</VideoBitRate><MaxBitRate>300000</MaxBitRate></"
+              "bitRate><CompressionRatio>HIGH</CompressionRatio><Resolution><width>640</width><height>368</"
+              "height></Resolution>" +
+              kCodecEnd,
           std::string("<CompressionSettings>{<FPS>#</FPS>|<Resolution><width>#</width><height>#</height></Resolution>|"
                       "<bitRate><BitRateMode>#</BitRateMode><CompressionFactor>#</CompressionFactor></bitRate>|"
                       "<bitRate><BitRateMode>#</BitRateMode><VideoBitRate>#</VideoBitRate></bitRate>}"

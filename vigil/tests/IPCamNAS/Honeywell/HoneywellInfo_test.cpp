@@ -157,10 +157,13 @@ TEST_F(HoneywellCameraTest, ReadsSettings) {
     SCOPED_TRACE(std::string(c.model) + " " + c.doc);
     const bool mdip = c.model[0] == 'H' && c.model[1] == 'D';
     const std::string root = mdip ? "CodecParams" : "CompressionSettings";
-    m_cam.Document(root, "<" + root + "><Resolution><width>640</width><height>368</height></Resolution>"
-                             "<FPS>15</FPS>" + c.doc + "</" + root + ">");
-    m_cam.Document("AudioConfiguration", "<AudioConfiguration><AudioUpStream>Enable</AudioUpStream>"
-                                         "</AudioConfiguration>");
+    m_cam.Document(root, "<" + root +
+                             "><Resolution><width>640</width><height>368</height></Resolution>"
+                             "<FPS>15</FPS>" +
+                             c.doc + "</" + root + ">");
+    m_cam.Document("AudioConfiguration",
+                   "<AudioConfiguration><AudioUpStream>Enable</AudioUpStream>"
+                   "</AudioConfiguration>");
     m_cam.Document("AudioSettings", "<AudioSettings><AudioUpStream>1</AudioUpStream></AudioSettings>");
     LITE_CONNECT_PARAM p = Record(c.model);
     CAMERA_VIDEO_PARAM video;
@@ -230,15 +233,18 @@ TEST_F(HoneywellCameraTest, WritesSettings) {
     const char* quality;
     std::vector<std::string> bodies;  // after the frame-rate and resolution bodies are left out
   } cases[] = {
-      {"HCD554IP", "Minimum",
+      {"HCD554IP",
+       "Minimum",
        {"<CompressionSettings><bitRate><BitRateMode>0</BitRateMode><CompressionFactor>4</CompressionFactor>"
         "</bitRate></CompressionSettings>",
         "<AudioSettings><AudioUpStream>1</AudioUpStream></AudioSettings>"}},
-      {"HNVE1", "800",
+      {"HNVE1",
+       "800",
        {"<CompressionSettings><bitRate><BitRateMode>1</BitRateMode><VideoBitRate>800000</VideoBitRate></bitRate>"
         "</CompressionSettings>",
         "<AudioSettings><AudioUpStream>1</AudioUpStream><AudioLINEIUpStream>1</AudioLINEIUpStream></AudioSettings>"}},
-      {"ACUIX", "Maximum",
+      {"ACUIX",
+       "Maximum",
        {"<CompressionSettings><bitRate><BitRateMode>0</BitRateMode><CompressionFactor>0</CompressionFactor>"
         "</bitRate></CompressionSettings>"}},
   };
@@ -250,8 +256,9 @@ TEST_F(HoneywellCameraTest, WritesSettings) {
     std::vector<std::string> bodies = m_cam.Bodies("/cgi-bin/loginHTTPAction");
     ASSERT_GE(bodies.size(), 3u) << c.model;
     EXPECT_EQ(bodies[0], "<CompressionSettings><FPS>15</FPS></CompressionSettings>");
-    EXPECT_EQ(bodies[2], "<CompressionSettings><Resolution><width>640</width><height>368</height></Resolution>"
-                         "</CompressionSettings>");
+    EXPECT_EQ(bodies[2],
+              "<CompressionSettings><Resolution><width>640</width><height>368</height></Resolution>"
+              "</CompressionSettings>");
     bodies.erase(bodies.begin() + 2);
     bodies.erase(bodies.begin());
     EXPECT_EQ(bodies, c.bodies) << c.model;
@@ -274,10 +281,10 @@ TEST_F(HoneywellCameraTest, DetectsByDeviceName) {
   struct Case {
     const char* devname;
     const char* model;  // null: nothing detected
-  } cases[] = {
-      {"HD4MDIP-Lobby", "HD4MDIP"}, {"HCD-000A1310BBC6", "HCD554IP"}, {"", nullptr}, {"Other", nullptr}};
+  } cases[] = {{"HD4MDIP-Lobby", "HD4MDIP"}, {"HCD-000A1310BBC6", "HCD554IP"}, {"", nullptr}, {"Other", nullptr}};
   for (const Case& c : cases) {
-    m_cam.Document("DeviceSettings", std::string("<DeviceSettings><Devname>") + c.devname + "</Devname></DeviceSettings>");
+    m_cam.Document("DeviceSettings",
+                   std::string("<DeviceSettings><Devname>") + c.devname + "</Devname></DeviceSettings>");
     LITE_CONNECT_PARAM p = Record("");
     p.Brand = LITE_BRAND_NONE;
     p.Manufacturer = LITE_MANUFACTORER_NONE;

@@ -49,14 +49,27 @@ TEST_F(HuntDriverTest, ConnectReadsThePagesThenStartsTheStreamOfTheMode) {
     const char* stream;  // the stream request's target
   };
   const Case cases[] = {
-      {"G.711 model: audio type before the status page", "TC-161", 1, "h264", true,
+      {"G.711 model: audio type before the status page",
+       "TC-161",
+       1,
+       "h264",
+       true,
        {"/GetMultimedia.cgi?CH=0", "/SetMultimedia.cgi", "/GetStatus.cgi", "/GetNetwork.cgi"},
        "/GetStream.cgi?Video=0"},
-      {"mode from the settings page", "TC-170", 1, nullptr, true,
+      {"mode from the settings page",
+       "TC-170",
+       1,
+       nullptr,
+       true,
        {"/GetMultimedia.cgi?CH=0", "/GetStatus.cgi", "/GetMultimedia.cgi?CH=0", "/GetNetwork.cgi"},
        "/GetStream.cgi?Video=0"},
-      {"video server channel 3, stream on the web port", "TV-207", 3, "mjpeg", false,
-       {"/GetMultimedia.cgi?CH=2", "/GetStatus.cgi", "/GetNetwork.cgi"}, "/GetStream.cgi?Video=2"},
+      {"video server channel 3, stream on the web port",
+       "TV-207",
+       3,
+       "mjpeg",
+       false,
+       {"/GetMultimedia.cgi?CH=2", "/GetStatus.cgi", "/GetNetwork.cgi"},
+       "/GetStream.cgi?Video=2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,11 +242,12 @@ TEST_F(HuntPtzTest, StepMovePresetAndOutputRequests) {
   const Case cases[] = {
       {"pan right names the channel first", [](CHuntIPCam& d) { d.PanRight(); }, {"/SetPTZ.cgi?CH=1&Dir=Right"}},
       {"pan left", [](CHuntIPCam& d) { d.PanLeft(); }, {"/SetPTZ.cgi?Dir=Left&CH=1"}},
-      {"up left: tilt first", [](CHuntIPCam& d) { d.UpLeft(); },
+      {"up left: tilt first",
+       [](CHuntIPCam& d) { d.UpLeft(); },
        {"/SetPTZ.cgi?Dir=Up&CH=1", "/SetPTZ.cgi?Dir=Left&CH=1"}},
-      {"down right", [](CHuntIPCam& d) { d.DownRight(); },
-       {"/SetPTZ.cgi?Dir=Down&CH=1", "/SetPTZ.cgi?CH=1&Dir=Right"}},
-      {"zoom, home, focus", [](CHuntIPCam& d) {
+      {"down right", [](CHuntIPCam& d) { d.DownRight(); }, {"/SetPTZ.cgi?Dir=Down&CH=1", "/SetPTZ.cgi?CH=1&Dir=Right"}},
+      {"zoom, home, focus",
+       [](CHuntIPCam& d) {
          d.ZoomTele();
          d.ZoomWide();
          d.Home();
@@ -242,28 +256,34 @@ TEST_F(HuntPtzTest, StepMovePresetAndOutputRequests) {
        },
        {"/SetPTZ.cgi?Dir=ZoomIn&CH=1", "/SetPTZ.cgi?Dir=ZoomOut&CH=1", "/SetPTZ.cgi?Dir=Home&CH=1",
         "/SetPTZ.cgi?Dir=FocusNear&CH=1", "/SetPTZ.cgi?Dir=FocusFar&CH=1"}},
-      {"move up right", [](CHuntIPCam& d) { d.Move(230, 60); },
-       {"/SetPTZ.cgi?Up860=10&Right860=10&Dir=GoUpRight"}},
-      {"move to the centre", [](CHuntIPCam& d) { d.Move(160, 120); },
+      {"move up right", [](CHuntIPCam& d) { d.Move(230, 60); }, {"/SetPTZ.cgi?Up860=10&Right860=10&Dir=GoUpRight"}},
+      {"move to the centre",
+       [](CHuntIPCam& d) { d.Move(160, 120); },
        {"/SetPTZ.cgi?Down860=0&Right860=0&Dir=GoDownRight"}},
-      {"move down left", [](CHuntIPCam& d) { d.Move(150, 125); },
-       {"/SetPTZ.cgi?Down860=0&Left860=1&Dir=GoDownLeft"}},
-      {"preset with a space", [](CHuntIPCam& d) { d.SetPreset(0, "Front door"); },
+      {"move down left", [](CHuntIPCam& d) { d.Move(150, 125); }, {"/SetPTZ.cgi?Down860=0&Left860=1&Dir=GoDownLeft"}},
+      {"preset with a space",
+       [](CHuntIPCam& d) { d.SetPreset(0, "Front door"); },
        {"/SetPTZ.cgi?PointName=1:Front%20door&Dir=Preset1&CH=1"}},
-      {"long name cut to 191", [&](CHuntIPCam& d) { d.SetPreset(15, letters.c_str()); },
+      {"long name cut to 191",
+       [&](CHuntIPCam& d) { d.SetPreset(15, letters.c_str()); },
        {"/SetPTZ.cgi?PointName=16:" + letters.substr(0, 191) + "&Dir=Preset16&CH=1"}},
-      {"punctuation cut to 63 escapes", [&](CHuntIPCam& d) { d.SetPreset(1, punctuation.c_str()); },
-       {"/SetPTZ.cgi?PointName=2:" + [] {
+      {"punctuation cut to 63 escapes",
+       [&](CHuntIPCam& d) { d.SetPreset(1, punctuation.c_str()); },
+       {"/SetPTZ.cgi?PointName=2:" +
+        [] {
           std::string s;
           for (int i = 0; i < 63; ++i) s += "%21";
           return s;
-        }() + "&Dir=Preset2&CH=1"}},
-      {"clear and go", [](CHuntIPCam& d) {
+        }() +
+        "&Dir=Preset2&CH=1"}},
+      {"clear and go",
+       [](CHuntIPCam& d) {
          d.ClearPreset(2);
          d.GoToPreset(3);
        },
        {"/SetPTZ.cgi?RemoveName=3&Dir=Remove3&CH=1", "/SetPTZ.cgi?Dir=Point4&CH=1"}},
-      {"output 0 on twice, off; output 2 does not exist", [](CHuntIPCam& d) {
+      {"output 0 on twice, off; output 2 does not exist",
+       [](CHuntIPCam& d) {
          d.SetDOLevel(0, true);
          d.SetDOLevel(0, true);
          d.SetDOLevel(2, true);

@@ -87,9 +87,8 @@ class CHuntFakeCamera {
     for (const char* order : {"/SetMultimedia.cgi", "/SetPTZ.cgi", "/SetGPIO.cgi"}) {
       web.Answer(order, HttpAnswer(200, "OK", "OK\r\n"));
     }
-    web.Answer("/GetImage.cgi", [](const FakeRequest&) {
-      return HttpAnswer(200, "OK", AsString(MakeJpeg(64, 48, 3)), "", "HTTP/1.1");
-    });
+    web.Answer("/GetImage.cgi",
+               [](const FakeRequest&) { return HttpAnswer(200, "OK", AsString(MakeJpeg(64, 48, 3)), "", "HTTP/1.1"); });
     video.Stream("/GetStream.cgi", [this](const FakeRequest& r, CFakeConn& conn) {
       (r.query.find("Audio") == 0 ? audioScript : videoScript).Serve(conn, kStreamHead);
     });
@@ -137,8 +136,8 @@ class CHuntFakeCamera {
   // Every store key under prefix, as a page.
   std::string PageOf(const std::string& prefix) {
     std::vector<std::pair<std::string, std::string>> values;
-    for (const char* key : {"Audio_Type", "Compression_Type", "Mode", "Fps", "Format", "Resolution", "Bitrate",
-                            "VBR", "Jpeg_Quality", "Audio", "Video_Size", "mode", "CameraMode", "Name"}) {
+    for (const char* key : {"Audio_Type", "Compression_Type", "Mode", "Fps", "Format", "Resolution", "Bitrate", "VBR",
+                            "Jpeg_Quality", "Audio", "Video_Size", "mode", "CameraMode", "Name"}) {
       if (web.Has(prefix + key)) values.emplace_back(key, web.Get(prefix + key));
     }
     return Page(values);

@@ -126,17 +126,17 @@ TEST_F(HuntReceiverTest, MotionOnAtTheFirstMarkOffOverHalfASecondAfterTheLast) {
     CQvManualClock* clock;
     std::vector<int>* advances;
   } ctx{&m_rec, &m_clock, &advances};
-  ASSERT_TRUE(r.Connect(0, "127.0.0.1", kAuth.c_str(), m_cam.video.Port(), 1, 1024, FALSE, 7, CRecorder::Motion,
-                        CRecorder::IO,
-                        [](BYTE*, int, BOOL, DWORD, LPVOID p) {
-                          Ctx* c = static_cast<Ctx*>(p);
-                          c->rec->Add("frame");
-                          if (!c->advances->empty()) {
-                            c->clock->Advance(c->advances->front());
-                            c->advances->erase(c->advances->begin());
-                          }
-                        },
-                        &ctx));
+  ASSERT_TRUE(r.Connect(
+      0, "127.0.0.1", kAuth.c_str(), m_cam.video.Port(), 1, 1024, FALSE, 7, CRecorder::Motion, CRecorder::IO,
+      [](BYTE*, int, BOOL, DWORD, LPVOID p) {
+        Ctx* c = static_cast<Ctx*>(p);
+        c->rec->Add("frame");
+        if (!c->advances->empty()) {
+          c->clock->Advance(c->advances->front());
+          c->advances->erase(c->advances->begin());
+        }
+      },
+      &ctx));
   const std::string mark = DataFrame(6, "m");
   const std::string jpeg = DataFrame(4, "j");
   m_cam.videoScript.Push(mark + jpeg + mark + jpeg + mark + jpeg + jpeg + jpeg);
@@ -203,9 +203,9 @@ TEST(HuntIOWord, GpioKeysAndDigits) {
   const Case cases[] = {
       {"Output1=1\r\nCOM2OUT=1\r\n", 2, 3},
       {"Output1 \r\n=1\r\nOutput2=0\r\n", 2, 1},  // blanks before '=' are skipped
-      {"Output1= 1\r\n", 1, 0},                  // a blank after '=' is no value
-      {"Output1=12\r\n", 1, 1},                  // only the first digit counts
-      {"Output1=1\r\nOutput2=1\r\n", 1, 1},      // outputs past the count are not read
+      {"Output1= 1\r\n", 1, 0},                   // a blank after '=' is no value
+      {"Output1=12\r\n", 1, 1},                   // only the first digit counts
+      {"Output1=1\r\nOutput2=1\r\n", 1, 1},       // outputs past the count are not read
       {"nothing", 2, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.word, CHuntIOHandler::OutputWord(c.page, c.outputs)) << c.page;
@@ -313,8 +313,8 @@ TEST_F(HuntSubStreamTest, PicturesFeedBothSubStreamsAndTextPagesNothing) {
     m_cam.web.Answer("/GetImage.cgi", HttpAnswer(200, "OK", body));
     CRecorder rec;
     CHuntSubStreamReceiver small;
-    ASSERT_TRUE(small.Connect(0, "127.0.0.1", kAuth.c_str(), m_cam.web.Port(), 2, FALSE,
-                              static_cast<long>(jpeg.size()), CRecorder::Cif, CRecorder::Qcif, &rec));
+    ASSERT_TRUE(small.Connect(0, "127.0.0.1", kAuth.c_str(), m_cam.web.Port(), 2, FALSE, static_cast<long>(jpeg.size()),
+                              CRecorder::Cif, CRecorder::Qcif, &rec));
     const size_t before = m_cam.web.CountOf("/GetImage.cgi");
     ASSERT_TRUE(m_cam.web.WaitCount("/GetImage.cgi", before + 2, 10000)) << "retried";
     small.Disconnect();

@@ -341,8 +341,8 @@ TEST_F(IQeyeMonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   const std::vector<std::string> lines = rtsp.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), lines.front());  // the same low stream asked again

@@ -67,10 +67,11 @@ class CIQeyeFakeCamera : public camkittest::CFakeCamera {
 
   // A picture part with its trigger ("" for none) and length ("auto": the
   // body's, "": none).
-  static std::string Part(const std::string& body, const std::string& trigger = "",
-                          const std::string& length = "auto", const std::string& type = "image/jpeg") {
+  static std::string Part(const std::string& body, const std::string& trigger = "", const std::string& length = "auto",
+                          const std::string& type = "image/jpeg") {
     std::string head = "Content-Type: " + type + "\r\n";
-    if (!length.empty()) head += "Content-Length: " + (length == "auto" ? std::to_string(body.size()) : length) + "\r\n";
+    if (!length.empty())
+      head += "Content-Length: " + (length == "auto" ? std::to_string(body.size()) : length) + "\r\n";
     if (!trigger.empty()) head += "Pragma: trigger=" + trigger + "\r\n";
     return head + "\r\n" + body;
   }

@@ -48,9 +48,9 @@ TEST(IQeyeModels, TableAndLookups) {
     const char* model;
     int bits;
     LITE_PROTOCOL preferred;
-  } protocols[] = {{"IQD30S", 7, LITE_PROTOCOL_TCP},    {"IQD31S", 7, LITE_PROTOCOL_TCP},
-                   {"IQ040S", 4, LITE_PROTOCOL_HTTP},   {"IQeye301", 2, LITE_PROTOCOL_UDP},
-                   {"IQD3", 4, LITE_PROTOCOL_TCP},      {"nothing", -1, LITE_PROTOCOL_NONE}};
+  } protocols[] = {{"IQD30S", 7, LITE_PROTOCOL_TCP},  {"IQD31S", 7, LITE_PROTOCOL_TCP},
+                   {"IQ040S", 4, LITE_PROTOCOL_HTTP}, {"IQeye301", 2, LITE_PROTOCOL_UDP},
+                   {"IQD3", 4, LITE_PROTOCOL_TCP},    {"nothing", -1, LITE_PROTOCOL_NONE}};
   for (const Protocols& p : protocols) {
     EXPECT_EQ(IQeyeSupportedProtocols(p.model), p.bits) << p.model;
     EXPECT_EQ(IQeyeGetDefaultProtocol(p.model), p.preferred) << p.model;
@@ -59,7 +59,8 @@ TEST(IQeyeModels, TableAndLookups) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{80, "http://10.0.0.9/imageset.html"}, {0, "http://10.0.0.9/imageset.html"},
+  } urls[] = {{80, "http://10.0.0.9/imageset.html"},
+              {0, "http://10.0.0.9/imageset.html"},
               {8080, "http://10.0.0.9:8080/imageset.html"}};
   for (const UrlCase& c : urls) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("IQD31S", c.port, LITE_MANUFACTORER_IQEYE);
@@ -287,7 +288,8 @@ TEST_F(IQeyeCameraTest, WritesBothDialects) {
   video.FramerateValue = "10";
   video.bEnableAudio = TRUE;
   ASSERT_TRUE(IQeyeSetVideoParam(&p, &video));
-  EXPECT_EQ(m_cam.SetTargets(), std::vector<std::string>{"/set.oid?OidSB1.17.2.4=15&OidTB1.17.2.2=2000&OidSB1.17.2.15=1"});
+  EXPECT_EQ(m_cam.SetTargets(),
+            std::vector<std::string>{"/set.oid?OidSB1.17.2.4=15&OidTB1.17.2.2=2000&OidSB1.17.2.15=1"});
   EXPECT_EQ(Saved(p), (std::pair<int, std::string>{COMPRESS_H264, "0"}));
 
   struct Write {
@@ -330,9 +332,9 @@ TEST_F(IQeyeCameraTest, WritesBothDialects) {
   m_cam.ClearLog();
   ASSERT_TRUE(IQeyeSetVideoParam(&p, &video));
   ASSERT_TRUE(IQeyeSetVideoParam(&p, &video));
-  EXPECT_EQ(m_cam.SetTargets(),
-            (std::vector<std::string>{"/set.oid?OidSB1.17.2.6=mode9&OidSB1.2.10=MEDIUM&OidTB1.2.31=15",
-                                      "/set.oid?OidSB1.17.2.6=mode11&OidSB1.2.10=HIGH&OidTB1.2.31=20&OidSB1.17.2.4=30"}));
+  EXPECT_EQ(m_cam.SetTargets(), (std::vector<std::string>{
+                                    "/set.oid?OidSB1.17.2.6=mode9&OidSB1.2.10=MEDIUM&OidTB1.2.31=15",
+                                    "/set.oid?OidSB1.17.2.6=mode11&OidSB1.2.10=HIGH&OidTB1.2.31=20&OidSB1.17.2.4=30"}));
 
   LITE_CONNECT_PARAM unknown = Record("IQX");
   EXPECT_FALSE(IQeyeSetVideoParam(&unknown, &video));

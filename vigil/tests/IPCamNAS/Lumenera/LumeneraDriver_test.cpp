@@ -74,9 +74,13 @@ TEST_F(LumeneraReceiverTest, OtherSpellingsAndBadLengthsDeliverNothing) {
   } cases[] = {
       {"capital T", {CLumeneraFakeCamera::Part("image/jpeg", "pic", "auto", "Content-Type:")}, {}},
       {"capital L", {CLumeneraFakeCamera::Part("image/jpeg", "pic", "auto", "Content-type:", "Content-Length:")}, {}},
-      {"no length", {CLumeneraFakeCamera::Part("image/jpeg", "a", ""), CLumeneraFakeCamera::Part("image/jpeg", "b")}, {}},
+      {"no length",
+       {CLumeneraFakeCamera::Part("image/jpeg", "a", ""), CLumeneraFakeCamera::Part("image/jpeg", "b")},
+       {}},
       {"zero", {CLumeneraFakeCamera::Part("image/jpeg", "", "0"), CLumeneraFakeCamera::Part("image/jpeg", "b")}, {}},
-      {"negative", {CLumeneraFakeCamera::Part("image/jpeg", "a", "-5"), CLumeneraFakeCamera::Part("image/jpeg", "b")}, {}},
+      {"negative",
+       {CLumeneraFakeCamera::Part("image/jpeg", "a", "-5"), CLumeneraFakeCamera::Part("image/jpeg", "b")},
+       {}},
       // Over the cap: read and dropped, the stream goes on.
       {"huge",
        {CLumeneraFakeCamera::Part("image/jpeg", std::string(kLumeneraMaxPicture + 1, 'x')),

@@ -57,8 +57,8 @@ TEST(LumeneraModels, TableAndLookups) {
   struct UrlCase {
     long port;
     const char* url;
-  } urls[] = {{0, "http://10.1.2.3/"}, {-1, "http://10.1.2.3/"}, {80, "http://10.1.2.3/"},
-              {8080, "http://10.1.2.3:8080/"}};
+  } urls[] = {
+      {0, "http://10.1.2.3/"}, {-1, "http://10.1.2.3/"}, {80, "http://10.1.2.3/"}, {8080, "http://10.1.2.3:8080/"}};
   for (const UrlCase& c : urls) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera("le165c", c.port, LITE_MANUFACTORER_LUMENERA);
     strcpy(p.HostIP, "10.1.2.3");
@@ -175,13 +175,25 @@ TEST_F(LumeneraCameraTest, WritesTheSettings) {
     bool ok;
     std::vector<std::string> sets;
   } cases[] = {
-      {"le165c", "2", "2", "10", true,
+      {"le165c",
+       "2",
+       "2",
+       "10",
+       true,
        {"/cgi-bin/set?width=344&height=258&subsampled=3", "/cgi-bin/set?auto_jpeg_quality=0",
         "/cgi-bin/set?jpeg_quality=75", "/cgi-bin/set?maximum_framerate=10"}},
-      {"le045c", "0", "0", "30", true,
+      {"le045c",
+       "0",
+       "0",
+       "30",
+       true,
        {"/cgi-bin/set?width=720&height=480&subsampled=0", "/cgi-bin/set?auto_jpeg_quality=1",
         "/cgi-bin/set?maximum_framerate=30"}},
-      {"le045c", "1", "7", "5", true,
+      {"le045c",
+       "1",
+       "7",
+       "5",
+       true,
        {"/cgi-bin/set?width=360&height=240&subsampled=1", "/cgi-bin/set?auto_jpeg_quality=0",
         "/cgi-bin/set?jpeg_quality=50", "/cgi-bin/set?maximum_framerate=5"}},
       // li165c: only the quality requests.

@@ -71,9 +71,10 @@ class MobotixDriverTest : public ::testing::Test {
   }
   void Format(const char* value) {
     m_cam.Answer("/control/control", [value](const FakeRequest& r) {
-      return HttpAnswer(200, "OK", r.query.find("motionjpeg") != std::string::npos
-                                       ? std::string("motionjpeg=") + value + "\r\n"
-                                       : std::string("framerate100=1250\r\nquality=75\r\nsize=1280x960\r\n"));
+      return HttpAnswer(200, "OK",
+                        r.query.find("motionjpeg") != std::string::npos
+                            ? std::string("motionjpeg=") + value + "\r\n"
+                            : std::string("framerate100=1250\r\nquality=75\r\nsize=1280x960\r\n"));
     });
   }
   std::vector<std::string> Targets(const std::string& path) {
@@ -92,7 +93,8 @@ TEST_F(MobotixDriverTest, ConnectTakesTheCameraFormat) {
     const char* stream;
     PacketType plainFrame;
   };
-  for (const Case& c : {Case{"disable", "stream=full", kPACKET_TYPE_I}, Case{"enable", "stream=MxPEG", kPACKET_TYPE_P}}) {
+  for (const Case& c :
+       {Case{"disable", "stream=full", kPACKET_TYPE_I}, Case{"enable", "stream=MxPEG", kPACKET_TYPE_P}}) {
     SCOPED_TRACE(c.value);
     Format(c.value);
     m_cam.ClearLog();

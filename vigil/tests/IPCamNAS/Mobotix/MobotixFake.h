@@ -14,8 +14,9 @@ class CMobotixFakeCamera : public camkittest::CFakeCamera {
   CMobotixFakeCamera() {
     Strict();
     Expect("GET /control/camerainfo");
-    Expect("GET /control/control?read&section={imagecontrol&framerate100|imagecontrol&quality|imagecontrol&size|"
-           "mxpegparam&motionjpeg}");
+    Expect(
+        "GET /control/control?read&section={imagecontrol&framerate100|imagecontrol&quality|imagecontrol&size|"
+        "mxpegparam&motionjpeg}");
     Expect("GET /control/control?set&section=imagecontrol&framerate100={#|#%20#}");
     Expect("GET /control/control?set&section=imagecontrol&{quality|size}=*");
     Expect("GET /control/control?set&section=mxpegparam&motionjpeg={disable|enable}");

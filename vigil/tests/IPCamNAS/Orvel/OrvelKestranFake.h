@@ -48,10 +48,10 @@ inline std::string VideoHeader(uint32_t length, int frameType, int mdMask,
                                const std::string& name = std::string("Cellvision\0\0", 12)) {
   std::string h = name.substr(0, 12);
   h.resize(12, '\0');
-  h += Le32(7);                        // sequence
-  h += std::string{1, 0, 2};           // stream, sub-stream, viewers
-  h += static_cast<char>(mdMask);      // motion flags
-  h += std::string(4, '\x5a');         // checksums and version
+  h += Le32(7);                    // sequence
+  h += std::string{1, 0, 2};       // stream, sub-stream, viewers
+  h += static_cast<char>(mdMask);  // motion flags
+  h += std::string(4, '\x5a');     // checksums and version
   h += Le32(length);
   h += static_cast<char>(frameType);
   h += std::string(3, '\x11');
@@ -84,8 +84,8 @@ inline std::string Unscramble(const std::string& text) {
 }
 
 struct KestranLogin {
-  int declared = -1;    // the length the message names
-  std::string text;     // unscrambled
+  int declared = -1;  // the length the message names
+  std::string text;   // unscrambled
   bool lengthOk = false;
 };
 
@@ -98,13 +98,11 @@ struct AudioRequest {
 class CKestranFake {
  public:
   CKestranFake()
-      : m_command([this](CFakeConn& c) { ServeCommand(c); }),
-        m_control([this](CFakeConn& c) { ServeControl(c); }) {
+      : m_command([this](CFakeConn& c) { ServeCommand(c); }), m_control([this](CFakeConn& c) { ServeControl(c); }) {
     // The stream port's number serves TCP and UDP alike.
     for (int i = 0; i < 50 && !m_stream; ++i) {
       auto udp = std::make_unique<CFakeUdp>("127.0.0.1", 0);
-      auto tcp = std::make_unique<CFakeTcpServer>([this](CFakeConn& c) { ServeStream(c); }, "127.0.0.1",
-                                                  udp->Port());
+      auto tcp = std::make_unique<CFakeTcpServer>([this](CFakeConn& c) { ServeStream(c); }, "127.0.0.1", udp->Port());
       if (udp->Port() != 0 && tcp->Port() == udp->Port()) {
         m_udp = std::move(udp);
         m_stream = std::move(tcp);
@@ -131,7 +129,8 @@ class CKestranFake {
   static bool KnownCommand(const std::string& block) {
     if (block.size() != 128 || block.compare(0, 16, std::string("Cellvision\0\0\0\0\0\0", 16)) != 0) return false;
     const uint32_t code = static_cast<unsigned char>(block[16]) | static_cast<unsigned char>(block[17]) << 8 |
-                          static_cast<unsigned char>(block[18]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(block[19])) << 24;
+                          static_cast<unsigned char>(block[18]) << 16 |
+                          static_cast<uint32_t>(static_cast<unsigned char>(block[19])) << 24;
     const std::string value(block.c_str() + 20);
     if (value.size() > 63 || block.find_first_not_of('\0', 20 + value.size()) != std::string::npos) return false;
     return (code == 0 && value == "1") || (code == 3 && (value == "VGA" || value == "QVGA" || value == "QQVGA")) ||
@@ -233,7 +232,9 @@ class CKestranFake {
   int UdpTurns() const { return m_udpTurns; }
 
  private:
-  static constexpr const char* kDrop = "\x01" "DROP";
+  static constexpr const char* kDrop =
+      "\x01"
+      "DROP";
 
   static bool Digits(const std::string& s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;

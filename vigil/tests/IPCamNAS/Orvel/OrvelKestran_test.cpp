@@ -165,10 +165,12 @@ class OrvelMpeg4Test : public ::testing::Test {
   }
 
   BOOL Connect(const char* login = "admin:secret") {
-    return m_receiver.Connect(2, "127.0.0.1", login, m_cam.StreamPort(), 1, 1048576, Data, CRecorder::Motion, 9,
-                              &m_rec, m_cam.ControlPort(), &m_audio);
+    return m_receiver.Connect(2, "127.0.0.1", login, m_cam.StreamPort(), 1, 1048576, Data, CRecorder::Motion, 9, &m_rec,
+                              m_cam.ControlPort(), &m_audio);
   }
-  bool WaitEvents(size_t n, int ms = 10000) { return WaitUntil([&] { return m_rec.Count() >= n; }, ms); }
+  bool WaitEvents(size_t n, int ms = 10000) {
+    return WaitUntil([&] { return m_rec.Count() >= n; }, ms);
+  }
 
   // Records like the kit's recorder, then moves the clock by the next
   // planned step: the receiver's keep-alive check that follows sees it.
@@ -304,8 +306,8 @@ TEST_F(OrvelMpeg4Test, UdpAudioAfterTheFirstFrame) {
 
 TEST_F(OrvelMpeg4Test, SilentAudioCameraGetsThreeRequests) {
   m_cam.AnswerAudio(false);
-  ASSERT_TRUE(m_audio.Connect(2, "127.0.0.1", "x", m_cam.StreamPort(), 1, 2048, CRecorder::Data, &m_rec,
-                              "123456789012345"));
+  ASSERT_TRUE(
+      m_audio.Connect(2, "127.0.0.1", "x", m_cam.StreamPort(), 1, 2048, CRecorder::Data, &m_rec, "123456789012345"));
   ASSERT_TRUE(WaitUntil([&] { return m_cam.AudioRequests().size() == 3; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   const std::vector<AudioRequest> asked = m_cam.AudioRequests();
@@ -388,13 +390,13 @@ TEST(OrvelMpeg4Helpers, EnlargeBufferRules) {
     BOOL ok;
     int after;
   } steps[] = {
-      {0, TRUE, 0},                // nothing held holds nothing
+      {0, TRUE, 0},  // nothing held holds nothing
       {-1, TRUE, 0},
-      {100, TRUE, 100},            // no buffer yet: exactly the size
-      {150, TRUE, 200},            // then doubling
+      {100, TRUE, 100},  // no buffer yet: exactly the size
+      {150, TRUE, 200},  // then doubling
       {50, TRUE, 200},
-      {4194303, TRUE, 6553600},    // the largest size asked for
-      {4194304, FALSE, 6553600},   // one above: refused, the buffer kept
+      {4194303, TRUE, 6553600},   // the largest size asked for
+      {4194304, FALSE, 6553600},  // one above: refused, the buffer kept
       {4194303, TRUE, 6553600},
   };
   for (const Step& s : steps) {
@@ -416,10 +418,13 @@ TEST(OrvelMpeg4Helpers, ReadUntilStartCodeOverSplitReads) {
       {"start code split over reads",
        {std::string("\xAA\0", 2), std::string("\0", 1), "\x01", "\xB6\x11"},
        {{0xB6, std::string("\xAA\0\0\x01\xB6", 5)}}},
-      {"three zero bytes before 01", {std::string("\0", 1) + sc + "\xB0"}, {{0xB0, std::string("\0", 1) + sc + "\xB0"}}},
+      {"three zero bytes before 01",
+       {std::string("\0", 1) + sc + "\xB0"},
+       {{0xB0, std::string("\0", 1) + sc + "\xB0"}}},
       {"a false start", {sc + "\xC5" + sc + "\xB6"}, {{0xB6, sc + "\xC5" + sc + "\xB6"}}},
       {"a start code right after a false one", {sc + std::string("\0\0\1\xB0", 4)}, {{0xB0, sc + sc + "\xB0"}}},
-      {"01 after one zero is no start code", {std::string("\0\1\xB6", 3), sc + "\xB6"},
+      {"01 after one zero is no start code",
+       {std::string("\0\1\xB6", 3), sc + "\xB6"},
        {{0xB6, std::string("\0\1\xB6", 3) + sc + "\xB6"}}},
       {"codes in turn, the buffer growing with its bytes",
        {sc + "\xB0\x12", sc + "\xB6"},

@@ -48,7 +48,9 @@ class OrvelReceiverTest : public ::testing::Test {
     m_audio->Drop();
     m_cam.Stop();
   }
-  bool WaitEvents(size_t n) { return WaitUntil([&] { return m_rec.Count() >= n; }); }
+  bool WaitEvents(size_t n) {
+    return WaitUntil([&] { return m_rec.Count() >= n; });
+  }
 
   vigiltest::CTestRoot m_root;
   CCamTimingOverride m_timing{ShortTimings()};
@@ -99,10 +101,10 @@ TEST_F(OrvelReceiverTest, SubStreamsArePacedByPictureSize) {
   m_clock.Advance(1334);
   ASSERT_TRUE(push(10));
   std::vector<std::string> e = m_rec.Events();
-  EXPECT_EQ((std::vector<std::string>{"frame:" + picture, "frame:" + picture, "cif:25000", "qcif:25000",
-                                      "frame:" + picture, "frame:" + picture, "cif:25000", "frame:" + picture,
-                                      "cif:25000", "qcif:25000"}),
-            e);
+  EXPECT_EQ(
+      (std::vector<std::string>{"frame:" + picture, "frame:" + picture, "cif:25000", "qcif:25000", "frame:" + picture,
+                                "frame:" + picture, "cif:25000", "frame:" + picture, "cif:25000", "qcif:25000"}),
+      e);
   EXPECT_EQ("Basic YWRtaW46c2VjcmV0", m_cam.LogOf("/mjpeg.cgi").at(0).Header("Authorization"));
   rx.Disconnect();
 }

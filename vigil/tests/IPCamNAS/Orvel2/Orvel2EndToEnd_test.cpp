@@ -149,7 +149,8 @@ TEST_F(Orvel2Test, DaemonShowsTheOrvel2ChannelConnected) {
   coretest::CDaemonProcess daemon(m_root);
   ASSERT_TRUE(daemon.StartServing()) << daemon.Output();
   const std::string jpeg = AsString(MakeJpeg(64, 48, 5));
-  const bool connected = DaemonShowsFirstChannelConnected(daemon, [&] { m_cam.Script(kMjpg).Push(MjpegPart("image/jpeg", jpeg)); });
+  const bool connected =
+      DaemonShowsFirstChannelConnected(daemon, [&] { m_cam.Script(kMjpg).Push(MjpegPart("image/jpeg", jpeg)); });
   EXPECT_TRUE(connected) << daemon.Output();
   EXPECT_GE(m_cam.CountOf(kMjpg), 1u);
   daemon.Send(CAMMSG_TYPE_ALL_CHANNELS, "RESTART");

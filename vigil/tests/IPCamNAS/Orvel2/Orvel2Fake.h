@@ -82,14 +82,16 @@ class COrvel2FakeCamera : public CFakeCamera {
     Expect("GET /config/{io|mic|network|notify_stream|ptz_preset_list|rs485|stream_info}.cgi");
     Expect("GET /config/{audio|video|rtspurl}.cgi?profileid=#");
     Expect("GET /config/video.cgi?profileid=#&codec={JPEG|MJPEG|MPEG4|H264}");
-    Expect("GET /config/video.cgi?profileid=#&codec={JPEG|MJPEG|MPEG4|H264}&resolution=*&framerate=*&{bitrate|quality}=*");
+    Expect(
+        "GET /config/video.cgi?profileid=#&codec={JPEG|MJPEG|MPEG4|H264}&resolution=*&framerate=*&{bitrate|quality}=*");
     Expect("GET /video/{ACVS|ACVS-H264|mjpg}.cgi?profileid=#");
     Expect("GET /audio/ACAS.cgi");
     Expect("GET /config/io.cgi?out#={on|off}");
     Expect("GET /config/mic.cgi?enable={yes|no}&volume=*");
     Expect("GET /config/ptz_move_rel.cgi?p=#&t=#{|&z=0|&z=1|&z=-1}");
-    Expect("GET /config/ptz_direction.cgi?direction={up|down|left|right|upleft|upright|downleft|downright|zoomtele|"
-           "zoomwide}&speed=2");
+    Expect(
+        "GET /config/ptz_direction.cgi?direction={up|down|left|right|upleft|upright|downleft|downright|zoomtele|"
+        "zoomwide}&speed=2");
     Expect("GET /config/ptz_direction.cgi?direction={stop|zoomstop}");
     Expect("GET /config/rs485_do.cgi?direction=#{|&speed=2|&speed=5}");
     Expect("GET /cgi/ptz485dc.cgi?command=move&dirX={-1|0|1}&dirY={-1|0|1}&speedX=2&speedY=2");

@@ -29,8 +29,8 @@ class Orvel2PtzTest : public Orvel2Test {
   }
   // The requests op sends on a connected driver of model, with the probe
   // answers given.
-  std::vector<std::string> Sent(const char* model, const std::function<void(COrvel2IPCam&)>& op,
-                                const char* ptz = "", const char* rs485 = "0") {
+  std::vector<std::string> Sent(const char* model, const std::function<void(COrvel2IPCam&)>& op, const char* ptz = "",
+                                const char* rs485 = "0") {
     m_cam.Page("/common/info.cgi", std::string("ptz=") + ptz + "\r\n");
     m_cam.Page("/config/rs485.cgi", std::string("enable=") + rs485 + "\r\n");
     COrvel2IPCam driver;
@@ -75,8 +75,7 @@ TEST_F(Orvel2PtzTest, DirectionsByDialect) {
        V{"/cgi/ptz485dc.cgi?command=move&dirX=0&dirY=-1&speedX=2&speedY=2"}},
       {"older model", "TC-116", [](COrvel2IPCam& d) { d.UpLeft(); }, "", "0",
        V{"/cgi/ptz485dc.cgi?command=move&dirX=-1&dirY=1&speedX=2&speedY=2"}},
-      {"zoom of newer pan/tilt without zoom: nothing", "TC-110", [](COrvel2IPCam& d) { d.ZoomTele(); }, "PT", "0",
-       V{}},
+      {"zoom of newer pan/tilt without zoom: nothing", "TC-110", [](COrvel2IPCam& d) { d.ZoomTele(); }, "PT", "0", V{}},
       {"zoom of TV-202-1", "TV-202-1", [](COrvel2IPCam& d) { d.ZoomWide(); }, "", "0",
        V{"/config/rs485_do.cgi?direction=0&speed=5"}},
       {"zoom of TC-133", "TC-133", [](COrvel2IPCam& d) { d.ZoomTele(); }, "", "0",
@@ -87,8 +86,7 @@ TEST_F(Orvel2PtzTest, DirectionsByDialect) {
        V{"/config/ptz_move_rel.cgi?p=-16&t=-15&z=0"}},
       {"Move just left of the centre: pan -0", "TC-129", [](COrvel2IPCam& d) { d.Move(159, 0); }, "", "0",
        V{"/config/ptz_move_rel.cgi?p=-0&t=16"}},
-      {"Home of newer models", "TC-110", [](COrvel2IPCam& d) { d.Home(); }, "", "0",
-       V{"/config/ptz_home.cgi?act=go"}},
+      {"Home of newer models", "TC-110", [](COrvel2IPCam& d) { d.Home(); }, "", "0", V{"/config/ptz_home.cgi?act=go"}},
       {"Home of older models", "TC-116", [](COrvel2IPCam& d) { d.Home(); }, "", "0",
        V{"/cgi/ptz485dc.cgi?command=go_home"}},
       {"focus of the direction group", "TC-148", [](COrvel2IPCam& d) { d.FocusNear(); }, "", "0",
@@ -96,7 +94,11 @@ TEST_F(Orvel2PtzTest, DirectionsByDialect) {
       {"focus of TC-151", "TC-151", [](COrvel2IPCam& d) { d.FocusFar(); }, "", "0",
        V{"/config/rs485_do.cgi?direction=6"}},
       {"stops only on the direction group", "TC-129", [](COrvel2IPCam& d) { d.PanStop(); }, "", "0", V{}},
-      {"output 1 on twice: one order", "TC-108", [](COrvel2IPCam& d) { d.SetDOLevel(0, true); d.SetDOLevel(0, true); },
+      {"output 1 on twice: one order", "TC-108",
+       [](COrvel2IPCam& d) {
+         d.SetDOLevel(0, true);
+         d.SetDOLevel(0, true);
+       },
        "", "0", V{"/config/io.cgi?out1=on"}},
       {"output beyond the model's count", "TC-108", [](COrvel2IPCam& d) { d.SetDOLevel(1, true); }, "", "0", V{}},
   };
@@ -109,9 +111,10 @@ TEST_F(Orvel2PtzTest, DirectionsByDialect) {
 TEST_F(Orvel2PtzTest, RS485FallbackAndRepeatedHome) {
   // A newer RS-485 model whose first command fails: only the older command follows.
   m_cam.Fail("/config/rs485_do.cgi?direction=1&speed=2");
-  EXPECT_EQ((V{"/config/rs485_do.cgi?direction=1&speed=2",
-               "/cgi/ptz485dc.cgi?command=move&dirX=1&dirY=1&speedX=2&speedY=2"}),
-            Sent("TC-110", [](COrvel2IPCam& d) { d.UpRight(); }, "", "1"));
+  EXPECT_EQ(
+      (V{"/config/rs485_do.cgi?direction=1&speed=2", "/cgi/ptz485dc.cgi?command=move&dirX=1&dirY=1&speedX=2&speedY=2"}),
+      Sent(
+          "TC-110", [](COrvel2IPCam& d) { d.UpRight(); }, "", "1"));
   m_cam.Fail("/config/ptz_home.cgi");
   EXPECT_EQ((V{"/config/ptz_home.cgi?act=go", "/config/ptz_home.cgi?act=go", "/config/rs485_do.cgi?direction=4"}),
             Sent("TC-110", [](COrvel2IPCam& d) { d.Home(); }));
@@ -129,8 +132,7 @@ TEST_F(Orvel2PtzTest, AStopSoonAfterTheStartIsHeld) {
     d.TiltPanStop();
     held = NowMs() - start;
   });
-  EXPECT_EQ((V{"/config/ptz_direction.cgi?direction=left&speed=2", "/config/ptz_direction.cgi?direction=stop"}),
-            sent);
+  EXPECT_EQ((V{"/config/ptz_direction.cgi?direction=left&speed=2", "/config/ptz_direction.cgi?direction=stop"}), sent);
   EXPECT_GE(held, 250u);
   EXPECT_LT(held, 400u + 1000u);
 }
@@ -138,18 +140,21 @@ TEST_F(Orvel2PtzTest, AStopSoonAfterTheStartIsHeld) {
 TEST_F(Orvel2PtzTest, PresetNamesInEveryDialect) {
   m_cam.Page("/config/ptz_preset_list.cgi", "presets=first,nonsetting,second%20one\r\n");
   // The list fills the slots in order, "nonsetting" skipped; names are shown decoded.
-  Sent("TC-110", [](COrvel2IPCam& d) {
-    EXPECT_TRUE(d.SyncPresetPoint());
-    EXPECT_STREQ("first", d.GetPresetName(0));
-    EXPECT_STREQ("second one", d.GetPresetName(1));
-    EXPECT_STREQ("", d.GetPresetName(2));
-    EXPECT_STREQ("", d.GetPresetName(16));
-    int count = 0;
-    BOOL hasIndex = TRUE;
-    d.GetPresetParam(count, hasIndex);
-    EXPECT_EQ(16, count);
-    EXPECT_FALSE(hasIndex);
-  }, "PT");
+  Sent(
+      "TC-110",
+      [](COrvel2IPCam& d) {
+        EXPECT_TRUE(d.SyncPresetPoint());
+        EXPECT_STREQ("first", d.GetPresetName(0));
+        EXPECT_STREQ("second one", d.GetPresetName(1));
+        EXPECT_STREQ("", d.GetPresetName(2));
+        EXPECT_STREQ("", d.GetPresetName(16));
+        int count = 0;
+        BOOL hasIndex = TRUE;
+        d.GetPresetParam(count, hasIndex);
+        EXPECT_EQ(16, count);
+        EXPECT_FALSE(hasIndex);
+      },
+      "PT");
 
   const std::string name63(63, 'n');
   struct Case {
@@ -163,20 +168,30 @@ TEST_F(Orvel2PtzTest, PresetNamesInEveryDialect) {
        V{"/config/ptz_preset.cgi?name=my%20pos&act=add"}},
       {"direction group: '_' for the space", "TC-145", [](COrvel2IPCam& d) { d.SetPreset(0, "my pos"); },
        V{"/config/ptz_preset.cgi?name=my_pos&act=add"}},
-      {"unsafe characters never reach the line raw", "TC-145",
-       [](COrvel2IPCam& d) { d.SetPreset(0, "a&b#c%d\r\ne"); },
+      {"unsafe characters never reach the line raw", "TC-145", [](COrvel2IPCam& d) { d.SetPreset(0, "a&b#c%d\r\ne"); },
        V{"/config/ptz_preset.cgi?name=a%26b%23c%25d%0d%0ae&act=add"}},
       {"TC-129 substitutions", "TC-129", [](COrvel2IPCam& d) { d.SetPreset(0, "a&b<c\"d e%"); },
        V{"/config/ptz_preset.cgi?name=a_b_c_d_e%25&act=add"}},
       {"Orvel models keep the rest", "TC-125", [](COrvel2IPCam& d) { d.SetPreset(0, "a b<c>-d"); },
        V{"/config/ptz_preset.cgi?name=a_b_c_-d&act=add"}},
       {"recall on the direction group: the camera's name as it gave it", "TC-145",
-       [](COrvel2IPCam& d) { d.SyncPresetPoint(); d.GoToPreset(1); },
+       [](COrvel2IPCam& d) {
+         d.SyncPresetPoint();
+         d.GoToPreset(1);
+       },
        V{"/config/ptz_preset_list.cgi", "/config/ptz_preset.cgi?name=second%20one&act=go"}},
-      {"delete on a newer model", "TC-110", [](COrvel2IPCam& d) { d.SyncPresetPoint(); d.ClearPreset(0); },
+      {"delete on a newer model", "TC-110",
+       [](COrvel2IPCam& d) {
+         d.SyncPresetPoint();
+         d.ClearPreset(0);
+       },
        V{"/config/ptz_preset_list.cgi", "/config/ptz_preset.cgi?name=first&act=del"}},
       {"a camera without preset bits gets nothing", "TC-108",
-       [](COrvel2IPCam& d) { d.GoToPreset(0); d.SetPreset(0, "x"); }, V{}},
+       [](COrvel2IPCam& d) {
+         d.GoToPreset(0);
+         d.SetPreset(0, "x");
+       },
+       V{}},
       {"63 characters uncut", "TC-110", [name63](COrvel2IPCam& d) { d.SetPreset(0, (name63 + " ").c_str()); },
        V{"/config/ptz_preset.cgi?name=" + name63 + "%20&act=add"}},
   };

@@ -248,14 +248,14 @@ TEST_F(Orvel2ReceiverTest, MotionReportsOfTheTwoWindowModes) {
     std::vector<std::string> reports;
   };
   const Case cases[] = {
-      {"four windows: window 2 on, then off", true, {{"md2=on\r\n", 1}, {"md2=off\r\n", 2}},
-       {"motion:1", "motion:0"}},
+      {"four windows: window 2 on, then off", true, {{"md2=on\r\n", 1}, {"md2=off\r\n", 2}}, {"motion:1", "motion:0"}},
       {"four windows: on twice gives one report", true, {{"md1=on\r\n", 1}, {"md1=on\r\n", 1}}, {"motion:1"}},
-      {"one window: every piece reports", false, {{"md1=on\r\n", 1}, {"md1=on\r\n", 2}, {"md1=on\r\n", 3}},
+      {"one window: every piece reports",
+       false,
+       {{"md1=on\r\n", 1}, {"md1=on\r\n", 2}, {"md1=on\r\n", 3}},
        {"motion:1", "motion:1", "motion:1"}},
       {"one window: off wins over on", false, {{"md1=on\r\nmd1=off\r\n", 1}}, {"motion:0"}},
-      {"a split off line still ends motion", false, {{"md1=on\r\nmd1=o", 1}, {"ff\r\n", 2}},
-       {"motion:1", "motion:0"}},
+      {"a split off line still ends motion", false, {{"md1=on\r\nmd1=o", 1}, {"ff\r\n", 2}}, {"motion:1", "motion:0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -79,8 +79,8 @@ TEST_F(PanasonicDriverTest, FunctionCodeGivesPtzAndAudio) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + (c.function ? c.function : "-"));
     m_cam.ClearLog();
-    m_cam.Page("Func=Model&Kind=1",
-               std::string("ModelName=") + c.model + "\r\n" + (c.function ? std::string("Function=") + c.function : ""));
+    m_cam.Page("Func=Model&Kind=1", std::string("ModelName=") + c.model + "\r\n" +
+                                        (c.function ? std::string("Function=") + c.function : ""));
     CPanasonicIPCam driver;
     LITE_CONNECT_PARAM p = Record(c.model, id++ % 9);
     ASSERT_TRUE(driver.OnConnectBase(&p));
@@ -93,7 +93,8 @@ TEST_F(PanasonicDriverTest, FunctionCodeGivesPtzAndAudio) {
       EXPECT_TRUE(m_cam.WaitCount("/nphAudio", 1, 5000));
     }
     const Strings orders = m_cam.TargetsOf("/Set");
-    EXPECT_NE(orders.end(), std::find(orders.begin(), orders.end(), std::string("/Set?Func=AudioSetup&Kind=1&") + c.audioSetup));
+    EXPECT_NE(orders.end(),
+              std::find(orders.begin(), orders.end(), std::string("/Set?Func=AudioSetup&Kind=1&") + c.audioSetup));
     ASSERT_TRUE(driver.OnDisconnectBase());
     EXPECT_EQ(c.audioStream ? 1u : 0u, m_cam.CountOf("/nphAudio"));
     EXPECT_EQ(0u, driver.GetPTZCapabilty());
@@ -293,18 +294,38 @@ TEST_F(PanasonicDriverTest, PtzPresetAndOutputCommands) {
         "/nphControlCamera?Direction=HomePosition&RPeriod=0&PresetOperation=Move",
         "/nphControlCamera?Width=320&Height=240&Direction=Direct&NewPosition.x=80&NewPosition.y=60"}},
       // Zoom and focus by command only on their models.
-      {"BB-HCM100", [](CPanasonicIPCam& d) { d.ZoomTele(); d.FocusNear(); }, {}},
-      {"BB-HCM527", [](CPanasonicIPCam& d) { d.ZoomTele(); d.ZoomWide(); },
+      {"BB-HCM100",
+       [](CPanasonicIPCam& d) {
+         d.ZoomTele();
+         d.FocusNear();
+       },
+       {}},
+      {"BB-HCM527",
+       [](CPanasonicIPCam& d) {
+         d.ZoomTele();
+         d.ZoomWide();
+       },
        {"/Set?Func=Zoom&Kind=1&ZoomMode=4", "/Set?Func=Zoom&Kind=1&ZoomMode=6"}},
-      {"BB-HCM581", [](CPanasonicIPCam& d) { d.FocusNear(); d.FocusFar(); d.AutoFocus(); },
+      {"BB-HCM581",
+       [](CPanasonicIPCam& d) {
+         d.FocusNear();
+         d.FocusFar();
+         d.AutoFocus();
+       },
        {"/Set?Func=Focus&Kind=1&FocusMode=4", "/Set?Func=Focus&Kind=1&FocusMode=6",
         "/Set?Func=Focus&Kind=1&FocusMode=5"}},
       // Presets 9 and 10 are alarm positions on most models.
-      {"BB-HCM100", [](CPanasonicIPCam& d) { d.GoToPreset(8); d.GoToPreset(0); d.GoToPreset(11); },
+      {"BB-HCM100",
+       [](CPanasonicIPCam& d) {
+         d.GoToPreset(8);
+         d.GoToPreset(0);
+         d.GoToPreset(11);
+       },
        {"/nphControlCamera?Direction=Preset&PresetOperation=Move&Data=1&Type=Alarm",
         "/nphControlCamera?Direction=Preset&PresetOperation=Move&Data=1",
         "/nphControlCamera?Direction=Preset&PresetOperation=Move&Data=12&Type=Sensor"}},
-      {"BB-HCM381", [](CPanasonicIPCam& d) { d.GoToPreset(8); },
+      {"BB-HCM381",
+       [](CPanasonicIPCam& d) { d.GoToPreset(8); },
        {"/nphControlCamera?Direction=Preset&PresetOperation=Move&Data=9&Type=Sensor"}},
       {"BB-HCM100",
        [](CPanasonicIPCam& d) {
@@ -317,11 +338,23 @@ TEST_F(PanasonicDriverTest, PtzPresetAndOutputCommands) {
        },
        {"/Set?Func=PresetName&Kind=3&Data=abc", "/Set?Func=PresetName&Kind=4&Data=Preset04",
         "/Set?Func=PresetName&Kind=10&Data=", "/Set?Func=PresetName&Kind=3&Data="}},
-      {"BB-HCM100", [](CPanasonicIPCam& d) { d.SetPreset(0, "a%b#c"); }, {"/Set?Func=PresetName&Kind=1&Data=a%25b%23c"}},
-      {"BB-HCS301", [](CPanasonicIPCam& d) { d.SetPreset(0, "lobby"); d.ClearPreset(0); }, {}},
+      {"BB-HCM100",
+       [](CPanasonicIPCam& d) { d.SetPreset(0, "a%b#c"); },
+       {"/Set?Func=PresetName&Kind=1&Data=a%25b%23c"}},
+      {"BB-HCS301",
+       [](CPanasonicIPCam& d) {
+         d.SetPreset(0, "lobby");
+         d.ClearPreset(0);
+       },
+       {}},
       // The output: a state already set is not sent again; 0 is on.
       {"BB-HCM100",
-       [](CPanasonicIPCam& d) { d.SetDOLevel(0, true); d.SetDOLevel(0, true); d.SetDOLevel(1, true); d.SetDOLevel(0, false); },
+       [](CPanasonicIPCam& d) {
+         d.SetDOLevel(0, true);
+         d.SetDOLevel(0, true);
+         d.SetDOLevel(1, true);
+         d.SetDOLevel(0, false);
+       },
        {"/Set?Func=Doutput&Kind=1&Data=0", "/Set?Func=Doutput&Kind=1&Data=1"}},
       {"BL-C20", [](CPanasonicIPCam& d) { d.SetDOLevel(0, true); }, {}},
   };

@@ -57,11 +57,11 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
     ExpectWhen([](const FakeRequest& r) {
       const std::string kSet = "Func=VDelivery&Kind=1";
       if (r.method != "GET" || r.path != "/Set" || r.query.compare(0, kSet.size(), kSet) != 0) return false;
-      return r.query == kSet || (r.query[kSet.size()] == '&' &&
-                                 camkittest::EachPieceMatches(
-                                     r.query.substr(kSet.size() + 1), '&',
-                                     {"{1280|640|320|192}{|H264}{framerate|bitrateL|bitrateH}=*",
-                                      "Format={MJPEG|MPEG-4|H.264}", "MaxResolution=*", "Resolution=*"}));
+      return r.query == kSet ||
+             (r.query[kSet.size()] == '&' &&
+              camkittest::EachPieceMatches(r.query.substr(kSet.size() + 1), '&',
+                                           {"{1280|640|320|192}{|H264}{framerate|bitrateL|bitrateH}=*",
+                                            "Format={MJPEG|MPEG-4|H.264}", "MaxResolution=*", "Resolution=*"}));
     });
   }
   ~CPanasonicFakeCamera() override { Stop(); }
@@ -76,9 +76,9 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
   }
   // The "/cgi-bin/getuid" answer (HTTP/1.1, counted body).
   void SessionAnswer(const std::string& body) {
-    Answer("/cgi-bin/getuid", camkittest::HttpAnswer(200, "OK", body,
-                                                     "Content-Length: " + std::to_string(body.size()) + "\r\n",
-                                                     "HTTP/1.1"));
+    Answer(
+        "/cgi-bin/getuid",
+        camkittest::HttpAnswer(200, "OK", body, "Content-Length: " + std::to_string(body.size()) + "\r\n", "HTTP/1.1"));
   }
   // MJPEG: the answer head and first part head, then each picture followed
   // by the separator, gapMs apart, repeated while repeat is set.

@@ -23,13 +23,13 @@ TEST(PanasonicInfoTest, ModelGroupsByExactName) {
     int bitRate;
     int h264;
   } const cases[] = {
-      {"BB-HCM511", 1, 0}, {"BB-HCM515", 1, 0}, {"BB-HCM581", 1, 0}, {"BL-C111", 1, 0},  {"BL-C121", 1, 0},
-      {"BB-HCM701", 1, 1}, {"BB-HCM705", 1, 1}, {"BB-HCM715", 1, 1}, {"BB-HCM735", 1, 1}, {"BL-C210", 1, 1},
-      {"BL-C230", 1, 1},   {"BB-HCM100", 0, 0}, {"BL-C20", 0, 0},    {"KX-HCM280A", 0, 0},
-      {"BL-C1", 0, 0},        // a prefix of BL-C111 is not the model
-      {"bb-hcm701", 0, 0},    // case counts
-      {"BB-HCM701 ", 0, 0},   // so does a blank
-      {"BB-HCM5", 0, 0},      {"", 0, 0},
+      {"BB-HCM511", 1, 0},  {"BB-HCM515", 1, 0},  {"BB-HCM581", 1, 0}, {"BL-C111", 1, 0},
+      {"BL-C121", 1, 0},    {"BB-HCM701", 1, 1},  {"BB-HCM705", 1, 1}, {"BB-HCM715", 1, 1},
+      {"BB-HCM735", 1, 1},  {"BL-C210", 1, 1},    {"BL-C230", 1, 1},   {"BB-HCM100", 0, 0},
+      {"BL-C20", 0, 0},     {"KX-HCM280A", 0, 0}, {"BL-C1", 0, 0},  // a prefix of BL-C111 is not the model
+      {"bb-hcm701", 0, 0},                                          // case counts
+      {"BB-HCM701 ", 0, 0},                                         // so does a blank
+      {"BB-HCM5", 0, 0},    {"", 0, 0},
   };
   for (const Case& c : cases) {
     const LITE_CONNECT_PARAM p = Record(c.model);
@@ -84,8 +84,8 @@ TEST(PanasonicInfoTest, LookupsByPrefixAndExactName) {
     const char* name;
     LITE_PROTOCOL protocol;
     int protocols;
-    int index;        // exact lookup
-    int io;           // inputs * 10 + outputs of the prefix row, -1 none
+    int index;  // exact lookup
+    int io;     // inputs * 10 + outputs of the prefix row, -1 none
     LITE_MANUFACTURER brand;
   } const cases[] = {
       // A prefix of BL-C111 passes the UDP group though it has no bit rate.

@@ -89,11 +89,11 @@ TEST_F(PanasonicReceiversTest, MjpegCameraWithCrLfHeadIdles) {
 
 TEST_F(PanasonicReceiversTest, AudioPartsGrowTheBufferAndAMissingLengthEnds) {
   const std::string part(1000, '\x11');
-  m_cam.PushAudio({CPanasonicFakeCamera::AudioPart("ab"), CPanasonicFakeCamera::AudioPart(part),
-                   CPanasonicFakeCamera::AudioPart("", "0"),
-                   "\r\n--myboundary\r\nContent-type: audio/g726-mixed\r\n\r\nxx",
-                   CPanasonicFakeCamera::AudioPart("late")},
-                  5, false);
+  m_cam.PushAudio(
+      {CPanasonicFakeCamera::AudioPart("ab"), CPanasonicFakeCamera::AudioPart(part),
+       CPanasonicFakeCamera::AudioPart("", "0"), "\r\n--myboundary\r\nContent-type: audio/g726-mixed\r\n\r\nxx",
+       CPanasonicFakeCamera::AudioPart("late")},
+      5, false);
   CPanasonicAudioReceiver receiver;
   ASSERT_TRUE(receiver.Connect(0, "127.0.0.1", "", m_cam.Port(), 1, 640, CCallbackRecorder::Data, &m_rec));
   ASSERT_TRUE(WaitUntil([&] { return m_rec.Count() >= 2; }));
@@ -128,7 +128,12 @@ TEST(PanasonicRtpTest, AssemblesUnitsFromDatagrams) {
   } const cases[] = {
       {"one-word extension: payload at byte 20",
        [] {
-         std::string d = Rtp(9, true, std::string("\xBE\xDE\x00\x01" "abcd", 8) + "\x41" "P");
+         std::string d = Rtp(9, true,
+                             std::string("\xBE\xDE\x00\x01"
+                                         "abcd",
+                                         8) +
+                                 "\x41"
+                                 "P");
          d[0] = static_cast<char>(d[0] | 0x10);
          return d;
        }(),
@@ -137,15 +142,18 @@ TEST(PanasonicRtpTest, AssemblesUnitsFromDatagrams) {
       {"header only", Rtp(3, true, ""), CAM_RTP_PART, ""},
       {"extension past the end",
        [] {
-         std::string d = Rtp(4, true, std::string("\xBE\xDE\x00\x09" "ab", 6));
+         std::string d = Rtp(4, true,
+                             std::string("\xBE\xDE\x00\x09"
+                                         "ab",
+                                         6));
          d[0] = static_cast<char>(d[0] | 0x10);
          return d;
        }(),
        CAM_RTP_PART, ""},
       {"FU-A of one byte", Rtp(5, true, "\x7C"), CAM_RTP_PART, ""},
       {"FU-A middle: no start code", Rtp(6, false, "\x7C\x05xyz"), CAM_RTP_PART, "xyz"},
-      {"parameter set", Rtp(7, false, Nal(camkittest::H264Sps())),
-       CAM_RTP_PART, std::string("\0\0\0\1", 4) + Nal(camkittest::H264Sps())},
+      {"parameter set", Rtp(7, false, Nal(camkittest::H264Sps())), CAM_RTP_PART,
+       std::string("\0\0\0\1", 4) + Nal(camkittest::H264Sps())},
       {"unit without NRI: no start code", Rtp(8, false, "\x01q"), CAM_RTP_PART, "\x01q"},
   };
   for (const Case& c : cases) {
@@ -156,7 +164,9 @@ TEST(PanasonicRtpTest, AssemblesUnitsFromDatagrams) {
   // A picture that would not fit ends the stream.
   frame = CamH264Frame{};
   frame.length = 4096 - 8;
-  EXPECT_EQ(CAM_RTP_OVERFLOW, take(Rtp(9, true, "\x41" "12345")));
+  EXPECT_EQ(CAM_RTP_OVERFLOW, take(Rtp(9, true,
+                                       "\x41"
+                                       "12345")));
 }
 
 TEST_F(PanasonicReceiversTest, H264FromTheAnnouncedPortFromTheSecondIdr) {
@@ -175,15 +185,15 @@ TEST_F(PanasonicReceiversTest, H264FromTheAnnouncedPortFromTheSecondIdr) {
   CPanasonicH264Receiver first;
   first.SetModelIsVideoServer(true);
   first.SetStreamNo(2);
-  ASSERT_TRUE(first.Connect(0, "127.0.0.1", "", m_cam.Port(), 3, 0x100000, 77, CCallbackRecorder::Data, &m_rec,
-                            nullptr, 0));
+  ASSERT_TRUE(
+      first.Connect(0, "127.0.0.1", "", m_cam.Port(), 3, 0x100000, 77, CCallbackRecorder::Data, &m_rec, nullptr, 0));
   ASSERT_TRUE(WaitUntil([&] { return m_rec.Count() >= 2; }));
   const std::string sc("\0\0\0\1", 4);
   EXPECT_EQ((std::vector<std::string>{"frame:" + sc + idr, "frame:" + sc + p}), m_rec.Events());
   const camkittest::FakeRequest start = m_cam.LogOf("/cgi-bin/h264").at(0);
-  EXPECT_EQ("/cgi-bin/h264?connect=start&protocol=rtp&UID=77&my_port=" + std::to_string(first.MyPort()) +
-                "&ch=3&stream=2",
-            start.target);
+  EXPECT_EQ(
+      "/cgi-bin/h264?connect=start&protocol=rtp&UID=77&my_port=" + std::to_string(first.MyPort()) + "&ch=3&stream=2",
+      start.target);
   EXPECT_EQ("HTTP/1.1", start.version);
   EXPECT_EQ("127.0.0.1:" + std::to_string(m_cam.Port()), start.Header("Host"));
   EXPECT_GE(first.MyPort(), 10000);
@@ -273,8 +283,9 @@ TEST_F(PanasonicPollerTest, InputsAndOutputWhileAnInputRuleWatches) {
   Start(2, 1);
   ASSERT_TRUE(WaitUntil([&] { return m_rec.Has("dio:1/1"); }));
   EXPECT_EQ("motion:0", m_rec.Events().at(0));  // motion is not watched: no motion, no request
-  EXPECT_EQ((std::vector<std::string>{"/Get?Func=Doutput&Kind=1", "/Get?Func=Sensor&Kind=1", "/Get?Func=Sensor&Kind=2"}),
-            m_cam.TargetsOf("/Get"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"/Get?Func=Doutput&Kind=1", "/Get?Func=Sensor&Kind=1", "/Get?Func=Sensor&Kind=2"}),
+      m_cam.TargetsOf("/Get"));
 
   // A failed request: no report, and the next poll waits 30 s.
   m_cam.ErasePage("Func=Sensor&Kind=2");

@@ -95,8 +95,8 @@ TEST(PanasonicProDriverStatics, PacketTyping) {
   };
   for (const Case& c : cases) {
     driver.m_CompressType = c.format;
-    EXPECT_EQ(c.type != kPACKET_TYPE_NONE, driver.GetVideoPacketType(&type, c.frame.data(),
-                                                                      static_cast<int>(c.frame.size())) != FALSE);
+    EXPECT_EQ(c.type != kPACKET_TYPE_NONE,
+              driver.GetVideoPacketType(&type, c.frame.data(), static_cast<int>(c.frame.size())) != FALSE);
     EXPECT_EQ(c.type, type) << c.format << " " << std::hex << static_cast<int>(c.frame[3]);
   }
   EXPECT_TRUE(driver.GetAudioPacketType(&type));
@@ -178,8 +178,8 @@ TEST_F(PanasonicProDriverTest, MjpegConnectWithMotionAreasAndAudio) {
     // Connecting already: the connect asks nothing (the running receivers'
     // own requests go on beside it, so only the connect's pages count).
     const auto connectAsks = [&] {
-      return m_cam.CountOf("/cgi-bin/getuid") + m_cam.CountOf("/cgi-bin/getdata") +
-             m_cam.CountOf("/cgi-bin/setdata") + m_cam.CountOf("/cgi-bin/getinfo");
+      return m_cam.CountOf("/cgi-bin/getuid") + m_cam.CountOf("/cgi-bin/getdata") + m_cam.CountOf("/cgi-bin/setdata") +
+             m_cam.CountOf("/cgi-bin/getinfo");
     };
     const size_t asked = connectAsks();
     EXPECT_TRUE(driver.OnConnect(&p));
@@ -202,14 +202,30 @@ TEST_F(PanasonicProDriverTest, ProbesAndCodecWordByModelAndFirmware) {
     const char* vcodec;
     Strings probes;  // getdata requests after the firmware one
   } const cases[] = {
-      {"WV-NS202", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\n", true, "mpeg4",
+      {"WV-NS202",
+       COMPRESS_MPEG4,
+       "MPEG, \"1\"\nSTREAMMODE, \"0\"\n",
+       true,
+       "mpeg4",
        {"/cgi-bin/getdata?req=RTSPMODE", "/cgi-bin/getdata?req=RTSPPORT"}},
-      {"WV-NS202", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\n", false, "mpeg-4",
+      {"WV-NS202",
+       COMPRESS_MPEG4,
+       "MPEG, \"1\"\nSTREAMMODE, \"0\"\n",
+       false,
+       "mpeg-4",
        {"/cgi-bin/getdata?req=RTSPMODE", "/cgi-bin/getdata?req=RTSPPORT"}},
       // The NewEx series asks with "mpeg-4" whatever the firmware.
-      {"WV-SC385", COMPRESS_MPEG4, "MPEG, \"1\"\nSTREAMMODE, \"0\"\n", true, "mpeg-4",
+      {"WV-SC385",
+       COMPRESS_MPEG4,
+       "MPEG, \"1\"\nSTREAMMODE, \"0\"\n",
+       true,
+       "mpeg-4",
        {"/cgi-bin/getdata?req=RTSPMODE", "/cgi-bin/getdata?req=RTSPPORT"}},
-      {"WV-NP502", COMPRESS_H264, "H264, \"1\"\nSTREAMMODE, \"1\"\n", true, "h264",
+      {"WV-NP502",
+       COMPRESS_H264,
+       "H264, \"1\"\nSTREAMMODE, \"1\"\n",
+       true,
+       "h264",
        {"/cgi-bin/getdata?req=H264RTSPMODE", "/cgi-bin/getdata?req=RTSPPORT"}},
       // H.264 on a model outside the list: not probed.
       {"WV-SC385", COMPRESS_H264, "H264, \"1\"\nSTREAMMODE, \"1\"\n", true, "h264", {}},

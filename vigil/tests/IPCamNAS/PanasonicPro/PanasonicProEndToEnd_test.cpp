@@ -111,8 +111,8 @@ TEST_F(PanasonicProRegisteredTest, MjpegWithAudioMotionSubStreamsAndSupervision)
   };
   const size_t jpegKept = keepAlives("mode=jpeg"), audioKept = keepAlives("mode=audio");
   m_clock.Advance(30001);
-  EXPECT_TRUE(WaitUntil([&] { return keepAlives("mode=jpeg") >= jpegKept + 2 && keepAlives("mode=audio") > audioKept; },
-                        5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return keepAlives("mode=jpeg") >= jpegKept + 2 && keepAlives("mode=audio") > audioKept; }, 5000));
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));

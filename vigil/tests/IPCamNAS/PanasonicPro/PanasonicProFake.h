@@ -44,14 +44,17 @@ inline void ExpectCameraTexts(camkittest::CFakeCamera& cam) {
   cam.Expect("GET /cgi-bin/set_jpeg?jpeg_interval_ch#=*&jpeg_resolution_ch#=*&jpeg_quality_ch#=#&set_kind=1");
   cam.Expect("GET /cgi-bin/set_mpeg?mpeg_transmit=1&mpeg_bandwidth=*&mpeg_resolution=*&mpeg_quality=*&set_kind=2");
   cam.Expect("GET /cgi-bin/set_mpeg?mpeg_transmit=1&rtsp_mode=#&mpeg_bandwidth=*&mpeg_resolution=*&mpeg_quality=*");
-  cam.Expect("GET /cgi-bin/set_h264?h264_transmit=1&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
-             "{|&f_priority=1&nr_framerate=*}&set_kind=2");
-  cam.Expect("GET /cgi-bin/set_h264?h264_transmit=1&h264_rtsp_mode=#&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
-             "{|&f_priority=1&nr_framerate=*}");
+  cam.Expect(
+      "GET /cgi-bin/set_h264?h264_transmit=1&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
+      "{|&f_priority=1&nr_framerate=*}&set_kind=2");
+  cam.Expect(
+      "GET /cgi-bin/set_h264?h264_transmit=1&h264_rtsp_mode=#&h264_bandwidth=*&h264_resolution=*&h264_quality=*"
+      "{|&f_priority=1&nr_framerate=*}");
   cam.Expect("GET /cgi-bin/set_audio?audio=*");
   cam.Expect("GET /cgi-bin/set_stream?stream_mode={0|1}");
   cam.Expect("GET /cgi-bin/set_imagemode?scanmode={full|partial}");
-  cam.Expect("GET /cgi-bin/mode?opmode={jpeg|mpeg}&jpeg_refresh=#&mpeg_bandwidth=*&{jpeg|mpeg}_size=*&{jpeg|mpeg}_quality=*");
+  cam.Expect(
+      "GET /cgi-bin/mode?opmode={jpeg|mpeg}&jpeg_refresh=#&mpeg_bandwidth=*&{jpeg|mpeg}_size=*&{jpeg|mpeg}_quality=*");
   cam.Expect("GET /cgi-bin/camctrl?{pan=#&tilt=#|PAN=#&TILT=#}" + kCh);
   cam.Expect("GET /cgi-bin/camctrl?{AF=ON|af=on|focus=#|times=up|times=down|preset=#}" + kCh);
   cam.Expect("GET /cgi-bin/camctrlid?UID=#&{PAN=#&TILT=#|FOCUS=#|PRESET=#}" + kCh);
@@ -93,25 +96,22 @@ class CPanasonicProFakeCamera : public camkittest::CFakeCamera {
   }
   ~CPanasonicProFakeCamera() override { Stop(); }
 
-  void Page(const std::string& path, const std::string& body) {
-    Answer(path, camkittest::HttpAnswer(200, "OK", body));
-  }
+  void Page(const std::string& path, const std::string& body) { Answer(path, camkittest::HttpAnswer(200, "OK", body)); }
   void Getdata(const std::string& query, const std::string& body) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_getdata[query] = body;
   }
   // The "/cgi-bin/getuid" answer (HTTP/1.1, counted body).
   void SessionAnswer(const std::string& body) {
-    Answer("/cgi-bin/getuid", camkittest::HttpAnswer(200, "OK", body,
-                                                     "Content-Length: " + std::to_string(body.size()) + "\r\n",
-                                                     "HTTP/1.1"));
+    Answer(
+        "/cgi-bin/getuid",
+        camkittest::HttpAnswer(200, "OK", body, "Content-Length: " + std::to_string(body.size()) + "\r\n", "HTTP/1.1"));
   }
   // A part as the MJPEG stream writes it ("Content-type: ", "Content-length: ");
   // the audio stream capitalises both keys.
   static std::string Part(const std::string& type, const std::string& body, bool audio = false) {
     return std::string("--myboundary\r\n") + (audio ? "Content-Type: " : "Content-type: ") + type + "\r\n" +
-           (audio ? "Content-Length: " : "Content-length: ") + std::to_string(body.size()) + "\r\n\r\n" + body +
-           "\r\n";
+           (audio ? "Content-Length: " : "Content-length: ") + std::to_string(body.size()) + "\r\n\r\n" + body + "\r\n";
   }
   // "/cgi-bin/jpeg" (start requests only; stop requests get an empty 200)
   // sends the pictures gapMs apart, over and over with repeat.

@@ -90,11 +90,8 @@ TEST(PanasonicProInfoTest, WebPageAndSubStreamsBySeries) {
     const char* min;
     const char* size;
   } const cases[] = {
-      {"WV-NP502", true, "1", "0.5", "VGA"},
-      {"WV-NW502S", true, "2", "1", "CIF"},
-      {"WV-SC385", true, "2", "1", "CIF"},
-      {"WV-NM100", false, "", "", ""},
-      {"WV-NW502", false, "", "", ""},
+      {"WV-NP502", true, "1", "0.5", "VGA"}, {"WV-NW502S", true, "2", "1", "CIF"}, {"WV-SC385", true, "2", "1", "CIF"},
+      {"WV-NM100", false, "", "", ""},       {"WV-NW502", false, "", "", ""},
   };
   for (const Case& c : cases) {
     LITE_CONNECT_PARAM r = Record(c.model);

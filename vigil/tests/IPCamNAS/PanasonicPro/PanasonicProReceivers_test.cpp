@@ -150,8 +150,8 @@ TEST_F(PanasonicProVMDTest, ReportsAChangeAtMostEveryHalfSecond) {
 const char kAuth[] = "YWRtaW46c2VjcmV0";  // admin:secret
 
 std::string NewPart(const std::string& type, const std::string& body) {
-  return "--myboundary\r\nContent-type: " + type + "\r\nContent-length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body + "\r\n";
+  return "--myboundary\r\nContent-type: " + type + "\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body + "\r\n";
 }
 
 // A JPEG-like picture: a comment segment carrying block, a second one
@@ -207,7 +207,8 @@ TEST_F(PanasonicProMjpgTest, NewSeriesStreamWithMotionSubStreamsAndStop) {
   // The first comment segment says motion; a second one saying none is
   // never read.
   stream += NewPart("image/jpeg", Picture("pic-01", Block(true, 4, 4, {1, 0, 0, 0}), Block(false, 4, 4, {})));
-  for (int i = 2; i <= 7; ++i) stream += NewPart("image/jpeg", Picture(i == 3 ? big + "pic-03" : "pic-0" + std::to_string(i)));
+  for (int i = 2; i <= 7; ++i)
+    stream += NewPart("image/jpeg", Picture(i == 3 ? big + "pic-03" : "pic-0" + std::to_string(i)));
   StreamAnswer("/cgi-bin/jpeg", stream);
   CPanasonicProMjpgReceiver r;
   ASSERT_TRUE(Connect(r, "WV-NS202", kAuth, true));
@@ -273,9 +274,10 @@ TEST_F(PanasonicProMjpgTest, OldSeriesSwitchesToPushFirst) {
   m_cam.Answer("/cgi-bin/syssetup", camkittest::HttpAnswer(200, "OK", ""));
   // The old series: the length line right after the type line, no empty
   // line before the picture.
-  StreamAnswer("/cgi-bin/push", "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n"
-                                "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-01\r\n"
-                                "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-02\r\n");
+  StreamAnswer("/cgi-bin/push",
+               "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n"
+               "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-01\r\n"
+               "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-02\r\n");
   CPanasonicProMjpgReceiver r;
   ASSERT_TRUE(Connect(r, "WV-NP472"));
   ASSERT_TRUE(WaitUntil([&] { return Frames().size() >= 2; }, 5000));
@@ -315,21 +317,26 @@ TEST_F(PanasonicProMjpgTest, StreamEndsOnABadPartOrLength) {
     std::string stream;
     Strings frames;
   } const cases[] = {
-      {"length 0", "WV-NS202",
+      {"length 0",
+       "WV-NS202",
        NewPart("image/jpeg", "pic-01") + "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 0\r\n\r\n" +
            NewPart("image/jpeg", "pic-02"),
        {"pic-01"}},
-      {"no length", "WV-NS202",
-       "--myboundary\r\nContent-type: image/jpeg\r\n\r\n" + NewPart("image/jpeg", "pic-02"), {}},
+      {"no length",
+       "WV-NS202",
+       "--myboundary\r\nContent-type: image/jpeg\r\n\r\n" + NewPart("image/jpeg", "pic-02"),
+       {}},
       {"over the cap", "WV-NS202", "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 8192000\r\n\r\n", {}},
       {"a line too long", "WV-NS202", std::string(3000, 'x') + "\r\n" + NewPart("image/jpeg", "pic-01"), {}},
       // WV-NS324 sends a line break after each picture: the line after a
       // picture is never a part head there.
-      {"line after the picture", "WV-NS324",
+      {"line after the picture",
+       "WV-NS324",
        "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-01"
        "Content-type: image/jpeg\r\nContent-length: 6\r\npic-02",
        {"pic-01"}},
-      {"no line after the picture", "WV-NP472",
+      {"no line after the picture",
+       "WV-NP472",
        "--myboundary\r\nContent-type: image/jpeg\r\nContent-length: 6\r\npic-01"
        "Content-type: image/jpeg\r\nContent-length: 6\r\npic-02",
        {"pic-01", "pic-02"}},
@@ -397,8 +404,8 @@ class PanasonicProAudioTest : public ::testing::Test {
  protected:
   PanasonicProAudioTest() { m_timing.reconnectSpacingMs = 20000; }
   static std::string AudioPart(const std::string& type, const std::string& body) {
-    return "--myboundary\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body + "\r\n";
+    return "--myboundary\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body + "\r\n";
   }
   BOOL Connect(CPanasonicProAudioReceiver& r, const char* model, eCompressType format, const char* auth = "",
                long channel = 1) {
@@ -440,8 +447,9 @@ TEST_F(PanasonicProAudioTest, HttpPartsWithoutTheirFirstByte) {
   EXPECT_EQ((Strings{"audio:block-1", "audio:block-2"}), m_rec.Events());
   const FakeRequest start = m_cam.LogOf("/cgi-bin/audio").at(0);
   // The credentials line stands even when there are none.
-  EXPECT_EQ(0u, start.raw.find("GET /cgi-bin/audio?connect=start&protocol=http&mode=in&UID=7 HTTP/1.1\r\nHost: 127.0.0.1:" +
-                               std::to_string(m_cam.Port()) + "\r\nAuthorization: Basic \r\n\r\n"))
+  EXPECT_EQ(0u,
+            start.raw.find("GET /cgi-bin/audio?connect=start&protocol=http&mode=in&UID=7 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(m_cam.Port()) + "\r\nAuthorization: Basic \r\n\r\n"))
       << start.raw;
   EXPECT_TRUE(r.Disconnect());
   ASSERT_TRUE(m_cam.WaitCount("/cgi-bin/audio", 2, 5000));

@@ -73,9 +73,10 @@ class PixordTest : public ::testing::Test {
 };
 
 TEST_F(PixordTest, MotionPartsReportTheirStateEachTime) {
-  m_cam.MotionParts({"group=1\r\nlevel=70\r\nsensitivity=30", "group=1&level=69&sensitivity=30",
-                     "group = 1\r\nsensitivity=30", "level=100\r\nsensitivity=100", "group=2;level = 80;sensitivity=20"},
-                    5);
+  m_cam.MotionParts(
+      {"group=1\r\nlevel=70\r\nsensitivity=30", "group=1&level=69&sensitivity=30", "group = 1\r\nsensitivity=30",
+       "level=100\r\nsensitivity=100", "group=2;level = 80;sensitivity=20"},
+      5);
   CCallbackRecorder::s_current = &m_events;
   CPixordMDReceiver r;
   ASSERT_TRUE(r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, CCallbackRecorder::Motion, 4));
@@ -201,7 +202,8 @@ TEST_F(PixordTest, PtzWordsPresetsAndOutput) {
   cam.SetPreset(2, "door");
   cam.GoToPreset(2);
   cam.ClearPreset(2);
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"save_preset&point=3", "go_preset&point=3", "delete_preset&point=3"}));
+  EXPECT_EQ(Commands(),
+            (std::vector<std::string>{"save_preset&point=3", "go_preset&point=3", "delete_preset&point=3"}));
   EXPECT_STREQ(cam.GetPresetName(2), "");
   cam.SetPreset(5, "gate");
   CPixordProbe again;
@@ -257,8 +259,8 @@ TEST_F(PixordTest, TypesFramesAndAudio) {
     CPixordProbe cam;
     cam.Ready(m_cam.Port(), 0, c.type);
     PacketType type = kPACKET_TYPE_NONE;
-    EXPECT_TRUE(cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()),
-                                       static_cast<int>(c.frame.size())));
+    EXPECT_TRUE(
+        cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()), static_cast<int>(c.frame.size())));
     EXPECT_EQ(type, c.expect) << c.type;
   }
   CPixordProbe p600, pd636, none;

@@ -70,8 +70,8 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
 
   // The server's PLAY line comes through its output after it has started
   // sending, so packets can come first: wait for the line, then for the
@@ -98,8 +98,8 @@ TEST_F(PixordMonitorTest, H264WithInputsSupervisionAndJpegSubStreams) {
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
-                        20000));
+  EXPECT_TRUE(
+      WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; }, 20000));
   EXPECT_EQ(playsOnceLogged(before), before + 1);
   // The QCIF tile keeps its pictures when the CIF tile goes.
   ASSERT_TRUE(monitor->DisconnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));

@@ -35,13 +35,19 @@ class CPixordFakeCamera : public camkittest::CFakeCamera {
     Answer("/cgi-bin/admin/ptz.cgi", camkittest::HttpAnswer(200, "OK", "OK\r\n"));
     Strict();
     Expect("GET /cgi-bin/admin/param.cgi?actions=list&Brand.ProdModel");
-    Expect("GET /cgi-bin/admin/param.cgi?actions=listgroup&{Image.I#|Audio.A#|Image.I#.G00|Image.I#.G00.Stream.Format|Network}");
+    Expect(
+        "GET "
+        "/cgi-bin/admin/"
+        "param.cgi?actions=listgroup&{Image.I#|Audio.A#|Image.I#.G00|Image.I#.G00.Stream.Format|Network}");
     Expect("GET /cgi-bin/admin/param.cgi?actions=update&Image.I#.G00.Stream.Format=h264");
-    Expect("GET /cgi-bin/admin/param.cgi?actions=update&Image.I#.G00.Stream.Format={h264|mjpeg}&Image.I#.G00.Stream.FPS=*&"
-           "Image.I#.G00.Appearance.Resolution=*&{Image.I#.G00.RateControl.TargetBitrate=#&|"
-           "Image.I#.G00.Appearance.Compression=*&|}Audio.A#.Enabled={yes|no}");
+    Expect(
+        "GET /cgi-bin/admin/param.cgi?actions=update&Image.I#.G00.Stream.Format={h264|mjpeg}&Image.I#.G00.Stream.FPS=*&"
+        "Image.I#.G00.Appearance.Resolution=*&{Image.I#.G00.RateControl.TargetBitrate=#&|"
+        "Image.I#.G00.Appearance.Compression=*&|}Audio.A#.Enabled={yes|no}");
     Expect("GET /cgi-bin/admin/param.cgi?action=update&Output.O#.Status={high|low}");
-    Expect("GET /cgi-bin/admin/ptz.cgi?action=ptz_play&ch=#&cmd={up|down|left|right|zoomin|zoomout|stop|focusin|focusout}");
+    Expect(
+        "GET "
+        "/cgi-bin/admin/ptz.cgi?action=ptz_play&ch=#&cmd={up|down|left|right|zoomin|zoomout|stop|focusin|focusout}");
     Expect("GET /cgi-bin/admin/ptz.cgi?action=ptz_play&ch=#&cmd={save_preset|go_preset|delete_preset}&point=#");
     Expect("GET /cgi-bin/admin/motioninfo");
     Expect("GET /cgi-bin/admin/gpiostatus.cgi");

@@ -31,9 +31,9 @@ TEST(PixordModels, NameFormCutsBlanksThenOneVariantLetter) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"P600E", "P600"},   {"PD636  ", "PD636"}, {"P600E ", "P600"}, {"AB V", "AB "},
-      {"P600e", "P600e"},  {"P606EF", "P606E"},  {long32, long32},   {"", ""},
-      {"   ", ""},         {"PV6901", "PV6901"}, {"PL621W", "PL621"},
+      {"P600E", "P600"},  {"PD636  ", "PD636"}, {"P600E ", "P600"},  {"AB V", "AB "},
+      {"P600e", "P600e"}, {"P606EF", "P606E"},  {long32, long32},    {"", ""},
+      {"   ", ""},        {"PV6901", "PV6901"}, {"PL621W", "PL621"},
   };
   for (const Case& c : cases) EXPECT_EQ(Normalized(c.in), c.out) << "'" << c.in << "'";
 }
@@ -87,8 +87,9 @@ TEST(PixordModels, LookupsByPrefixAndExactManufacturer) {
 }
 
 TEST(PixordModels, OptionParsers) {
-  const char text[] = "Image.I00.G00.Stream.Format = h264 x\r\nRateControl.TargetBitrate=  3000;9\r\nNo.Equals x\r\n"
-                      "Last=end";
+  const char text[] =
+      "Image.I00.G00.Stream.Format = h264 x\r\nRateControl.TargetBitrate=  3000;9\r\nNo.Equals x\r\n"
+      "Last=end";
   char out[8] = "keep";
   ASSERT_TRUE(PixordGetOptionsAsString(text, "Stream.Format", out, sizeof(out)));
   EXPECT_STREQ(out, "h264 x");
@@ -132,10 +133,10 @@ TEST_F(PixordCameraTest, ReadsListsAndSnapsTheTargetBitRate) {
     const char* quality;
     bool bitRates;
   } cases[] = {
-      {"h264", "cbr", "3000", "2048", true},  {"h264", "cbr", "3072", "4096", true},
-      {"h264", "cbr", "5047", "4096", true},  {"h264", "cbr", "5048", "6000", true},
-      {"h264", "cbr", "95", "64", true},      {"h264", "cbr", "96", "128", true},
-      {"h264", "cbr", nullptr, "64", true},   {"h264", "vbr", "3000", "good", false},
+      {"h264", "cbr", "3000", "2048", true},   {"h264", "cbr", "3072", "4096", true},
+      {"h264", "cbr", "5047", "4096", true},   {"h264", "cbr", "5048", "6000", true},
+      {"h264", "cbr", "95", "64", true},       {"h264", "cbr", "96", "128", true},
+      {"h264", "cbr", nullptr, "64", true},    {"h264", "vbr", "3000", "good", false},
       {"mjpeg", "cbr", "3000", "good", false},
   };
   m_cam.Param("Image.I00.G00.Appearance.Compression", "good");
@@ -250,8 +251,7 @@ TEST_F(PixordCameraTest, DetectionAndDormancy) {
   EXPECT_EQ(p.Brand, LITE_BRAND_PIXORD);
   EXPECT_EQ(p.Manufacturer, LITE_MANUFACTORER_PIXORD);
   EXPECT_STREQ(p.ModelName, "PL621");
-  EXPECT_EQ(m_cam.Targets("/cgi-bin/admin/param.cgi").back(),
-            "/cgi-bin/admin/param.cgi?actions=list&Brand.ProdModel");
+  EXPECT_EQ(m_cam.Targets("/cgi-bin/admin/param.cgi").back(), "/cgi-bin/admin/param.cgi?actions=list&Brand.ProdModel");
 
   // A row's name inside the camera's text is enough; the text is stored.
   BOOL socketFailed = TRUE;

@@ -53,8 +53,12 @@ class QmikTest : public ::testing::Test {
 
 TEST_F(QmikTest, HttpStreamDeliversPartsAndAudioAndGrowsForLargeOnes) {
   const std::string big(3000000, 'v');
-  m_cam.PushParts("/video.mp4", {{"video/mpeg", "frame-1"}, {"text/plain", "skip"}, {"audio/basic", "pcm"},
-                                  {"video/mpeg", big}, {"video/mpeg", "frame-3"}},
+  m_cam.PushParts("/video.mp4",
+                  {{"video/mpeg", "frame-1"},
+                   {"text/plain", "skip"},
+                   {"audio/basic", "pcm"},
+                   {"video/mpeg", big},
+                   {"video/mpeg", "frame-3"}},
                   5, false);
   CQmikMpeg4Receiver r;
   ASSERT_TRUE(r.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", 80, 1, 1048576, COMPRESS_MPEG4, m_cam.Port(), 1,
@@ -149,8 +153,8 @@ TEST_F(QmikTest, IOPollerOfACameraWithoutOutputsAsksForTheInputsAlone) {
 
 TEST_F(QmikTest, MotionParsers) {
   char out[32] = "";
-  ASSERT_TRUE(QmikMDGetMultiOptionsAsString("level=10\r\nthreshold=5\r\nlevel =20;x\r\nlevel\r\nlevel=30", "level",
-                                            out, sizeof(out)));
+  ASSERT_TRUE(QmikMDGetMultiOptionsAsString("level=10\r\nthreshold=5\r\nlevel =20;x\r\nlevel\r\nlevel=30", "level", out,
+                                            sizeof(out)));
   EXPECT_STREQ(out, "10;20;30");
   ASSERT_TRUE(QmikMDGetOptionsAsString("R1=29,3,4\r\nR3=50,1", "R3", out, sizeof(out)));
   EXPECT_STREQ(out, "50,1");

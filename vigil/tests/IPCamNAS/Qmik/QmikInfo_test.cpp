@@ -122,9 +122,9 @@ TEST_F(QmikCameraTest, AutoDetectByBrandAndProduct) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.brand) + " " + c.product);
-    m_cam.Answer("/cgi-bin/view/param",
-                 camkittest::HttpAnswer(200, "OK", std::string("General.Brand.Brand=") + c.brand +
-                                                       "\r\nGeneral.Brand.ProdNbr=" + c.product + "\r\n"));
+    m_cam.Answer("/cgi-bin/view/param", camkittest::HttpAnswer(200, "OK",
+                                                               std::string("General.Brand.Brand=") + c.brand +
+                                                                   "\r\nGeneral.Brand.ProdNbr=" + c.product + "\r\n"));
     LITE_CONNECT_PARAM p = Record();
     strcpy(p.ModelName, c.before);
     BOOL socketFailed = TRUE;

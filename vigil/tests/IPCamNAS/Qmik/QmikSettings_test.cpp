@@ -25,8 +25,7 @@ class QmikSettingsTest : public ::testing::Test {
     });
   }
   void Series(const std::string& platform) {
-    m_cam.Answer("/cgi-bin/view/param",
-                 HttpAnswer(200, "OK", "Properties.Hardware.Platform=" + platform + "\r\n"));
+    m_cam.Answer("/cgi-bin/view/param", HttpAnswer(200, "OK", "Properties.Hardware.Platform=" + platform + "\r\n"));
   }
   LITE_CONNECT_PARAM Record(const char* model = "F510E") {
     return camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_QMIK);
@@ -66,8 +65,9 @@ TEST_F(QmikSettingsTest, VgaReadsFollowTheDefaultFormatAndRtsp) {
     const char* list;
   } const cases[] = {{"0", "Auto", "Auto"}, {"25", "25", "90;75;50;25;10"}};
   for (const Case& c : cases) {
-    m_vga = std::string("Layout.DefaultVideoFormat=mjpeg\r\nGeneral.Network.RTSP.Enabled=0\r\n"
-                        "Image.I1.MJPEG.Compression=") +
+    m_vga = std::string(
+                "Layout.DefaultVideoFormat=mjpeg\r\nGeneral.Network.RTSP.Enabled=0\r\n"
+                "Image.I1.MJPEG.Compression=") +
             c.compression + "\r\nImage.I1.MJPEG.FPS=10\r\n";
     p.Channel = 2;
     CAMERA_VIDEO_PARAM m;
@@ -130,7 +130,8 @@ TEST_F(QmikSettingsTest, MegaReadsTheChosenStream) {
   m_mega =
       "Image.I0.ResolutionFormat=1280x1024,640x480\r\nImage.I0.Resolution=1280x1024\r\n"
       "Image.I1.Resolution=640x480\r\nImage.I2.Resolution=320x240\r\nImage.I2.FPS=25\r\n"
-      "Image.I2.MJPEG.Quality.Mode=vbr\r\nImage.I2.MJPEG.Quality.Quant=3\r\nImage.I2.MJPEG.Quality.QFormat=1,2,3,4,5\r\n"
+      "Image.I2.MJPEG.Quality.Mode=vbr\r\nImage.I2.MJPEG.Quality.Quant=3\r\nImage.I2.MJPEG.Quality.QFormat=1,2,3,4,"
+      "5\r\n"
       "Audio.AudioSource.A0.AudioEncoding=Off\r\n";
   LITE_CONNECT_PARAM p = Record("F5110");
   CAMERA_VIDEO_PARAM v;

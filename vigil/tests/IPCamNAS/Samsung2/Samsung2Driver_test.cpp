@@ -50,16 +50,20 @@ TEST(Samsung2Lines, InputsAndMotion) {
       EXPECT_EQ(bits, static_cast<DWORD>(c.bits)) << c.text;
     }
   }
-  const std::string allLow = "IV[Passing]:L IV[Entering]:L IV[Exiting]:L IV[Appearing]:L IV[Disappearing]:L "
-                             "IV[Scene Change]:L\r\n";
+  const std::string allLow =
+      "IV[Passing]:L IV[Entering]:L IV[Exiting]:L IV[Appearing]:L IV[Disappearing]:L "
+      "IV[Scene Change]:L\r\n";
   struct Motion {
     std::string text;
     bool analytics;
     int motion;
   } motions[] = {
-      {"Motion : H\r\n", false, 1},         {"Motion : H\r\nMotion : L\r\n", false, 0},
-      {"nothing\r\n", false, -1},           {"IV[Passing]:L\r\n", true, -1},
-      {allLow, true, 0},                    {allLow + "IV[Scene Change]:H\r\n", true, 1},
+      {"Motion : H\r\n", false, 1},
+      {"Motion : H\r\nMotion : L\r\n", false, 0},
+      {"nothing\r\n", false, -1},
+      {"IV[Passing]:L\r\n", true, -1},
+      {allLow, true, 0},
+      {allLow + "IV[Scene Change]:H\r\n", true, 1},
       {"Motion : H\r\n", true, -1},
   };
   for (const Motion& c : motions) EXPECT_EQ(CSamsung2MDReceiver::MotionOf(c.text, c.analytics), c.motion) << c.text;
@@ -69,8 +73,7 @@ class Samsung2WorkerTest : public ::testing::Test {
  protected:
   Samsung2WorkerTest() { CCallbackRecorder::s_current = &m_events; }
   ~Samsung2WorkerTest() override { CCallbackRecorder::s_current = nullptr; }
-  LITE_CONNECT_PARAM Record(const char* model = "SNC-B2335", long id = 0,
-                            LITE_PROTOCOL protocol = LITE_PROTOCOL_UDP) {
+  LITE_CONNECT_PARAM Record(const char* model = "SNC-B2335", long id = 0, LITE_PROTOCOL protocol = LITE_PROTOCOL_UDP) {
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_SAMSUNG2, protocol);
     p.Brand = LITE_BRAND_SAMSUNG;
     p.ID = id;
@@ -206,8 +209,8 @@ TEST_F(Samsung2WorkerTest, OutputsPresetsAndTyping) {
   cam.SetDOLevel(0, true);
   cam.SetDOLevel(1, true);
   cam.SetDOLevel(0, false);
-  EXPECT_EQ(m_cam.Authorised("/cgi-bin/io"),
-            (std::vector<std::string>{"/cgi-bin/io?submenu=output&action=1:/", "/cgi-bin/io?submenu=output&action=1:\\"}));
+  EXPECT_EQ(m_cam.Authorised("/cgi-bin/io"), (std::vector<std::string>{"/cgi-bin/io?submenu=output&action=1:/",
+                                                                       "/cgi-bin/io?submenu=output&action=1:\\"}));
   cam.SetPreset(3, "Door\r\nway");
   cam.ClearPreset(3);
   cam.GoToPreset(0);
@@ -296,8 +299,8 @@ TEST_F(Samsung2MonitorTest, SupervisionReconnectsWhenTheRtspServerComesBack) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
   // Each connect of the TCP record went over UDP with its assertion line.
   EXPECT_GE(server.Count("TRANSPORT "), 2u);
   EXPECT_EQ(server.Count("TRANSPORT RTP/AVP/TCP"), 0u) << server.Lines();

@@ -26,8 +26,9 @@ class CSamsung2FakeCamera : public camkittest::CFakeCamera {
     Set("qop", "auth");
     Set("password", "secret");
     Set("about", "model:SNC-B2335\r\nbroadcasting:PAL\r\n");
-    Set("video", "m4_resolution:1\r\nm4_frate:2\r\nmpeg4_bitrate:5\r\nmp_resolution:0\r\nmp_frate:1\r\n"
-                 "mjpeg_bitrate:3\r\nh4_resolution:2\r\nh4_frate:0\r\nh264_bitrate:7\r\n");
+    Set("video",
+        "m4_resolution:1\r\nm4_frate:2\r\nmpeg4_bitrate:5\r\nmp_resolution:0\r\nmp_frate:1\r\n"
+        "mjpeg_bitrate:3\r\nh4_resolution:2\r\nh4_frate:0\r\nh264_bitrate:7\r\n");
     Set("ip", "rtsp_port:554\r\n");
     for (const char* path : {"/cgi-bin/about.cgi", "/cgi-bin/basic.cgi", "/ptz.cgi", "/cgi-bin/io", "/cgi-bin/motion",
                              "/cgi-bin/control.cgi"}) {
@@ -60,20 +61,50 @@ class CSamsung2FakeCamera : public camkittest::CFakeCamera {
     Expect("GET /cgi-bin/io?submenu=input&action=monitor");
     Expect("GET /cgi-bin/control.cgi?msubmenu=analysis&action=monitor");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=view2");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=0&mp_frate=1&mjpeg_bitrate=*&audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&mp_resolution=0&mp_frate=1&mjpeg_bitrate=*&audio_input_gain=10");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=0&mp_frate=1&mjpeg_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=*&mp_frate=*&mjpeg_bitrate=*&audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&mp_resolution=*&mp_frate=*&mjpeg_bitrate=*&audio_input_gain=10");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_resolution=*&mp_frate=*&mjpeg_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*&audio_input_gain=10");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*&"
+        "audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&mp_frate=2&mp_resolution=2&m4_resolution=1&m4_frate=1&mpeg4_bitrate=*");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain="
+        "10");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&mp_frate=2&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&mp_frate=0&m4_frate=0&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&m4_resolution=*&mp_frate=0&m4_frate=0&mpeg4_bitrate=*&audio_input_gain="
+        "10");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&mp_frate=0&m4_frate=0&mpeg4_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*&audio_input_gain=10");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&m4_resolution=*&m4_frate=*&mpeg4_bitrate=*");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*&audio_input_gain=10");
-    Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*");
+    Expect(
+        "GET "
+        "/cgi-bin/"
+        "basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*&audio_input_"
+        "gain=10");
+    Expect(
+        "GET "
+        "/cgi-bin/basic.cgi?msubmenu=video&action=apply&h4_bit_control=0&h4_resolution=*&h4_frate=*&h264_bitrate=*");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=1");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=video&action=apply&codec_select=0");
     Expect("GET /cgi-bin/basic.cgi?msubmenu=ip&action=view");
@@ -120,9 +151,9 @@ class CSamsung2FakeCamera : public camkittest::CFakeCamera {
     if (r.Header("Authorization").rfind("Digest ", 0) != 0) return false;
     const std::string ha1 = HttpMd5Hex("admin:cam:" + Get("password")).c_str();
     const std::string ha2 = HttpMd5Hex("GET:" + Param(r, "uri")).c_str();
-    const std::string expected = HttpMd5Hex(ha1 + ":n0nce:" + Param(r, "nc") + ":" + Param(r, "cnonce") + ":" +
-                                            Param(r, "qop") + ":" + ha2)
-                                     .c_str();
+    const std::string expected =
+        HttpMd5Hex(ha1 + ":n0nce:" + Param(r, "nc") + ":" + Param(r, "cnonce") + ":" + Param(r, "qop") + ":" + ha2)
+            .c_str();
     return Param(r, "uri") == r.target && Param(r, "qop") == "auth" && Param(r, "response") == expected;
   }
   void Serve(const FakeRequest& r, camkittest::CFakeConn& conn) {

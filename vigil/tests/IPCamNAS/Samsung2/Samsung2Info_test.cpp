@@ -71,8 +71,8 @@ TEST(Samsung2Models, TableAndLookups) {
 class Samsung2CameraTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record(const char* model = "SNC-B2335", long id = 0) {
-    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_SAMSUNG2,
-                                                      LITE_PROTOCOL_UDP);
+    LITE_CONNECT_PARAM p =
+        camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_SAMSUNG2, LITE_PROTOCOL_UDP);
     p.Brand = LITE_BRAND_SAMSUNG;
     p.ID = id;
     return p;
@@ -130,7 +130,9 @@ TEST_F(Samsung2CameraTest, ReadsTheStoredFormat) {
   EXPECT_EQ(video.VideoFormatList, 7u);
   EXPECT_EQ(video.ResolutionNameList, "352x288;640x480;720x576");
   EXPECT_EQ(video.FramerateNameList, "1;3;6;13;25");
-  EXPECT_EQ(std::string(video.ResolutionValue.c_str()) + "/" + video.FramerateValue.c_str() + "/" + video.QualityValue.c_str(), "1/2/5");
+  EXPECT_EQ(std::string(video.ResolutionValue.c_str()) + "/" + video.FramerateValue.c_str() + "/" +
+                video.QualityValue.c_str(),
+            "1/2/5");
   EXPECT_TRUE(video.bHasAudio);
   EXPECT_FALSE(video.bEnableAudio);
 
@@ -139,7 +141,9 @@ TEST_F(Samsung2CameraTest, ReadsTheStoredFormat) {
   CAMERA_VIDEO_PARAM h264;
   ASSERT_TRUE(Samsung2GetVideoParam(&p, &h264));
   EXPECT_EQ(h264.ResolutionNameList, "352x240;640x480;720x480");
-  EXPECT_EQ(std::string(h264.ResolutionValue.c_str()) + "/" + h264.FramerateValue.c_str() + "/" + h264.QualityValue.c_str(), "2/0/7");
+  EXPECT_EQ(
+      std::string(h264.ResolutionValue.c_str()) + "/" + h264.FramerateValue.c_str() + "/" + h264.QualityValue.c_str(),
+      "2/0/7");
   EXPECT_TRUE(h264.bEnableAudio);
 
   // "broadcasting: " with a space: no standard, no lists, the values still read.

@@ -26,8 +26,8 @@
 namespace samsung5test {
 
 // A control header (42 bytes) with the fields the fake and the tests set.
-std::string SvnpControl(uint8_t command, uint8_t sub, uint32_t length, uint16_t rescode = 0,
-                        uint16_t session = 0, uint16_t sequence = 0);
+std::string SvnpControl(uint8_t command, uint8_t sub, uint32_t length, uint16_t rescode = 0, uint16_t session = 0,
+                        uint16_t sequence = 0);
 // A media header (23 bytes).
 std::string SvnpMediaHeader(uint32_t payloadLength, int mediaType, bool extension, bool marker, bool metadata,
                             uint16_t packetSequence);
@@ -97,7 +97,7 @@ class CFakeSvnpDevice {
   std::vector<std::string> m_mediaRequests;
   int m_mediaConnections = 0;
   int m_pairingsOnMedia = 0;
-  std::mutex m_sendMutex;  // one writer at a time on the device connection
+  std::mutex m_sendMutex;               // one writer at a time on the device connection
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 

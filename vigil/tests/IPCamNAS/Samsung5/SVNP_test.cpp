@@ -358,8 +358,8 @@ TEST(SvnpReceiverRules, KeepAliveAfterMoreThanThreeSecondsAcrossTheMinute) {
     int last, now;
     bool due;
   };
-  for (const Case& c : {Case{58, 2, true}, Case{58, 1, false}, Case{10, 13, false}, Case{10, 14, true},
-                        Case{0, 59, true}}) {
+  for (const Case& c :
+       {Case{58, 2, true}, Case{58, 1, false}, Case{10, 13, false}, Case{10, 14, true}, Case{0, 59, true}}) {
     EXPECT_EQ(SvnpKeepAliveDue(c.last, c.now), c.due) << c.last << " " << c.now;
   }
 }
@@ -383,8 +383,8 @@ TEST_F(SvnpReceiverTest, OpensTheStreamOfItsFormatDeliversFramesAndAudioAndClose
   receiver.setVideoFormat(COMPRESS_MPEG4);
   receiver.SetModelName("SND-5080");
   ASSERT_EQ(receiver.Start(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return seen.Has("frame:" + frame) && seen.Has("audio:" + std::string(800, 'a')); },
-                        15000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return seen.Has("frame:" + frame) && seen.Has("audio:" + std::string(800, 'a')); }, 15000));
   ASSERT_TRUE(m_fake.WaitMediaRequests(1, 5000));
   const std::string open = m_fake.MediaRequests()[0];
   EXPECT_EQ(open[0], 0);
@@ -393,8 +393,9 @@ TEST_F(SvnpReceiverTest, OpensTheStreamOfItsFormatDeliversFramesAndAudioAndClose
   EXPECT_EQ(static_cast<uint8_t>(open[105]), 100);
   // The oversize block went to the error log, not to the callback.
   EXPECT_FALSE(seen.Has("audio:" + std::string(801, 'b')));
-  EXPECT_TRUE(WaitUntil([] { return vigiltest::ReadFile(SvnpErrorLogPath()).find("Audio abnormal dataSize : 801") !=
-                                    std::string::npos; }));
+  EXPECT_TRUE(WaitUntil([] {
+    return vigiltest::ReadFile(SvnpErrorLogPath()).find("Audio abnormal dataSize : 801") != std::string::npos;
+  }));
   EXPECT_EQ(receiver.Stop(), 1);
   ASSERT_EQ(m_fake.MediaRequests().size(), 2u);
   EXPECT_EQ(m_fake.MediaRequests()[1][0], 2);

@@ -122,9 +122,10 @@ class Samsung5SettingsTest : public Samsung5Base {
 
 TEST_F(Samsung5SettingsTest, ListsByModelFormatAndBitRateMode) {
   m_cam.Page("capability", "ModelName:SND-5080\r\nVideo.Format:PAL\r\n");
-  m_cam.Page("video", "m4_resolution:5\r\nm4_frate:25\r\nm4_bit_control:0\r\nm4_bitrate:8192\r\n"
-                      "mp_resolution:2\r\nmp_frate:5\r\nmp_compression:10\r\nh4_resolution:2\r\nh4_frate:30\r\n"
-                      "h4_bit_control:2\r\nh4_bitrate:4096\r\naudio_input_gain:3\r\n");
+  m_cam.Page("video",
+             "m4_resolution:5\r\nm4_frate:25\r\nm4_bit_control:0\r\nm4_bitrate:8192\r\n"
+             "mp_resolution:2\r\nmp_frate:5\r\nmp_compression:10\r\nh4_resolution:2\r\nh4_frate:30\r\n"
+             "h4_bit_control:2\r\nh4_bitrate:4096\r\naudio_input_gain:3\r\n");
   CAMERA_VIDEO_PARAM v;
   ASSERT_TRUE(Read("SND-5080", COMPRESS_NONE, &v));  // nothing saved: MPEG-4
   EXPECT_EQ(v.VideoFormatValue, COMPRESS_MPEG4);
@@ -207,8 +208,9 @@ TEST_F(Samsung5SettingsTest, WritingSendsTheProfileOfTheBitControlAndSavesTheFor
 }
 
 TEST_F(Samsung5Base, InputMonitorReportsPartsThatNameEveryInput) {
-  m_cam.Reports("input", {"IO01:H\r\nIO02:L\r\n--SamsungTechwin\r\n", "IO01:L\r\n--SamsungTechwin\r\n",
-                          "IO01:L\r\nIO02:H\r\n--SamsungTechwin\r\n"},
+  m_cam.Reports("input",
+                {"IO01:H\r\nIO02:L\r\n--SamsungTechwin\r\n", "IO01:L\r\n--SamsungTechwin\r\n",
+                 "IO01:L\r\nIO02:H\r\n--SamsungTechwin\r\n"},
                 30);
   camkittest::CCallbackRecorder seen;
   CSamsung5IOHandler io;
@@ -338,10 +340,12 @@ TEST_F(Samsung5MonitorTest, StreamsOverSvnpWithMotionSubStreamsAndSupervision) {
   EXPECT_EQ(RecordedTypes(0).at(1), kPACKET_TYPE_P);
   EXPECT_TRUE(camkittest::BecomesConnected(monitor, 0));
   // Motion from the device's events (the keep-alive replies come meanwhile).
-  EXPECT_TRUE(WaitUntil([&] {
-    m_device.SendOnDevice(SvnpEvent(16));
-    return monitor->GetMotionValue(0) != FALSE;
-  }, 10000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        m_device.SendOnDevice(SvnpEvent(16));
+        return monitor->GetMotionValue(0) != FALSE;
+      },
+      10000));
   // The inputs from the camera's input monitor; motion never from the web
   // side for this model.
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetDIStatus(0) == 1; }, 10000));
@@ -349,17 +353,18 @@ TEST_F(Samsung5MonitorTest, StreamsOverSvnpWithMotionSubStreamsAndSupervision) {
   EXPECT_EQ(m_cam.MonitorConnections("analysis"), 0);
 
   m_device.SetMedia(media, 5, true);
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return m_device.Logins().size() >= 2; }));
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return m_device.Logins().size() >= 2; }));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
   bool fed = false;
   for (int n = 0; n < 60 && !fed; ++n) {
     m_clock.Advance(1001);
-    fed = WaitUntil([] {
-      return camkittest::LivePackets(kLiveSourceCIF, 0) > 0 && camkittest::LivePackets(kLiveSourceQCIF, 0) > 0;
-    }, 250);
+    fed = WaitUntil(
+        [] {
+          return camkittest::LivePackets(kLiveSourceCIF, 0) > 0 && camkittest::LivePackets(kLiveSourceQCIF, 0) > 0;
+        },
+        250);
   }
   EXPECT_TRUE(fed);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));

@@ -87,11 +87,16 @@ TEST_F(SanyoDriverTest, MjpegCameraStreamsWithItsAudioAndPoller) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.model);
     Mjpeg("1");
-    m_cam.Status("/cgi-bin/codec_stream.cgi", {{"stream1_codec", "0"},     {"aspect_ratio", "0"},
-                                               {"stream1_resol", "1"},     {"stream1_picture_quality", "3"},
-                                               {"stream1_frame_rate", "7"}, {"stream1_picture_bitrate", "1000"},
-                                               {"stream1_priority", "0"},  {"audio_sw", "1"},
-                                               {"jpeg_resol", "1"},        {"jpeg_quality", "1"},
+    m_cam.Status("/cgi-bin/codec_stream.cgi", {{"stream1_codec", "0"},
+                                               {"aspect_ratio", "0"},
+                                               {"stream1_resol", "1"},
+                                               {"stream1_picture_quality", "3"},
+                                               {"stream1_frame_rate", "7"},
+                                               {"stream1_picture_bitrate", "1000"},
+                                               {"stream1_priority", "0"},
+                                               {"audio_sw", "1"},
+                                               {"jpeg_resol", "1"},
+                                               {"jpeg_quality", "1"},
                                                {"jframe_rate_admin", "7"}});
     m_cam.ClearLog();
     CSanyoIPCam d;

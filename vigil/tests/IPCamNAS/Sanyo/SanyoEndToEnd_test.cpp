@@ -91,8 +91,8 @@ TEST_F(SanyoMonitorTest, MjpegWithAudioInputsMotionSubStreamsAndSupervision) {
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) >= 3 && LivePackets(kLiveSourceQCIF, 0) >= 1; },
-                        15000));
+  EXPECT_TRUE(
+      WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) >= 3 && LivePackets(kLiveSourceQCIF, 0) >= 1; }, 15000));
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
 }
 

@@ -106,8 +106,8 @@ class CSanyoFakeCamera : public camkittest::CFakeCamera {
           body[1] = '\xD8';
           body[static_cast<size_t>(size - trailer - 2)] = '\xFF';
           body[static_cast<size_t>(size - trailer - 1)] = '\xD9';
-          if (!conn.Send("--sanyo\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(size) +
-                         "\r\n\r\n" + body + "\r\n") ||
+          if (!conn.Send("--sanyo\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+                         body + "\r\n") ||
               !conn.Pause(gapMs))
             return;
         }

@@ -103,13 +103,14 @@ TEST_F(SanyoIOTest, AudioBlocksUntilTheStreamCloses) {
   for (int i = 0; i < 10; ++i) stream += std::string(20, 'H') + std::string(2950, static_cast<char>('a' + i));
   m_cam.Answer("/cgi-bin/get_audio.cgi", camkittest::HttpAnswer(200, "OK", stream));
   CSanyoAudioReceiver r;
-  ASSERT_TRUE(r.Connect("127.0.0.1", "ck", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 3072, CCallbackRecorder::Data,
-                        &m_events));
+  ASSERT_TRUE(
+      r.Connect("127.0.0.1", "ck", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 3072, CCallbackRecorder::Data, &m_events));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Count() >= 10; }, 10000));
   r.Disconnect();
   const std::vector<std::string> events = m_events.Events();
   ASSERT_EQ(events.size(), 10u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(events[static_cast<size_t>(i)], "audio:" + std::string(2950, static_cast<char>('a' + i)));
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(events[static_cast<size_t>(i)], "audio:" + std::string(2950, static_cast<char>('a' + i)));
   EXPECT_EQ(m_cam.CountOf("/cgi-bin/get_audio.cgi"), 1u);
   EXPECT_EQ(m_cam.LogOf("/cgi-bin/get_audio.cgi").at(0).Header("Cookie"), "NOBSESS=ck;");
 }

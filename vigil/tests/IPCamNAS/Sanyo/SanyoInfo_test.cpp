@@ -45,8 +45,8 @@ TEST(SanyoModels, LookupsAndRegistryAnswers) {
   struct {
     const char* model;
     int index;
-  } kPrefixes[] = {{"VCC-HD2500", 0}, {"VCC-HD2500P", 1}, {"VCC-HD25", 0}, {"VDC", 2},
-                   {"VCC-HD5400P", 16}, {"VCC-X", -1}, {"", -1}, {nullptr, -1}};
+  } kPrefixes[] = {{"VCC-HD2500", 0},   {"VCC-HD2500P", 1}, {"VCC-HD25", 0}, {"VDC", 2},
+                   {"VCC-HD5400P", 16}, {"VCC-X", -1},      {"", -1},        {nullptr, -1}};
   for (const auto& c : kPrefixes) {
     SCOPED_TRACE(c.model ? c.model : "null");
     EXPECT_EQ(SanyoGetCamIndex(c.model), c.index);
@@ -137,8 +137,7 @@ TEST_F(SanyoInfoTest, DetectionFromTheStatusPage) {
       {{{"model_name", "VCC-HD2500"}, {"tv_format", "0"}}, "VCC-HD2500"},
       {{{"model", "5"}, {"tv_format", "0"}, {"definition", "1"}, {"model_audio", "0"}, {"model_zoom", "3"}},
        "VCC-HDN1"},
-      {{{"model", "5"}, {"tv_format", "0"}, {"definition", "0"}, {"model_audio", "0"}, {"model_zoom", "3"}},
-       nullptr},
+      {{{"model", "5"}, {"tv_format", "0"}, {"definition", "0"}, {"model_audio", "0"}, {"model_zoom", "3"}}, nullptr},
       {{{"model", "5"}, {"tv_format", "0"}, {"definition", "1"}, {"model_audio", "0"}}, nullptr},
       {{{"model_name", std::string(40, 'V')}, {"tv_format", "0"}}, nullptr},
   };

@@ -79,8 +79,8 @@ TEST(SanyoReceiver, FrameRateTextsAndRequests) {
     int tv;
     const char* text;
     DWORD timeout;
-  } kRates[] = {{4, Series_HD_3, 0, "3", 5000},  {4, Series_HD_3, 1, "2.5", 5000}, {0, Series_HD_1, 0, "0.1", 15000},
-                {1, Series_HD_4, 0, "0.2", 10000}, {12, Series_HD_5, 0, "12", 5000},  {3, Series_SD_2, 0, "", 5000},
+  } kRates[] = {{4, Series_HD_3, 0, "3", 5000},    {4, Series_HD_3, 1, "2.5", 5000}, {0, Series_HD_1, 0, "0.1", 15000},
+                {1, Series_HD_4, 0, "0.2", 10000}, {12, Series_HD_5, 0, "12", 5000}, {3, Series_SD_2, 0, "", 5000},
                 {9, Series_HD_2, 0, "", 5000}};
   for (const auto& c : kRates) {
     CSanyoHTTPReceiver r;
@@ -105,10 +105,9 @@ TEST_F(SanyoReceiverTest, RequestsByStreamKind) {
     CSanyoHTTPReceiver r;
     if (c.series == Series_HD_4) r.Set_FrameRate(4, c.series, 0);
     if (c.series == Series_HD_5) r.Set_FrameRate(12, c.series, 0);
-    ASSERT_TRUE(r.Connect(1, c.series, "YWRtaW46c2VjcmV0", "ck", "127.0.0.1", m_cam.Port(), 1, 1000,
-                          COMPRESS_MJPEG, c.sub ? nullptr : CCallbackRecorder::Data,
-                          c.sub ? CCallbackRecorder::Cif : nullptr, c.sub ? CCallbackRecorder::Qcif : nullptr,
-                          &m_events));
+    ASSERT_TRUE(r.Connect(1, c.series, "YWRtaW46c2VjcmV0", "ck", "127.0.0.1", m_cam.Port(), 1, 1000, COMPRESS_MJPEG,
+                          c.sub ? nullptr : CCallbackRecorder::Data, c.sub ? CCallbackRecorder::Cif : nullptr,
+                          c.sub ? CCallbackRecorder::Qcif : nullptr, &m_events));
     EXPECT_FALSE(r.Connect(1, c.series, "", "ck", "127.0.0.1", m_cam.Port(), 1, 1000, COMPRESS_MJPEG,
                            CCallbackRecorder::Data, nullptr, nullptr, &m_events));
     ASSERT_TRUE(m_cam.WaitCount("/liveimg.cgi", 1, 10000));
@@ -138,8 +137,8 @@ TEST_F(SanyoReceiverTest, PictureEndsBeforeItsTrailer) {
                           CCallbackRecorder::Data, nullptr, nullptr, &m_events));
     // The other series' trailer, a broken picture and one shorter than its
     // trailer are dropped; the last shows the stream went on.
-    m_script->Push(Part(10048, c.trailer == 48 ? 32 : 48) + Part(10048, c.trailer, true) + Part(c.trailer + 1, c.trailer) +
-                   Part(10048, c.trailer) + Part(100, c.trailer));
+    m_script->Push(Part(10048, c.trailer == 48 ? 32 : 48) + Part(10048, c.trailer, true) +
+                   Part(c.trailer + 1, c.trailer) + Part(10048, c.trailer) + Part(100, c.trailer));
     ASSERT_TRUE(WaitUntil([&] { return Frames() >= 2; }, 10000));
     std::vector<size_t> lengths;
     Lengths(m_events, &lengths);

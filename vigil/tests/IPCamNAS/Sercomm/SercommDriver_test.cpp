@@ -172,7 +172,7 @@ TEST_F(SercommReceiversTest, IoPollerBacksOffAfterAFailedPoll) {
   ASSERT_TRUE(m_cam.WaitCount("/io/query_io.cgi", 1, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(1u, m_cam.CountOf("/io/query_io.cgi"));  // waiting out the back-off
-  EXPECT_EQ(0u, m_rec.Count());                       // a failed poll reports nothing
+  EXPECT_EQ(0u, m_rec.Count());                      // a failed poll reports nothing
   m_cam.Answer("/io/query_io.cgi", camkittest::HttpAnswer(200, "OK", "input_1=1\r\n"));
   ASSERT_TRUE(m_cam.WaitCount("/io/query_io.cgi", 5, 5000));  // then the short pace again
   EXPECT_TRUE(m_rec.Has("dio:1/0"));
@@ -221,9 +221,10 @@ class SercommDriverTest : public ::testing::Test {
   }
   // Also makes the camera offer picture sizes of the model's kind.
   LITE_CONNECT_PARAM Record(const char* model, long id = 0) {
-    m_cam.Answer("/util/query.cgi", camkittest::HttpAnswer(200, "OK", SercommIsCivs2500(model)
-                                                                          ? "resolutions=720*480,352*240\r\n"
-                                                                          : "resolutions=160*120,320*240,640*480\r\n"));
+    m_cam.Answer("/util/query.cgi",
+                 camkittest::HttpAnswer(200, "OK",
+                                        SercommIsCivs2500(model) ? "resolutions=720*480,352*240\r\n"
+                                                                 : "resolutions=160*120,320*240,640*480\r\n"));
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, m_cam.Port(), LITE_MANUFACTORER_SERCOMM);
     p.Brand = LITE_BRAND_LINKSYS;
     p.ID = id;
@@ -317,9 +318,7 @@ TEST_F(SercommDriverTest, MjpegConnectWithoutAudio) {
     DWORD buffer;
     bool poller;
   } const cases[] = {
-      {"WVC2300", 76800, true},
-      {"CIVS-IPC-2500", 103680, true},
-      {"FCS-0010", 76800, false},  // no inputs, no outputs
+      {"WVC2300", 76800, true}, {"CIVS-IPC-2500", 103680, true}, {"FCS-0010", 76800, false},  // no inputs, no outputs
   };
   long id = 0;
   for (const Case& c : cases) {
@@ -388,7 +387,9 @@ TEST_F(SercommDriverTest, PacketTyping) {
   struct Case {
     DWORD start;
     PacketType type;
-  } const cases[] = {{0xB0010000, kPACKET_TYPE_I}, {0x00010000, kPACKET_TYPE_I}, {0xB6010000, kPACKET_TYPE_P},
+  } const cases[] = {{0xB0010000, kPACKET_TYPE_I},
+                     {0x00010000, kPACKET_TYPE_I},
+                     {0xB6010000, kPACKET_TYPE_P},
                      {0xB3010000, kPACKET_TYPE_P}};
   for (const Case& c : cases) {
     EXPECT_TRUE(driver.GetVideoPacketType(&type, c.start));
@@ -427,9 +428,9 @@ TEST_F(SercommDriverTest, PacketTyping) {
 
 TEST_F(SercommDriverTest, RtspStreamByFormatAndAudio) {
   if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server";
-  rtspgst::GstServer server("none", 60, "/av,/mpeg4,/audio", "user", "secret",
-                            {"--alias", "img/media.sav=/av", "--alias", "img/video.sav=/mpeg4", "--alias",
-                             "img/audio.sav=/audio"});
+  rtspgst::GstServer server(
+      "none", 60, "/av,/mpeg4,/audio", "user", "secret",
+      {"--alias", "img/media.sav=/av", "--alias", "img/video.sav=/mpeg4", "--alias", "img/audio.sav=/audio"});
   ASSERT_TRUE(server.WaitReady());
   const int relay = server.Port();
   std::unique_ptr<sercommtest::CRtspCameraSite> site = sercommtest::CRtspCameraSite::Make(relay);
@@ -454,8 +455,8 @@ TEST_F(SercommDriverTest, RtspStreamByFormatAndAudio) {
   long id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.file);
-    cam.Answer("/adm/admcfg.cfg", camkittest::HttpAnswer(200, "OK", sercommtest::Encode(Config(
-                                                                          c.audio ? "" : kAudioOff))));
+    cam.Answer("/adm/admcfg.cfg",
+               camkittest::HttpAnswer(200, "OK", sercommtest::Encode(Config(c.audio ? "" : kAudioOff))));
     cam.ClearLog();
     site->ClearLines();
     LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(c.model, cam.Port(), LITE_MANUFACTORER_SERCOMM, c.protocol);
@@ -491,7 +492,9 @@ TEST_F(SercommDriverTest, PtzPresetAndOutputCommands) {
   m_cam.Answer("/adm/set_group.cgi", camkittest::HttpAnswer(200, "OK", ""));
   m_cam.Answer("/io/ioctrl.cgi", camkittest::HttpAnswer(200, "OK", ""));
   const PtzCase cases[] = {
-      {"PVC2300", false, [](CSercommIPCam& d) { d.UpLeft(); },
+      {"PVC2300",
+       false,
+       [](CSercommIPCam& d) { d.UpLeft(); },
        {"/pt/ptctrl.cgi?cmd=U,5,5", "/pt/ptctrl.cgi?cmd=L,5,5"}},
       {"WCS-0020", false, [](CSercommIPCam& d) { d.UpLeft(); }, {"/pt/ptctrl.cgi?mv=UL,5,5"}},
       {"WCS-0020", false, [](CSercommIPCam& d) { d.PanRight(); }, {"/pt/ptctrl.cgi?mv=R,5,5"}},
@@ -501,7 +504,8 @@ TEST_F(SercommDriverTest, PtzPresetAndOutputCommands) {
       {"PVC2300", true, [](CSercommIPCam& d) { d.ZoomTele(); }, {}},
       {"CIVS-IPC-2500W", false, [](CSercommIPCam& d) { d.ZoomTele(); }, {}},
       {"CIVS-IPC-2500W", true, [](CSercommIPCam& d) { d.ZoomWide(); }, {"/pt/ptctrl.cgi?cmd=zoom_wide&ts=31"}},
-      {"CIVS-IPC-2500", true,
+      {"CIVS-IPC-2500",
+       true,
        [](CSercommIPCam& d) {
          EXPECT_TRUE(d.SyncPresetPoint());
          d.GoToPreset(2);
@@ -509,12 +513,18 @@ TEST_F(SercommDriverTest, PtzPresetAndOutputCommands) {
        {"/pt/ptctrl.cgi?cmd=get_preset_list", "/pt/ptctrl.cgi?cmd=goto_preset,Yard"}},
       {"WCS-0020", true, [](CSercommIPCam& d) { d.GoToPreset(2); }, {"/pt/ptctrl.cgi?preset=move,3"}},
       {"WCS-0020", false, [](CSercommIPCam& d) { d.GoToPreset(2); }, {}},
-      {"PVC2300", true, [](CSercommIPCam& d) { d.SetPreset(0, "Front door"); },
+      {"PVC2300",
+       true,
+       [](CSercommIPCam& d) { d.SetPreset(0, "Front door"); },
        {"/pt/ptctrl.cgi?cmd=set_preset,Front%20door", "/adm/set_group.cgi?group=PTZ&Preset1Name=Front%20door"}},
       // What could end the value or the line stays inside it.
-      {"WCS-0020", true, [](CSercommIPCam& d) { d.SetPreset(4, "a&b\r\nX"); },
+      {"WCS-0020",
+       true,
+       [](CSercommIPCam& d) { d.SetPreset(4, "a&b\r\nX"); },
        {"/pt/ptctrl.cgi?preset=set,5", "/adm/set_group.cgi?group=PTZ&Preset5Name=a%26b%0d%0aX"}},
-      {"WCS-0020", true, [](CSercommIPCam& d) { d.ClearPreset(8); },
+      {"WCS-0020",
+       true,
+       [](CSercommIPCam& d) { d.ClearPreset(8); },
        {"/pt/ptctrl.cgi?preset=del,9", "/adm/set_group.cgi?group=PTZ&Preset9Name="}},
       {"WVC2300", false, [](CSercommIPCam& d) { d.SetDOLevel(0, true); }, {"/io/ioctrl.cgi?output_1=1"}},
       {"WVC2300", false, [](CSercommIPCam& d) { d.SetDOLevel(1, false); }, {"/io/ioctrl.cgi?output_2=0"}},

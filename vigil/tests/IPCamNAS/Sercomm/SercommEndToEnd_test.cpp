@@ -109,8 +109,8 @@ TEST_F(SercommRegisteredTest, MjpegWithInputsAndSupervision) {
 
   // The next connection streams on.
   ServeMjpeg(cam, {jpeg}, 20, true);
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return cam.CountOf("/img/video.mjpeg") >= 2; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return cam.CountOf("/img/video.mjpeg") >= 2; }));
   // The configuration is read anew for the new connection.
   EXPECT_GE(cam.CountOf("/adm/admcfg.cfg"), 2u);
   ASSERT_TRUE(monitor->DestroyIPCam(0, TRUE));
@@ -177,8 +177,8 @@ TEST_F(SercommRegisteredTest, MjpegWithG726SoundTypedByTheSessionsRate) {
     cam.Answer("/io/query_io.cgi", camkittest::HttpAnswer(200, "OK", "input_1=0\r\n"));
     Configure(cam, true, "2");
     Create(ch, Record(ch, cam, "WVC2300", COMPRESS_MJPEG));
-    ASSERT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3 && RecordedTypes(ch, true).size() >= 3; },
-                          20000));
+    ASSERT_TRUE(
+        WaitUntil([ch] { return RecordedTypes(ch).size() >= 3 && RecordedTypes(ch, true).size() >= 3; }, 20000));
     EXPECT_EQ(kPACKET_TYPE_I, RecordedTypes(ch)[0]);
     const std::vector<int> sound = RecordedTypes(ch, true);
     EXPECT_EQ(std::vector<int>(3, c.type), std::vector<int>(sound.begin(), sound.begin() + 3));

@@ -49,18 +49,18 @@ inline std::string MjpegPart(const std::string& body) {
 
 // "/img/video.mjpeg" sends the pictures gapMs apart, over and over with
 // repeat, else once and then falls silent.
-inline void ServeMjpeg(camkittest::CFakeCamera& cam, const std::vector<std::string>& pictures, int gapMs,
-                       bool repeat) {
-  cam.Stream("/img/video.mjpeg", [pictures, gapMs, repeat](const camkittest::FakeRequest&,
-                                                           camkittest::CFakeConn& conn) {
-    if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=myboundary\r\n\r\n")) return;
-    do {
-      for (const std::string& p : pictures) {
-        if (!conn.Send(MjpegPart(p)) || !conn.Pause(gapMs)) return;
-      }
-    } while (repeat);
-    conn.Pause(60000);
-  });
+inline void ServeMjpeg(camkittest::CFakeCamera& cam, const std::vector<std::string>& pictures, int gapMs, bool repeat) {
+  cam.Stream(
+      "/img/video.mjpeg", [pictures, gapMs, repeat](const camkittest::FakeRequest&, camkittest::CFakeConn& conn) {
+        if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=myboundary\r\n\r\n"))
+          return;
+        do {
+          for (const std::string& p : pictures) {
+            if (!conn.Send(MjpegPart(p)) || !conn.Pause(gapMs)) return;
+          }
+        } while (repeat);
+        conn.Pause(60000);
+      });
 }
 
 // A Sercomm camera's web side, strict: only the cameras' own request texts
@@ -179,8 +179,10 @@ inline std::string G726Packet(int channel, unsigned seq) {
 // PLAY, then one 20 ms packet of sound every 20 ms on the channel the SETUP
 // asked for, other requests answered, until the connection ends.
 inline void G726Session(camkittest::CFakeConn& conn, const std::string& head, const std::string& codec) {
-  const std::string sdp = "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=Sercomm\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-                          "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 " + codec + "/8000\r\na=control:trackID=1\r\n";
+  const std::string sdp =
+      "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=Sercomm\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+      "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 " +
+      codec + "/8000\r\na=control:trackID=1\r\n";
   std::string in = head;
   int channel = -1;
   bool playing = false;

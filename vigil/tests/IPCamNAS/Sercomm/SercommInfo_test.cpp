@@ -355,8 +355,7 @@ TEST_F(SercommCameraTest, RecognitionByCompanyAndModel) {
   ASSERT_TRUE(SercommAutoDetectModule(&cisco, socketFailed));
   EXPECT_STREQ("CIVS-IPC-2500W", cisco.ModelName);
   EXPECT_EQ(LITE_BRAND_CISCO, cisco.Brand);
-  EXPECT_EQ("/System.xml?version=1.0&action=login&userName=admin&password=a%26b%20c",
-            TargetsOf("/System.xml").at(0));
+  EXPECT_EQ("/System.xml?version=1.0&action=login&userName=admin&password=a%26b%20c", TargetsOf("/System.xml").at(0));
   EXPECT_EQ("/DeviceBasicInfo.xml?version=1.0&sessionID=s42&action=get", TargetsOf("/DeviceBasicInfo.xml").at(0));
 
   m_cam.Stop();

@@ -58,22 +58,63 @@ TEST_F(SonyDriverTest, ConnectFollowsTheCameraState) {
   };
   const Case cases[] = {
       // Generation 5: H.264, 40 kbit/s G.726 as it is.
-      {"SNC-CH140", "ImageCodec1=h264&AudInCodec=g726_40&AudioIn=on", "", "/h264", COMPRESS_H264,
-       kPACKET_TYPE_G726_40_B_RS2, true, "/command/mddata.cgi", {"/command/motiondetection.cgi?MdAlarmData=on"}},
+      {"SNC-CH140",
+       "ImageCodec1=h264&AudInCodec=g726_40&AudioIn=on",
+       "",
+       "/h264",
+       COMPRESS_H264,
+       kPACKET_TYPE_G726_40_B_RS2,
+       true,
+       "/command/mddata.cgi",
+       {"/command/motiondetection.cgi?MdAlarmData=on"}},
       // Generation 3: the 40 kbit/s stream is switched to 32; H.264 leaves
       // the motion data off.
-      {"SNC-CS50", "ImageCodec=h264&AudInCodec=g726_40&AudioIn=on", "", "/h264", COMPRESS_H264,
-       kPACKET_TYPE_G726_32_B_RS2, true, "", {"/command/camera.cgi?AudInCodec=g726_32"}},
-      {"SNC-P5", "ImageCodec=mpeg4&AudInCodec=g711_64&AudioIn=off", "", "/mpeg4", COMPRESS_MPEG4,
-       kPACKET_TYPE_AG711_MULAW, false, "/command/alarmdata.cgi", {"/command/motiondetection.cgi?MdAlarmData=on"}},
-      {"SNC-CH120", "ImageCodec1=jpeg&AudInCodec=g726_24", "", "/mjpeg", COMPRESS_MJPEG, kPACKET_TYPE_G726_24_B_RS3,
-       false, "/command/mddata.cgi",
+      {"SNC-CS50",
+       "ImageCodec=h264&AudInCodec=g726_40&AudioIn=on",
+       "",
+       "/h264",
+       COMPRESS_H264,
+       kPACKET_TYPE_G726_32_B_RS2,
+       true,
+       "",
+       {"/command/camera.cgi?AudInCodec=g726_32"}},
+      {"SNC-P5",
+       "ImageCodec=mpeg4&AudInCodec=g711_64&AudioIn=off",
+       "",
+       "/mpeg4",
+       COMPRESS_MPEG4,
+       kPACKET_TYPE_AG711_MULAW,
+       false,
+       "/command/alarmdata.cgi",
+       {"/command/motiondetection.cgi?MdAlarmData=on"}},
+      {"SNC-CH120",
+       "ImageCodec1=jpeg&AudInCodec=g726_24",
+       "",
+       "/mjpeg",
+       COMPRESS_MJPEG,
+       kPACKET_TYPE_G726_24_B_RS3,
+       false,
+       "/command/mddata.cgi",
        {"/command/system.cgi?AlarmData=on", "/command/motiondetection.cgi?MdAlarmData=on"}},
       // The video server: its image-format page picks the codec of the
       // channel, audio is G.711.
-      {"SNT-V704", "", "Vi1ImageCodec=0&Vi2ImageCodec=1", "/command/image.cgi", COMPRESS_MJPEG,
-       kPACKET_TYPE_AG711_MULAW, false, "", {}},
-      {"SNT-V704", "", "Vi1ImageCodec=1", "/command/image.cgi", COMPRESS_MPEG4, kPACKET_TYPE_AG711_MULAW, false, "",
+      {"SNT-V704",
+       "",
+       "Vi1ImageCodec=0&Vi2ImageCodec=1",
+       "/command/image.cgi",
+       COMPRESS_MJPEG,
+       kPACKET_TYPE_AG711_MULAW,
+       false,
+       "",
+       {}},
+      {"SNT-V704",
+       "",
+       "Vi1ImageCodec=1",
+       "/command/image.cgi",
+       COMPRESS_MPEG4,
+       kPACKET_TYPE_AG711_MULAW,
+       false,
+       "",
        {}},
   };
   for (const Case& c : cases) {
@@ -153,8 +194,8 @@ TEST_F(SonyDriverTest, RefusedConnects) {
 }
 
 TEST_F(SonyDriverTest, MjpegOnlyCameraAsksTheStoredFrameRate) {
-  const std::pair<const char*, const char*> cases[] = {{"45", "/image?speed=15"}, {"-1", "/image?speed=15"},
-                                                       {"30", "/image?speed=30"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"45", "/image?speed=15"}, {"-1", "/image?speed=15"}, {"30", "/image?speed=30"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     m_cam.ClearLog();
@@ -250,8 +291,9 @@ TEST_F(SonyDriverTest, SubStreamSources) {
     Connect(driver, "SNC-CH140", "ImageCodec1=jpeg&ImageCodec2=jpeg");
     m_cam.ClearLog();
     EXPECT_TRUE(driver.OnDualStreamingConnect(kDUAL_STREAM_CIF));
-    EXPECT_EQ(m_cam.Commands(),
-              (Strings{"/command/camera.cgi?ImageCodec2=jpeg&ImageSize2=320,240&Bandwidth2=0.5&FrameRate2=3&Quality2=8"}));
+    EXPECT_EQ(
+        m_cam.Commands(),
+        (Strings{"/command/camera.cgi?ImageCodec2=jpeg&ImageSize2=320,240&Bandwidth2=0.5&FrameRate2=3&Quality2=8"}));
     EXPECT_EQ(m_cam.CountOf("/image2"), 1u);  // the probe
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(m_cam.CountOf("/oneshotimage.jpg") + m_cam.CountOf("/image2"), 1u);
@@ -270,62 +312,146 @@ struct PtzCase {
 TEST_F(SonyDriverTest, PtzCommandsOfTheDialects) {
   m_cam.Page("inq=ptzf", "AbsolutePTZF=1234,5678,4000,1200");
   const PtzCase cases[] = {
-      {"SNC-P5", "", [](CSonyIPCam& d) { d.PanRight(); d.UpLeft(); d.PanStop(); },
+      {"SNC-P5",
+       "",
+       [](CSonyIPCam& d) {
+         d.PanRight();
+         d.UpLeft();
+         d.PanStop();
+       },
        {"/command/ptzf.cgi?Move=right,8", "/command/ptzf.cgi?Move=up-left,4", "/command/ptzf.cgi?Move=stop,motor"}},
-      {"SNC-CM120", "", [](CSonyIPCam& d) { d.TiltUp(); d.Home(); },
+      {"SNC-CM120",
+       "",
+       [](CSonyIPCam& d) {
+         d.TiltUp();
+         d.Home();
+       },
        {"/command/ptzf.cgi?Move=up,10", "/command/ptzf.cgi?AbsolutePanTilt=0000,0000,20"}},
-      {"SNC-RH124", "", [](CSonyIPCam& d) { d.PanLeft(); d.Home(); d.ZoomTele(); d.ZoomStop(); },
+      {"SNC-RH124",
+       "",
+       [](CSonyIPCam& d) {
+         d.PanLeft();
+         d.Home();
+         d.ZoomTele();
+         d.ZoomStop();
+       },
        {"/command/ptzf.cgi?Move=left,15", "/command/ptzf.cgi?AbsolutePanTilt=0000,0000,7",
         "/command/ptzf.cgi?Move=tele,4", "/command/ptzf.cgi?Move=stop,zoom"}},
-      {"SNT-EX104", "", [](CSonyIPCam& d) { d.PanLeft(); d.Home(); },
+      {"SNT-EX104",
+       "",
+       [](CSonyIPCam& d) {
+         d.PanLeft();
+         d.Home();
+       },
        {"/command/ptzf.cgi?Move=left,80", "/command/ptzf.cgi?AbsolutePanTilt=0000,0000,24"}},
-      {"SNC-RZ30", "", [](CSonyIPCam& d) { d.PanRight(); d.Home(); d.ZoomWide(); d.TiltStop(); },
+      {"SNC-RZ30",
+       "",
+       [](CSonyIPCam& d) {
+         d.PanRight();
+         d.Home();
+         d.ZoomWide();
+         d.TiltStop();
+       },
        {"/command/ptzf.cgi?visca=8101060108080103FF", "/command/ptzf.cgi?visca=81010604FF",
         "/command/ptzf.cgi?visca=8101040734FF", "/command/ptzf.cgi?visca=8101060100000303FF"}},
       // The video server's focus words are the other way round.
-      {"SNT-V704", "", [](CSonyIPCam& d) { d.PanRight(); d.FocusNear(); d.AutoFocus(); },
+      {"SNT-V704",
+       "",
+       [](CSonyIPCam& d) {
+         d.PanRight();
+         d.FocusNear();
+         d.AutoFocus();
+       },
        {"/command/ptzf.cgi?ChannelNo=1&Ptzfright", "/command/ptzf.cgi?ChannelNo=1&Ptzffar",
         "/command/camera.cgi?FocusMode=auto"}},
-      {"SNC-CH160", "", [](CSonyIPCam& d) { d.ZoomTele(); d.FocusNear(); d.AutoFocus(); },
+      {"SNC-CH160",
+       "",
+       [](CSonyIPCam& d) {
+         d.ZoomTele();
+         d.FocusNear();
+         d.AutoFocus();
+       },
        {"/command/focuszoom.cgi?FzRelativeZF=40", "/command/focuszoom.cgi?FzRelativeFocus=-10",
         "/command/focuszoom.cgi?FzMove=onepushaf,8"}},
       // Absolute focus steps, limited at 0x1000.
-      {"SNC-RH124", "", [](CSonyIPCam& d) { d.FocusFar(); },
+      {"SNC-RH124",
+       "",
+       [](CSonyIPCam& d) { d.FocusFar(); },
        {"/command/camera.cgi?FocusMode=manual", "/command/ptzf.cgi?AbsolutePTZF=1234,5678,4000,1000"}},
-      {"SNC-P5", "", [](CSonyIPCam& d) { d.FocusNear(); },
+      {"SNC-P5",
+       "",
+       [](CSonyIPCam& d) { d.FocusNear(); },
        {"/command/camera.cgi?FocusMode=manual", "/command/ptzf.cgi?AbsolutePTZF=,,,1520"}},
       // Click to centre and area zoom on a 320 x 240 picture.
-      {"SNC-P5", "ImageCodec=mpeg4&M4ImageSize=640,480", [](CSonyIPCam& d) { d.Move(320, 240); },
+      {"SNC-P5",
+       "ImageCodec=mpeg4&M4ImageSize=640,480",
+       [](CSonyIPCam& d) { d.Move(320, 240); },
        {"/command/ptzf.cgi?AreaZoom=320,240,0,0"}},
-      {"SNC-RH124", "ImageCodec1=h264&ImageSize1=1280,720",
-       [](CSonyIPCam& d) { d.Move(0, 0); d.AreaZoom(240, 180, 2.0f); d.AreaZoom(1, 1, 0.0f); d.AreaZoom(1, 1, 400.0f); },
+      {"SNC-RH124",
+       "ImageCodec1=h264&ImageSize1=1280,720",
+       [](CSonyIPCam& d) {
+         d.Move(0, 0);
+         d.AreaZoom(240, 180, 2.0f);
+         d.AreaZoom(1, 1, 0.0f);
+         d.AreaZoom(1, 1, 400.0f);
+       },
        {"/command/ptzf.cgi?AreaZoom=-640,-360,0,0,Image1", "/command/ptzf.cgi?AreaZoom=320,180,640,360,Image1"}},
       // Joystick: quantised, only changes sent; out of range nothing.
-      {"SNC-P5", "",
-       [](CSonyIPCam& d) { d.PTZbyJoystick(5, 0, 0); d.PTZbyJoystick(6, 0, 0); d.PTZbyJoystick(0, 0, 2); d.PTZbyJoystick(10, 0, 0); },
+      {"SNC-P5",
+       "",
+       [](CSonyIPCam& d) {
+         d.PTZbyJoystick(5, 0, 0);
+         d.PTZbyJoystick(6, 0, 0);
+         d.PTZbyJoystick(0, 0, 2);
+         d.PTZbyJoystick(10, 0, 0);
+       },
        {"/command/ptzf.cgi?Move=right,8", "/command/ptzf.cgi?Move=stop,motor", "/command/ptzf.cgi?Move=tele,4"}},
-      {"SNC-RZ30", "", [](CSonyIPCam& d) { d.PTZbyJoystick(5, 2, 0); d.PTZbyJoystick(5, 2, -4); },
+      {"SNC-RZ30",
+       "",
+       [](CSonyIPCam& d) {
+         d.PTZbyJoystick(5, 2, 0);
+         d.PTZbyJoystick(5, 2, -4);
+       },
        {"/command/ptzf.cgi?visca=8101060109030102FF", "/command/ptzf.cgi?visca=8101040733FF"}},
-      {"SNC-RX530", "", [](CSonyIPCam& d) { d.PTZbyJoystick(9, -9, 0); d.PTZbyJoystick(9, -9, 0); },
+      {"SNC-RX530",
+       "",
+       [](CSonyIPCam& d) {
+         d.PTZbyJoystick(9, -9, 0);
+         d.PTZbyJoystick(9, -9, 0);
+       },
        {"/command/ptzf.cgi?ContinuousPanTiltZoom=100,-100,0", "/command/ptzf.cgi?ContinuousPanTiltZoom=100,-100,0"}},
       // Presets: names encoded, numbers past the table nothing.
-      {"SNC-P5", "",
-       [](CSonyIPCam& d) { d.SetPreset(0, "a b&c"); d.GoToPreset(2); d.GoToPreset(16); d.SetPreset(16, "x"); },
+      {"SNC-P5",
+       "",
+       [](CSonyIPCam& d) {
+         d.SetPreset(0, "a b&c");
+         d.GoToPreset(2);
+         d.GoToPreset(16);
+         d.SetPreset(16, "x");
+       },
        {"/command/presetposition.cgi?PresetSet=1,a%20b%26c", "/command/presetposition.cgi?PresetCall=3,24"}},
-      {"SNT-V704", "", [](CSonyIPCam& d) { d.SetPreset(1, "door"); d.GoToPreset(1); },
+      {"SNT-V704",
+       "",
+       [](CSonyIPCam& d) {
+         d.SetPreset(1, "door");
+         d.GoToPreset(1);
+       },
        {"/command/presetset.cgi?ChannelNo=1&PresetNo=2&PresetName=door",
         "/command/presetcall.cgi?ChannelNo=1&PresetNo=2"}},
-      {"SNC-RZ30", "", [](CSonyIPCam& d) { d.GoToPreset(11); },
-       {"/command/visca-gen.cgi?visca=810106211010020bFF"}},
+      {"SNC-RZ30", "", [](CSonyIPCam& d) { d.GoToPreset(11); }, {"/command/visca-gen.cgi?visca=810106211010020bFF"}},
       // Outputs: a state already set is not sent again.
-      {"SNC-P5", "", [](CSonyIPCam& d) { d.SetDOLevel(0, true); d.SetDOLevel(0, true); d.SetDOLevel(0, false); d.SetDOLevel(1, true); },
+      {"SNC-P5",
+       "",
+       [](CSonyIPCam& d) {
+         d.SetDOLevel(0, true);
+         d.SetDOLevel(0, true);
+         d.SetDOLevel(0, false);
+         d.SetDOLevel(1, true);
+       },
        {"/command/main.cgi?Trigger=alarmouton", "/command/main.cgi?Trigger=alarmoutoff"}},
-      {"SNC-CS3", "", [](CSonyIPCam& d) { d.SetDOLevel(1, true); },
-       {"/command/main.cgi?Trigger=alarmout2-on"}},
-      {"SNC-CH160", "", [](CSonyIPCam& d) { d.SetDOLevel(0, true); },
-       {"/command/main.cgi?Trigger=alarmout1on"}},
-      {"SNT-V704", "", [](CSonyIPCam& d) { d.SetDOLevel(3, true); },
-       {"/command/trigger.cgi?alarmout4on&ChannelNo=1"}},
+      {"SNC-CS3", "", [](CSonyIPCam& d) { d.SetDOLevel(1, true); }, {"/command/main.cgi?Trigger=alarmout2-on"}},
+      {"SNC-CH160", "", [](CSonyIPCam& d) { d.SetDOLevel(0, true); }, {"/command/main.cgi?Trigger=alarmout1on"}},
+      {"SNT-V704", "", [](CSonyIPCam& d) { d.SetDOLevel(3, true); }, {"/command/trigger.cgi?alarmout4on&ChannelNo=1"}},
   };
   int index = 0;
   for (const PtzCase& c : cases) {
@@ -375,8 +501,9 @@ TEST_F(SonyDriverTest, PresetsMirrorTheCamera) {
   EXPECT_EQ(m_cam.Commands(), (Strings{"/command/presetposition.cgi?PresetClear=3"}));
   driver.OnDisconnectBase();
 
-  m_cam.Page("inq=preset2", "Preset2Position1Available=1&Preset2Position1Name=gate&Preset2Position2Available=0&"
-                            "Preset2Position2Name=old");
+  m_cam.Page("inq=preset2",
+             "Preset2Position1Available=1&Preset2Position1Name=gate&Preset2Position2Available=0&"
+             "Preset2Position2Name=old");
   CSonyIPCam server;
   Connect(server, "SNT-V704", "", 2);
   EXPECT_TRUE(server.SyncPresetPoint());

@@ -31,9 +31,7 @@ using camkittest::WaitUntil;
 
 const ManufactorModuleItem kSonyFactoryRow = CAMKIT_FACTORY_ROW(LITE_MANUFACTORER_SONY, CSonyIPCam);
 
-std::string CountedPart(const std::string& jpeg) {
-  return CSonyFakeCamera::Part("image/jpeg", jpeg, "DataLen:");
-}
+std::string CountedPart(const std::string& jpeg) { return CSonyFakeCamera::Part("image/jpeg", jpeg, "DataLen:"); }
 
 class SonyCameraBase : public ::testing::Test {
  protected:
@@ -101,9 +99,8 @@ TEST_F(SonyRegisteredTest, TwoGenerationsRecordWithTheirSignals) {
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE && monitor->GetMotionValue(1) != FALSE; }));
   // Inputs and outputs come on the poll interval.
   m_clock.Advance(2001);
-  EXPECT_TRUE(WaitUntil([&] {
-    return monitor->GetDIStatus(0) == 1 && monitor->GetDOStatus(0) == 2 && monitor->GetDIStatus(1) == 1;
-  }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return monitor->GetDIStatus(0) == 1 && monitor->GetDOStatus(0) == 2 && monitor->GetDIStatus(1) == 1; }));
 
   // The newest camera's second stream feeds both sub-streams.
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
@@ -142,8 +139,7 @@ TEST_F(SonyRegisteredTest, SupervisionReconnectsADroppedStream) {
   Create(0, Record(0, m_new, "SNC-CH140"));
   ASSERT_TRUE(WaitUntil([&] { return monitor->GetIPCamChStatus(0) == qvCamConnected; }, 10000));
   ASSERT_EQ(m_new.CountOf("/mjpeg"), 1u);
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return m_new.CountOf("/mjpeg") >= 2; }));
+  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return m_new.CountOf("/mjpeg") >= 2; }));
 }
 
 }  // namespace

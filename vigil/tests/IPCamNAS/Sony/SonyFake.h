@@ -19,22 +19,25 @@ using camkittest::FakeRequest;
 // a camera of its own makes it strict with this too.
 inline void ExpectCameraTexts(camkittest::CFakeCamera& cam) {
   cam.Strict();
-  cam.Expect("GET /command/inquiry.cgi?inq={alarmoutstatus|camera|imageformat|preset#|presetposition|ptzf|sensor|sound|"
-             "sysinfo|system|tvstandard|video#|videoformat}");
+  cam.Expect(
+      "GET /command/inquiry.cgi?inq={alarmoutstatus|camera|imageformat|preset#|presetposition|ptzf|sensor|sound|"
+      "sysinfo|system|tvstandard|video#|videoformat}");
   cam.Expect("GET /command/main.cgi?Trigger=alarmout{on|off}");
   cam.Expect("GET /command/main.cgi?Trigger=alarmout#{on|off|-on|-off}");
   cam.Expect("GET /command/trigger.cgi?alarmout#{on|off}&ChannelNo=#");
   cam.Expect("GET /command/ptzf.cgi?Move={right|left|up|down|up-left|up-right|down-left|down-right|tele|wide},#");
   cam.Expect("GET /command/ptzf.cgi?Move=stop,{motor|zoom}");
-  cam.Expect("GET /command/ptzf.cgi?ChannelNo=#&Ptzf{up|down|left|right|upleft|upright|downleft|downright|tele|wide|near|"
-             "far|home|stop|zstop}");
+  cam.Expect(
+      "GET /command/ptzf.cgi?ChannelNo=#&Ptzf{up|down|left|right|upleft|upright|downleft|downright|tele|wide|near|"
+      "far|home|stop|zstop}");
   cam.Expect("GET /command/ptzf.cgi?ContinuousPanTiltZoom=#,#,#");
   cam.Expect("GET /command/ptzf.cgi?AreaZoom=#,#,#,#{|,Image1}");
   cam.Expect("GET /command/ptzf.cgi?AbsolutePanTilt=*,*,{20|24|7}");
   cam.Expect("GET /command/ptzf.cgi?AbsolutePTZF=*");
   cam.Expect("GET /command/ptzf.cgi?visca=81010601#{0101|0102|0103|0201|0202|0203|0301|0302}FF");
-  cam.Expect("GET /command/ptzf.cgi?visca={8101060100000303FF|81010604FF|8101040700FF|810104072#FF|810104073#FF|"
-             "8101040800FF|8101040802FF|8101040803FF|8101043802FF|8101043803FF}");
+  cam.Expect(
+      "GET /command/ptzf.cgi?visca={8101060100000303FF|81010604FF|8101040700FF|810104072#FF|810104073#FF|"
+      "8101040800FF|8101040802FF|8101040803FF|8101043802FF|8101043803FF}");
   cam.Expect("GET /command/visca-gen.cgi?visca=810106211010020{0|1|2|3|4|5|6|7|8|9|a|b|c|d|e|f}FF");
   cam.Expect("GET /command/focuszoom.cgi?{FzMove=onepushaf,8|FzRelativeFocus=-10|FzRelativeFocus=10|FzRelativeZF=#}");
   cam.Expect("GET /command/presetposition.cgi?{PresetCall=#,24|PresetClear=#|PresetSet=#,*}");
@@ -55,9 +58,16 @@ inline void ExpectCameraTexts(camkittest::CFakeCamera& cam) {
     if (r.method != "GET") return false;
     std::vector<std::string> keys;
     if (r.path == "/command/camera.cgi") {
-      keys = {"ImageCodec{|1|2}=*", "ImageSize{|1|2}=*", "AudioIn=*", "Color=*", "{FrameRate|BitRate|Quality}{1|2}=*",
-              "Bandwidth2=*", "{M4|H264}{BitRate|FrameRate|ImageSize}=*", "Jp{FrameRate|Quality|ImageSize}=*",
-              "Quality=*", ""};
+      keys = {"ImageCodec{|1|2}=*",
+              "ImageSize{|1|2}=*",
+              "AudioIn=*",
+              "Color=*",
+              "{FrameRate|BitRate|Quality}{1|2}=*",
+              "Bandwidth2=*",
+              "{M4|H264}{BitRate|FrameRate|ImageSize}=*",
+              "Jp{FrameRate|Quality|ImageSize}=*",
+              "Quality=*",
+              ""};
     } else if (r.path == "/command/videoselect.cgi") {
       keys = {"ChannelNo=#", "ImageCodec=*", "M4{BitRate|FrameRate}=*", "Jp{FrameRate|Quality}=*", ""};
     } else if (r.path == "/command/videoset.cgi") {
@@ -86,11 +96,11 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
       if (it == m_pages.end()) return camkittest::HttpAnswer(404, "Not Found", "");
       return camkittest::HttpAnswer(200, "OK", it->second);
     });
-    for (const char* page : {"/command/camera.cgi", "/command/system.cgi", "/command/motiondetection.cgi",
-                             "/command/ptzf.cgi", "/command/focuszoom.cgi", "/command/presetposition.cgi",
-                             "/command/presetset.cgi", "/command/presetclear.cgi", "/command/presetcall.cgi",
-                             "/command/visca-gen.cgi", "/command/direct.cgi", "/command/main.cgi",
-                             "/command/trigger.cgi"}) {
+    for (const char* page :
+         {"/command/camera.cgi", "/command/system.cgi", "/command/motiondetection.cgi", "/command/ptzf.cgi",
+          "/command/focuszoom.cgi", "/command/presetposition.cgi", "/command/presetset.cgi", "/command/presetclear.cgi",
+          "/command/presetcall.cgi", "/command/visca-gen.cgi", "/command/direct.cgi", "/command/main.cgi",
+          "/command/trigger.cgi"}) {
       Answer(page, camkittest::HttpAnswer(200, "OK", ""));
     }
     Page("inq=system", "ModelName=SNC&Serial=1");
@@ -144,7 +154,8 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   static std::string Part(const std::string& type, const std::string& body, const std::string& lengthKey = "",
                           const std::string& length = "auto") {
     std::string head = "Content-Type: " + type + "\r\n";
-    if (!lengthKey.empty()) head += lengthKey + " " + (length == "auto" ? std::to_string(body.size()) : length) + "\r\n";
+    if (!lengthKey.empty())
+      head += lengthKey + " " + (length == "auto" ? std::to_string(body.size()) : length) + "\r\n";
     return head + "\r\n" + body;
   }
   // The targets of the command pages (no inquiry, no stream), in order.

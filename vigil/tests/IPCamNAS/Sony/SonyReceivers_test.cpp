@@ -32,10 +32,10 @@ using camkittest::CCallbackRecorder;
 using camkittest::WaitUntil;
 
 // Model rows of each generation.
-constexpr int kGen1 = 0;    // SNC-CS3
-constexpr int kGen2 = 8;    // SNC-P5
-constexpr int kGen0 = 18;   // SNT-V704
-constexpr int kGen5 = 40;   // SNC-CH140
+constexpr int kGen1 = 0;   // SNC-CS3
+constexpr int kGen2 = 8;   // SNC-P5
+constexpr int kGen0 = 18;  // SNT-V704
+constexpr int kGen5 = 40;  // SNC-CH140
 
 const char kHttpOk[] = "HTTP/1.0 200 OK\r\n\r\n";
 
@@ -69,7 +69,7 @@ class SonyReceiverTest : public ::testing::Test {
 };
 
 TEST(SonyGenerationTest, RowsToDialects) {
-  const std::pair<int, int> cases[] = {{-1, 1}, {0, 1}, {2, 1},  {3, 2},  {9, 2},  {10, 3},
+  const std::pair<int, int> cases[] = {{-1, 1}, {0, 1},  {2, 1},  {3, 2},  {9, 2},  {10, 3},
                                        {17, 3}, {18, 0}, {19, 4}, {24, 4}, {25, 5}, {60, 5}};
   for (const auto& c : cases) EXPECT_EQ(SonyGeneration(c.first), c.second) << c.first;
 }
@@ -85,14 +85,14 @@ TEST_F(SonyReceiverTest, Mpeg4FramesRunFromOneCountedCodeToTheNext) {
   const size_t cut = header.size() + i1.size() + 2;
   m_cam.Pieces("/mpeg4", kHttpOk, {stream.substr(0, cut), stream.substr(cut)}, 60);
   CSonyMpeg4Receiver r;
-  ASSERT_TRUE(r.Connect(kGen2, "127.0.0.1", "", m_cam.Port(), 1, FALSE, 1024, CCallbackRecorder::Data, &m_events,
-                        FALSE));
+  ASSERT_TRUE(
+      r.Connect(kGen2, "127.0.0.1", "", m_cam.Port(), 1, FALSE, 1024, CCallbackRecorder::Data, &m_events, FALSE));
   ASSERT_TRUE(WaitUntil([&] { return Frames().size() >= 4; }));
   EXPECT_TRUE(r.GetConnectedStatus());
   r.Disconnect();
   // Headers alone first; a sequence start keeps the picture after it.
-  EXPECT_EQ(Frames(), (std::vector<std::string>{AsString(header), AsString(i1), AsString(p1),
-                                                AsString(Cat({header, i2}))}));
+  EXPECT_EQ(Frames(),
+            (std::vector<std::string>{AsString(header), AsString(i1), AsString(p1), AsString(Cat({header, i2}))}));
   EXPECT_EQ(m_cam.LogOf("/mpeg4").at(0).raw, "GET /mpeg4 HTTP/1.0\r\n\r\n");
 }
 
@@ -141,15 +141,14 @@ TEST_F(SonyReceiverTest, H264AccessUnitsWithoutSei) {
   // P1 comes with a three-byte start code; the zero bytes before each start
   // code are not the unit's.
   const Bytes p1Short(p1.begin() + 1, p1.end());
-  const std::string stream =
-      AsString(Cat({sps, pps, sei, idr, zero, zero, bad, p1Short, p2, sps}));
+  const std::string stream = AsString(Cat({sps, pps, sei, idr, zero, zero, bad, p1Short, p2, sps}));
   const std::vector<std::string> expected = {AsString(Cat({sps, pps, idr, zero})), AsString(Cat({p1, zero})),
                                              AsString(Cat({p2, zero}))};
   // Once a unit per read, once in three-byte pieces that split start codes
   // everywhere.
   const std::vector<std::vector<std::string>> deliveries = {
-      {AsString(sps), AsString(pps), AsString(sei), AsString(Cat({idr, zero, zero})), AsString(bad),
-       AsString(p1Short), AsString(p2), AsString(sps)},
+      {AsString(sps), AsString(pps), AsString(sei), AsString(Cat({idr, zero, zero})), AsString(bad), AsString(p1Short),
+       AsString(p2), AsString(sps)},
       Chop(stream, 3)};
   for (const auto& pieces : deliveries) {
     SCOPED_TRACE(pieces.size());
@@ -157,8 +156,8 @@ TEST_F(SonyReceiverTest, H264AccessUnitsWithoutSei) {
     const size_t asserts = AssertLines();
     m_cam.Pieces("/h264", kHttpOk, pieces, pieces.size() > 20 ? 2 : 30);
     CSonyMpeg4Receiver r;
-    ASSERT_TRUE(r.Connect(kGen5, "127.0.0.1", "", m_cam.Port(), 1, FALSE, 64, CCallbackRecorder::Data, &m_events,
-                          TRUE));
+    ASSERT_TRUE(
+        r.Connect(kGen5, "127.0.0.1", "", m_cam.Port(), 1, FALSE, 64, CCallbackRecorder::Data, &m_events, TRUE));
     ASSERT_TRUE(WaitUntil([&] { return Frames().size() >= 3; }));
     r.Disconnect();
     EXPECT_EQ(Frames(), expected);
@@ -209,11 +208,12 @@ TEST_F(SonyReceiverTest, MjpegBoundaryPartsOfTheOlderGenerations) {
 
 TEST_F(SonyReceiverTest, MjpegCountedPartsAndSecondStream) {
   // Main stream: "DataLen:" parts; one without a length ends the stream.
-  m_cam.Push("/mjpeg",
-             {CSonyFakeCamera::Part("image/jpeg", "one", "DataLen:"), CSonyFakeCamera::Part("text/plain", "x", "DataLen:"),
-              CSonyFakeCamera::Part("image/jpeg", "two", "DataLen:"), CSonyFakeCamera::Part("image/jpeg", "bad"),
-              CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")},
-             5, false);
+  m_cam.Push(
+      "/mjpeg",
+      {CSonyFakeCamera::Part("image/jpeg", "one", "DataLen:"), CSonyFakeCamera::Part("text/plain", "x", "DataLen:"),
+       CSonyFakeCamera::Part("image/jpeg", "two", "DataLen:"), CSonyFakeCamera::Part("image/jpeg", "bad"),
+       CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")},
+      5, false);
   const size_t asserts = AssertLines();
   {
     CSonyMjpegReceiver r;
@@ -250,13 +250,17 @@ TEST_F(SonyReceiverTest, BadPartsNeverOverrunTheBuffer) {
   const std::string bigHead(2100, 'h');
   const Case cases[] = {
       // Past the cap: read and dropped, the stream goes on.
-      {"huge", {CSonyFakeCamera::Part("image/jpeg", "", "DataLen:", "9000000") + std::string(9000000, 'z'),
-                CSonyFakeCamera::Part("image/jpeg", "after", "DataLen:")},
-       {"after"}, 0},
+      {"huge",
+       {CSonyFakeCamera::Part("image/jpeg", "", "DataLen:", "9000000") + std::string(9000000, 'z'),
+        CSonyFakeCamera::Part("image/jpeg", "after", "DataLen:")},
+       {"after"},
+       0},
       // A negative length ends the stream with an assertion line.
-      {"negative", {CSonyFakeCamera::Part("image/jpeg", "neg", "DataLen:", "-5"),
-                    CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")},
-       {}, 1},
+      {"negative",
+       {CSonyFakeCamera::Part("image/jpeg", "neg", "DataLen:", "-5"),
+        CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")},
+       {},
+       1},
       // A part head of 2,048 bytes or more ends the stream.
       {"long head", {"X-Pad: " + bigHead + "\r\n" + CSonyFakeCamera::Part("image/jpeg", "never", "DataLen:")}, {}, 0},
   };
@@ -328,8 +332,8 @@ TEST_F(SonyReceiverTest, MotionOnAtOnceOffHalfASecondAfterTheLastMotion) {
   // Motion kept up raises no second call; off comes once.
   EXPECT_EQ(m_events.Events(), (std::vector<std::string>{"motion:1", "motion:0"}));
   EXPECT_EQ(m_cam.LogOf("/command/mddata.cgi").at(0).raw, "GET /command/mddata.cgi HTTP/1.1\r\n\r\n");
-  EXPECT_FALSE(r.Connect(3, "127.0.0.1", "", m_cam.Port(), 1, CCallbackRecorder::Motion, 4,
-                         std::string(32, 'n').c_str()));
+  EXPECT_FALSE(
+      r.Connect(3, "127.0.0.1", "", m_cam.Port(), 1, CCallbackRecorder::Motion, 4, std::string(32, 'n').c_str()));
 }
 
 TEST_F(SonyReceiverTest, AlarmDataModelIsSwitchedOnAndReadByItsKeys) {
@@ -493,12 +497,9 @@ TEST(SonyParserTest, ValuesAndOverLongText) {
     int value1;
   };
   const Case cases[] = {
-      {"a=1&Sensor1=12&b=2", "Sensor1", true, 12, true, 12},
-      {"Sensor1 \r\n=5;x", "Sensor1", false, -1, true, 5},
-      {"Sensor1=-3", "Sensor1", true, -3, true, -3},
-      {"Sensor2=1", "Sensor1", false, -1, false, -1},
-      {"Sensor1=x", "Sensor1", false, -1, false, -1},
-      {"Sensor1=" + longValue, "Sensor1", false, -1, false, -1},
+      {"a=1&Sensor1=12&b=2", "Sensor1", true, 12, true, 12}, {"Sensor1 \r\n=5;x", "Sensor1", false, -1, true, 5},
+      {"Sensor1=-3", "Sensor1", true, -3, true, -3},         {"Sensor2=1", "Sensor1", false, -1, false, -1},
+      {"Sensor1=x", "Sensor1", false, -1, false, -1},        {"Sensor1=" + longValue, "Sensor1", false, -1, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

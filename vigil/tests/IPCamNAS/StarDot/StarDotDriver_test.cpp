@@ -87,8 +87,8 @@ TEST_F(StarDotTest, MotionOnAtTheMarkAndOffHalfASecondAfterTheLast) {
     if (!conn.Send("HTTP/1.0 200 OK\r\n\r\n")) return;
     const std::vector<std::string> parts = {MarkedJpeg(100, 20), MarkedJpeg(100, 0), secondMark, lateMark};
     for (const std::string& p : parts) {
-      if (!conn.Send("--b\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(p.size()) + "\r\n\r\n" +
-                     p + "\r\n"))
+      if (!conn.Send("--b\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(p.size()) + "\r\n\r\n" + p +
+                     "\r\n"))
         return;
       // One part per step of the test's clock.
       conn.Pause(150);
@@ -141,8 +141,8 @@ TEST_F(StarDotTest, ThumbnailsFeedEveryPictureAndEveryThird) {
   for (int i = 1; i <= 10; ++i) ten.push_back("\xFF\xD8" + std::string(static_cast<size_t>(i), 't'));
   m_cam.PushJpegs(ten, 5, false);
   CStarDotSubStreamReceiver r;
-  ASSERT_TRUE(r.Connect(3, "127.0.0.1", "QUJD", m_cam.Port(), 2, 4096, CCallbackRecorder::Qcif,
-                        CCallbackRecorder::Cif, &m_events));
+  ASSERT_TRUE(r.Connect(3, "127.0.0.1", "QUJD", m_cam.Port(), 2, 4096, CCallbackRecorder::Qcif, CCallbackRecorder::Cif,
+                        &m_events));
   ASSERT_TRUE(WaitUntil([&] { return Of("qcif:").size() == 10; }));
   r.Disconnect();
   EXPECT_EQ(Of("cif:"), (std::vector<std::string>{"3", "6", "9", "12"}));

@@ -58,8 +58,8 @@ TEST_F(StarDotMonitorTest, MjpegWithMotionThumbnailsAndSupervision) {
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) != FALSE; }));
   EXPECT_EQ(m_cam.LogOf("/nph-mjpeg.cgi").at(0).query, "0&fps=30");
   m_cam.PushJpegs({MarkedJpeg(100, 0)}, 20, true);
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return m_cam.CountOf("/nph-mjpeg.cgi") >= 2; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return m_cam.CountOf("/nph-mjpeg.cgi") >= 2; }));
   // The thumbnail stream serves both sub-streams.
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));

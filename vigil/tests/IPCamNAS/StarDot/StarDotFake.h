@@ -24,7 +24,8 @@ using camkittest::FakeRequest;
 class CStarDotFakeCamera : public camkittest::CFakeCamera {
  public:
   CStarDotFakeCamera() {
-    Answer("/info.cgi", [this](const FakeRequest& r) { return camkittest::HttpAnswer(200, "OK", Text("info:" + r.query)); });
+    Answer("/info.cgi",
+           [this](const FakeRequest& r) { return camkittest::HttpAnswer(200, "OK", Text("info:" + r.query)); });
     Answer("/admin.cgi", [this](const FakeRequest& r) {
       if (r.query.find("quality=") != std::string::npos) return camkittest::HttpAnswer(200, "OK", "");
       return camkittest::HttpAnswer(200, "OK", Text("admin"));
@@ -53,8 +54,8 @@ class CStarDotFakeCamera : public camkittest::CFakeCamera {
         return;
       do {
         for (const std::string& p : parts) {
-          const std::string head = "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                   std::to_string(p.size()) + "\r\n\r\n";
+          const std::string head =
+              "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(p.size()) + "\r\n\r\n";
           if (!conn.Send(head + p + "\r\n") || !conn.Pause(gapMs)) return;
         }
       } while (repeat);
@@ -65,8 +66,7 @@ class CStarDotFakeCamera : public camkittest::CFakeCamera {
   // lines, gapMs apart, again and again while repeat.
   void PushH264(std::vector<std::string> parts, int gapMs, bool repeat) {
     Stream("/nph-h264.cgi", [parts, gapMs, repeat](const FakeRequest&, camkittest::CFakeConn& conn) {
-      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=H264_bnd\r\n\r\n"))
-        return;
+      if (!conn.Send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=H264_bnd\r\n\r\n")) return;
       do {
         for (const std::string& p : parts)
           if (!conn.Send("--H264_bnd\r\nContent-Type: video/h264\r\n\r\n" + p) || !conn.Pause(gapMs)) return;

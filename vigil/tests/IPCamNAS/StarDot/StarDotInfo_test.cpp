@@ -192,8 +192,7 @@ TEST_F(StarDotCameraTest, WriterSendsTheResolutionNumber) {
   v.QualityValue = "30";
   v.FramerateValue = "25";
   ASSERT_TRUE(StarDotSetVideoParam(&p, &v));
-  EXPECT_EQ(m_cam.LogOf("/admin.cgi").at(0).query,
-            "image&_&camera=0&h264_quality=30&resolution=2&h264_framerate=12");
+  EXPECT_EQ(m_cam.LogOf("/admin.cgi").at(0).query, "image&_&camera=0&h264_quality=30&resolution=2&h264_framerate=12");
   // Back to MJPEG: the camera's defaults for the switch.
   v.VideoFormatValue = COMPRESS_MJPEG;
   ASSERT_TRUE(StarDotSetVideoParam(&p, &v));

@@ -25,8 +25,8 @@ inline std::string StreamHead(const std::string& boundary = kBoundary) {
 }
 
 inline std::string StreamPart(const std::string& type, const std::string& data) {
-  return std::string("--") + kBoundary + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-         std::to_string(data.size()) + "\r\n\r\n" + data + "\r\n";
+  return std::string("--") + kBoundary + "\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(data.size()) + "\r\n\r\n" + data + "\r\n";
 }
 
 // A WAV clip: the camera's 58-byte header and samples.
@@ -59,13 +59,17 @@ class CToshibaFakeCamera : public camkittest::CFakeCamera {
     Set("basic", "[Camera-General]\r\nResolution (5)\r\nCompressionRatio (3)\r\n");
     Set("rate", "[Camera-FrameRate]\r\nRate (2)\r\n");
     Set("sound", "[Camera-Sound]\r\n<Output>\r\nMode (1)\r\n<Input>\r\nMode (2)\r\n");
-    Answer("/api/wbgetcambasic.cgi", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("basic")); });
-    Answer("/api/wbgetcamframerate.cgi", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("rate")); });
-    Answer("/api/wbgetcamsound.cgi", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("sound")); });
-    Answer("/api/wbgetptpreset.cgi", [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("presets")); });
-    for (const char* path : {"/api/wbsetcambasic.cgi", "/api/wbsetcamframerate.cgi", "/api/wbsetcamsound.cgi",
-                             "/api/wbpantiltapi.cgi", "/api/wbsetzoom.cgi", "/api/wbsetfocus.cgi",
-                             "/api/directmoveapi.cgi", "/api/wbpresetapi.cgi"}) {
+    Answer("/api/wbgetcambasic.cgi",
+           [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("basic")); });
+    Answer("/api/wbgetcamframerate.cgi",
+           [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("rate")); });
+    Answer("/api/wbgetcamsound.cgi",
+           [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("sound")); });
+    Answer("/api/wbgetptpreset.cgi",
+           [this](const FakeRequest&) { return camkittest::HttpAnswer(200, "OK", Get("presets")); });
+    for (const char* path :
+         {"/api/wbsetcambasic.cgi", "/api/wbsetcamframerate.cgi", "/api/wbsetcamsound.cgi", "/api/wbpantiltapi.cgi",
+          "/api/wbsetzoom.cgi", "/api/wbsetfocus.cgi", "/api/directmoveapi.cgi", "/api/wbpresetapi.cgi"}) {
       Answer(path, camkittest::HttpAnswer(200, "OK", "OK"));
     }
     Strict();

@@ -52,9 +52,9 @@ TEST(ToshibaModels, LookupsAndLines) {
   EXPECT_STREQ(value, "5");
   EXPECT_EQ(ToshibaGetValue("Resolution ", "Resolution(5)\r\n", value, sizeof(value)), nullptr);
   EXPECT_EQ(ToshibaGetValue("Resolution ", "Resolution 5\r\n", value, sizeof(value)), nullptr);
-  EXPECT_EQ(ToshibaGetValue("Resolution ", ("Resolution (" + std::string(60, '1') + ")\r\n").c_str(), value,
-                            sizeof(value)),
-            nullptr);
+  EXPECT_EQ(
+      ToshibaGetValue("Resolution ", ("Resolution (" + std::string(60, '1') + ")\r\n").c_str(), value, sizeof(value)),
+      nullptr);
 
   struct Sound {
     const char* mode;
@@ -103,8 +103,7 @@ TEST_F(ToshibaCameraTest, DetectsTheTitleOfTheFirstBytes) {
   EXPECT_EQ(p.Manufacturer, 18);
   EXPECT_STREQ(p.ModelName, "IK-WB21A");
   EXPECT_EQ(p.Protocol, LITE_PROTOCOL_HTTP);
-  m_cam.Answer("/admin/cgi-bin/view_S_a.thtml",
-               camkittest::HttpAnswer(200, "OK", std::string(600, ' ') + title));
+  m_cam.Answer("/admin/cgi-bin/view_S_a.thtml", camkittest::HttpAnswer(200, "OK", std::string(600, ' ') + title));
   LITE_CONNECT_PARAM late = Record();
   strcpy(late.ModelName, "");
   EXPECT_FALSE(ToshibaAutoDetectModule(&late, failed));
@@ -128,7 +127,8 @@ TEST_F(ToshibaCameraTest, ReadsAndWritesSettings) {
   EXPECT_TRUE(ToshibaSetVideoParam(&p, &video));
   EXPECT_EQ(m_cam.Targets("/api/wbsetcambasic.cgi"),
             std::vector<std::string>{"/api/wbsetcambasic.cgi?type=Set&Resolution=5&CompressionRatio=3"});
-  EXPECT_EQ(m_cam.Targets("/api/wbsetcamsound.cgi"), std::vector<std::string>{"/api/wbsetcamsound.cgi?type=Input&Mode=1"});
+  EXPECT_EQ(m_cam.Targets("/api/wbsetcamsound.cgi"),
+            std::vector<std::string>{"/api/wbsetcamsound.cgi?type=Input&Mode=1"});
   // One refused order fails the call; all three still go out.
   m_cam.Answer("/api/wbsetcamframerate.cgi", camkittest::HttpAnswer(500, "Error", ""));
   m_cam.ClearLog();
@@ -141,8 +141,8 @@ TEST_F(ToshibaCameraTest, PictureStream) {
                   StreamPart("image/jpeg", "jpeg-3"), StreamPart("image/jpeg", std::string(5000000, 'q')),
                   StreamPart("image/jpeg", "never")});
   CToshibaMjpgReceiver video;
-  ASSERT_TRUE(video.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 307200, CCallbackRecorder::Data,
-                            &m_events));
+  ASSERT_TRUE(
+      video.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 307200, CCallbackRecorder::Data, &m_events));
   ASSERT_TRUE(WaitUntil([&] { return m_events.Has("frame:jpeg-3"); }));
   EXPECT_EQ(video.BufferSize(), 614400);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -156,8 +156,8 @@ TEST_F(ToshibaCameraTest, PictureStream) {
   std::string boundary = kBoundary;
   boundary[5] = '\0';
   m_cam.Head(StreamHead(boundary));
-  ASSERT_TRUE(video.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 307200, CCallbackRecorder::Data,
-                            &m_events));
+  ASSERT_TRUE(
+      video.Connect(0, "127.0.0.1", "YWRtaW46c2VjcmV0", m_cam.Port(), 1, 307200, CCallbackRecorder::Data, &m_events));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   video.Disconnect();
   EXPECT_EQ(m_events.Count(), 0u);
@@ -216,7 +216,8 @@ TEST_F(ToshibaCameraTest, PtzAndPresets) {
             (std::vector<std::string>{"/api/wbpresetapi.cgi?cont_4=515&presetname_3=Preset03&savesysvar",
                                       "/api/wbpresetapi.cgi?cont_4=516&presetname_4=Front%20gat&savesysvar",
                                       "/api/wbpresetapi.cgi?cont_4=517&presetname_5=a%20b%20c&savesysvar",
-                                      "/api/wbpresetapi.cgi?cont_4=257", "/api/wbpresetapi.cgi?cont_4=784&presetname_16=&savesysvar"}));
+                                      "/api/wbpresetapi.cgi?cont_4=257",
+                                      "/api/wbpresetapi.cgi?cont_4=784&presetname_16=&savesysvar"}));
   cam.Move(160, 120);
   cam.Move(0, 0);
   cam.Move(400, 0);
@@ -231,7 +232,8 @@ TEST_F(ToshibaCameraTest, PtzAndPresets) {
                                       "/api/wbpantiltapi.cgi?cont_2=2"}));
 
   // Names read back from the camera; a page without the section empties them.
-  m_cam.Set("presets", "[PanTilt-Preset]\r\n<PresetNumber-1>\r\nPresetName (Door)\r\n<PresetNumber-2>\r\nPresetName ()\r\n");
+  m_cam.Set("presets",
+            "[PanTilt-Preset]\r\n<PresetNumber-1>\r\nPresetName (Door)\r\n<PresetNumber-2>\r\nPresetName ()\r\n");
   EXPECT_TRUE(cam.SyncPresetPoint());
   EXPECT_STREQ(cam.GetPresetName(0), "Door");
   m_cam.Set("presets", "nothing");

@@ -65,7 +65,9 @@ struct CPictures {
   std::atomic<int> main{0};
 
   static void Main(BYTE*, int, BOOL, DWORD, LPVOID ctx) { ++static_cast<CPictures*>(ctx)->main; }
-  static void Cif(BYTE*, int length, BOOL, DWORD at, LPVOID ctx) { static_cast<CPictures*>(ctx)->Add("cif", length, at); }
+  static void Cif(BYTE*, int length, BOOL, DWORD at, LPVOID ctx) {
+    static_cast<CPictures*>(ctx)->Add("cif", length, at);
+  }
   static void Qcif(BYTE*, int length, BOOL, DWORD at, LPVOID ctx) {
     static_cast<CPictures*>(ctx)->Add("qcif", length, at);
   }
@@ -83,8 +85,8 @@ struct CPictures {
 class TruenTest : public ::testing::Test {
  protected:
   LITE_CONNECT_PARAM Record(const char* model, long port) {
-    LITE_CONNECT_PARAM p = camkittest::LoopbackCamera(model, port, LITE_MANUFACTURER(LITE_MANUFACTORER_TRUEN),
-                                                      LITE_PROTOCOL_TCP);
+    LITE_CONNECT_PARAM p =
+        camkittest::LoopbackCamera(model, port, LITE_MANUFACTURER(LITE_MANUFACTORER_TRUEN), LITE_PROTOCOL_TCP);
     p.Brand = LITE_BRAND_TRUEN;
     return p;
   }
@@ -363,8 +365,8 @@ TEST_F(TruenTest, ConnectPlaysTheAudioPathOnTheCamerasRtspPort) {
     CTruenProbe tcs;
     LITE_CONNECT_PARAM t = Record("TCS-200", m_cam.Port());
     EXPECT_FALSE(tcs.OnConnect(&t));
-    EXPECT_EQ(m_cam.Writes(), encode[0] == '1' ? std::vector<std::string>{}
-                                               : std::vector<std::string>{"VID_FRAMEENCODE=1"});
+    EXPECT_EQ(m_cam.Writes(),
+              encode[0] == '1' ? std::vector<std::string>{} : std::vector<std::string>{"VID_FRAMEENCODE=1"});
     EXPECT_EQ(m_cam.Targets("/httpapi/ReadParam").at(1), "/httpapi/ReadParam?action=readpage&page=video");
   }
 }
@@ -495,17 +497,17 @@ TEST(TruenTyping, FramesByFormatAndAudioByCodec) {
     std::string frame;
     PacketType expect;
   } cases[] = {
-      {COMPRESS_MJPEG, "\xFF\xD8", kPACKET_TYPE_I},   {COMPRESS_H264, idr, kPACKET_TYPE_I},
-      {COMPRESS_H264, slice, kPACKET_TYPE_P},         {COMPRESS_MPEG4, vol, kPACKET_TYPE_NONE},
+      {COMPRESS_MJPEG, "\xFF\xD8", kPACKET_TYPE_I},    {COMPRESS_H264, idr, kPACKET_TYPE_I},
+      {COMPRESS_H264, slice, kPACKET_TYPE_P},          {COMPRESS_MPEG4, vol, kPACKET_TYPE_NONE},
       {COMPRESS_MXPEG, "\xFF\xD8", kPACKET_TYPE_NONE},
   };
   for (const Case& c : cases) {
     CTruenProbe cam;
     cam.Ready(80, 0, c.type);
     PacketType type = kPACKET_TYPE_P;
-    EXPECT_EQ(cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()),
-                                     static_cast<int>(c.frame.size())),
-              c.expect != kPACKET_TYPE_NONE);
+    EXPECT_EQ(
+        cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()), static_cast<int>(c.frame.size())),
+        c.expect != kPACKET_TYPE_NONE);
     EXPECT_EQ(type, c.expect) << c.type;
   }
   CTruenProbe none;

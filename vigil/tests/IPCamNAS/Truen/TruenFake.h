@@ -65,7 +65,11 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
     Expect("GET /httpapi/ReadParam?action=readpage&page=audio");
     Expect("GET /capture/ch1.mjpg");
     Expect("GET /httpapi/WriteParam?action=writeparam&VID_USEDUAL=1&VID_DUALALGORITHM=1");
-    Expect("GET /httpapi/WriteParam?action=writeparam&VID_USEDUAL=1&&VID_DUALALGORITHM=1&VID_DUALRESOLUTION=3&VID_DUALFRAMERATE=7&VID_DUALQUALITY=7");
+    Expect(
+        "GET "
+        "/httpapi/"
+        "WriteParam?action=writeparam&VID_USEDUAL=1&&VID_DUALALGORITHM=1&VID_DUALRESOLUTION=3&VID_DUALFRAMERATE=7&VID_"
+        "DUALQUALITY=7");
     Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=16");
     Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=#&VID_FRAMERATE=#&VID_QUALITY=#");
     Expect("GET /httpapi/WriteParam?action=writeparam&VID_RESOLUTION=#&VID_FRAMERATE=#&VID_BANDWIDTH=#");
@@ -137,8 +141,8 @@ class CTruenFakeCamera : public camkittest::CFakeCamera {
   static std::string Part(const std::string& picture, const std::string& type = "image/jpeg",
                           const std::string& typeKey = "Content-type: ",
                           const std::string& lengthKey = "Content-length: ") {
-    return "--frameboundary\r\n" + typeKey + type + "\r\n" + lengthKey + std::to_string(picture.size()) +
-           "\r\n\r\n" + picture + "\r\n";
+    return "--frameboundary\r\n" + typeKey + type + "\r\n" + lengthKey + std::to_string(picture.size()) + "\r\n\r\n" +
+           picture + "\r\n";
   }
   // Each stream connection gets the parts, gapMs apart, again and again
   // while repeat is set; then it is held open.

@@ -275,8 +275,9 @@ TEST_F(UDPSnapshotTest, DriverFeedsTilesFromSnapshotsOnlyWithoutAJpegStreamAndSt
   // A megapixel camera at its largest input keeps its second stream as it
   // is; its JPEG main stream feeds the tiles, so no snapshots are taken.
   m_cam.ClearLog();
-  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
-                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  m_cam.Group("VideoCodec",
+              "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+              "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
   m_cam.Group("VideoIn.Ch0.resolution", "VideoIn.Ch0.resolution=uxga\r\n");
   CUDPProbe jpeg;
   jpeg.Ready(m_cam.Port(), 0, COMPRESS_MJPEG);  // IPE3500
@@ -324,8 +325,9 @@ class UDPTileTest : public UDPSnapshotTest {
 TEST_F(UDPTileTest, MainStreamPicturesEndWithTheCifTileAndTheQcifTileConnectsAgain) {
   // A megapixel camera at its largest input: its JPEG main stream feeds the
   // tiles, 3,750-byte pictures at most every 100 ms (CIF), 300 ms (QCIF).
-  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
-                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  m_cam.Group("VideoCodec",
+              "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+              "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
   m_cam.Group("VideoIn.Ch0.resolution", "VideoIn.Ch0.resolution=uxga\r\n");
   CUDPProbe cam;
   cam.Ready(m_cam.Port(), 0, COMPRESS_MJPEG);  // IPE3500
@@ -472,14 +474,14 @@ TEST_F(UDPTest, PtzPresetsAndOutputs) {
   cam.SetPreset(20, "far");
   cam.ClearPreset(3);
   cam.AutoFocus();
-  EXPECT_EQ(m_cam.Targets(kPtzPath),
-            (std::vector<std::string>{
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=-30,30", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=50,0",
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=0,0", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&czoommove=-50",
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cfocusmove=-100", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&gotodevicepreset=1",
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&storedevicepreset=21",
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&removedevicepreset=4", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&autofocus=1",
-                "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&autofocus=0"}));
+  EXPECT_EQ(
+      m_cam.Targets(kPtzPath),
+      (std::vector<std::string>{
+          "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=-30,30", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=50,0",
+          "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove=0,0", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&czoommove=-50",
+          "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cfocusmove=-100", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&gotodevicepreset=1",
+          "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&storedevicepreset=21", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&removedevicepreset=4",
+          "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&autofocus=1", "/nvc-cgi/ptz/ptz2.fcgi?ptzid=1&autofocus=0"}));
   // Preset 20 is named in memory, not in the file (0 to 15 are kept).
   EXPECT_STREQ(cam.GetPresetName(20), "far");
   cam.SetPreset(5, "gate");
@@ -534,8 +536,8 @@ TEST_F(UDPTest, TypesFramesAndAudio) {
     cam.Ready(m_cam.Port(), 0, c.type);
     cam.m_bIFrameNoHeaderB6 = c.b6;
     PacketType type = kPACKET_TYPE_NONE;
-    EXPECT_TRUE(cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()),
-                                       static_cast<int>(c.frame.size())));
+    EXPECT_TRUE(
+        cam.GetVideoPacketType(&type, reinterpret_cast<const BYTE*>(c.frame.data()), static_cast<int>(c.frame.size())));
     EXPECT_EQ(type, c.expect) << c.type;
   }
   CUDPProbe cam, none;

@@ -75,19 +75,20 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
 
   const size_t plays = server.Count("REQUEST PLAY");
   ASSERT_TRUE(server.Restart());  // the camera's RTSP server goes away and comes back
-  EXPECT_TRUE(camkittest::SupervisionReconnects(m_harness, m_clock, 0,
-                                                [&] { return server.Count("REQUEST PLAY") > plays; }));
+  EXPECT_TRUE(
+      camkittest::SupervisionReconnects(m_harness, m_clock, 0, [&] { return server.Count("REQUEST PLAY") > plays; }));
 
   // The second stream is already MJPEG QVGA at 6 fps: its session feeds
   // both tiles.
-  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=mjpeg\r\n"
-                            "VideoCodec.Ch0.St1.mjpeg.resolution=qvga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=6\r\n");
+  m_cam.Group("VideoCodec",
+              "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=mjpeg\r\n"
+              "VideoCodec.Ch0.St1.mjpeg.resolution=qvga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=6\r\n");
   const size_t before = server.Count("REQUEST PLAY");
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
-  EXPECT_TRUE(WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; },
-                        20000));
+  EXPECT_TRUE(
+      WaitUntil([] { return LivePackets(kLiveSourceCIF, 0) > 3 && LivePackets(kLiveSourceQCIF, 0) > 0; }, 20000));
   // The server's lines are read on a thread of their own: its line of a
   // request may come after the stream it started.
   EXPECT_TRUE(WaitUntil([&] { return server.Count("REQUEST PLAY") > before; }, 10000));
@@ -108,8 +109,9 @@ TEST_F(UDPMonitorTest, H264WithMotionInputsSupervisionAndSubStreams) {
 
   // A camera that refuses to set its second stream: snapshots feed the
   // tiles until the CIF tile ends.
-  m_cam.Group("VideoCodec", "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
-                            "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
+  m_cam.Group("VideoCodec",
+              "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St1.standard=h264\r\n"
+              "VideoCodec.Ch0.St1.mjpeg.resolution=vga\r\nVideoCodec.Ch0.St1.mjpeg.maxfps=30\r\n");
   camkittest::FakeFault refused;
   refused.statusLine = "HTTP/1.0 500 Internal Server Error";
   m_cam.SetFault("/nvc-cgi/admin/param.cgi", refused);

@@ -59,13 +59,15 @@ class CUDPFakeCamera : public camkittest::CFakeCamera {
     Snapshots(1000, true);
     Strict();
     Expect("GET /nvc-cgi/admin/param.cgi?action=list&group={Brand|VideoIn.Ch0.resolution}");
-    Expect("GET /nvc-cgi/admin/param.fcgi?action=list&group={AudioIn|DIDO|Server|VideoCodec|system.status.videoin.ch0."
-           "standard|VideoCodec.Ch0.St0.h264.bitratectrl|VideoCodec.Ch0.St0.mpeg4.bitratectrl}");
+    Expect(
+        "GET /nvc-cgi/admin/param.fcgi?action=list&group={AudioIn|DIDO|Server|VideoCodec|system.status.videoin.ch0."
+        "standard|VideoCodec.Ch0.St0.h264.bitratectrl|VideoCodec.Ch0.St0.mpeg4.bitratectrl}");
     Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=dido.do.ch#&trig={on|off}");
     Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st0&standard={mpeg4|mjpeg|h264}");
     // Without a bit-rate control answer the quality item is left out.
-    Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st0.{mpeg4|mjpeg|h264}&resolution=*&"
-           "maxfps=#{|&bitrate=#|&qvalue=#|&quality=#}");
+    Expect(
+        "GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st0.{mpeg4|mjpeg|h264}&resolution=*&"
+        "maxfps=#{|&bitrate=#|&qvalue=#|&quality=#}");
     Expect("GET /nvc-cgi/admin/param.cgi?action=update&group=videocodec.ch0.st1.mjpeg&resolution=qvga&maxfps=6");
     Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&cpantiltmove={0,50|30,30|50,0|30,-30|0,-50|-30,-30|-50,0|-30,30|0,0}");
     Expect("GET /nvc-cgi/ptz/ptz2.fcgi?ptzid=1&czoommove={-50|50|0}");

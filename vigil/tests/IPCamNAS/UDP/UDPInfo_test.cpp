@@ -59,12 +59,11 @@ TEST(UDPModels, QualitySnapsToTheOfferedValues) {
     int figure;
     const char* value;
   };
-  for (const Case& c : {Case{UDPSnapBitrate, 2048, "2048"}, Case{UDPSnapBitrate, 2049, "4096"},
-                        Case{UDPSnapBitrate, 0, "128"}, Case{UDPSnapBitrate, 129, "256"},
-                        Case{UDPSnapQuantiser, 24, "1"}, Case{UDPSnapQuantiser, 25, "25"},
-                        Case{UDPSnapQuantiser, 249, "225"}, Case{UDPSnapQuantiser, 250, "255"},
-                        Case{UDPSnapJpegQuality, 90, "90"}, Case{UDPSnapJpegQuality, 91, "100"},
-                        Case{UDPSnapJpegQuality, 10, "10"}, Case{UDPSnapJpegQuality, 11, "20"}}) {
+  for (const Case& c :
+       {Case{UDPSnapBitrate, 2048, "2048"}, Case{UDPSnapBitrate, 2049, "4096"}, Case{UDPSnapBitrate, 0, "128"},
+        Case{UDPSnapBitrate, 129, "256"}, Case{UDPSnapQuantiser, 24, "1"}, Case{UDPSnapQuantiser, 25, "25"},
+        Case{UDPSnapQuantiser, 249, "225"}, Case{UDPSnapQuantiser, 250, "255"}, Case{UDPSnapJpegQuality, 90, "90"},
+        Case{UDPSnapJpegQuality, 91, "100"}, Case{UDPSnapJpegQuality, 10, "10"}, Case{UDPSnapJpegQuality, 11, "20"}}) {
     EXPECT_STREQ(c.snap(c.figure), c.value) << c.figure;
   }
 }
@@ -92,9 +91,10 @@ TEST_F(UDPInfoTest, DetectionTakesTheFirstRowInsideTheProductName) {
 }
 
 TEST_F(UDPInfoTest, MegapixelListsByInputResolutionAndFormat) {
-  Codec("VideoCodec.Ch0.St0.standard=mpeg4\r\nVideoCodec.Ch0.St0.mpeg4.resolution=d1\r\n"
-        "VideoCodec.Ch0.St0.mpeg4.maxfps=15\r\nVideoCodec.Ch0.St0.mpeg4.bitratectrl=cbr\r\n"
-        "VideoCodec.Ch0.St0.mpeg4.bitrate=2049\r\n");
+  Codec(
+      "VideoCodec.Ch0.St0.standard=mpeg4\r\nVideoCodec.Ch0.St0.mpeg4.resolution=d1\r\n"
+      "VideoCodec.Ch0.St0.mpeg4.maxfps=15\r\nVideoCodec.Ch0.St0.mpeg4.bitratectrl=cbr\r\n"
+      "VideoCodec.Ch0.St0.mpeg4.bitrate=2049\r\n");
   m_cam.Group("VideoIn.Ch0.resolution", "VideoIn.Ch0.resolution=uxga\r\n");
   LITE_CONNECT_PARAM p = Record("IPE3500");
   CAMERA_VIDEO_PARAM v;
@@ -107,9 +107,10 @@ TEST_F(UDPInfoTest, MegapixelListsByInputResolutionAndFormat) {
   EXPECT_TRUE(v.bEnableAudio);
   EXPECT_EQ(v.VideoFormatList, 7u);
 
-  Codec("VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St0.h264.resolution=sxga\r\n"
-        "VideoCodec.Ch0.St0.h264.maxfps=8\r\nVideoCodec.Ch0.St0.h264.bitratectrl=vbr\r\n"
-        "VideoCodec.Ch0.St0.h264.qvalue=24\r\n");
+  Codec(
+      "VideoCodec.Ch0.St0.standard=h264\r\nVideoCodec.Ch0.St0.h264.resolution=sxga\r\n"
+      "VideoCodec.Ch0.St0.h264.maxfps=8\r\nVideoCodec.Ch0.St0.h264.bitratectrl=vbr\r\n"
+      "VideoCodec.Ch0.St0.h264.qvalue=24\r\n");
   CAMERA_VIDEO_PARAM h;
   ASSERT_TRUE(UDPGetVideoParam(&p, &h));
   EXPECT_EQ(std::string(h.ResolutionNameList.c_str()), "UXGA;SXGA;HD720;XGA;D1;4CIF;VGA");
@@ -122,8 +123,9 @@ TEST_F(UDPInfoTest, MegapixelListsByInputResolutionAndFormat) {
 
 TEST_F(UDPInfoTest, PtzGroupFrameRatesByStandardAndUnknownCodecFails) {
   m_standard = "SECAM";
-  Codec("VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St0.mjpeg.resolution=4cif\r\n"
-        "VideoCodec.Ch0.St0.mjpeg.maxfps=25\r\nVideoCodec.Ch0.St0.mjpeg.quality=91\r\n");
+  Codec(
+      "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St0.mjpeg.resolution=4cif\r\n"
+      "VideoCodec.Ch0.St0.mjpeg.maxfps=25\r\nVideoCodec.Ch0.St0.mjpeg.quality=91\r\n");
   LITE_CONNECT_PARAM p = Record("NVC4000");
   CAMERA_VIDEO_PARAM v;
   ASSERT_TRUE(UDPGetVideoParam(&p, &v));
@@ -132,13 +134,14 @@ TEST_F(UDPInfoTest, PtzGroupFrameRatesByStandardAndUnknownCodecFails) {
   EXPECT_EQ(std::string(v.QualityValue.c_str()), "100");
 
   m_standard = "PAL";
-  Codec("VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St0.mjpeg.resolution=4cif\r\n"
-        "VideoCodec.Ch0.St0.mjpeg.maxfps=25\r\nVideoCodec.Ch0.St0.mjpeg.quality=50\r\n");
+  Codec(
+      "VideoCodec.Ch0.St0.standard=mjpeg\r\nVideoCodec.Ch0.St0.mjpeg.resolution=4cif\r\n"
+      "VideoCodec.Ch0.St0.mjpeg.maxfps=25\r\nVideoCodec.Ch0.St0.mjpeg.quality=50\r\n");
   CAMERA_VIDEO_PARAM pal;
   ASSERT_TRUE(UDPGetVideoParam(&p, &pal));
   EXPECT_EQ(std::string(pal.FramerateValueList.c_str()).size(), std::string("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;"
-                                                                             "17;18;19;20;21;22;23;24;25")
-                                                                     .size());
+                                                                            "17;18;19;20;21;22;23;24;25")
+                                                                    .size());
   Codec("VideoCodec.Ch0.St0.standard=mpeg2\r\n");
   CAMERA_VIDEO_PARAM bad;
   EXPECT_FALSE(UDPGetVideoParam(&p, &bad));

@@ -102,8 +102,15 @@ struct Fake3000 {
     if (!c.RecvExact(&request, 10, 5000)) return;
     Log("session " + Hex(request));
     if (!Known("session", request, {Message(1, std::string{'Q', 0, 0, 0x11, 0})})) return;
-    std::string reply = {2, 0, 0, 0, 0, static_cast<char>(audio.Port() & 0xFF), static_cast<char>(audio.Port() >> 8),
-                         static_cast<char>(video.Port() & 0xFF), static_cast<char>(video.Port() >> 8),
+    std::string reply = {2,
+                         0,
+                         0,
+                         0,
+                         0,
+                         static_cast<char>(audio.Port() & 0xFF),
+                         static_cast<char>(audio.Port() >> 8),
+                         static_cast<char>(video.Port() & 0xFF),
+                         static_cast<char>(video.Port() >> 8),
                          static_cast<char>(flags)};
     c.Send(reply);
     WaitUntil([&] { return binds.load() == 2; });

@@ -81,8 +81,21 @@ TEST_F(Vivo3000StreamTest, HeadersParseAndCheckRanges) {
   EXPECT_EQ(ms, 530u);
   EXPECT_EQ(tr, 0);
   EXPECT_FALSE(vivoParseMediaHeader(mh.data(), 7, &m));
-  for (auto bad : {[] { Time t; t.hour = 24; return t; }(), [] { Time t; t.month = 0; return t; }(),
-                   [] { Time t; t.year = 1998; return t; }()}) {
+  for (auto bad : {[] {
+                     Time t;
+                     t.hour = 24;
+                     return t;
+                   }(),
+                   [] {
+                     Time t;
+                     t.month = 0;
+                     return t;
+                   }(),
+                   [] {
+                     Time t;
+                     t.year = 1998;
+                     return t;
+                   }()}) {
     Bytes b = MediaHeader(1, bad);
     EXPECT_FALSE(vivoParseMediaHeader(b.data(), 8, &m));
   }

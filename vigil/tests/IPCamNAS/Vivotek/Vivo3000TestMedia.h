@@ -28,9 +28,13 @@ inline DWORD Epoch(const Time& t) {
 }
 
 inline Bytes MediaHeader(WORD seq, const Time& t = Time()) {
-  return {static_cast<uint8_t>(t.ms / 10), static_cast<uint8_t>(t.second), static_cast<uint8_t>(t.year >> 4),
-          static_cast<uint8_t>((t.year & 0xF) << 4 | t.month), static_cast<uint8_t>(t.day << 3 | t.hour >> 2),
-          static_cast<uint8_t>((t.hour & 3) << 6 | t.minute), static_cast<uint8_t>(seq & 0xFF),
+  return {static_cast<uint8_t>(t.ms / 10),
+          static_cast<uint8_t>(t.second),
+          static_cast<uint8_t>(t.year >> 4),
+          static_cast<uint8_t>((t.year & 0xF) << 4 | t.month),
+          static_cast<uint8_t>(t.day << 3 | t.hour >> 2),
+          static_cast<uint8_t>((t.hour & 3) << 6 | t.minute),
+          static_cast<uint8_t>(seq & 0xFF),
           static_cast<uint8_t>(seq >> 8)};
 }
 

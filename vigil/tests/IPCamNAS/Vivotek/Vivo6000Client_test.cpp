@@ -224,8 +224,7 @@ TEST_F(Vivo6000ClientTest, BadArgumentsAndIdleDisconnect) {
   IPCamAudioCodec codec = qvACodecNone;
   std::string host(128, 'h');
   EXPECT_FALSE(client.Connect(COMPRESS_MPEG4, codec, host.c_str(), static_cast<DWORD>(fake.Port()), "", "", ""));
-  EXPECT_FALSE(client.Connect(COMPRESS_MPEG4, codec, "127.0.0.1\r\nX: y", static_cast<DWORD>(fake.Port()), "", "",
-                              ""));
+  EXPECT_FALSE(client.Connect(COMPRESS_MPEG4, codec, "127.0.0.1\r\nX: y", static_cast<DWORD>(fake.Port()), "", "", ""));
   EXPECT_FALSE(client.Connect(COMPRESS_MPEG4, codec, "127.0.0.1", static_cast<DWORD>(fake.Port()),
                               std::string(64, 'u').c_str(), "", ""));
   EXPECT_TRUE(client.Disconnect());  // never connected: nothing sent
@@ -286,8 +285,9 @@ TEST_F(Vivo6000ClientTest, FramesInputsAndMotion) {
       // A whole frame: inputs 0x5, outputs 2, no user data.
       Packet6000(2, 0, Frame6000("MP4V", "whole", "", 0x5, 2)) +
       // First, middle, last: one block of the announced size.
-      Packet6000(2, 1, FrameHeader6000(16 + 8 + big.size(), "mp4v", 1, 0x1, 0x30, 1, 999, 2) + UserData(2, true) +
-                           big.substr(0, 1000)) +
+      Packet6000(2, 1,
+                 FrameHeader6000(16 + 8 + big.size(), "mp4v", 1, 0x1, 0x30, 1, 999, 2) + UserData(2, true) +
+                     big.substr(0, 1000)) +
       Packet6000(2, 3, big.substr(1000, 1000)) + Packet6000(2, 2, big.substr(2000)) +
       // Audio of a constant size, each packet a frame.
       Packet6000(1, 0, Frame6000("AAC ", std::string(40, 'a'))) +

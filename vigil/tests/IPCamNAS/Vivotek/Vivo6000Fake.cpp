@@ -124,7 +124,8 @@ bool CVivo6000Fake::KnownRequest(const std::string& request) const {
   }
   const std::string setup = "SETUP VCM/1.0 \r\nCSeq: 1\r\nChDir: downstream\r\n";
   const std::string transport = "Transport: HTTP\r\n\r\n";
-  if (request == setup + "ChNo: avboth\r\nAccept: audio/g7221,audio/g729,audio/aac,audio/gamr,video/jpeg,video/mp4v,\r\n" +
+  if (request == setup +
+                     "ChNo: avboth\r\nAccept: audio/g7221,audio/g729,audio/aac,audio/gamr,video/jpeg,video/mp4v,\r\n" +
                      transport ||
       request == setup + "ChNo: vonly\r\nAccept: video/jpeg,video/mp4v,\r\n" + transport) {
     return true;
@@ -305,9 +306,9 @@ void CVivo6000Fake::ServeUp(CFakeConn& c) {
     }
     const std::string session = "Session: " + std::to_string(m_script.session) + "\r\n";
     if (request.compare(0, 6, "SETUP ") == 0) {
-      Reply("SETUP_SYN_ACK VCM/1.0 " + std::to_string(m_script.setupStatus) + " OK\r\nCSeq: " +
-            std::to_string(cseq + m_script.setupCSeqDelta) + "\r\n" + session + "Accept: " + m_script.accept +
-            "\r\n\r\n");
+      Reply("SETUP_SYN_ACK VCM/1.0 " + std::to_string(m_script.setupStatus) +
+            " OK\r\nCSeq: " + std::to_string(cseq + m_script.setupCSeqDelta) + "\r\n" + session +
+            "Accept: " + m_script.accept + "\r\n\r\n");
     } else if (request.compare(0, 13, "START_STREAM ") == 0) {
       Reply("START_STREAM_ACK  VCM/1.0 200 OK\r\n" + session + "CSeq: " + std::to_string(cseq) +
             "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
@@ -328,8 +329,8 @@ void CVivo6000Fake::ServeMedia(CFakeConn& c) {
     std::lock_guard<std::mutex> lock(m_mutex);
     cseq = m_setupCSeq + 1;
   }
-  Reply("MEDIA_CH_ACK  VCM/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) + "\r\nSession: " +
-        std::to_string(m_script.session) + "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
+  Reply("MEDIA_CH_ACK  VCM/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) +
+        "\r\nSession: " + std::to_string(m_script.session) + "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
   if (!c.Send("HTTP/1.0 200 OK\r\nSID : " + std::to_string(m_script.mediaSid) + "\r\n\r\n")) return;
   while (!c.Stopped()) {
     std::string bytes;

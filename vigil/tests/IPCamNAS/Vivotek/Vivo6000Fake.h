@@ -30,16 +30,16 @@
 namespace vivotest {
 
 struct Vivo6000Script {
-  int sid = 17;                 // "SID :" of the control answer
-  bool controlSid = true;       // false: the control answer has no "SID :"
-  int mediaSid = 99;            // "SID :" of the media answer
+  int sid = 17;            // "SID :" of the control answer
+  bool controlSid = true;  // false: the control answer has no "SID :"
+  int mediaSid = 99;       // "SID :" of the media answer
   int session = 4321;
   int setupStatus = 200;
-  int setupCSeqDelta = 0;       // added to the CSeq the SETUP reply quotes
-  std::string chDir = "downstream";  // of MEDIA_CH_ACK and START_STREAM_ACK
+  int setupCSeqDelta = 0;                                    // added to the CSeq the SETUP reply quotes
+  std::string chDir = "downstream";                          // of MEDIA_CH_ACK and START_STREAM_ACK
   std::string accept = "audio/aac,audio/g7221,video/mp4v,";  // named in the SETUP reply
-  std::string media;            // sent after START_STREAM
-  int replyGapMs = 0;           // > 0: control replies trickled, one byte per gap
+  std::string media;                                         // sent after START_STREAM
+  int replyGapMs = 0;                                        // > 0: control replies trickled, one byte per gap
 };
 
 // A media packet: 5-byte header (length, sequence, kind 1 audio / 2 video,

@@ -110,8 +110,8 @@ TEST_F(VivoConnectTest, FailuresLeaveNoReceiver) {
   } cases[] = {
       {"empty host", "VS2403", [](LITE_CONNECT_PARAM& p, CVivoFakeCamera&) { p.HostIP[0] = '\0'; }, qvCamDisconnect},
       {"unknown model", "VS9999", [](LITE_CONNECT_PARAM&, CVivoFakeCamera&) {}, qvCamDisconnect},
-      {"unencodable account",
-       "VS2403", [](LITE_CONNECT_PARAM& p, CVivoFakeCamera&) { strcpy(p.UserName, std::string(40, 'u').c_str()); },
+      {"unencodable account", "VS2403",
+       [](LITE_CONNECT_PARAM& p, CVivoFakeCamera&) { strcpy(p.UserName, std::string(40, 'u').c_str()); },
        qvCamDisconnect},
       {"no system information", "VS2403",
        [](LITE_CONNECT_PARAM&, CVivoFakeCamera& c) {
@@ -120,7 +120,8 @@ TEST_F(VivoConnectTest, FailuresLeaveNoReceiver) {
        qvCamDisconnect},
       {"system information of 32768 bytes", "VS2403",
        [](LITE_CONNECT_PARAM&, CVivoFakeCamera& c) {
-         c.Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=VS2403-VVTK-0100a\r\n" + std::string(32768, 'x')));
+         c.Answer("/cgi-bin/sysinfo.cgi",
+                  HttpAnswer(200, "OK", "Model=VS2403-VVTK-0100a\r\n" + std::string(32768, 'x')));
        },
        qvCamDisconnect},
       {"6000 codec never read", "IP6124", [](LITE_CONNECT_PARAM&, CVivoFakeCamera&) {}, qvCamDisconnect},

@@ -31,8 +31,10 @@ std::string Camera(int n, const char* model, int port, int protocol) {
   char section[16];
   snprintf(section, sizeof(section), "[Camera%02d]\n", n);
   return std::string(section) + "CameraName=Vivo" + std::to_string(n) +
-         "\nHostIP=127.0.0.1\nPort=" + std::to_string(port) + "\nUserName=root\nPassword=pw\nBrand=4\n"
-         "Manufacturer=4\nModelName=" + model + "\nProtocol=" + std::to_string(protocol) + "\n";
+         "\nHostIP=127.0.0.1\nPort=" + std::to_string(port) +
+         "\nUserName=root\nPassword=pw\nBrand=4\n"
+         "Manufacturer=4\nModelName=" +
+         model + "\nProtocol=" + std::to_string(protocol) + "\n";
 }
 
 // A picture with the status segment the newer series put in every JPEG.

@@ -188,18 +188,21 @@ TEST_F(VivoEmbeddedTest, SegmentSearch) {
   late.push_back(0xD9);
   unsigned char out[16];
   int length = -1;
-  EXPECT_TRUE(vivoExtractAppHeaderFromJPEG(late.data(), static_cast<int>(late.size()), 0xFFE2, out, sizeof(out), length));
+  EXPECT_TRUE(
+      vivoExtractAppHeaderFromJPEG(late.data(), static_cast<int>(late.size()), 0xFFE2, out, sizeof(out), length));
   EXPECT_EQ(length, 3);
   EXPECT_EQ(out[2], 3);
   // An end of image before the segment ends the search.
   Bytes early = jpeg;
   early.insert(early.end(), seg.begin(), seg.end());
-  EXPECT_FALSE(vivoExtractAppHeaderFromJPEG(early.data(), static_cast<int>(early.size()), 0xFFE2, out, sizeof(out), length));
+  EXPECT_FALSE(
+      vivoExtractAppHeaderFromJPEG(early.data(), static_cast<int>(early.size()), 0xFFE2, out, sizeof(out), length));
   // Not a JPEG; a segment longer than the output; cut pictures (ASan).
   Bytes notJpeg = {0x00, 0x01, 0x02};
   EXPECT_FALSE(vivoExtractAppHeaderFromJPEG(notJpeg.data(), 3, 0xFFE2, out, sizeof(out), length));
   Bytes big = WithApp(0xE2, Bytes(40, 9));
-  EXPECT_FALSE(vivoExtractAppHeaderFromJPEG(big.data(), static_cast<int>(big.size()), 0xFFE2, out, sizeof(out), length));
+  EXPECT_FALSE(
+      vivoExtractAppHeaderFromJPEG(big.data(), static_cast<int>(big.size()), 0xFFE2, out, sizeof(out), length));
   for (size_t cut = 0; cut < 40; ++cut) {
     std::unique_ptr<unsigned char[]> part(new unsigned char[cut]);
     memcpy(part.get(), big.data(), cut);
@@ -217,18 +220,20 @@ TEST_F(VivoEmbeddedTest, FormatA) {
     DWORD in, out;
     int motion, percentage;
   } cases[] = {
-      {"inputs 0 and 2, output 1 active", WithApp(0xE0, BlockA(2008, 6, 15, 13, 45, 30, 1000, 0x04 | 0x02, 0x10 | 0x40)),
-       TRUE, 0x5, 0x2, 0, 6},
+      {"inputs 0 and 2, output 1 active",
+       WithApp(0xE0, BlockA(2008, 6, 15, 13, 45, 30, 1000, 0x04 | 0x02, 0x10 | 0x40)), TRUE, 0x5, 0x2, 0, 6},
       {"motion, level 15", WithApp(0xE0, BlockA(1999, 1, 1, 0, 0, 0, 0, 0x01 | 0x08, 0xC0 | 0x20 | 0x0F)), TRUE, 0xA,
        0x0, 1, 96},
       {"year 1998", WithApp(0xE0, BlockA(1998, 1, 1, 0, 0, 0, 0, 0, 0)), FALSE, 0, 0, 0, 0},
       {"month 13", WithApp(0xE0, BlockA(2008, 13, 1, 0, 0, 0, 0, 0, 0)), FALSE, 0, 0, 0, 0},
       {"minute 60", WithApp(0xE0, BlockA(2008, 1, 1, 0, 60, 0, 0, 0, 0)), FALSE, 0, 0, 0, 0},
-      {"6-byte block", WithApp(0xE0, [] {
-         Bytes b = BlockA(2008, 6, 1, 1, 1, 1, 1, 0, 0xFF);
-         b.resize(6);  // bytes 6 and 7 read as 0
-         return b;
-       }()),
+      {"6-byte block",
+       WithApp(0xE0,
+               [] {
+                 Bytes b = BlockA(2008, 6, 1, 1, 1, 1, 1, 0, 0xFF);
+                 b.resize(6);  // bytes 6 and 7 read as 0
+                 return b;
+               }()),
        TRUE, 0x0, 0x3, 0, 6},
       {"JFIF first", MakeJpeg(32, 16, 2), FALSE, 0, 0, 0, 0},
       {"15 bytes", Bytes(15, 0xFF), FALSE, 0, 0, 0, 0},
@@ -279,11 +284,13 @@ TEST_F(VivoEmbeddedTest, FormatBInApp2) {
       {"server trailer", Series_8000_VS,
        StatusElement(0x00, 0x40, 0x00, UserData({{false, false}}, {0x12, 0x01, 0x01, 0x04, 0x00, 0x00, 0x00})), TRUE,
        0x0, 0x5, FALSE},
-      {"user data longer than the segment", Series_8000, [] {
+      {"user data longer than the segment", Series_8000,
+       [] {
          Bytes e = StatusElement(0, 0, 0, Bytes(8, 0));
          e[2 + 19] = 9;
          return e;
-       }(), FALSE, 0, 0, FALSE},
+       }(),
+       FALSE, 0, 0, FALSE},
   };
   for (const Case& c : cases) {
     m_cam.Set(c.series);
@@ -344,28 +351,31 @@ TEST_F(VivoEmbeddedTest, FormatDExtensionsIntoTheCore) {
       {"RFC 5285 one-byte form", Series_8000, Extension(0xBEDE, StatusElement(0x01, 0, 0, user)), false, 0, 0},
       {"word count one too many", Series_8000, Extension(0x5282, StatusElement(0x01, 0, 0, user), 1), false, 0, 0},
       {"long-form element skipped", Series_8000,
-       Extension(0x5282, [&] {
-         Bytes b = {5, 0x82, 0x00, 0x04, 9, 9, 9, 9};
-         Bytes e = StatusElement(0x08, 0, 0, user);
-         b.insert(b.end(), e.begin(), e.end());
-         return b;
-       }()),
+       Extension(0x5282,
+                 [&] {
+                   Bytes b = {5, 0x82, 0x00, 0x04, 9, 9, 9, 9};
+                   Bytes e = StatusElement(0x08, 0, 0, user);
+                   b.insert(b.end(), e.begin(), e.end());
+                   return b;
+                 }()),
        true, 0x8, 0x0},
       {"length form 0x83 ends the walk", Series_8000,
-       Extension(0x5282, [&] {
-         Bytes b = {5, 0x83, 0x00, 0x00, 0x04};
-         Bytes e = StatusElement(0x08, 0, 0, user);
-         b.insert(b.end(), e.begin(), e.end());
-         return b;
-       }()),
+       Extension(0x5282,
+                 [&] {
+                   Bytes b = {5, 0x83, 0x00, 0x00, 0x04};
+                   Bytes e = StatusElement(0x08, 0, 0, user);
+                   b.insert(b.end(), e.begin(), e.end());
+                   return b;
+                 }()),
        false, 0, 0},
-      {"camera with further-input bits", Series_7000_V2, Extension(0x5282, StatusElement(0x0F, 0x03, 0x20, user)),
-       true, 0xF, 0x0},
+      {"camera with further-input bits", Series_7000_V2, Extension(0x5282, StatusElement(0x0F, 0x03, 0x20, user)), true,
+       0xF, 0x0},
       {"server inputs", Series_8000_VS,
-       Extension(0x5282, StatusElement(0x01, 0x01, 0x20, UserData({{false, false}}, {0x12, 0x01, 0x01, 0x02, 0, 0, 0}))),
+       Extension(0x5282,
+                 StatusElement(0x01, 0x01, 0x20, UserData({{false, false}}, {0x12, 0x01, 0x01, 0x02, 0, 0, 0}))),
        true, 0x91, 0x2},
-      {"status element shorter than its data", Series_8000,
-       Extension(0x5282, StatusElement(0x01, 0, 0, user, -1)), false, 0, 0},
+      {"status element shorter than its data", Series_8000, Extension(0x5282, StatusElement(0x01, 0, 0, user, -1)),
+       false, 0, 0},
   };
   for (const Case& c : cases) {
     m_cam.Set(c.series, COMPRESS_H264, 4);

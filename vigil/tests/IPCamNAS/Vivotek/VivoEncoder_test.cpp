@@ -43,31 +43,95 @@ TEST_F(VivoEncoderTest, CodecDialectsAndFallbacks) {
     int modulation;
     std::vector<std::string> queries;
   } cases[] = {
-      {"8000 with c0 freq", 8000, 0, {{"videoin_c0_s0_codectype", "h264"}, {"videoin_c0_cmosfreq", "50"}}, TRUE,
-       COMPRESS_H264, 1, {"videoin_c0_s0_codectype&videoin_c0_cmosfreq"}},
-      {"8000 plain freq", 8000, 2, {{"videoin_c0_s2_codectype", "mjpeg"}, {"videoin_cmosfreq", "50"}}, TRUE,
-       COMPRESS_MJPEG, 1,
-       {"videoin_c0_s2_codectype&videoin_c0_cmosfreq", "videoin_c0_s2_codectype&videoin_cmosfreq"}},
-      {"8000 no freq", 8000, 0, {{"videoin_c0_s0_codectype", "mpeg4"}}, TRUE, COMPRESS_MPEG4, 0,
-       {"videoin_c0_s0_codectype&videoin_c0_cmosfreq", "videoin_c0_s0_codectype&videoin_cmosfreq"}},
-      {"8000 odd codec", 8000, 0, {{"videoin_c0_s0_codectype", "mxpeg"}, {"videoin_c0_cmosfreq", "60"}}, FALSE,
-       COMPRESS_MPEG4, 0, {"videoin_c0_s0_codectype&videoin_c0_cmosfreq"}},
-      {"8000 no codec", 8000, 0, {{"videoin_c0_cmosfreq", "60"}}, FALSE, COMPRESS_NONE, 0,
+      {"8000 with c0 freq",
+       8000,
+       0,
+       {{"videoin_c0_s0_codectype", "h264"}, {"videoin_c0_cmosfreq", "50"}},
+       TRUE,
+       COMPRESS_H264,
+       1,
        {"videoin_c0_s0_codectype&videoin_c0_cmosfreq"}},
-      {"7000-V2 pal", 7002, 0, {{"videoin_c0_s0_codectype", "mpeg4"}, {"status_videomode_c0", "pal"}}, TRUE,
-       COMPRESS_MPEG4, 1, {"videoin_c0_s0_codectype&status_videomode_c0"}},
-      {"7000-V2 three asks", 7002, 1, {{"videoin_c0_s1_codectype", "h264"}, {"videoin_cmosfreq", "50"}}, FALSE,
-       COMPRESS_NONE, 1,
+      {"8000 plain freq",
+       8000,
+       2,
+       {{"videoin_c0_s2_codectype", "mjpeg"}, {"videoin_cmosfreq", "50"}},
+       TRUE,
+       COMPRESS_MJPEG,
+       1,
+       {"videoin_c0_s2_codectype&videoin_c0_cmosfreq", "videoin_c0_s2_codectype&videoin_cmosfreq"}},
+      {"8000 no freq",
+       8000,
+       0,
+       {{"videoin_c0_s0_codectype", "mpeg4"}},
+       TRUE,
+       COMPRESS_MPEG4,
+       0,
+       {"videoin_c0_s0_codectype&videoin_c0_cmosfreq", "videoin_c0_s0_codectype&videoin_cmosfreq"}},
+      {"8000 odd codec",
+       8000,
+       0,
+       {{"videoin_c0_s0_codectype", "mxpeg"}, {"videoin_c0_cmosfreq", "60"}},
+       FALSE,
+       COMPRESS_MPEG4,
+       0,
+       {"videoin_c0_s0_codectype&videoin_c0_cmosfreq"}},
+      {"8000 no codec",
+       8000,
+       0,
+       {{"videoin_c0_cmosfreq", "60"}},
+       FALSE,
+       COMPRESS_NONE,
+       0,
+       {"videoin_c0_s0_codectype&videoin_c0_cmosfreq"}},
+      {"7000-V2 pal",
+       7002,
+       0,
+       {{"videoin_c0_s0_codectype", "mpeg4"}, {"status_videomode_c0", "pal"}},
+       TRUE,
+       COMPRESS_MPEG4,
+       1,
+       {"videoin_c0_s0_codectype&status_videomode_c0"}},
+      {"7000-V2 three asks",
+       7002,
+       1,
+       {{"videoin_c0_s1_codectype", "h264"}, {"videoin_cmosfreq", "50"}},
+       FALSE,
+       COMPRESS_NONE,
+       1,
        {"videoin_c0_s1_codectype&status_videomode_c0", "videoin_c0_s1_codectype&videoin_c0_cmosfreq",
         "videoin_c0_s0_codectype&videoin_cmosfreq"}},
-      {"7000-V2 three asks s0", 7002, 0, {{"videoin_c0_s0_codectype", "h264"}}, TRUE, COMPRESS_H264, 0,
+      {"7000-V2 three asks s0",
+       7002,
+       0,
+       {{"videoin_c0_s0_codectype", "h264"}},
+       TRUE,
+       COMPRESS_H264,
+       0,
        {"videoin_c0_s0_codectype&status_videomode_c0", "videoin_c0_s0_codectype&videoin_c0_cmosfreq",
         "videoin_c0_s0_codectype&videoin_cmosfreq"}},
-      {"6000 mjpeg 50 Hz", 6000, 0, {{"video_codectype", "1"}, {"video_actualmodulation", "1"}}, TRUE,
-       COMPRESS_MJPEG, 1, {"video_codectype&video_actualmodulation&video_modulation"}},
-      {"6000 mpeg4", 6000, 0, {{"video_codectype", "0"}, {"video_modulation", "0"}}, TRUE, COMPRESS_MPEG4, 0,
+      {"6000 mjpeg 50 Hz",
+       6000,
+       0,
+       {{"video_codectype", "1"}, {"video_actualmodulation", "1"}},
+       TRUE,
+       COMPRESS_MJPEG,
+       1,
        {"video_codectype&video_actualmodulation&video_modulation"}},
-      {"6000 odd", 6000, 0, {{"video_codectype", "2"}}, FALSE, COMPRESS_MPEG4, 0,
+      {"6000 mpeg4",
+       6000,
+       0,
+       {{"video_codectype", "0"}, {"video_modulation", "0"}},
+       TRUE,
+       COMPRESS_MPEG4,
+       0,
+       {"video_codectype&video_actualmodulation&video_modulation"}},
+      {"6000 odd",
+       6000,
+       0,
+       {{"video_codectype", "2"}},
+       FALSE,
+       COMPRESS_MPEG4,
+       0,
        {"video_codectype&video_actualmodulation&video_modulation"}},
   };
   for (const Case& c : cases) {
@@ -143,16 +207,22 @@ TEST_F(VivoEncoderTest, CurrentValuesPerSeries) {
       {"VS2401", {{"<default size>", "7"}, {"<video quality>", "4"}, {"<frame rate>", "15"}}, 3, 4, 15},
       {"VS2401", {{"<default size>", "0"}}, 5, 0, 0},
       {"IP3135", {{"<video size>", "4"}, {"<video quality>", "2"}, {"<frame rate>", "30"}}, 4, 2, 30},
-      {"IP6114", {{"Video_size", "2"}, {"Video_quant", "3"}, {"Video_bitrate", "512000"}, {"Video_maxframe", "25"}},
-       2, 3, 25},
+      {"IP6114",
+       {{"Video_size", "2"}, {"Video_quant", "3"}, {"Video_bitrate", "512000"}, {"Video_maxframe", "25"}},
+       2,
+       3,
+       25},
       {"IP7137", {{"Video_resolution", "320x240"}, {"Video_quant", "5"}, {"Video_maxframe", "10"}}, 3, 5, 10},
       {"IP7137", {{"Video_resolution", "1x1"}}, 1, 0, 0},
       {"VS2403", {{"Video_size_0", "0"}, {"Video_quality_0", "2"}, {"Video_maxframe_0", "6"}}, 3, 2, 6},
       {"VS2403", {{"Video_size_0", "4"}}, 2, 0, 0},
       {"IP8161",
-       {{"videoin_c0_s0_resolution", "640x480"}, {"videoin_c0_s0_h264_quant", "4"},
+       {{"videoin_c0_s0_resolution", "640x480"},
+        {"videoin_c0_s0_h264_quant", "4"},
         {"videoin_c0_s0_h264_maxframe", "30"}},
-       2, 4, 30},
+       2,
+       4,
+       30},
   };
   VivoResolution list[kVivoResolutionSlots] = {"320x240", "640x480", "1280x1024"};
   for (const Case& c : cases) {
@@ -172,15 +242,19 @@ TEST_F(VivoEncoderTest, CurrentValuesPerSeries) {
   int r = 0, f = 0;
   unsigned long q = 0;
   EXPECT_FALSE(vivoGetVideoEncodeParam(0, Series_Unknown, r, "vbr", q, f, COMPRESS_H264, 0, list, Addr(), 1));
-  m_cam.SetFault(kGetParam, [] { FakeFault f; f.statusLine = "HTTP/1.0 500 Oops"; return f; }());
+  m_cam.SetFault(kGetParam, [] {
+    FakeFault f;
+    f.statusLine = "HTTP/1.0 500 Oops";
+    return f;
+  }());
   EXPECT_FALSE(vivoGetVideoEncodeParam(85, Series_8000, r, "vbr", q, f, COMPRESS_H264, 3, list, Addr(), 1));
 }
 
 TEST_F(VivoEncoderTest, MissingResolutionIsSetThenReadAgain) {
   m_cam.Set("videoin_c0_s0_resolution", "1920x1080");
   m_cam.Set("videoin_c0_s0_mjpeg_bitrate", "4000000");
-  VivoResolution list[kVivoResolutionSlots] = {"176x144", "320x176", "320x200", "320x240", "352x240", "352x288",
-                                               "640x360", "640x400"};
+  VivoResolution list[kVivoResolutionSlots] = {"176x144", "320x176", "320x200", "320x240",
+                                               "352x240", "352x288", "640x360", "640x400"};
   int index = vivoGetModelIndex("FD8134");
   int resolution = 0, framerate = 0;
   unsigned long quality = 0;
@@ -190,8 +264,7 @@ TEST_F(VivoEncoderTest, MissingResolutionIsSetThenReadAgain) {
   EXPECT_EQ(quality, 4000000u);
   auto log = m_cam.Log();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[1].target,
-            "/cgi-bin/admin/setparam.cgi?&videoin_c0_s0_resolution=640x400&roi_c0_s0_size=1280x800");
+  EXPECT_EQ(log[1].target, "/cgi-bin/admin/setparam.cgi?&videoin_c0_s0_resolution=640x400&roi_c0_s0_size=1280x800");
   EXPECT_EQ(log[2].target, "/cgi-bin/admin/getparam.cgi?videoin_c0_s0_resolution");
   EXPECT_GE(log[2].atMs - log[1].atMs, CamTiming().resolutionSettleMs - 5);
 }
@@ -217,7 +290,8 @@ TEST_F(VivoEncoderTest, RateControl) {
     const char* mode;
   } cases[] = {{"0", TRUE, "cbr"}, {"1", TRUE, "vbr"}, {"2", TRUE, "keep"}, {nullptr, FALSE, "vbr"}};
   for (const Case& c : cases) {
-    if (c.value) m_cam.Set("Video_quality", c.value); else m_cam.Erase("Video_quality");
+    if (c.value) m_cam.Set("Video_quality", c.value);
+    else m_cam.Erase("Video_quality");
     strcpy(mode, "keep");
     EXPECT_EQ(vivoGetRateControlMode6000(mode, Addr()), c.ok);
     EXPECT_STREQ(mode, c.mode);
@@ -259,8 +333,16 @@ TEST_F(VivoEncoderTest, AudioPerSeries) {
   }
   // A failed request: the 3000 series keeps what its transport says, the
   // newer series fail.
-  m_cam.SetFault("/cgi-bin/admin/configfile.cgi", [] { FakeFault f; f.statusLine = "HTTP/1.0 404 No"; return f; }());
-  m_cam.SetFault(kGetParam, [] { FakeFault f; f.statusLine = "HTTP/1.0 404 No"; return f; }());
+  m_cam.SetFault("/cgi-bin/admin/configfile.cgi", [] {
+    FakeFault f;
+    f.statusLine = "HTTP/1.0 404 No";
+    return f;
+  }());
+  m_cam.SetFault(kGetParam, [] {
+    FakeFault f;
+    f.statusLine = "HTTP/1.0 404 No";
+    return f;
+  }());
   BOOL has = 0, on = 0;
   EXPECT_TRUE(vivoGetAudioCapability(vivoGetModelIndex("IP3135"), Series_3000, has, on, Addr(), 1, LITE_PROTOCOL_TCP));
   EXPECT_TRUE(on);

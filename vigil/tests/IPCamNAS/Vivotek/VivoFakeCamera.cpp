@@ -23,13 +23,24 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 const std::vector<std::string>& ParamNames() {
   static const std::vector<std::string> names = {
       "{Image_brightness|Image_contrast|Image_saturation|Image_hue|Video_size|Video_quality|Video_maxframe}{|_#}",
-      "cVideo_{maxframe|quality|size}_#", "Video_{bitrate|codectype|quant|resolution}",
-      "Audio_{aacbitrate|amrbitrate|transfermode|type}", "Network_AccessName", "audio_{bitrate|transfermode}",
-      "audioin_c#_mute", "audioin_c#_s0_{aac4_bitrate|codectype|g711_mode|gamr_bitrate}",
-      "camctrl_c#_{autospeed|cameraid|panspeed|tiltspeed|zoomspeed|isptz}", "camctrl_c#_preset_i#_name",
-      "capability_{joystick|videoin_resolution}", "image_c#_{brightness|contrast|hue|saturation}",
-      "network_{http|rtsp}_s#_accessname", "network_sip_port", "roi_c#_s#_size", "status_videomode_c#",
-      "video_{actualmodulation|codectype|modulation}", "videoin_c#_options", "videoin_{c#_|}cmosfreq",
+      "cVideo_{maxframe|quality|size}_#",
+      "Video_{bitrate|codectype|quant|resolution}",
+      "Audio_{aacbitrate|amrbitrate|transfermode|type}",
+      "Network_AccessName",
+      "audio_{bitrate|transfermode}",
+      "audioin_c#_mute",
+      "audioin_c#_s0_{aac4_bitrate|codectype|g711_mode|gamr_bitrate}",
+      "camctrl_c#_{autospeed|cameraid|panspeed|tiltspeed|zoomspeed|isptz}",
+      "camctrl_c#_preset_i#_name",
+      "capability_{joystick|videoin_resolution}",
+      "image_c#_{brightness|contrast|hue|saturation}",
+      "network_{http|rtsp}_s#_accessname",
+      "network_sip_port",
+      "roi_c#_s#_size",
+      "status_videomode_c#",
+      "video_{actualmodulation|codectype|modulation}",
+      "videoin_c#_options",
+      "videoin_{c#_|}cmosfreq",
       "videoin_c#_s#_{codectype|resolution|field2frame}",
       "videoin_c#_s#_{mjpeg|mpeg4|h264}_{bitrate|maxframe|quant|ratecontrolmode}"};
   return names;
@@ -64,9 +75,10 @@ CVivoFakeCamera::CVivoFakeCamera(const std::string& modelId, bool requireAuth) {
   Expect("GET /cgi-bin/{control|downstream}.cgi", {"Accept: application/x-vvtk-tunnelled"});
   Expect("POST /cgi-bin/{control|downstream}.cgi", {"Content-Type: application/x-vvtk-tunnelled"});
   Expect("POST /{cgi-bin|setup}/video.cgi");
-  const std::string kMove = "{move=up|move=down|move=left|move=right|move=upleft|move=upright|move=downleft|"
-                            "move=downright|move=home|move=stop|zoom=tele|zoom=wide|zoom=stop|focus=near|focus=far|"
-                            "focus=auto}";
+  const std::string kMove =
+      "{move=up|move=down|move=left|move=right|move=upleft|move=upright|move=downleft|"
+      "move=downright|move=home|move=stop|zoom=tele|zoom=wide|zoom=stop|focus=near|focus=far|"
+      "focus=auto}";
   Expect("GET /cgi-bin/camctrl.cgi?" + kMove);
   Expect("GET /cgi-bin/camctrl.cgi?x=#&y=#");
   Expect("GET /cgi-bin/control.cgi?{|cam=#&}" + kMove);

@@ -159,8 +159,12 @@ TEST(VivoReaders, UrlEncoding) {
     BOOL encode;
     const char* out;
   } cases[] = {
-      {"Preset 1", 64, TRUE, "Preset%201"}, {"\xE9", 64, TRUE, "%E9"},   {"abc def", 6, TRUE, "abc"},
-      {"abc def", 64, FALSE, "abc def"},    {"a&b=c", 64, 2, "a&b=c"},   {"abcdef", 4, TRUE, "abc"},
+      {"Preset 1", 64, TRUE, "Preset%201"},
+      {"\xE9", 64, TRUE, "%E9"},
+      {"abc def", 6, TRUE, "abc"},
+      {"abc def", 64, FALSE, "abc def"},
+      {"a&b=c", 64, 2, "a&b=c"},
+      {"abcdef", 4, TRUE, "abc"},
       {"", 1, TRUE, ""},
   };
   for (const Case& c : cases) {

@@ -42,9 +42,9 @@ TEST(VivoModelTable, PrefixAndExactLookups) {
     const char* prefixRow;  // null: no row
     int exactIndex;
   } cases[] = {
-      {"IP3135", "IP3135-PLNX", 12}, {"VS3102", "VS3102-XLTH", 8},   {"IP31x1", "IP31x1-TLFN", 16},
-      {"FCS-1030", "FCS-1030 V1.0", -1}, {"TC-107", "TC-107", 110}, {"TC-107(TW)", "TC-107(TW)", 111},
-      {"IP8133", "IP8133W", -1},         {"PT31X2", "PT31X2", 23},   {"", nullptr, -1},
+      {"IP3135", "IP3135-PLNX", 12},     {"VS3102", "VS3102-XLTH", 8}, {"IP31x1", "IP31x1-TLFN", 16},
+      {"FCS-1030", "FCS-1030 V1.0", -1}, {"TC-107", "TC-107", 110},    {"TC-107(TW)", "TC-107(TW)", 111},
+      {"IP8133", "IP8133W", -1},         {"PT31X2", "PT31X2", 23},     {"", nullptr, -1},
       {"no-such", nullptr, -1},
   };
   for (const Case& c : cases) {
@@ -168,8 +168,7 @@ TEST(VivoRegistry, SubStreams) {
     EXPECT_STREQ(s.sFormatMin, c.min[0]) << c.model;
     EXPECT_STREQ(s.sFrameRateRangeMin, c.min[1]) << c.model;
     EXPECT_STREQ(s.sResolutionRangeMin, c.min[2]) << c.model;
-    EXPECT_EQ(VivoIsSupportDualStreaming(&p),
-              c.ok ? kDUAL_STREAM_SUPPORT_CAMERA : kDUAL_STREAM_SUPPORT_NONE)
+    EXPECT_EQ(VivoIsSupportDualStreaming(&p), c.ok ? kDUAL_STREAM_SUPPORT_CAMERA : kDUAL_STREAM_SUPPORT_NONE)
         << c.model;
   }
   EXPECT_EQ(VivoGetModelSeries(Record("IP8161")), Series_8000);

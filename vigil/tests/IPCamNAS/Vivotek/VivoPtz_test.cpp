@@ -202,12 +202,9 @@ TEST_F(VivoPtzTest, OutputsPerSeries) {
     int pin;
     std::string wire;
   } cases[] = {
-      {"TC5330", 0, "/cgi-bin/setdo.cgi?do0=H\n"},
-      {"IP6124", 0, "/cgi-bin/setdo.cgi?do1=H\n"},
-      {"VS2101", 0, "/cgi-bin/setdo.cgi?do1=C\n"},
-      {"VS3102", 0, "/cgi-bin/setdo.cgi?do=H\n"},
-      {"IP7161", 1, "/cgi-bin/dido/setdo.cgi?do1=1\n"},
-      {"IP8161", 0, "/cgi-bin/dido/setdo.cgi?do0=1 POST\n"},
+      {"TC5330", 0, "/cgi-bin/setdo.cgi?do0=H\n"},      {"IP6124", 0, "/cgi-bin/setdo.cgi?do1=H\n"},
+      {"VS2101", 0, "/cgi-bin/setdo.cgi?do1=C\n"},      {"VS3102", 0, "/cgi-bin/setdo.cgi?do=H\n"},
+      {"IP7161", 1, "/cgi-bin/dido/setdo.cgi?do1=1\n"}, {"IP8161", 0, "/cgi-bin/dido/setdo.cgi?do0=1 POST\n"},
   };
   // The camera takes the orders.
   m_cam.Answer("/cgi-bin/setdo.cgi", HttpAnswer(200, "OK", ""));

@@ -75,8 +75,8 @@ class VivoRtspSetupTest : public ::testing::Test {
         }
       }
     });
-    cam.Answer("/cgi-bin/sysinfo.cgi", HttpAnswer(200, "OK", "Model=" + modelId + "\r\nRTSPPort=" +
-                                                                 std::to_string(server.Port()) + "\r\n"));
+    cam.Answer("/cgi-bin/sysinfo.cgi",
+               HttpAnswer(200, "OK", "Model=" + modelId + "\r\nRTSPPort=" + std::to_string(server.Port()) + "\r\n"));
     cam.RelayTunnels(server.Port());
     CVivoProbe driver;
     LITE_CONNECT_PARAM p = CamRecord(model, cam.Port());

@@ -157,9 +157,14 @@ TEST_F(VivoRtspTest, StatusExtensionGivesInputsAndMotion) {
   } steps[] = {{0x5, true}, {0x2, true}, {0x0, false}};
   for (const Step& step : steps) {
     ASSERT_TRUE(server.Say("STATUS " + std::to_string(step.inputs) + " " + (step.motion ? "1" : "0")));
-    EXPECT_TRUE(WaitUntil([&] {
-      return g_statInfo.g_dwDIAlert[ch] == step.inputs && monitor.GetMotionValue(ch) == (step.motion ? TRUE : FALSE);
-    }, 10000)) << step.inputs << " " << g_statInfo.g_dwDIAlert[ch] << "\n" << server.Lines();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return g_statInfo.g_dwDIAlert[ch] == step.inputs &&
+                 monitor.GetMotionValue(ch) == (step.motion ? TRUE : FALSE);
+        },
+        10000))
+        << step.inputs << " " << g_statInfo.g_dwDIAlert[ch] << "\n"
+        << server.Lines();
   }
   EXPECT_TRUE(cam.OnDisconnect());
   g_pIPCamMonitor = nullptr;

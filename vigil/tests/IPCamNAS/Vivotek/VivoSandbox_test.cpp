@@ -94,7 +94,8 @@ TEST(VivoSandboxTest, TheTestCameraIsRecordedOnlyWhereTheVolumeCountsAsADisk) {
       if (!connected) coretest::SleepFor(100);
     }
     ASSERT_TRUE(connected) << server.Lines() << daemon.Output();
-    const std::string refused = "vigil: Recording volume " + store + " refused: the folder lies on the system's own file system";
+    const std::string refused =
+        "vigil: Recording volume " + store + " refused: the folder lies on the system's own file system";
     if (sandbox) {
       for (int i = 0; i < 300 && FilesOf(store) == 0; ++i) coretest::SleepFor(100);
       EXPECT_GT(FilesOf(store), 0);

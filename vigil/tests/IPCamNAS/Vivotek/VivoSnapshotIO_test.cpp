@@ -174,10 +174,23 @@ TEST_F(VivoIOTest, BothDialects) {
   } cases[] = {
       {Series_7000, 1, 1, "di1=H\r\n", "do1=L\r\n", 0x1, 0x0, {"/cgi-bin/getdi.cgi", "/cgi-bin/getdo.cgi"}},
       {Series_2403, 2, 0, "di1=h\r\ndi2=H\r\n", "", 0x3, 0x0, {"/cgi-bin/getdi.cgi"}},
-      {Series_8000, 2, 1, "di0=1\r\ndi1=0\r\n", "do0=1\r\n", 0x1, 0x1,
+      {Series_8000,
+       2,
+       1,
+       "di0=1\r\ndi1=0\r\n",
+       "do0=1\r\n",
+       0x1,
+       0x1,
        {"/cgi-bin/dido/getdi.cgi", "/cgi-bin/dido/getdo.cgi"}},
       // Only di0 answered: inputs invalid with bit 0 kept; the outputs still report.
-      {Series_7000_V2, 2, 1, "di0=1\r\n", "do0=0\r\n", 0x1, 0x0, {"/cgi-bin/dido/getdi.cgi", "/cgi-bin/dido/getdo.cgi"}},
+      {Series_7000_V2,
+       2,
+       1,
+       "di0=1\r\n",
+       "do0=0\r\n",
+       0x1,
+       0x0,
+       {"/cgi-bin/dido/getdi.cgi", "/cgi-bin/dido/getdo.cgi"}},
       // "di1=" never matches di10.
       {Series_8000_VS, 2, 0, "di0=0\r\ndi10=1\r\ndi1=1\r\n", "", 0x2, 0x0, {"/cgi-bin/dido/getdi.cgi"}},
       {Series_8000, 0, 2, "", "do0=1\r\ndo1=1\r\n", 0x0, 0x3, {"/cgi-bin/dido/getdo.cgi"}},
@@ -199,7 +212,8 @@ TEST_F(VivoIOTest, BothDialects) {
     std::vector<std::string> paths;
     for (const auto& r : m_cam.Log()) paths.push_back(r.path);
     EXPECT_EQ(paths, c.paths) << c.series;
-    std::string expected = "GET " + c.paths[0] + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
+    std::string expected = "GET " + c.paths[0] +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
                            "Authorization: Basic YWJj\r\n\r\n";
     EXPECT_EQ(m_cam.Log()[0].raw, expected);
   }

@@ -41,9 +41,12 @@ TEST_F(VivoStreamParamsTest, PictureSettingsResolutionTables) {
     const char* value;
     int resolution;
   } cases[] = {
-      {"VS2101", "<default size>", "0", 5}, {"VS2101", "<default size>", "2", 1},
-      {"VS2101", "<default size>", "7", 3}, {"VS2403", "Video_size_0", "3", 5},
-      {"VS2403", "Video_size_0", "0", 3},   {"TC5330", "Video_resolution", "352x240", 1},
+      {"VS2101", "<default size>", "0", 5},
+      {"VS2101", "<default size>", "2", 1},
+      {"VS2101", "<default size>", "7", 3},
+      {"VS2403", "Video_size_0", "3", 5},
+      {"VS2403", "Video_size_0", "0", 3},
+      {"TC5330", "Video_resolution", "352x240", 1},
       {"TC5330", "Video_resolution", "640x480", 4},
       {"IP7161", "videoin_c0_s0_resolution", "640x480", 2},
       {"IP7161", "videoin_c0_s0_resolution", "704x576", 1},

@@ -199,12 +199,10 @@ TEST(Vivo3000Header, BytesAsWritten) {
   }
   EXPECT_EQ(bi[36], 0x00);
   EXPECT_EQ(bp[36], 0x10);
-  EXPECT_EQ(Hex(bi, 28),
-            "18 00 00 00 02 00 00 00 01 00 00 00 04 03 02 01 06 05 00 00 00 00 00 00 00 00 00 00 ");
+  EXPECT_EQ(Hex(bi, 28), "18 00 00 00 02 00 00 00 01 00 00 00 04 03 02 01 06 05 00 00 00 00 00 00 00 00 00 00 ");
   EXPECT_EQ(Hex(bi + 32, 20), "68 32 36 33 00 09 20 00 00 01 02 03 04 05 06 01 00 00 00 00 ");
   const BYTE* ba = reinterpret_cast<const BYTE*>(&a);
-  EXPECT_EQ(Hex(ba, 28),
-            "18 00 00 00 00 01 00 00 04 00 00 00 04 03 02 01 06 05 00 00 80 3E 00 00 01 00 00 00 ");
+  EXPECT_EQ(Hex(ba, 28), "18 00 00 00 00 01 00 00 04 00 00 00 04 03 02 01 06 05 00 00 80 3E 00 00 01 00 00 00 ");
   EXPECT_EQ(Hex(ba + 28, 24), "00 00 01 04 37 32 32 31 00 00 20 00 00 01 02 03 04 05 06 01 80 04 00 3C ");
   EXPECT_TRUE(i.IsIFrame());
   EXPECT_FALSE(i.IsPFrame());
@@ -222,13 +220,13 @@ TEST_F(VivoTypingTest, FrameGateIntoTheCore) {
   g_statInfo.ClearCallbackStatistics(3);
   Bytes noStatus = MakeJpeg(16, 16);
   Bytes withStatus = InsertJpegSegment(MakeJpeg(16, 16), JpegSegment(0xE2, [] {
-    Bytes e = {1, 24};
-    Bytes value(24, 0);
-    value[8] = 0x01;
-    value[19] = 1;
-    e.insert(e.end(), value.begin(), value.end());
-    return e;
-  }()));
+                                         Bytes e = {1, 24};
+                                         Bytes value(24, 0);
+                                         value[8] = 0x01;
+                                         value[19] = 1;
+                                         e.insert(e.end(), value.begin(), value.end());
+                                         return e;
+                                       }()));
   CVivoIPCam::FnWrap_DataCallback(noStatus.data(), static_cast<int>(noStatus.size()), FALSE, &m_cam);
   EXPECT_FALSE(m_cam.IsFirstI());
   EXPECT_EQ(g_statInfo.g_dwCallbackRecvFrameCount[3], 0u);

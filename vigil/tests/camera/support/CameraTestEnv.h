@@ -82,7 +82,7 @@ class CameraTest : public ::testing::Test {
       // Starts where the system clock is, so a tick count begun before the
       // override stays continuous.
       : m_clock(QvClock().MonotonicMs()), m_clockOverride(&m_clock) {
-    GetMsCount();  // the tick starts here, so moving the clock moves it
+    GetMsCount();          // the tick starts here, so moving the clock moves it
     QvRunClock().Reset();  // no stall seen on another test's clock
   }
 

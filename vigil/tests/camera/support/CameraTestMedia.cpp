@@ -64,7 +64,8 @@ std::string MakeMedia(const std::string& dir, Media kind) {
 
 std::string ProbeFrameTypes(const std::string& path) {
   std::string out;
-  const std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 '" + path + "'";
+  const std::string cmd =
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 '" + path + "'";
   if (vigiltest::RunCommand(cmd, &out) != 0) return "";
   std::string types;
   for (char c : out) {

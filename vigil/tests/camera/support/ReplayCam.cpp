@@ -219,8 +219,7 @@ void CReplayIPCam::ForceStreamState(IPCamStatus conn, DWORD packetTime, DWORD op
   m_timeLastOperation = operationTime;
 }
 
-void CReplayIPCam::ForceSubStreamState(DUAL_STREAM_TYPE kind, IPCamStatus conn, DWORD packetTime,
-                                       DWORD operationTime) {
+void CReplayIPCam::ForceSubStreamState(DUAL_STREAM_TYPE kind, IPCamStatus conn, DWORD packetTime, DWORD operationTime) {
   SetDualStreamingConnectStatus(kind, conn);
   SetCurrDSPacketTime(kind, packetTime);
   SetDualStreamingLastOperationTime(kind, operationTime);

@@ -32,7 +32,7 @@ namespace cameratest {
 struct ReplaySource {
   eCompressType codec = COMPRESS_MJPEG;
   std::vector<std::vector<BYTE>> frames;
-  std::vector<bool> isAudio;  // per frame; missing entries are video
+  std::vector<bool> isAudio;                 // per frame; missing entries are video
   PacketType audioType = kPACKET_TYPE_NONE;  // NONE: no audio
   int audioPackageCount = 1;
   // Quirk flags copied into the driver on connect.

@@ -132,8 +132,7 @@ int main(int argc, char** argv) {
       // Input pulses of the box drive the event slices.
       g_statInfo.g_dwDIAlert[MAX_NUM_OF_IPCAM] = rng() % 4 == 0 ? (1u << (rng() % 4)) : 0;
       for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-        const bool continuous =
-            store.IsStarted(ch) && store.GetCurrOperation(ch) == kSCHEDULE_OPERATION_RECORD_ONLY;
+        const bool continuous = store.IsStarted(ch) && store.GetCurrOperation(ch) == kSCHEDULE_OPERATION_RECORD_ONLY;
         if (!continuous) acking[ch] = false;
       }
     }
@@ -141,8 +140,7 @@ int main(int argc, char** argv) {
       const bool iframe = (frame + ch) % 10 == 0;
       const PacketType type = iframe ? kPACKET_TYPE_I : kPACKET_TYPE_P;
       recordtest::SyntheticPacket p = recordtest::MakePacket(ch, seq, type, 200, filler + ch);
-      const bool continuous =
-          store.IsStarted(ch) && store.GetCurrOperation(ch) == kSCHEDULE_OPERATION_RECORD_ONLY;
+      const bool continuous = store.IsStarted(ch) && store.GetCurrOperation(ch) == kSCHEDULE_OPERATION_RECORD_ONLY;
       const BOOL ok =
           store.HandlePacket(ch, p.header, 12, p.payload.data(), static_cast<int>(p.payload.size()), type, FALSE, 0);
       if (continuous && iframe && ok) acking[ch] = true;

@@ -45,8 +45,8 @@ bool FakeRequest::HasHeader(const std::string& name) const {
   return false;
 }
 
-std::string HttpAnswer(int status, const std::string& reason, const std::string& body,
-                       const std::string& extraHeaders, const std::string& version) {
+std::string HttpAnswer(int status, const std::string& reason, const std::string& body, const std::string& extraHeaders,
+                       const std::string& version) {
   return version + " " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/plain\r\n" + extraHeaders +
          "\r\n" + body;
 }
@@ -456,11 +456,10 @@ std::string CFakeCamera::Refusal(const FakeRequest& request) {
       const std::string ha1 = HttpMd5Hex(m_digestUser + ":cam:" + m_digestPassword).c_str();
       const std::string ha2 = HttpMd5Hex(request.method + ":" + request.target).c_str();
       const std::string given = DigestParam(line, "nonce");
-      const std::string expected =
-          qop.empty() ? HttpMd5Hex(ha1 + ":" + given + ":" + ha2).c_str()
-                      : HttpMd5Hex(ha1 + ":" + given + ":" + DigestParam(line, "nc") + ":" +
-                                   DigestParam(line, "cnonce") + ":" + qop + ":" + ha2)
-                            .c_str();
+      const std::string expected = qop.empty() ? HttpMd5Hex(ha1 + ":" + given + ":" + ha2).c_str()
+                                               : HttpMd5Hex(ha1 + ":" + given + ":" + DigestParam(line, "nc") + ":" +
+                                                            DigestParam(line, "cnonce") + ":" + qop + ":" + ha2)
+                                                     .c_str();
       const bool right = DigestParam(line, "username") == m_digestUser && DigestParam(line, "uri") == request.target &&
                          DigestParam(line, "response") == expected &&
                          (!m_digestOpaque || DigestParam(line, "opaque") == "op4");

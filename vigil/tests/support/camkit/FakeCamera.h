@@ -81,23 +81,23 @@ bool EachPieceMatches(const std::string& text, char sep, const std::vector<std::
 struct FakeRequest;
 
 struct FakeExpect {
-  std::string request;               // "GET /path?query" pattern
-  std::vector<std::string> headers;  // "Name: value pattern", each needed
-  std::string body;                  // body pattern; "" takes any body
+  std::string request;                            // "GET /path?query" pattern
+  std::vector<std::string> headers;               // "Name: value pattern", each needed
+  std::string body;                               // body pattern; "" takes any body
   std::function<bool(const FakeRequest&)> check;  // when set, decides alone
 };
 
 struct FakeFault {
-  int delayMs = 0;            // wait before answering
-  size_t tricklePiece = 0;    // > 0: answer in pieces of this size ...
-  int trickleGapMs = 0;       // ... with this gap
-  int closeInHeadAt = -1;     // >= 0: close after this many bytes of the head
-  int closeInBodyAt = -1;     // >= 0: close after this many bytes of the body
-  size_t oversize = 0;        // filler bytes added to the body
-  std::string statusLine;     // replaces the answer's status line ("HTTP/1.0 404 Not Found")
-  int silenceMs = -1;         // >= 0: read the request, send nothing for this long, close
-  bool refuse = false;        // close right after the request, without an answer
-  int times = -1;             // requests the fault applies to (-1: all)
+  int delayMs = 0;          // wait before answering
+  size_t tricklePiece = 0;  // > 0: answer in pieces of this size ...
+  int trickleGapMs = 0;     // ... with this gap
+  int closeInHeadAt = -1;   // >= 0: close after this many bytes of the head
+  int closeInBodyAt = -1;   // >= 0: close after this many bytes of the body
+  size_t oversize = 0;      // filler bytes added to the body
+  std::string statusLine;   // replaces the answer's status line ("HTTP/1.0 404 Not Found")
+  int silenceMs = -1;       // >= 0: read the request, send nothing for this long, close
+  bool refuse = false;      // close right after the request, without an answer
+  int times = -1;           // requests the fault applies to (-1: all)
 };
 
 // A full answer text.

@@ -18,10 +18,10 @@
 #include "daemon/IPCamMonitor.h"
 
 // A factory row from a driver class's statics.
-#define CAMKIT_FACTORY_ROW(MANUFACTURER, CLASS)                                                           \
-  ManufactorModuleItem {                                                                                  \
-    TRUE, MANUFACTURER, CLASS::Create, CLASS::GetBrandCount, CLASS::GetBrand, CLASS::GetModelCount,      \
-        CLASS::GetModelName, CLASS::GetModelBrand, CLASS::GetModelIndex                                   \
+#define CAMKIT_FACTORY_ROW(MANUFACTURER, CLASS) \
+  ManufactorModuleItem { \
+    TRUE, MANUFACTURER, CLASS::Create, CLASS::GetBrandCount, CLASS::GetBrand, CLASS::GetModelCount, \
+        CLASS::GetModelName, CLASS::GetModelBrand, CLASS::GetModelIndex \
   }
 
 namespace camkittest {
