@@ -31,6 +31,8 @@ bash scripts/install-deps.sh test
 # The libraries are used in one direction only; a wrong include fails here,
 # before anything is built.
 bash scripts/check-layers.sh
+# The layout .clang-format gives; scripts/check-format.sh --fix applies it.
+bash scripts/check-format.sh
 
 # Compiles at a time: every core unless VIGIL_JOBS says how many.
 jobs=${VIGIL_JOBS:-$(nproc)}
