@@ -1148,15 +1148,25 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
   const e2etest::Photo one = e2etest::Photograph(display->Display(), photos + "/1x1.png");
   ASSERT_TRUE(e2etest::SelectedPane(one, pane)) << photos << "/1x1.png";
   word("autoscan");
-  // The names one after another, each once however long it stays.
+  // The names one after another, each once however long it stays. A name
+  // counts once two photographs in a row agree on it: one taken while the
+  // panes were being drawn anew (a loaded machine draws slowly) reads as
+  // neither the name before nor the one after. step() says whether the
+  // photograph showed the newest name so counted.
   std::vector<std::vector<bool>> names;
+  std::vector<bool> last;
   int shot = 0;
   auto step = [&](const std::string& layout, int top, int bottom, std::vector<std::vector<bool>>& into,
                   e2etest::Photo* photo) {
-    WaitStrip(host, "never", seen, 500);
-    *photo = e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++) + ".png");
+    WaitStrip(host, "never", seen, 250);
+    // Raw pictures, quick to take; the last eight are kept.
+    *photo = e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
     const std::vector<bool> name = NameAt(*photo, pane[0], pane[1], top, bottom);
+    const bool steady = !last.empty() && SameName(last, name);
+    last = name;
+    if (!steady) return false;
     if (into.empty() || !SameName(into.back(), name)) into.push_back(name);
+    return true;
   };
   e2etest::Photo photo;
   for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && names.size() < 10;)
@@ -1172,9 +1182,10 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
   const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
   std::vector<std::vector<bool>> pages;
   std::vector<long> others;  // the picture in the other three panes of each page, the least seen
+  last.clear();
   for (const Clock::time_point end = Clock::now() + std::chrono::seconds(16); Clock::now() < end && pages.size() < 5;) {
     const size_t before = pages.size();
-    step("2x2", 14, 46, pages, &photo);
+    if (!step("2x2", 14, 46, pages, &photo)) continue;
     const long colour = ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
                         ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8);
     if (pages.size() != before) others.push_back(colour);
@@ -1278,7 +1289,7 @@ double MeanDifference(const e2etest::Photo& photo, int x, int y, const std::stri
 // pane's frame: the photograph shows inside the frame, whole and 1:1, a
 // frame of the camera's as ffmpeg decodes it, and the frame's two pixels
 // all round are the frame's colour (no picture under them).
-TEST(LiveViewDesktop, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFrame) {
+TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFrame) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
 #endif

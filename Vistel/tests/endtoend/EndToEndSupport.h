@@ -177,17 +177,24 @@ inline bool SelectedPane(const Photo& photo, int box[4]) {
   return true;
 }
 
+// A path ending in ".ppm" is written and read as it stands, several times
+// quicker than a PNG's compression and the conversion back: for tests that
+// photograph a few times a second on a loaded machine.
 inline Photo Photograph(const std::string& display, const std::string& path) {
   Photo photo;
-  const std::string shot = "import -display " + display + " -window root '" + path + "' 2>/dev/null";
+  const bool raw = path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0;
+  // 8 bits a sample, as the reader below takes them (ImageMagick writes 16).
+  const std::string shot =
+      "import -display " + display + " -window root " + (raw ? "-depth 8 " : "") + "'" + path + "' 2>/dev/null";
   if (system(shot.c_str()) != 0) return photo;
-  FILE* p = popen(("convert '" + path + "' ppm:- 2>/dev/null").c_str(), "r");
+  FILE* p = raw ? fopen(path.c_str(), "rb") : popen(("convert '" + path + "' ppm:- 2>/dev/null").c_str(), "r");
   if (p == nullptr) return photo;
   std::string ppm;
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) ppm.append(buf, n);
-  pclose(p);
+  if (raw) fclose(p);
+  else pclose(p);
   int w = 0, h = 0, max = 0, used = 0;
   if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return photo;
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
