@@ -33,6 +33,7 @@
 #include "Replon/tests/recorder/HardDiskBackup.h"
 #include "Replon/tests/recorder/RecordedFrames.h"
 #include "Replon/tests/recorder/SlowRelay.h"
+#include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/tests/support/LoopbackRelay.h"
 #include "clientkit/tests/support/RecordingUiServices.h"
 #include "formats/PacketType.h"
@@ -827,9 +828,11 @@ TEST(ReplonEndToEnd, RecorderKilledMidBackup) {
 
 namespace {
 
-// The whole screen photographed into folder as name.png; its path.
-std::string Shoot(const std::string& display, const std::string& folder, const std::string& name) {
-  const std::string path = folder + "/" + name + ".png";
+// The whole screen photographed into folder as name.ext; its path. A PPM
+// is taken in a tenth of a PNG's time.
+std::string Shoot(const std::string& display, const std::string& folder, const std::string& name,
+                  const std::string& ext = "png") {
+  const std::string path = folder + "/" + name + "." + ext;
   vigiltest::RunCommand("import -display " + display + " -window root '" + path + "'");
   return path;
 }
@@ -1110,6 +1113,19 @@ TEST(ReplonEndToEnd, ARefusedLoginAgainAsksTheUserAtOnce) {
 
 namespace {
 
+// The one pane of the 1x1 grid, black while nothing is open: where its
+// picture shows, the OSD's lines left out (empty when it was not found).
+QRect OnePane(CHostSession& host, int& id, const clienttest::CVirtualDisplay& display, const std::string& dir) {
+  const int one = id++;
+  EXPECT_EQ(Ok(one), host.Call(one, R"("verb":"BUTTON_VIEW1x1")", 10000));
+  QRect pane;
+  for (int waited = 0; waited < 10000 && pane.width() <= 600; waited += 250) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    pane = BlackBox(QImage(QString::fromStdString(Shoot(display.Display(), dir, "empty"))));
+  }
+  return pane.width() > 600 ? pane.adjusted(0, 40, 0, 0) : QRect();
+}
+
 // The strip's last report so far (last when none came since): its texts.
 std::vector<std::string> LastStrip(CHostSession& host, std::vector<std::string> last) {
   for (;;) {
@@ -1196,17 +1212,8 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
     ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
     int id = 1;
-    // The one pane, black while nothing is open: where the picture shows,
-    // the OSD's lines left out.
-    const int one = id++;
-    EXPECT_EQ(Ok(one), host.Call(one, R"("verb":"BUTTON_VIEW1x1")", 10000));
-    QRect pane;
-    for (int waited = 0; waited < 10000 && pane.width() <= 600; waited += 250) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      pane = BlackBox(QImage(QString::fromStdString(Shoot(display.Display(), work.Path(), "empty"))));
-    }
-    ASSERT_GT(pane.width(), 600) << "the pane was never found";
-    const QRect picture = pane.adjusted(0, 40, 0, 0);
+    const QRect picture = OnePane(host, id, display, work.Path());
+    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
     ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {stall}));
     EXPECT_EQ(Ok(id), host.Command(id, "play"));
     ++id;
@@ -1244,5 +1251,150 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", managed ? "managed" : "bare", n,
            playing, longest);
     LeaveAndWait(host, id, 30000);
+  }
+}
+
+namespace {
+
+// A record file as the recorder cut one badly: it begins at a key
+// picture's second slice (its first slice and the parameter sets left
+// out), then the pictures that followed it, for four seconds. In stream
+// the same from its first picture that decodes, as the camera sent it,
+// for ffmpeg.
+bool WriteBadStartFile(const std::vector<RecordedFile>& files, const std::string& path, const std::string& stream) {
+  qvpptest::FixtureFile file;
+  std::string annexB;
+  int firstSlices = 0;
+  for (const RecordedFile& f : files) {
+    for (size_t i = 0; i < f.packets.size() && firstSlices <= 40; ++i) {
+      const RecordPacketInfo& info = f.scan.packets[i];
+      if (!IsVideoPacketType(info.type)) continue;
+      const std::string payload = f.packets[i].substr(info.headerSize);
+      const int later =
+          clientkit::lav::LaterSliceAt(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size()));
+      const bool keySlice = later >= 0 && (payload[static_cast<size_t>(later) + 3] & 0x1F) == 5;
+      if (file.packets.empty() && !keySlice) continue;
+      firstSlices += later < 0 ? 1 : 0;
+      // The parameter sets in front of a later slice would begin a new
+      // picture for ffmpeg.
+      const std::string slices = later >= 0 ? payload.substr(static_cast<size_t>(later)) : payload;
+      // From the first picture that decodes on, where the parameter sets
+      // come: ffmpeg would show a concealed picture of what is before.
+      const std::vector<std::string> units = rectest::NalUnits(payload);
+      if (!annexB.empty() || std::any_of(units.begin(), units.end(),
+                                         [](const std::string& u) { return !u.empty() && (u[0] & 0x1F) == 7; }))
+        annexB += slices;
+      const std::string& written = file.packets.empty() ? slices : payload;
+      file.packets.push_back(
+          {info.type, file.packets.empty() ? 0 : info.time_stamp, qvpptest::Bytes(written.begin(), written.end())});
+    }
+  }
+  return firstSlices > 30 && file.Write(path) && vigiltest::WriteFile(stream, annexB);
+}
+
+// ffmpeg's decode of stream against box of a photograph, each stretched
+// to the box and compared coarse so the scalers' edges do not count: the
+// dB of each decoded picture in order.
+std::vector<double> AgainstFfmpeg(const std::string& shot, const QRect& box, const std::string& stream,
+                                  const std::string& dir) {
+  const std::string w = std::to_string(box.width()), h = std::to_string(box.height());
+  const std::string a = dir + "/a.png", b = dir + "/b.png";
+  vigiltest::RunCommand("rm -f '" + dir + "'/ffmpeg-*.png; ffmpeg -v error -y -f h264 -i '" + stream +
+                        "' -vf scale=" + w + ":" + h + " '" + dir + "/ffmpeg-%04d.png'");
+  vigiltest::RunCommand("convert '" + shot + "' -crop " + w + "x" + h + "+" + std::to_string(box.left()) + "+" +
+                        std::to_string(box.top()) + " +repage -resize 45x28! '" + a + "'");
+  std::vector<double> db;
+  for (size_t p = 1;; ++p) {
+    char name[32];
+    snprintf(name, sizeof name, "/ffmpeg-%04zu.png", p);
+    if (!std::filesystem::exists(dir + name)) return db;
+    std::string out;
+    vigiltest::RunCommand("convert '" + dir + name + "' -resize 45x28! '" + b + "' && compare -metric PSNR '" + a +
+                              "' '" + b + "' null: 2>&1",
+                          &out);
+    db.push_back(std::atof(out.c_str()));
+  }
+}
+
+}  // namespace
+
+// As a user sees it, on a display of its own, bare and under a window
+// manager: a record file that begins where nothing decodes (a key
+// picture's later slice, its first slice and parameter sets before the
+// file) shows at open, paused, the first picture ffmpeg decodes of it, and
+// a picture still just after Play (PNGs in "badstart-shots").
+TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
+#if VIGIL_TSAN()
+  GTEST_SKIP() << "Qt's D-Bus thread and file dialog under ThreadSanitizer";
+#endif
+  if (vigiltest::RunCommand("command -v import") != 0) GTEST_SKIP() << "no ImageMagick here";
+  Recorded rec(std::string(), false, 3);
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  clienttest::CTempFolder files("e2e-badstart-file");
+  const std::string cut = files.Path() + "/cut.264", stream = files.Path() + "/cut.h264";
+  ASSERT_TRUE(WriteBadStartFile(rec.files[0], cut, stream));
+  const std::string shots = (std::filesystem::current_path() / "badstart-shots").string();
+  std::filesystem::remove_all(shots);
+  std::filesystem::create_directories(shots);
+  for (const auto manager :
+       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
+    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
+    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
+    const auto began = std::chrono::steady_clock::now();
+    clienttest::CVirtualDisplay display(manager);
+    if (!display.Ready()) {
+      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
+      continue;
+    }
+    clienttest::CTempFolder work(managed ? "e2e-badstart-managed" : "e2e-badstart-bare");
+    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
+    CHostSession host(REPLON_HOST, work.Path() + "/host");
+    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
+    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+    int id = 1;
+    const QRect picture = OnePane(host, id, display, work.Path());
+    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
+    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {cut}));
+    // Open and paused: photographed until the pane shows a picture.
+    QImage opened;
+    double black = 1.0;
+    for (int waited = 0; waited < 3000 && black > 0.5; waited += 250) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      opened = QImage(QString::fromStdString(Shoot(display.Display(), work.Path(), "opened", "ppm")));
+      black = BlackShare(opened, picture);
+    }
+    const std::string openedPng = prefix + "1-opened.png";
+    opened.save(QString::fromStdString(openedPng));
+    EXPECT_LT(black, 0.5) << "the pane is black at open";
+    // The picture shown is ffmpeg's first, well apart from its last.
+    const std::vector<double> db = AgainstFfmpeg(openedPng, picture, stream, work.Path());
+    ASSERT_GT(db.size(), 20u) << "ffmpeg decoded too little of the file";
+    std::string figures;
+    for (double d : db) figures += " " + std::to_string(d).substr(0, 5);
+    printf("%s: the pane at open against ffmpeg's pictures (dB):%s\n", managed ? "managed" : "bare", figures.c_str());
+    EXPECT_LE(std::max_element(db.begin(), db.end()) - db.begin(), 1) << figures;
+    EXPECT_GT(db.front(), db.back() + 2.0) << figures;
+    EXPECT_EQ(Ok(id), host.Command(id, "play"));
+    ++id;
+    // Played: photographed over the next 0.3 s, never black.
+    const auto played = std::chrono::steady_clock::now();
+    std::vector<QImage> after;
+    double blackest = 0.0, at = 0.0;
+    for (auto now = played; now - played < std::chrono::milliseconds(300); now = std::chrono::steady_clock::now()) {
+      after.emplace_back(QString::fromStdString(Shoot(display.Display(), work.Path(), "played", "ppm")));
+      const double share = BlackShare(after.back(), picture);
+      if (share >= blackest) {
+        blackest = share;
+        at = std::chrono::duration<double>(now - played).count();
+      }
+    }
+    for (size_t i = 0; i < after.size(); ++i)
+      after[i].save(QString::fromStdString(prefix + "2-played-" + std::to_string(i) + ".png"));
+    EXPECT_GT(after.size(), 1u) << "photographs within 0.3 s of Play";
+    EXPECT_LT(blackest, 0.5) << "the pane is black " << at << " s after Play";
+    LeaveAndWait(host, id, 30000);
+    printf("%s: %zu photographs within 0.3 s of Play; %.1f s on the display\n", managed ? "managed" : "bare",
+           after.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   }
 }
