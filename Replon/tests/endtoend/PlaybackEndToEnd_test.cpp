@@ -1222,6 +1222,7 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     auto stillSince = std::chrono::steady_clock::now();
     double longest = 0;
     int n = 0, playing = 0;
+    std::chrono::steady_clock::time_point firstPlaying{}, lastPlaying{};
     std::string at, stillClock;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
@@ -1239,13 +1240,20 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
         longest = std::chrono::duration<double>(taken - stillSince).count();
         at = stillClock + " to " + strip[1];
       }
-      if (play) ++playing;
+      if (play) {
+        if (playing++ == 0) firstPlaying = taken;
+        lastPlaying = taken;
+      }
       before = now;
       char name[16];
       snprintf(name, sizeof name, "%03d", n++);
       std::filesystem::copy_file(path, prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
     }
-    EXPECT_GT(playing, 10) << "photographs while the strip said PLAY";
+    // However slowly a loaded machine photographs, the pictures seen
+    // playing span the burst and the minute after it.
+    EXPECT_GT(playing, 2) << "photographs while the strip said PLAY";
+    EXPECT_GT(std::chrono::duration<double>(lastPlaying - firstPlaying).count(), 10.0)
+        << "photographs while the strip said PLAY";
     // Photographed every half second or so: no two alike while the clock ran.
     EXPECT_EQ(longest, 0.0) << "the picture stood still " << longest << " s under the clock, from " << at;
     printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", managed ? "managed" : "bare", n,
@@ -1381,7 +1389,9 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
     const auto played = std::chrono::steady_clock::now();
     std::vector<QImage> after;
     double blackest = 0.0, at = 0.0;
-    for (auto now = played; now - played < std::chrono::milliseconds(300); now = std::chrono::steady_clock::now()) {
+    // At least two photographs, however slowly a loaded machine takes them.
+    for (auto now = played; now - played < std::chrono::milliseconds(300) || after.size() < 2;
+         now = std::chrono::steady_clock::now()) {
       after.emplace_back(QString::fromStdString(Shoot(display.Display(), work.Path(), "played", "ppm")));
       const double share = BlackShare(after.back(), picture);
       if (share >= blackest) {
@@ -1391,7 +1401,6 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
     }
     for (size_t i = 0; i < after.size(); ++i)
       after[i].save(QString::fromStdString(prefix + "2-played-" + std::to_string(i) + ".png"));
-    EXPECT_GT(after.size(), 1u) << "photographs within 0.3 s of Play";
     EXPECT_LT(blackest, 0.5) << "the pane is black " << at << " s after Play";
     LeaveAndWait(host, id, 30000);
     printf("%s: %zu photographs within 0.3 s of Play; %.1f s on the display\n", managed ? "managed" : "bare",

@@ -1358,15 +1358,19 @@ TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
         const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(photo.width) + static_cast<size_t>(x)) * 3;
         notFrame += photo.rgb.compare(at, 3, "\x32\x80\x32") != 0;
       }
-    EXPECT_EQ(notFrame, 0) << "frame pixels with something else on them";
     last = 1e9;
     for (const std::string& f : frames) last = std::min(last, MeanDifference(photo, box[0], box[1], f, kW, kH));
     std::printf("own size: photograph %d, nearest ffmpeg frame %.2f levels off on average\n", shots - 1, last);
     // Rounding of the two conversions and the clip's frames, and the time
     // drawn over the picture; a picture scaled by four pixels, or shifted
-    // by one, is tens of levels off.
-    if (last < 2.0) ++matched;
-    else if (matched > 0) break;
+    // by one, is tens of levels off. Before the picture comes, the pane
+    // may still carry the connection's words over its frame.
+    if (last < 2.0) {
+      EXPECT_EQ(notFrame, 0) << "frame pixels with something else on them, photograph " << shots - 1;
+      ++matched;
+    } else if (matched > 0) {
+      break;
+    }
   }
   EXPECT_EQ(matched, 3) << "the last photograph " << last << " levels off the camera's picture";
   LeaveAndWait(host, 2);
