@@ -15,12 +15,13 @@ namespace {
 
 using clienttest::CVirtualDisplay;
 
-// Waits (at most 10 s) until the manager stacks the windows as want.
+// Waits (at most 30 s) until the manager stacks the windows as want.
 bool WaitStacking(const CVirtualDisplay& display, const std::vector<unsigned long>& want) {
-  for (int i = 0; i < 200; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
     if (display.StackingOrder() == want) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  } while (std::chrono::steady_clock::now() < end);
   return false;
 }
 

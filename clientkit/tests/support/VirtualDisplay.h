@@ -86,8 +86,8 @@ class CVirtualDisplay {
   }
 
  private:
-  // Starts openbox on the display and waits (at most 20 s) until it has
-  // set the root's _NET_SUPPORTING_WM_CHECK, which it does once it manages.
+  // Starts openbox on the display and waits (at most 60 s) until it has
+  // set the root's _NET_SUPPORTING_WM_CHECK and manages a window.
   bool StartManager() {
     // Its environment made before the fork: the child of a threaded
     // program may not allocate.
@@ -109,14 +109,40 @@ class CVirtualDisplay {
       ::_exit(127);
     }
     if (m_manager < 0) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;
       if (::waitpid(m_manager, &status, WNOHANG) == m_manager) {
         m_manager = -1;  // not installed, or it gave up
         return false;
       }
-      if (!RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) return true;
+      if (!RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) return Manages(end);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // The check is set before the manager's loop takes its first window; on
+  // a loaded machine that may be seconds later. A probe window (xmessage)
+  // mapped and listed, then gone from the list, shows the loop runs.
+  bool Manages(std::chrono::steady_clock::time_point end) const {
+    const std::string probe = "xmessage -display " + m_display + " -timeout 60 probe >/dev/null 2>&1 & echo $!";
+    std::string pid;
+    if (FILE* p = ::popen(probe.c_str(), "r")) {
+      char buf[64];
+      while (std::fgets(buf, sizeof buf, p) != nullptr) pid += buf;
+      ::pclose(p);
+    }
+    const pid_t shown = static_cast<pid_t>(std::atol(pid.c_str()));
+    if (shown <= 0) return false;
+    bool listed = false;
+    while (std::chrono::steady_clock::now() < end && !listed) {
+      listed = !RootWindows("_NET_CLIENT_LIST").empty();
+      if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(shown, SIGTERM);
+    while (listed && std::chrono::steady_clock::now() < end) {
+      if (RootWindows("_NET_CLIENT_LIST").empty()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
