@@ -6,31 +6,12 @@
 #include "clientkit/codec/DecErrLog.h"
 #include "formats/FramePacketWalker.h"
 #include "formats/H264SliceStart.h"
+#include "formats/PacketType.h"
 #include "formats/ZyloHeader.h"
 
 namespace clientkit {
 
-BOOL IsAudioPacketType(WORD type) {
-  switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 8192:
-    case 16385:
-    case 16386: return FALSE;
-    default: return TRUE;
-  }
-}
+BOOL IsAudioPacketType(WORD type) { return IsVideoPacketType(type) ? FALSE : TRUE; }
 
 DWORD FrameRateOf(DWORD ms) {
   if (ms == 0) return 30000;

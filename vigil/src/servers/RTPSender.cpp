@@ -14,6 +14,7 @@
 #include "base/TcpConn_linux.h"
 #include "base/utils.h"
 #include "core/IPCamStatus.h"
+#include "formats/PacketType.h"
 #include "servers/RTSPServer.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the media forms are written as host little-endian values");
@@ -22,29 +23,6 @@ namespace {
 
 constexpr int kHeaderBuffer = CLivePacketPool::kHeaderSlot;
 constexpr size_t kTagBytes = 12;
-
-// Every packet type that is not audio.
-bool IsVideoOrControlType(WORD type) {
-  switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 8192:
-    case 16385:
-    case 16386: return true;
-    default: return false;
-  }
-}
 
 template <typename T>
 void Put(BYTE* at, T v) {
@@ -455,7 +433,7 @@ uint32_t CTCPLiveSender::ServeInLoop(const LiveLoopNow& now) {
     const bool key = packet.StartsKeyPicture();
     if (m_bIsFirstIFrameSent || key) {
       bool send = true;
-      if (IsVersionV2()) send = (m_audioOn && !IsVideoOrControlType(packet.packetType)) || m_videoOn;
+      if (IsVersionV2()) send = (m_audioOn && !IsVideoPacketType(packet.packetType)) || m_videoOn;
       if (send) StartOut(packet, false, now);
       if (key) m_bIsFirstIFrameSent = true;
     }
