@@ -170,15 +170,7 @@ void StampOverlay(BYTE* pixels, int width, int height, const StampInput& in) {
     info.nWidth = in.camera.width;
     info.nHeight = in.camera.height;
     info.nFrameRate = in.camera.frameRate;
-    tm when = {};
-    when.tm_year = in.time.GetYear() - 1900;
-    when.tm_mon = in.time.GetMonth() - 1;
-    when.tm_mday = in.time.GetDay();
-    when.tm_hour = in.time.GetHour();
-    when.tm_min = in.time.GetMinute();
-    when.tm_sec = in.time.GetSecond();
-    when.tm_wday = in.time.GetDayOfWeek() - 1;
-    when.tm_yday = in.time.GetDayOfYear() - 1;
+    tm when = in.time.AsTm();
     for (int line = 0; line < ck::CQvOsdFormat::kLineCount; ++line) {
       char16_t text[256];
       int length = 0;

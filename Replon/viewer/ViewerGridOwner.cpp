@@ -140,15 +140,7 @@ bool CViewerGridOwner::CameraStats(int index, GridCameraStats& out) {
   }
   out.timeValid = s.frameTime.GetStatus() == ::CDateTime::valid && s.frameTime.GetYear() > 1970;
   if (out.timeValid) {
-    out.time = tm{};
-    out.time.tm_year = s.frameTime.GetYear() - 1900;
-    out.time.tm_mon = s.frameTime.GetMonth() - 1;
-    out.time.tm_mday = s.frameTime.GetDay();
-    out.time.tm_hour = s.frameTime.GetHour();
-    out.time.tm_min = s.frameTime.GetMinute();
-    out.time.tm_sec = s.frameTime.GetSecond();
-    out.time.tm_wday = s.frameTime.GetDayOfWeek() - 1;
-    out.time.tm_yday = s.frameTime.GetDayOfYear() - 1;
+    out.time = s.frameTime.AsTm();
   }
   return true;
 }

@@ -109,13 +109,7 @@ const tm* ServerLocalTime(CRemoteServerMgr& servers, int server, tm& when) {
   t.ConvertToUniversalTime(nullptr);
   t.ConvertToLocalTime(&tz);
   if (t.GetStatus() != ::CDateTime::valid) return nullptr;
-  when.tm_year = t.GetYear() - 1900;
-  when.tm_mon = t.GetMonth() - 1;
-  when.tm_mday = t.GetDay();
-  when.tm_hour = t.GetHour();
-  when.tm_min = t.GetMinute();
-  when.tm_sec = t.GetSecond();
-  when.tm_wday = t.GetDayOfWeek() - 1;
+  when = t.AsTm();
   return &when;
 }
 

@@ -217,4 +217,18 @@ CDateTime& CDateTime::ConvertToUniversalTime(const TIME_ZONE_INFORMATION* tz) {
   return *this;
 }
 
+tm CDateTime::AsTm() const {
+  tm t{};
+  if (GetStatus() != valid) return t;
+  t.tm_year = GetYear() - 1900;
+  t.tm_mon = GetMonth() - 1;
+  t.tm_mday = GetDay();
+  t.tm_hour = GetHour();
+  t.tm_min = GetMinute();
+  t.tm_sec = GetSecond();
+  t.tm_wday = GetDayOfWeek() - 1;
+  t.tm_yday = GetDayOfYear() - 1;
+  return t;
+}
+
 }  // namespace clientkit

@@ -14,6 +14,8 @@
 // Threads: values are plain data; the functions are re-entrant.
 #pragma once
 
+#include <time.h>
+
 #include "base/DateTime_linux.h"
 #include "base/Types.h"
 
@@ -58,6 +60,11 @@ class CDateTime : public ::CDateTime {
   // reading wins; in the skipped spring hour the candidate that lies on the
   // far side of the change is taken. FALSE for a time neither reading fits.
   static BOOL LocalToSystemTime(const TIME_ZONE_INFORMATION* tz, const SYSTEMTIME* local, SYSTEMTIME* utc);
+
+  // The value as the C library's broken-down time, weekday and day of the
+  // year included, tm_isdst 0: what the on-screen texts are formatted from.
+  // The caller checks the status first; an invalid value gives a zeroed tm.
+  tm AsTm() const;
 };
 
 static_assert(sizeof(CDateTime) == 16, "the client value keeps the recorder's layout");

@@ -140,13 +140,7 @@ void CSnapShotDlg::SetPicture(const BYTE* pixels, int width, int height, bool fr
     info.nDateFormat = texts.osd.dateFormat;
     info.nTimeFormat = texts.osd.timeFormat;
     snprintf(info.szCamName, sizeof info.szCamName, "%s", cameraName.c_str());
-    tm when{};
-    when.tm_year = capture.GetYear() - 1900;
-    when.tm_mon = capture.GetMonth() - 1;
-    when.tm_mday = capture.GetDay();
-    when.tm_hour = capture.GetHour();
-    when.tm_min = capture.GetMinute();
-    when.tm_sec = capture.GetSecond();
+    const tm when = capture.AsTm();
     const tm* at = capture.GetStatus() == ::CDateTime::valid ? &when : nullptr;
     for (int line = 0; line < 2; ++line) {
       char16_t out[256] = {};

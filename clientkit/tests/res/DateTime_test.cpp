@@ -185,6 +185,37 @@ TEST(ClientDateTime, SpansAndStatusRules) {
   EXPECT_EQ((later - DT(2000, 1, 1, 0, 0, 0)).GetTotalSeconds(), 86400 + 7384);
 }
 
+// The on-screen texts format this tm: its weekday and day of the year must
+// be the C library's own for the same date.
+TEST(ClientDateTime, AsTmAgreesWithTheCLibrary) {
+  const struct {
+    int y, mo, d, h, mi, s;
+    const char* text;
+  } cases[] = {
+      {2024, 2, 29, 12, 34, 56, "2024-02-29 12:34:56 Thu 060"},
+      {2024, 12, 31, 23, 59, 59, "2024-12-31 23:59:59 Tue 366"},
+      {2023, 1, 1, 0, 0, 0, "2023-01-01 00:00:00 Sun 001"},
+      {2000, 3, 1, 6, 7, 8, "2000-03-01 06:07:08 Wed 061"},
+  };
+  for (const auto& c : cases) {
+    const tm t = DT(c.y, c.mo, c.d, c.h, c.mi, c.s).AsTm();
+    char text[64];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %a %j", &t);
+    EXPECT_STREQ(text, c.text);
+    tm copy = t;
+    const time_t at = timegm(&copy);
+    tm library{};
+    gmtime_r(&at, &library);
+    EXPECT_EQ(t.tm_wday, library.tm_wday) << c.text;
+    EXPECT_EQ(t.tm_yday, library.tm_yday) << c.text;
+  }
+  DT invalid;
+  invalid.SetStatus(DT::invalid);
+  const tm none = invalid.AsTm();
+  EXPECT_EQ(none.tm_year, 0);
+  EXPECT_EQ(none.tm_mday, 0);
+}
+
 TEST(ClientDateTime, LocalToSystemTimeInZoneRecords) {
   const TIME_ZONE_INFORMATION us = UsEastern();
   const TIME_ZONE_INFORMATION sydney = Sydney();
