@@ -30,6 +30,19 @@ long long MsSince(Clock::time_point t) {
 class CSlowDevice {
  public:
   explicit CSlowDevice(int requestMs) : m_requestMs(requestMs) {}
+  // A request the lanes' stop left under way still runs on its own thread:
+  // the device lets it go and outlives it.
+  ~CSlowDevice() {
+    Release();
+    for (int waited = 0; waited < 30000; waited += 5) {
+      {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (m_finished == m_calls.size()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "a request to the device never ended";
+  }
   std::function<BOOL()> Switch(const std::string& output, bool on) {
     return [this, output, on] {
       {
@@ -40,6 +53,7 @@ class CSlowDevice {
       for (int waited = 0; waited < m_requestMs && !m_released.load(); waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::lock_guard<std::mutex> g(m_mutex);
+      ++m_finished;
       if (m_refusals > 0) {
         --m_refusals;
         return FALSE;
@@ -81,6 +95,7 @@ class CSlowDevice {
   std::vector<Clock::time_point> m_began;     // guarded by m_mutex
   std::map<std::string, std::string> m_held;  // guarded by m_mutex
   int m_refusals = 0;                         // guarded by m_mutex
+  size_t m_finished = 0;                      // guarded by m_mutex
   std::atomic<bool> m_released{false};
 };
 
