@@ -248,9 +248,8 @@ class CH264Player : public clientkit::CQvThread {
   }
 
   // ---- getters
-  // REQUIRES: ch is 0-15. The channel's own state (PlayChannel.h: which
-  // thread may touch what); the engine's operations say what it plays.
-  CPlayChannel& Channel(int ch) { return *m_pChannel[ch]; }
+  // REQUIRES: ch is 0-15. The channel's own state, to read (PlayChannel.h:
+  // which thread may read what); the engine's operations say what it plays.
   const CPlayChannel& Channel(int ch) const { return *m_pChannel[ch]; }
   bool IsChannelOpen(int ch) const;
   // Channels 0-15, else null.
@@ -403,7 +402,7 @@ class CH264Player : public clientkit::CQvThread {
   // Each shown channel's picture due by the clock, then the present, and
   // the end of play once every shown channel has ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  void ShowFrame(int ch, FrameRecord& frame);
+  void ShowFrame(int ch, const FrameRecord& frame);
   // A picture held as the decoder's frame: queued as it is, or as the
   // filters' copy when one of them changes it.
   void ShowDecoderFrame(int ch, const FrameRecord& frame);
@@ -609,7 +608,6 @@ class CH264Player : public clientkit::CQvThread {
   int m_nExportAnimation = 0;
   std::atomic<bool> m_bExportRunning{false};
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
-  bool m_bQuickQueue = false;  // engine thread: pulls queue packets for the quick export
 
   // fast search: its detectors, zones and results (its own lock)
   CFastSearch m_search;

@@ -52,10 +52,10 @@ void CH264Player::RetreatClock(int ms) {
 
 int CH264Player::FrameInterval() const {
   const int sel = m_nSelChannel.load();
-  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->frameRate : 0;
+  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->FrameRate() : 0;
   int best = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (IsChannelOpen(ch)) best = std::max(best, m_pChannel[ch]->frameRate);
+    if (IsChannelOpen(ch)) best = std::max(best, m_pChannel[ch]->FrameRate());
   }
   return best;
 }
@@ -97,8 +97,8 @@ int CH264Player::NextPictureInMs() {
   const int32_t clock = m_nPlayTime.load();
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!Channel(ch).IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
-    const int32_t t = Channel(ch).NextDecodedAfter(clock);
+    if (!m_pChannel[ch]->IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
+    const int32_t t = m_pChannel[ch]->NextDecodedAfter(clock);
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   if (next < 0) return -1;
@@ -164,7 +164,7 @@ void CH264Player::TickSteps() {
   }
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == kStatePlaying && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_pChannel[0]->shownTime.load() > 1000) {
+      m_nPlayTime.load() - m_pChannel[0]->ShownTime() > 1000) {
     OnCmdSeek(false, m_nPlayTime.load());
   } else {
     LowerDropModeWhenCalm();
@@ -176,7 +176,7 @@ void CH264Player::TickSteps() {
 
 void CH264Player::FeedToFirstPictures() {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& channel = Channel(ch);
+    CPlayChannel& channel = *m_pChannel[ch];
     if (channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) channel.FeedToFirstPicture();
   }
 }
@@ -185,7 +185,7 @@ void CH264Player::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_nPlayTime.load())) continue;
-    ShowFrame(ch, m_pChannel[ch]->lastFrame);
+    ShowFrame(ch, m_pChannel[ch]->LastPicture());
     // A step goes on from the picture on screen, not the one before the seek.
     m_pChannel[ch]->MarkShown();
     drawn = true;
@@ -208,11 +208,11 @@ void CH264Player::PlayDueAudio(int32_t clock) {
 void CH264Player::FeedDecoders() {
   const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& channel = Channel(ch);
+    CPlayChannel& channel = *m_pChannel[ch];
     if (!channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
-    if (channel.Buffered() >= CPlayChannel::kMaxDecoded || channel.endOfData.load()) continue;
+    if (channel.Buffered() >= CPlayChannel::kMaxDecoded || channel.EndOfData()) continue;
     for (int i = 0; i < pulls; ++i) channel.PullPicture();
   }
 }
@@ -220,7 +220,7 @@ void CH264Player::FeedDecoders() {
 void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   bool drawn = false, allEnded = true, anyShown = false, burst = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& slot = Channel(ch);
+    CPlayChannel& slot = *m_pChannel[ch];
     if (!slot.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     anyShown = true;
     // Playing forward, the decoder keeps working while this thread draws
@@ -229,12 +229,11 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
     // last pictures, and at the range end those due by it, are waited
     // for, so the channel ends after them.
     const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
-    const bool ending =
-        slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
+    const bool ending = slot.EndOfData() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
     if (!playing || ending) slot.WaitDecoder();
     // Only a gap reported on an earlier tick is over when a picture
     // comes: the picture in front of a gap found now does not end it.
-    const bool wasWaiting = slot.waiting.load();
+    const bool wasWaiting = slot.IsWaiting();
     CPlayChannel::TickView view = View();
     view.clock = clock;
     view.stepOnly = ch == m_nStepShows;
@@ -259,7 +258,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
       // newest shown (a stall's backlog is stamped all at once).
       for (int round = 0; playing && !ending && !taken.gap && round < kDueRounds && slot.PullDue(clock); ++round) {
         const CPlayChannel::TakenDue more = slot.TakeDueForward(view, stopsSearch);
-        if (more.fresh && taken.fresh) ++slot.unseen;
+        if (more.fresh && taken.fresh) slot.CountUnseen();
         taken.fresh = taken.fresh || more.fresh;
         taken.gap = more.gap;
         taken.gapAt = more.gapAt;
@@ -268,9 +267,9 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
       if (taken.gap) CheckGap(ch, taken.gapAt);
       fresh = taken.fresh;
     }
-    if (!slot.endOfData.load() || slot.decoded.Size() > 0) allEnded = false;
-    if ((fresh || redraw) && !slot.lastFrame.Empty()) {
-      ShowFrame(ch, slot.lastFrame);
+    if (!slot.EndOfData() || slot.DecodedCount() > 0) allEnded = false;
+    if ((fresh || redraw) && !slot.LastPicture().Empty()) {
+      ShowFrame(ch, slot.LastPicture());
       slot.MarkShown();
       if (!redraw && slot.EndGap(wasWaiting)) PostToVideo(kMsgRecordingGap, ch, 0);
       AdaptDropMode(ch);
@@ -296,12 +295,12 @@ void CH264Player::CheckGap(int ch, int32_t next) {
     SetClock(next);
     m_bSkipped = true;
   } else {
-    Channel(ch).waiting = true;
+    m_pChannel[ch]->MarkWaiting();
     PostToVideo(kMsgRecordingGap, ch, 1);
   }
 }
 
-void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
+void CH264Player::ShowFrame(int ch, const FrameRecord& frame) {
   CPlayChannel& slot = *m_pChannel[ch];
   int w = frame.width, h = frame.height;
   if (w <= 0 || h <= 0) return;
@@ -315,8 +314,8 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
   const bool trimmed = slot.TrimPicture(frame, copy, h) != frame.data.data();
   slot.FitSurface(m_renderer, w, h);
   OsdValues osd;
-  const bool withOsd = slot.source && m_filters.HasOsd();
-  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
+  const bool withOsd = slot.Source() && m_filters.HasOsd();
+  if (withOsd) osd = ReadOsdValues(*slot.Source(), slot.Camera(), GetPlayDateTime());
   const BYTE* pic = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), trimmed ? copy.data() : frame.data.data(), w,
                                          h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
@@ -324,7 +323,7 @@ void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
     clientkit::CCritSecLock hook(m_showHookLock);
     if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
   }
-  m_output->QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  m_output->QueueFrame(slot.DisplaySlot(), pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
 }
 
 void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
@@ -338,8 +337,8 @@ void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
   picture.height = h;
   slot.FitSurface(m_renderer, w, h);
   OsdValues osd;
-  const bool withOsd = slot.source && m_filters.HasOsd();
-  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
+  const bool withOsd = slot.Source() && m_filters.HasOsd();
+  if (withOsd) osd = ReadOsdValues(*slot.Source(), slot.Camera(), GetPlayDateTime());
   // The frame is the decoder's: a step that changes it works on a copy.
   const BYTE* changed = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), picture, w, h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
@@ -355,9 +354,9 @@ void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
     }
   }
   if (changed) {
-    m_output->QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+    m_output->QueueFrame(slot.DisplaySlot(), changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
   } else {
-    m_output->QueueFrame(slot.displaySlot, picture);
+    m_output->QueueFrame(slot.DisplaySlot(), picture);
   }
 }
 
@@ -368,7 +367,8 @@ void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& pictu
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (ch == 16) ch = 0;
   if (ch < 0 || ch >= kPlayerChannels) return;
-  if (!self->Channel(ch).OnPicture(picture, *info, self->m_nMaxSurfaceWidth.load(), self->m_bReverse.load())) return;
+  if (!self->m_pChannel[ch]->OnPicture(picture, *info, self->m_nMaxSurfaceWidth.load(), self->m_bReverse.load()))
+    return;
   self->PictureIn();
 }
 
@@ -382,8 +382,8 @@ void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameI
   const bool reverse = self->m_bReverse.load();
   // Audio is played only of the selected channel, forward at 1x.
   const bool audio = ch == self->m_nSelChannel.load() && !reverse && self->m_fSpeed.load() == 1.0f;
-  if (!self->Channel(ch).OnFrame(data, size, *info, channels, sampleRate, self->m_nMaxSurfaceWidth.load(), reverse,
-                                 audio ? &self->m_audio : nullptr)) {
+  if (!self->m_pChannel[ch]->OnFrame(data, size, *info, channels, sampleRate, self->m_nMaxSurfaceWidth.load(), reverse,
+                                     audio ? &self->m_audio : nullptr)) {
     return;
   }
   self->PictureIn();
