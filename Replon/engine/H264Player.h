@@ -399,13 +399,13 @@ class CH264Player : public clientkit::CQvThread {
   // Forward: up to (int)speed + 1 pictures into each shown channel's
   // decoder while it holds fewer than the buffer limit.
   void FeedDecoders();
-  // Each shown channel's picture due by the clock, then the present, and
-  // the end of play once every shown channel has ended.
+  // Each shown channel's picture due by the clock (CPlayChannel::ShowDue),
+  // then the present, and the end of play once every shown channel has
+  // ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
+  // The picture through the filters and the show hook to the output, as
+  // its bytes or, when no step changes it, as the decoder's frame itself.
   void ShowFrame(int ch, const FrameRecord& frame);
-  // A picture held as the decoder's frame: queued as it is, or as the
-  // filters' copy when one of them changes it.
-  void ShowDecoderFrame(int ch, const FrameRecord& frame);
   // The channel's next picture lies at next, after the clock: a gap beyond
   // the threshold is skipped (one channel, auto skip) or told.
   void CheckGap(int ch, int32_t next);

@@ -4,6 +4,7 @@
 #include "Replon/render/D3DSystem2.h"
 #include "clientkit/platform/MessageBus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -333,6 +334,63 @@ CPlayChannel::TakenDue CPlayChannel::TakeDueForward(const TickView& view,
   // the channel ends once a tick finds none read since the one before.
   if (pastEnd && list.empty() && !m_readSinceTick.exchange(false)) m_endOfData = true;
   return taken;
+}
+
+CPlayChannel::Shown CPlayChannel::ShowDue(const TickView& view, const DueSteps& steps, int32_t& showFrom) {
+  Shown shown;
+  const int32_t clock = view.clock;
+  const bool ending = m_endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(view.end);
+  const bool runsOn = steps.playing && !ending;
+  if (!runsOn) WaitDecoder();
+  // Only a gap reported on an earlier tick is over when a picture comes:
+  // the picture in front of a gap found now does not end it.
+  const bool wasWaiting = m_waiting.load();
+  bool fresh = false;
+  if (steps.reverse) {
+    fresh = TakeDueBackward(view, showFrom);
+  } else {
+    TakenDue taken = TakeDueForward(view, steps.stopsSearch);
+    // What is still due by the clock is read and taken on this tick, the
+    // newest shown (a stall's backlog is stamped all at once).
+    for (int round = 0; runsOn && !taken.gap && round < kDueRounds && PullDue(clock); ++round) {
+      const TakenDue more = TakeDueForward(view, steps.stopsSearch);
+      if (more.fresh && taken.fresh) ++m_unseen;
+      taken.fresh = taken.fresh || more.fresh;
+      taken.gap = more.gap;
+      taken.gapAt = more.gapAt;
+    }
+    shown.burst = runsOn && InBurst(clock);
+    if (taken.gap && steps.gap) steps.gap(taken.gapAt);
+    fresh = taken.fresh;
+  }
+  shown.ended = m_endOfData.load() && m_decoded.Size() == 0;
+  if ((!fresh && !steps.redraw) || m_lastFrame.Empty()) return shown;
+  if (steps.draw) steps.draw(m_lastFrame);
+  MarkShown();
+  shown.drawn = true;
+  shown.gapOver = !steps.redraw && EndGap(wasWaiting);
+  return shown;
+}
+
+bool CPlayChannel::PrepareDraw(const FrameRecord& frame, std::vector<BYTE>& copy, CD3DSystem2& renderer,
+                               Drawable& drawable) {
+  const int w = frame.width;
+  int h = frame.height;
+  if (w <= 0 || h <= 0) return false;
+  if (frame.picture) {
+    drawable.picture = frame.picture;
+    h = std::min(h, DrawnHeight(w, h));
+    if (drawable.picture.width < w || drawable.picture.height < h) return false;
+    drawable.picture.width = w;
+    drawable.picture.height = h;
+  } else {
+    if (frame.data.size() < static_cast<size_t>(w) * h * 3 / 2) return false;
+    drawable.bytes = TrimPicture(frame, copy, h);
+  }
+  FitSurface(renderer, w, h);
+  drawable.width = w;
+  drawable.height = h;
+  return true;
 }
 
 bool CPlayChannel::InBurst(int32_t clock) const {

@@ -149,21 +149,39 @@ class CPlayChannel {
   bool PreviousPicture(const TickView& view, int32_t& time, int32_t& showFrom);
 
   // ---- engine thread: the tick
-  struct TakenDue {
-    bool fresh = false;  // a picture not yet shown is in lastFrame
-    bool gap = false;    // the next picture lies after the clock, at gapAt
-    int32_t gapAt = 0;
+  // What the tick asks of a shown channel beside its view.
+  struct DueSteps {
+    bool reverse = false;
+    // Playing forward, not searching: the decoder works on while the tick
+    // draws.
+    bool playing = false;
+    bool redraw = false;  // the picture shown drawn again, though not new
+    // Sees each picture taken forward from showFrom on and stops the take
+    // at a hit (may be empty).
+    std::function<bool(const FrameRecord&)> stopsSearch;
+    // The next picture lies after the clock, at next: told before a
+    // picture is drawn.
+    std::function<void(int32_t next)> gap;
+    // Draws the picture taken (the engine's filters, hook and output).
+    std::function<void(const FrameRecord&)> draw;
   };
-  // Into lastFrame: the latest decoded picture not after the clock; ends
-  // the channel at the range's end. Those passed over behind a newer one
-  // count unseen. stopsSearch (may be empty) sees each picture taken from
-  // showFrom on and stops the take at a hit.
-  TakenDue TakeDueForward(const TickView& view, const std::function<bool(const FrameRecord&)>& stopsSearch);
-  // Into lastFrame: the earliest decoded picture not before the clock,
-  // the list refilled first by a group before the key picture reached
-  // last (Seek, so showFrom as there); ends the channel at time 0 or with
-  // nothing earlier to refill from. True when it is one not yet shown.
-  bool TakeDueBackward(const TickView& view, int32_t& showFrom);
+  struct Shown {
+    bool drawn = false;    // a picture was drawn and marked shown
+    bool gapOver = false;  // it ends a gap reported before this tick
+    bool burst = false;    // still reading through pictures due (InBurst)
+    bool ended = false;    // at the end of its data with nothing decoded
+  };
+  // The tick's turn of a shown channel. Playing forward, the decoder keeps
+  // working while the tick draws: what is decoded by now is taken, the
+  // rest on a later tick; at the end of the data, and past the range end,
+  // the decoder is waited for, so the channel ends after its last
+  // pictures. Then the picture due by the clock into lastFrame (backward:
+  // TakeDueBackward; forward: TakeDueForward, and while playing what is
+  // still due read and taken, up to kDueRounds times, the newest kept),
+  // a gap told, and a picture not yet shown (any, with redraw) drawn and
+  // marked shown. showFrom: the engine's, which a backward refill moves.
+  static constexpr int kDueRounds = 4;
+  Shown ShowDue(const TickView& view, const DueSteps& steps, int32_t& showFrom);
   // Reads on while the pictures read last are stamped alike (within
   // kAlikeMs of the one before) and due by clock, up to the buffer limit,
   // and only while the decoder has decoded all it was fed. A camera's
@@ -192,20 +210,19 @@ class CPlayChannel {
   // unless one at or after showFrom and not after clock is shown already
   // or it is the one shown; true when one was taken.
   bool TakePreview(int32_t showFrom, int32_t clock);
-  // The picture to draw of frame: its own data, or in copy with every
-  // plane cut to 120 rows for the cameras ("4HKH") that send 176 x 128
-  // with 8 rows that belong to no picture; height is the one drawn.
-  const BYTE* TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const;
-  // The rows of a w x h picture drawn: those cameras' 120 of 128, else h.
-  int DrawnHeight(int w, int h) const;
-  // The display slot's surface made anew for a picture of another size
-  // (its zoom cleared); width and height follow once it is made.
-  void FitSurface(CD3DSystem2& renderer, int w, int h);
+  // What of a frame is drawn on the channel's surface: its bytes (the
+  // frame's own, or copy with the cut rows left out) or the decoder's
+  // frame (the cut rows left out of its planes, not copied out of them),
+  // and the size drawn, which the surface is fitted to. False when the
+  // frame holds too little.
+  struct Drawable {
+    const BYTE* bytes = nullptr;  // null: the decoder's frame in picture
+    clientkit::CDecodedPicture picture;
+    int width = 0, height = 0;
+  };
+  bool PrepareDraw(const FrameRecord& frame, std::vector<BYTE>& copy, CD3DSystem2& renderer, Drawable& drawable);
   // The picture in lastFrame is on screen: its time and rate kept.
   void MarkShown();
-  // A picture is on screen after a gap reported before this tick
-  // (wasWaiting) and not since over: true once, the gap then over.
-  bool EndGap(bool wasWaiting);
   // Held at the end of the data: the last picture decoded into lastFrame,
   // the rest dropped, and shown; its time, -1 for none.
   int32_t HoldLast();
@@ -308,6 +325,34 @@ class CPlayChannel {
   const StreamSource& GetStreamSource() const { return m_streamSource; }
 
  private:
+  struct TakenDue {
+    bool fresh = false;  // a picture not yet shown is in lastFrame
+    bool gap = false;    // the next picture lies after the clock, at gapAt
+    int32_t gapAt = 0;
+  };
+  // Into lastFrame: the latest decoded picture not after the clock; ends
+  // the channel at the range's end. Those passed over behind a newer one
+  // count unseen. stopsSearch (may be empty) sees each picture taken from
+  // showFrom on and stops the take at a hit.
+  TakenDue TakeDueForward(const TickView& view, const std::function<bool(const FrameRecord&)>& stopsSearch);
+  // Into lastFrame: the earliest decoded picture not before the clock,
+  // the list refilled first by a group before the key picture reached
+  // last (Seek, so showFrom as there); ends the channel at time 0 or with
+  // nothing earlier to refill from. True when it is one not yet shown.
+  bool TakeDueBackward(const TickView& view, int32_t& showFrom);
+  // The picture to draw of frame: its own data, or in copy with every
+  // plane cut to 120 rows for the cameras ("4HKH") that send 176 x 128
+  // with 8 rows that belong to no picture; height is the one drawn.
+  const BYTE* TrimPicture(const FrameRecord& frame, std::vector<BYTE>& copy, int& height) const;
+  // The rows of a w x h picture drawn: those cameras' 120 of 128, else h.
+  int DrawnHeight(int w, int h) const;
+  // The display slot's surface made anew for a picture of another size
+  // (its zoom cleared); width and height follow once it is made.
+  void FitSurface(CD3DSystem2& renderer, int w, int h);
+  // A picture is on screen after a gap reported before this tick
+  // (wasWaiting) and not since over: true once, the gap then over.
+  bool EndGap(bool wasWaiting);
+
   const int m_number;
 
   // ---- written on the engine thread, read from any thread

@@ -12,10 +12,6 @@ namespace {
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
 
-// Rounds of reading a tick gives pictures already due: up to 40 of them at
-// the buffer limit, 1200 a second at 30 ticks.
-constexpr int kDueRounds = 4;
-
 }  // namespace
 
 // A tick count of 0 means "restart the clock" to UpdateClock, so the one
@@ -219,63 +215,39 @@ void CH264Player::FeedDecoders() {
 
 void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   bool drawn = false, allEnded = true, anyShown = false, burst = false;
+  CPlayChannel::DueSteps steps;
+  steps.reverse = reverse;
+  steps.redraw = redraw;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     CPlayChannel& slot = *m_pChannel[ch];
     if (!slot.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     anyShown = true;
-    // Playing forward, the decoder keeps working while this thread draws
-    // instead of each waiting on the other every tick: what is decoded by
-    // now is shown, the rest on a later tick. At the end of the data its
-    // last pictures, and at the range end those due by it, are waited
-    // for, so the channel ends after them.
-    const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
-    const bool ending = slot.EndOfData() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-    if (!playing || ending) slot.WaitDecoder();
-    // Only a gap reported on an earlier tick is over when a picture
-    // comes: the picture in front of a gap found now does not end it.
-    const bool wasWaiting = slot.IsWaiting();
+    steps.playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
     CPlayChannel::TickView view = View();
     view.clock = clock;
     view.stepOnly = ch == m_nStepShows;
-    bool fresh = false;
-    if (reverse) {
-      fresh = slot.TakeDueBackward(view, m_nShowFrom);
-    } else {
-      std::function<bool(const FrameRecord&)> stopsSearch;
-      if (m_bFastSearch && ch == m_nSelChannel.load()) {
-        // Taken before the channel's lock, which the analysis runs under.
-        const clientkit::CDateTime begin = GetBeginDateTime();
-        stopsSearch = [this, begin](const FrameRecord& f) {
-          const bool stop = m_search.AnalysePicture(f, begin);
-          if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
-          // The play time reported follows the search.
-          m_nSavedTime = f.time;
-          return stop;
-        };
-      }
-      CPlayChannel::TakenDue taken = slot.TakeDueForward(view, stopsSearch);
-      // What is still due by the clock is read and taken on this tick, the
-      // newest shown (a stall's backlog is stamped all at once).
-      for (int round = 0; playing && !ending && !taken.gap && round < kDueRounds && slot.PullDue(clock); ++round) {
-        const CPlayChannel::TakenDue more = slot.TakeDueForward(view, stopsSearch);
-        if (more.fresh && taken.fresh) slot.CountUnseen();
-        taken.fresh = taken.fresh || more.fresh;
-        taken.gap = more.gap;
-        taken.gapAt = more.gapAt;
-      }
-      if (playing && !ending && slot.InBurst(clock)) burst = true;
-      if (taken.gap) CheckGap(ch, taken.gapAt);
-      fresh = taken.fresh;
+    steps.stopsSearch = nullptr;
+    if (!reverse && m_bFastSearch && ch == m_nSelChannel.load()) {
+      // Taken before the channel's lock, which the analysis runs under.
+      const clientkit::CDateTime begin = GetBeginDateTime();
+      steps.stopsSearch = [this, begin](const FrameRecord& f) {
+        const bool stop = m_search.AnalysePicture(f, begin);
+        if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+        // The play time reported follows the search.
+        m_nSavedTime = f.time;
+        return stop;
+      };
     }
-    if (!slot.EndOfData() || slot.DecodedCount() > 0) allEnded = false;
-    if ((fresh || redraw) && !slot.LastPicture().Empty()) {
-      ShowFrame(ch, slot.LastPicture());
-      slot.MarkShown();
-      if (!redraw && slot.EndGap(wasWaiting)) PostToVideo(kMsgRecordingGap, ch, 0);
-      AdaptDropMode(ch);
-      m_bSkipped = false;
-      drawn = true;
-    }
+    steps.gap = [this, ch](int32_t next) { CheckGap(ch, next); };
+    steps.draw = [this, ch](const FrameRecord& frame) { ShowFrame(ch, frame); };
+    const CPlayChannel::Shown shown = slot.ShowDue(view, steps, m_nShowFrom);
+    burst = burst || shown.burst;
+    if (!shown.ended) allEnded = false;
+    if (!shown.drawn) continue;
+    if (shown.gapOver) PostToVideo(kMsgRecordingGap, ch, 0);
+    AdaptDropMode(ch);
+    m_bSkipped = false;
+    drawn = true;
   }
   m_nStepShows = -1;
   m_bBurstHold = burst;
@@ -302,61 +274,33 @@ void CH264Player::CheckGap(int ch, int32_t next) {
 
 void CH264Player::ShowFrame(int ch, const FrameRecord& frame) {
   CPlayChannel& slot = *m_pChannel[ch];
-  int w = frame.width, h = frame.height;
-  if (w <= 0 || h <= 0) return;
-  if (frame.picture) {
-    ShowDecoderFrame(ch, frame);
-    return;
-  }
-  const size_t need = static_cast<size_t>(w) * h * 3 / 2;
-  if (frame.data.size() < need) return;
-  std::vector<BYTE>& copy = m_filters.DisplayCopy();
-  const bool trimmed = slot.TrimPicture(frame, copy, h) != frame.data.data();
-  slot.FitSurface(m_renderer, w, h);
+  CPlayChannel::Drawable d;
+  if (!slot.PrepareDraw(frame, m_filters.DisplayCopy(), m_renderer, d)) return;
+  const int w = d.width, h = d.height;
   OsdValues osd;
   const bool withOsd = slot.Source() && m_filters.HasOsd();
   if (withOsd) osd = ReadOsdValues(*slot.Source(), slot.Camera(), GetPlayDateTime());
-  const BYTE* pic = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), trimmed ? copy.data() : frame.data.data(), w,
-                                         h, withOsd ? &osd : nullptr);
-  ++m_nShownPictures;
-  {
-    clientkit::CCritSecLock hook(m_showHookLock);
-    if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
-  }
-  m_output->QueueFrame(slot.DisplaySlot(), pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
-}
-
-void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  const int w = frame.width;
-  // Cut rows are left out of the frame's planes, not copied out of them.
-  clientkit::CDecodedPicture picture = frame.picture;
-  const int h = std::min(frame.height, slot.DrawnHeight(w, frame.height));
-  if (picture.width < w || picture.height < h) return;
-  picture.width = w;
-  picture.height = h;
-  slot.FitSurface(m_renderer, w, h);
-  OsdValues osd;
-  const bool withOsd = slot.Source() && m_filters.HasOsd();
-  if (withOsd) osd = ReadOsdValues(*slot.Source(), slot.Camera(), GetPlayDateTime());
-  // The frame is the decoder's: a step that changes it works on a copy.
-  const BYTE* changed = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), picture, w, h, withOsd ? &osd : nullptr);
+  const bool selected = ch == m_nSelChannel.load();
+  // The decoder's frame is never written: null when no step changes it,
+  // else the filters' copy.
+  const BYTE* pic = d.bytes ? m_filters.ForDisplay(ch, selected, d.bytes, w, h, withOsd ? &osd : nullptr)
+                            : m_filters.ForDisplay(ch, selected, d.picture, w, h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
   {
     clientkit::CCritSecLock hook(m_showHookLock);
     if (m_showHook) {
-      const BYTE* pic = changed;
-      if (!pic) {
+      const BYTE* seen = pic;
+      if (!seen) {
         m_hookBytes.resize(static_cast<size_t>(w) * h * 3 / 2);
-        pic = CopyPicturePlanes(picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
+        seen = CopyPicturePlanes(d.picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
       }
-      if (pic) m_showHook(ch, pic, w, h, frame.time);
+      if (seen) m_showHook(ch, seen, w, h, frame.time);
     }
   }
-  if (changed) {
-    m_output->QueueFrame(slot.DisplaySlot(), changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  if (pic) {
+    m_output->QueueFrame(slot.DisplaySlot(), pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
   } else {
-    m_output->QueueFrame(slot.DisplaySlot(), picture);
+    m_output->QueueFrame(slot.DisplaySlot(), d.picture);
   }
 }
 
