@@ -192,7 +192,7 @@ DWORD CH264Player::ThreadProc() {
         if (m_tickHook) m_tickHook();
         OnTick();
       } else if (m_nEngineState.load() != kStatePlaying) {
-        m_dwLastTick = Now();  // all a skipped tick would do: the clock stands
+        m_clock.Stand(Now());  // all a skipped tick would do: the clock stands
       }
       due += period * ((now - due) / period + 1);
       // Playing, the next tick comes when the next picture is due: on the
@@ -201,7 +201,7 @@ DWORD CH264Player::ThreadProc() {
       // here it would come as late as this tick's display turn took.
       const int in = NextPictureInMs();
       if (in >= 0 && in < static_cast<int>(2 * kTickMs))
-        due = WhenSeamReaches(m_dwLastTick.load() + in, [this] { return Now(); });
+        due = WhenSeamReaches(m_clock.LastTick() + in, [this] { return Now(); });
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
     // Held at the newest minutes, paused and so not ticking: the listing

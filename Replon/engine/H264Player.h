@@ -42,6 +42,7 @@
 #include "Replon/engine/PictureFilters.h"
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
+#include "Replon/engine/PlayClock.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerOutput.h"
 #include "Replon/engine/PlayerRecords.h"
@@ -267,7 +268,7 @@ class CH264Player : public clientkit::CQvThread {
   bool IsFastSearching() const { return m_bFastSearch.load(); }
   int GetOpenChannelCount() const;
   // During a fast search the time of the picture analysed last.
-  int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_nPlayTime.load(); }
+  int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_clock.Time(); }
   int GetEndTime() const { return m_nEndTime.load(); }
   // Of the last playback request: ms from its begin to the end of the
   // newest file the recorder listed (0 when it listed none). The recorder
@@ -530,9 +531,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bFastSearch{false};
 
   // clock
-  std::atomic<int32_t> m_nPlayTime{0};
-  std::atomic<DWORD> m_dwLastTick{0};
-  std::atomic<bool> m_bClockMoved{false};
+  CPlayClock m_clock;
   std::atomic<bool> m_bRedraw{false};
   int32_t m_nShowFrom = 0;
   // Engine thread: the channel whose next tick shows one picture only, the

@@ -311,7 +311,7 @@ class CPlayChannel {
   void DecodeAsRead(const BYTE* frame, int length, const std::vector<int32_t>& times);
 
   // ---- set on the caller's thread, then taken by the command it posts
-  // Command 11: the files it opens, the first one's name as the path.
+  // Command 11: the files it opens, in the order played.
   void SetFiles(const std::vector<std::string>& files);
   std::vector<std::string> TakeFiles() { return std::move(m_files); }
   // Command 12: the stream's URL and server values.

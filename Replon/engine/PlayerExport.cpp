@@ -293,7 +293,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   }
   m_pChannel[ch]->SetPacketSink(nullptr);
   FlushChannel(ch);
-  SeekChannel(ch, m_nPlayTime.load(), true, true);
+  SeekChannel(ch, m_clock.Time(), true, true);
   progress.SetProgress(100);
   // A failed file is not stamped: it is deleted below.
   for (const Entry& e : files) {

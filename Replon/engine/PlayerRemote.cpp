@@ -94,9 +94,9 @@ void CH264Player::GetCuePoints(int& in, int& out) const {
 
 void CH264Player::SetCuePoint(bool isIn) {
   if (isIn) {
-    m_nCueIn = m_nPlayTime.load();
+    m_nCueIn = m_clock.Time();
   } else {
-    m_nCueOut = m_nPlayTime.load();
+    m_nCueOut = m_clock.Time();
   }
 }
 
@@ -289,7 +289,7 @@ bool CH264Player::RelistRange() {
     port = m_nPlaybackPort;
   }
   const int32_t rangeMs = m_nEndTime.load();
-  const int32_t from = m_nPlayTime.load();
+  const int32_t from = m_clock.Time();
   int32_t listedEnd = m_nListedEnd.load();
   bool more = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {

@@ -21,30 +21,16 @@ DWORD CH264Player::Now() const {
   return now ? now : 1;
 }
 
-void CH264Player::SetClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = ms;
-  m_bClockMoved = true;
-}
+void CH264Player::SetClock(int ms) { m_clock.Set(ms, Now()); }
 
 void CH264Player::ResetClock() {
   m_nShowFrom = 0;
-  m_dwLastTick = 0;
-  m_nPlayTime = 0;
-  m_bClockMoved = true;
+  m_clock.Reset();
 }
 
-void CH264Player::AdvanceClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = std::min(m_nPlayTime.load() + ms, m_nEndTime.load());
-  m_bClockMoved = true;
-}
+void CH264Player::AdvanceClock(int ms) { m_clock.Advance(ms, m_nEndTime.load(), Now()); }
 
-void CH264Player::RetreatClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = std::max(m_nPlayTime.load() - ms, 0);
-  m_bClockMoved = true;
-}
+void CH264Player::RetreatClock(int ms) { m_clock.Retreat(ms, Now()); }
 
 int CH264Player::FrameInterval() const {
   const int sel = m_nSelChannel.load();
@@ -58,39 +44,29 @@ int CH264Player::FrameInterval() const {
 
 void CH264Player::UpdateClock() {
   if (m_bFastSearch) {
-    m_bClockMoved = true;
+    m_clock.MarkMoved();
     return;
   }
   const DWORD now = Now();
   if (m_nEngineState.load() != kStatePlaying) {
-    m_dwLastTick = now;
+    m_clock.Stand(now);
     return;
   }
-  if (m_dwLastTick.load() == 0) {
-    m_dwLastTick = now;
-    m_nPlayTime = 0;
-    m_bClockMoved = true;
-    return;
-  }
-  if (m_bBurstHold && !m_bReverse.load()) {
+  if (m_clock.LastTick() != 0 && m_bBurstHold && !m_bReverse.load()) {
     // Pictures due are still being read: the clock waits for them, so
     // that the lag they leave does not thin the play to key frames.
-    m_dwLastTick = now;
-    m_bClockMoved = true;
+    m_clock.Stand(now);
+    m_clock.MarkMoved();
     return;
   }
-  const DWORD elapsed = now - m_dwLastTick.load();  // wraps like the tick count
-  const int delta = static_cast<int>(static_cast<double>(elapsed) * m_fSpeed.load());
-  m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
-  m_dwLastTick = now;
-  m_bClockMoved = true;
+  m_clock.Run(now, m_fSpeed.load(), m_bReverse.load());
 }
 
 int CH264Player::NextPictureInMs() {
   if (m_nEngineState.load() != kStatePlaying || m_bReverse.load() || m_bFastSearch.load()) return -1;
   const float speed = m_fSpeed.load();
   if (speed <= 0) return -1;
-  const int32_t clock = m_nPlayTime.load();
+  const int32_t clock = m_clock.Time();
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!m_pChannel[ch]->IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
@@ -104,7 +80,7 @@ int CH264Player::NextPictureInMs() {
 
 CPlayChannel::TickView CH264Player::View() const {
   CPlayChannel::TickView view;
-  view.clock = m_nPlayTime.load();
+  view.clock = m_clock.Time();
   view.end = m_nEndTime.load();
   view.showFrom = m_nShowFrom;
   view.dropMode = m_nDropMode.load();
@@ -150,9 +126,9 @@ void CH264Player::TickSteps() {
   // at the end that this tick runs into) is the next tick's.
   const bool redraw = m_bRedraw.exchange(false);
   if (state == kStatePaused && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) ShowPausedPreview();
-  if (m_bClockMoved.load() || redraw) {
+  if (m_clock.Moved() || redraw) {
     // What the rest of the tick goes by.
-    const int32_t clock = m_nPlayTime.load();
+    const int32_t clock = m_clock.Time();
     const bool reverse = m_bReverse.load();
     PlayDueAudio(clock);
     if (!reverse) FeedDecoders();
@@ -160,14 +136,14 @@ void CH264Player::TickSteps() {
   }
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == kStatePlaying && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_pChannel[0]->ShownTime() > 1000) {
-    OnCmdSeek(false, m_nPlayTime.load());
+      m_clock.Time() - m_pChannel[0]->ShownTime() > 1000) {
+    OnCmdSeek(false, m_clock.Time());
   } else {
     LowerDropModeWhenCalm();
   }
   // For the preview of a later tick, once what this one read shows nothing.
   if (m_nEngineState.load() == kStatePaused && !m_bReverse.load()) FeedToFirstPictures();
-  m_bClockMoved = false;
+  m_clock.ClearMoved();
 }
 
 void CH264Player::FeedToFirstPictures() {
@@ -180,7 +156,7 @@ void CH264Player::FeedToFirstPictures() {
 void CH264Player::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_nPlayTime.load())) continue;
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_clock.Time())) continue;
     ShowFrame(ch, m_pChannel[ch]->LastPicture());
     // A step goes on from the picture on screen, not the one before the seek.
     m_pChannel[ch]->MarkShown();
@@ -262,7 +238,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
 }
 
 void CH264Player::CheckGap(int ch, int32_t next) {
-  if (!CPlayChannel::IsGap(next, m_nPlayTime.load(), m_fSpeed.load())) return;
+  if (!CPlayChannel::IsGap(next, m_clock.Time(), m_fSpeed.load())) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
     SetClock(next);
     m_bSkipped = true;

@@ -16,12 +16,12 @@ void CH264Player::SetDropMode(int mode) {
   m_nDropMode = mode;
   ++m_nDropModeChanges;
   m_dwLagSmallSince = Now();
-  if (prev == 2) OnCmdSeek(true, m_nPlayTime.load());
+  if (prev == 2) OnCmdSeek(true, m_clock.Time());
 }
 
 void CH264Player::AdaptDropMode(int ch) {
   if (m_bFastSearch || m_bSkipped) return;
-  const int32_t lag = m_pChannel[ch]->Lag(m_nPlayTime.load(), m_bReverse.load());
+  const int32_t lag = m_pChannel[ch]->Lag(m_clock.Time(), m_bReverse.load());
   const int mode = m_nDropMode.load();
   // With key frames only the picture shown trails the clock by up to a
   // key-frame interval, however fast the decoder: no measure there.
@@ -66,7 +66,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
 
 void CH264Player::TurnForward() {
   m_bReverse = false;
-  const int clock = m_nPlayTime.load();
+  const int clock = m_clock.Time();
   TurnAround(clock, true);
   m_nShowFrom = clock;
 }
@@ -133,8 +133,8 @@ void CH264Player::OnCmdPlayBackward() {
   // could be the one after the picture on the screen.
   const int sel = StepChannel();
   const int32_t shown = sel >= 0 ? m_pChannel[sel]->ShownTime() : 0;
-  if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
-  TurnAround(m_nPlayTime.load(), true);
+  if (shown > 0 && shown < m_clock.Time()) SetClock(shown);
+  TurnAround(m_clock.Time(), true);
   m_bReverse = true;
   m_nEngineState = kStatePlaying;
 }
@@ -150,14 +150,14 @@ int CH264Player::StepChannel() const {
 
 void CH264Player::OnCmdStepForward(int jump) {
   if (jump > 0) {
-    if (m_nPlayTime.load() + jump > m_nEndTime.load() && ReachesUnlisted()) {
+    if (m_clock.Time() + jump > m_nEndTime.load() && ReachesUnlisted()) {
       // Past a range still being recorded: its newest picture there is.
       OnCmdSeek(true, m_nEndTime.load());
-    } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
+    } else if (m_clock.Time() + jump > m_nEndTime.load()) {
       m_nPlayState = kStateStopped;
       OnCmdStop(-1);
     } else {
-      OnCmdSeek(true, m_nPlayTime.load() + jump);
+      OnCmdSeek(true, m_clock.Time() + jump);
     }
     return;
   }
@@ -178,7 +178,7 @@ void CH264Player::OnCmdStepForward(int jump) {
   }
   if (found) {
     SetClock(std::min(next, m_nEndTime.load()));
-    m_nShowFrom = m_nPlayTime.load();
+    m_nShowFrom = m_clock.Time();
     m_nStepShows = ch;
   } else if (interval != 0) {
     AdvanceClock(1000000 / interval);
@@ -187,17 +187,17 @@ void CH264Player::OnCmdStepForward(int jump) {
 
 void CH264Player::OnCmdStepBackward(int jump) {
   if (jump > 0) {
-    OnCmdSeek(true, std::max(0, m_nPlayTime.load() - jump));
+    OnCmdSeek(true, std::max(0, m_clock.Time() - jump));
   } else {
     m_nPlayState = kStatePaused;
     OnCmdPause(-1);
     const int interval = FrameInterval();
     const int ch = StepChannel();
-    const int32_t shown = ch >= 0 ? m_pChannel[ch]->ShownTime() : m_nPlayTime.load();
+    const int32_t shown = ch >= 0 ? m_pChannel[ch]->ShownTime() : m_clock.Time();
     if (!m_bReverse.load()) {
       m_bReverse = true;
       // Decoded from the key picture before it up to the picture shown.
-      TurnAround(std::max(0, std::min(m_nPlayTime.load(), shown)), false);
+      TurnAround(std::max(0, std::min(m_clock.Time(), shown)), false);
     }
     int32_t previous = 0;
     if (ch >= 0 && m_pChannel[ch]->PreviousPicture(View(), previous, m_nShowFrom)) {
@@ -207,7 +207,7 @@ void CH264Player::OnCmdStepBackward(int jump) {
       RetreatClock(1000000 / interval);
     }
   }
-  m_bClockMoved = true;
+  m_clock.MarkMoved();
 }
 
 void CH264Player::OnCmdSeek(bool precise, int time) {
@@ -237,7 +237,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
         m_nPlayState = kStatePaused;
         OnCmdPause(-1);
       } else if (value == kModeBrowse) {
-        OnCmdSeek(true, m_nPlayTime.load());
+        OnCmdSeek(true, m_clock.Time());
       }
       break;
     case kOptSpeed: {
