@@ -108,8 +108,8 @@ int CChannelExport::WriteFile(const std::string& name, CShellProgressDialog& pro
 int CChannelExport::Pull() {
   for (int misses = 0; misses < kExportMisses; ++misses) {
     if (m_channel.PullFrame()) return 1;
-    C264DataSource* src = m_channel.source.get();
-    if (!src || m_channel.endOfData.load() || src->EndOfData()) return 0;
+    C264DataSource* src = m_channel.Source();
+    if (!src || m_channel.EndOfData() || src->EndOfData()) return 0;
     clientkit::SleepOnClock(10);
   }
   return -1;
@@ -192,8 +192,8 @@ void CChannelExport::WriteAudio(IVideoEnc& enc, File& s, int32_t u) {
 }
 
 CChannelExport::Step CChannelExport::NextDecoded(File& file, FrameRecord& pic) {
-  clientkit::CCritSecLock lock(m_channel.decoded.lock);
-  std::deque<FrameRecord>& list = m_channel.decoded.frames;
+  clientkit::CCritSecLock lock(m_channel.Decoded().lock);
+  std::deque<FrameRecord>& list = m_channel.Decoded().frames;
   if (list.empty()) return Step::kWait;
   FrameRecord& f = list.front();
   if (!file.opened) {
@@ -275,7 +275,7 @@ bool CChannelExport::ReadAhead() {
   for (int i = 0; i < kReadAhead; ++i) {
     if (Pull() != 1) return false;
     m_channel.WaitDecoder();
-    if (m_channel.lastPullTime >= m_settings.cueOut) return false;
+    if (m_channel.LastPullTime() >= m_settings.cueOut) return false;
   }
   return true;
 }
@@ -325,16 +325,16 @@ int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& 
       // Nothing more comes: a file still to open takes the rate of what
       // there is, or the default.
       if (rateKnown) break;
-      clientkit::CCritSecLock lock(m_channel.decoded.lock);
-      fps = MeasureFrameRate(m_channel.decoded.frames);
+      clientkit::CCritSecLock lock(m_channel.Decoded().lock);
+      fps = MeasureFrameRate(m_channel.Decoded().frames);
       rateKnown = true;
       continue;
     }
     if (!ReadAhead()) ended = true;
     m_channel.WaitDecoder();
-    clientkit::CCritSecLock lock(m_channel.decoded.lock);
-    if (!rateKnown && m_channel.decoded.frames.size() > kRateSample) {
-      fps = MeasureFrameRate(m_channel.decoded.frames);
+    clientkit::CCritSecLock lock(m_channel.Decoded().lock);
+    if (!rateKnown && m_channel.Decoded().frames.size() > kRateSample) {
+      fps = MeasureFrameRate(m_channel.Decoded().frames);
       rateKnown = true;
     }
   }
@@ -345,19 +345,30 @@ int CChannelExport::WriteDecoded(const std::string& name, CShellProgressDialog& 
   return more ? 1 : 0;
 }
 
-void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int length,
+void CChannelExport::QueueOnChannel(CPlayChannel& channel) {
+  // The size of the key frame queued last, for the frames after it.
+  struct KeySize {
+    int width = 0, height = 0;
+  };
+  auto key = std::make_shared<KeySize>();
+  channel.SetPacketSink([&channel, key](const BYTE* frame, int length, const std::vector<int32_t>& times) {
+    QueuePackets(channel, key->width, key->height, frame, length, times);
+  });
+}
+
+void CChannelExport::QueuePackets(CPlayChannel& channel, int& keyWidth, int& keyHeight, const BYTE* frame, int length,
                                   const std::vector<int32_t>& times) {
   if (!frame || length <= 0) return;
+  FrameList& packets = channel.Packets();
   bool audioSent = false;
   int32_t previous = -1;
   {
-    clientkit::CCritSecLock lock(channel.packets.lock);
-    if (!channel.packets.frames.empty()) previous = channel.packets.frames.back().time;
+    clientkit::CCritSecLock lock(packets.lock);
+    if (!packets.frames.empty()) previous = packets.frames.back().time;
   }
-  CPlayChannel& slot = channel;
-  const std::string tag = slot.source ? slot.source->Tag() : std::string();
+  const std::string tag = channel.Source() ? channel.Source()->Tag() : std::string();
   size_t at = 0;
-  const int32_t time = times.empty() ? channel.lastPullTime : times.front();
+  const int32_t time = times.empty() ? channel.LastPullTime() : times.front();
   while (at + 12 <= static_cast<size_t>(length)) {
     WORD type = 0;
     DWORD size = 0;
@@ -366,11 +377,9 @@ void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int 
     if (at + 12 + size > static_cast<size_t>(length)) break;
     const BYTE* payload = frame + at + 12;
     if (!IsVideoPacketType(type)) {
-      if (!audioSent && channel.decoder) {
+      if (!audioSent) {
         // The decoder makes the audio blocks of m_audio from the frame.
-        const std::vector<DWORD> t(times.begin(), times.end());
-        channel.decoder->InputData(frame, length, 1, t);
-        channel.WaitDecoder();
+        channel.DecodeAsRead(frame, length, times);
         audioSent = true;
       }
     } else {
@@ -385,16 +394,16 @@ void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int 
           ok = clientkit::GetMPEG4PictureSize(payload, static_cast<int>(size), &w, &h);
         }
         if (ok && w > 0 && h > 0) {
-          channel.keyWidth = w;
-          channel.keyHeight = h;
+          keyWidth = w;
+          keyHeight = h;
         }
       }
       // One chunk a picture: a later slice joins its picture's first,
       // without the parameter sets the recorder put in front of it.
       const int later = tag == "H264" ? clientkit::lav::LaterSliceAt(payload, static_cast<int>(size)) : -1;
       if (later >= 0) {
-        clientkit::CCritSecLock lock(channel.packets.lock);
-        std::deque<FrameRecord>& list = channel.packets.frames;
+        clientkit::CCritSecLock lock(packets.lock);
+        std::deque<FrameRecord>& list = packets.frames;
         if (!list.empty()) {
           list.back().data.insert(list.back().data.end(), payload + later, payload + size);
           ++list.back().slices;
@@ -405,21 +414,21 @@ void CChannelExport::QueuePackets(CPlayChannel& channel, const BYTE* frame, int 
       FrameRecord r;
       r.data.assign(payload, payload + size);
       r.time = time;
-      r.width = channel.keyWidth;
-      r.height = channel.keyHeight;
+      r.width = keyWidth;
+      r.height = keyHeight;
       const int32_t since = previous >= 0 ? time - previous : 0;
       r.rate = since > 0 ? std::min(30000, 1000000 / since) : 30000;
       r.packetType = type;
-      clientkit::CCritSecLock lock(channel.packets.lock);
-      channel.packets.frames.push_back(std::move(r));
+      clientkit::CCritSecLock lock(packets.lock);
+      packets.frames.push_back(std::move(r));
     }
     at += 12 + size;
   }
 }
 
 CChannelExport::Step CChannelExport::NextPacket(const File& file, Quick& quick, FrameRecord& frame) {
-  clientkit::CCritSecLock lock(m_channel.packets.lock);
-  std::deque<FrameRecord>& list = m_channel.packets.frames;
+  clientkit::CCritSecLock lock(m_channel.Packets().lock);
+  std::deque<FrameRecord>& list = m_channel.Packets().frames;
   // The newest frame may still take the later slices of its picture.
   if (list.size() <= 1 && (!quick.ended || list.empty())) return Step::kWait;
   FrameRecord& front = list.front();
@@ -471,7 +480,7 @@ bool CChannelExport::WriteQuickFrame(IVideoEnc& enc, File& file, const FrameReco
 }
 
 CChannelExport::Step CChannelExport::PullPackets(const File& file, Quick& quick) {
-  m_channel.newStreamHeader = false;
+  m_channel.ClearNewStreamHeader();
   const int pulled = Pull();
   // The end of the recording ends the range; a failed source the export.
   if (pulled == 0) {
@@ -480,29 +489,29 @@ CChannelExport::Step CChannelExport::PullPackets(const File& file, Quick& quick)
     return Step::kWait;
   }
   if (pulled < 0) return Step::kFailed;
-  if (m_channel.newStreamHeader && file.opened) {
-    m_channel.packets.Clear();
-    m_resume = m_channel.lastPullTime;
+  if (m_channel.NewStreamHeader() && file.opened) {
+    m_channel.Packets().Clear();
+    m_resume = m_channel.LastPullTime();
     return Step::kNewSize;
   }
   // The range ends with a picture begun at or after its end: a later
   // slice stamped past it still belongs to the picture before.
   {
-    clientkit::CCritSecLock lock(m_channel.packets.lock);
-    if (!m_channel.packets.frames.empty() && m_channel.packets.frames.back().time >= m_settings.cueOut)
+    clientkit::CCritSecLock lock(m_channel.Packets().lock);
+    if (!m_channel.Packets().frames.empty() && m_channel.Packets().frames.back().time >= m_settings.cueOut)
       quick.ended = true;
   }
   {
     clientkit::CCritSecLock lock(m_audio.lock);
     if (m_audio.frames.size() > kQuickAudioBlocks) m_audio.frames.resize(kQuickAudioBlocks);
   }
-  m_channel.decoded.Clear();
+  m_channel.Decoded().Clear();
   return Step::kWait;
 }
 
 int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& progress, bool first, bool& sizeSplit) {
   sizeSplit = false;
-  const std::string tag = m_channel.source ? m_channel.source->Tag() : std::string();
+  const std::string tag = m_channel.Source() ? m_channel.Source()->Tag() : std::string();
   if (tag == "MXPG" || tag == "4HKH" || tag == "ZYLO" || tag == "VIVO") {
     m_refused();
     return kExportAborted;
@@ -514,7 +523,7 @@ int CChannelExport::WriteQuick(const std::string& name, CShellProgressDialog& pr
   bool fatal = false, more = false;
   File file;
   Quick quick;
-  m_channel.newStreamHeader = false;
+  m_channel.ClearNewStreamHeader();
   for (;;) {
     FrameRecord f;
     Step step = NextPacket(file, quick, f);

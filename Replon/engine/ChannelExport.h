@@ -65,11 +65,11 @@ class CChannelExport {
   // The time of the picture written last.
   int32_t LastTime() const { return m_lastTime; }
 
-  // A frame the quick export's pulls read, into the channel's packets:
-  // one a picture (its later slices joined to its first), with the size of
-  // the key frame before it; its audio goes through the channel's decoder
-  // into the engine's audio list.
-  static void QueuePackets(CPlayChannel& channel, const BYTE* frame, int length, const std::vector<int32_t>& times);
+  // From now on the frames the channel reads go into its packets, until
+  // its packet sink is cleared: one a picture (its later slices joined to
+  // its first), with the size of the key frame before it; their audio
+  // goes through the channel's decoder into the engine's audio list.
+  static void QueueOnChannel(CPlayChannel& channel);
 
  private:
   struct File;
@@ -127,6 +127,10 @@ class CChannelExport {
   void WriteAudio(IVideoEnc& enc, File& file, int32_t pictureTime);
   // 1 a frame pulled, 0 the recording ended, -1 the source failed.
   int Pull();
+  // One frame read into the channel's packets; keyWidth and keyHeight:
+  // of the key frame queued last.
+  static void QueuePackets(CPlayChannel& channel, int& keyWidth, int& keyHeight, const BYTE* frame, int length,
+                           const std::vector<int32_t>& times);
 
   CPlayChannel& m_channel;
   FrameList& m_audio;

@@ -72,20 +72,19 @@ CH264Player::CH264Player() {
   m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     m_pChannel[ch].reset(new CPlayChannel(ch));
-    m_pChannel[ch]->displaySlot = ch;
     // A frame read: a new stream header told (with the camera's lens
     // position, a record the bus frees when the window is gone before it
     // runs), then into the channel; a read that gave none: the end told.
-    m_pChannel[ch]->reader.Wire(
+    m_pChannel[ch]->WireReader(
         [this, ch](const BYTE* data, const FrameDesc& desc, const std::vector<int32_t>& times) {
-          CPlayChannel& channel = Channel(ch);
+          CPlayChannel& channel = *m_pChannel[ch];
           if (desc.wFlag & 1) {
             clientkit::PostMessageRecord(
                 m_hNotifyWnd.load(), kMsgStreamHeader, new int(channel.LensPosition()),
                 [](void* p) { delete static_cast<int*>(p); }, ch);
           }
           const auto make = [this, ch](const std::string& tag) { return MakeDecoder(ch, tag); };
-          return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this, m_bQuickQueue);
+          return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this);
         },
         [this, ch](int rc) {
           if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
@@ -193,7 +192,7 @@ DWORD CH264Player::ThreadProc() {
         if (m_tickHook) m_tickHook();
         OnTick();
       } else if (m_nEngineState.load() != kStatePlaying) {
-        m_dwLastTick = Now();  // all a skipped tick would do: the clock stands
+        m_clock.Stand(Now());  // all a skipped tick would do: the clock stands
       }
       due += period * ((now - due) / period + 1);
       // Playing, the next tick comes when the next picture is due: on the
@@ -202,7 +201,7 @@ DWORD CH264Player::ThreadProc() {
       // here it would come as late as this tick's display turn took.
       const int in = NextPictureInMs();
       if (in >= 0 && in < static_cast<int>(2 * kTickMs))
-        due = WhenSeamReaches(m_dwLastTick.load() + in, [this] { return Now(); });
+        due = WhenSeamReaches(m_clock.LastTick() + in, [this] { return Now(); });
     }
     if (RunCommands() > 0) m_dwLastActivity = Now();
     // Held at the newest minutes, paused and so not ticking: the listing
@@ -322,8 +321,8 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
         const int ch = q->channel;
         CPlayChannel* channel = ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch].get() : nullptr;
         int position = 0;
-        if (channel && channel->source && !channel->source->GetImmerVisionCameraPosition(position)) position = 0;
-        result = q->result = m_filters.EnableFisheye(ch, position, channel ? &channel->lastFrame : nullptr);
+        if (channel && channel->Source() && !channel->Source()->GetImmerVisionCameraPosition(position)) position = 0;
+        result = q->result = m_filters.EnableFisheye(ch, position, channel ? &channel->LastPicture() : nullptr);
       }
       Done(result);
       break;
@@ -331,8 +330,8 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
     case kCmdIsFisheyeCamera: {
       auto* q = reinterpret_cast<FisheyeQuery*>(m.param1);
       int result = 0, pos = -1;
-      if (q && q->channel >= 0 && q->channel < kPlayerChannels && m_pChannel[q->channel]->source &&
-          m_pChannel[q->channel]->source->GetImmerVisionCameraPosition(pos) && pos >= 0 && pos <= 2) {
+      if (q && q->channel >= 0 && q->channel < kPlayerChannels && m_pChannel[q->channel]->Source() &&
+          m_pChannel[q->channel]->Source()->GetImmerVisionCameraPosition(pos) && pos >= 0 && pos <= 2) {
         result = 1;
       }
       if (q) q->result = result;
@@ -452,8 +451,7 @@ BOOL CH264Player::OpenFile(int channel, const std::string& path, BOOL indexFlag)
 
 BOOL CH264Player::OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag) {
   if (channel < 0 || channel >= kPlayerChannels || paths.empty()) return FALSE;
-  m_pChannel[channel]->path = paths.front();
-  m_pChannel[channel]->files = paths;
+  m_pChannel[channel]->SetFiles(paths);
   m_msgQueue.Post(kCmdOpenFile, channel, indexFlag ? 1 : 0, false);
   if (!m_bThreadRunning.load()) return FALSE;
   m_hDoneEvent.Wait(INFINITE);
@@ -473,17 +471,17 @@ BOOL CH264Player::FisheyeCommand(int type, int channel) {
   return q.result;
 }
 
-bool CH264Player::IsChannelOpen(int ch) const { return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->open.load(); }
+bool CH264Player::IsChannelOpen(int ch) const { return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->IsOpen(); }
 
 int CH264Player::ChannelSeeks() const {
   int n = 0;
-  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).seeks.load();
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += m_pChannel[ch]->Seeks();
   return n;
 }
 
 int CH264Player::UnseenPictures() const {
   int n = 0;
-  for (int ch = 0; ch < kPlayerChannels; ++ch) n += Channel(ch).unseen.load();
+  for (int ch = 0; ch < kPlayerChannels; ++ch) n += m_pChannel[ch]->Unseen();
   return n;
 }
 
@@ -494,16 +492,12 @@ int CH264Player::GetOpenChannelCount() const {
 }
 
 bool CH264Player::IsWaiting(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_pChannel[ch]->waiting.load();
+  return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_pChannel[ch]->IsWaiting();
 }
 
-int CH264Player::GetVideoWidth(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->width.load() : 0;
-}
+int CH264Player::GetVideoWidth(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Width() : 0; }
 
-int CH264Player::GetVideoHeight(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->height.load() : 0;
-}
+int CH264Player::GetVideoHeight(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Height() : 0; }
 
 // ---- channels ------------------------------------------------------------------
 
@@ -544,7 +538,7 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     return FALSE;
   }
   if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
-  Channel(ch).Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrame, this);
+  m_pChannel[ch]->Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrame, this);
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();
@@ -568,7 +562,7 @@ void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
 void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
   int result = 0;
   const std::vector<std::string> paths =
-      ch >= 0 && ch < kPlayerChannels ? std::move(m_pChannel[ch]->files) : std::vector<std::string>();
+      ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->TakeFiles() : std::vector<std::string>();
   FILE* f = paths.empty() ? nullptr : fopen(paths.front().c_str(), "rb");
   char tag[4] = {0, 0, 0, 0};
   if (f && fread(tag, 1, 4, f) == 4) {
@@ -630,7 +624,7 @@ void CH264Player::OnCmdCloseChannel(int channel) {
   bool closed = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (channel >= 0 && ch != channel) continue;
-    if (Channel(ch).Close(m_renderer, m_audio)) closed = true;
+    if (m_pChannel[ch]->Close(m_renderer, m_audio)) closed = true;
   }
   if (closed) {
     DisplayChanged();

@@ -42,6 +42,7 @@
 #include "Replon/engine/PictureFilters.h"
 #include "Replon/engine/PictureReader.h"
 #include "Replon/engine/PlayChannel.h"
+#include "Replon/engine/PlayClock.h"
 #include "Replon/engine/PlayerCommands.h"
 #include "Replon/engine/PlayerOutput.h"
 #include "Replon/engine/PlayerRecords.h"
@@ -248,9 +249,8 @@ class CH264Player : public clientkit::CQvThread {
   }
 
   // ---- getters
-  // REQUIRES: ch is 0-15. The channel's own state (PlayChannel.h: which
-  // thread may touch what); the engine's operations say what it plays.
-  CPlayChannel& Channel(int ch) { return *m_pChannel[ch]; }
+  // REQUIRES: ch is 0-15. The channel's own state, to read (PlayChannel.h:
+  // which thread may read what); the engine's operations say what it plays.
   const CPlayChannel& Channel(int ch) const { return *m_pChannel[ch]; }
   bool IsChannelOpen(int ch) const;
   // Channels 0-15, else null.
@@ -268,7 +268,7 @@ class CH264Player : public clientkit::CQvThread {
   bool IsFastSearching() const { return m_bFastSearch.load(); }
   int GetOpenChannelCount() const;
   // During a fast search the time of the picture analysed last.
-  int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_nPlayTime.load(); }
+  int GetPlayTime() const { return m_bFastSearch.load() ? m_nSavedTime.load() : m_clock.Time(); }
   int GetEndTime() const { return m_nEndTime.load(); }
   // Of the last playback request: ms from its begin to the end of the
   // newest file the recorder listed (0 when it listed none). The recorder
@@ -400,13 +400,13 @@ class CH264Player : public clientkit::CQvThread {
   // Forward: up to (int)speed + 1 pictures into each shown channel's
   // decoder while it holds fewer than the buffer limit.
   void FeedDecoders();
-  // Each shown channel's picture due by the clock, then the present, and
-  // the end of play once every shown channel has ended.
+  // Each shown channel's picture due by the clock (CPlayChannel::ShowDue),
+  // then the present, and the end of play once every shown channel has
+  // ended.
   void ShowDuePictures(int32_t clock, bool reverse, bool redraw);
-  void ShowFrame(int ch, FrameRecord& frame);
-  // A picture held as the decoder's frame: queued as it is, or as the
-  // filters' copy when one of them changes it.
-  void ShowDecoderFrame(int ch, const FrameRecord& frame);
+  // The picture through the filters and the show hook to the output, as
+  // its bytes or, when no step changes it, as the decoder's frame itself.
+  void ShowFrame(int ch, const FrameRecord& frame);
   // The channel's next picture lies at next, after the clock: a gap beyond
   // the threshold is skipped (one channel, auto skip) or told.
   void CheckGap(int ch, int32_t next);
@@ -531,9 +531,7 @@ class CH264Player : public clientkit::CQvThread {
   std::atomic<bool> m_bFastSearch{false};
 
   // clock
-  std::atomic<int32_t> m_nPlayTime{0};
-  std::atomic<DWORD> m_dwLastTick{0};
-  std::atomic<bool> m_bClockMoved{false};
+  CPlayClock m_clock;
   std::atomic<bool> m_bRedraw{false};
   int32_t m_nShowFrom = 0;
   // Engine thread: the channel whose next tick shows one picture only, the
@@ -609,7 +607,6 @@ class CH264Player : public clientkit::CQvThread {
   int m_nExportAnimation = 0;
   std::atomic<bool> m_bExportRunning{false};
   uint64_t m_nExportSizeLimit = kExportSizeLimit;
-  bool m_bQuickQueue = false;  // engine thread: pulls queue packets for the quick export
 
   // fast search: its detectors, zones and results (its own lock)
   CFastSearch m_search;

@@ -91,14 +91,19 @@ void CPictureFilters::RunSteps(int ch, const Osd& osd, bool filter, bool dewarp,
   if (dewarp) m_pImv[ch]->Process(picture);
 }
 
-const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, BYTE* picture, int w, int h, const OsdValues* values) {
+const BYTE* CPictureFilters::ForDisplay(int ch, bool selected, const BYTE* picture, int w, int h,
+                                        const OsdValues* values) {
   Osd osd;
   bool filter = false, dewarp = false;
-  if (Steps(ch, selected, w, h, osd, filter, dewarp) && picture != m_ppCopy.data()) {
-    m_ppCopy.assign(picture, picture + PictureLength(w, h));
-    picture = m_ppCopy.data();
+  BYTE* own = m_ppCopy.data();
+  if (Steps(ch, selected, w, h, osd, filter, dewarp)) {
+    if (picture != own) m_ppCopy.assign(picture, picture + PictureLength(w, h));
+    own = m_ppCopy.data();
+    RunSteps(ch, osd, filter, dewarp, own, w, h, values);
+    return own;
   }
-  RunSteps(ch, osd, filter, dewarp, picture, w, h, values);
+  // A routine that only reads is given the picture as it lies.
+  RunSteps(ch, osd, filter, dewarp, const_cast<BYTE*>(picture), w, h, values);
   return picture;
 }
 
@@ -142,7 +147,7 @@ bool CPictureFilters::Dewarp(int ch, BYTE* picture, int w, int h) {
 
 // ---- fisheye ----------------------------------------------------------------------
 
-int CPictureFilters::EnableFisheye(int ch, int cameraPosition, FrameRecord* last) {
+int CPictureFilters::EnableFisheye(int ch, int cameraPosition, const FrameRecord* last) {
   if (!FisheyeChannel(ch)) return 0;
   clientkit::CIMVPostProcess& imv = *m_pImv[ch];
   if (imv.IsSetUp()) return 1;

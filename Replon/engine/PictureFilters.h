@@ -78,7 +78,7 @@ class CPictureFilters {
   // asks for them, and the view de-warped. picture is the frame's own or
   // DisplayCopy() already (a trimmed one). A de-warper set up for another
   // size is turned off, to be enabled again for this one.
-  const BYTE* ForDisplay(int ch, bool selected, BYTE* picture, int width, int height, const OsdValues* osd);
+  const BYTE* ForDisplay(int ch, bool selected, const BYTE* picture, int width, int height, const OsdValues* osd);
   // The same for the decoder's frame, which is never written: null when
   // no step changes it (the frame is drawn as it is), else the display's
   // copy made of its top width x height, the steps run on that.
@@ -101,7 +101,7 @@ class CPictureFilters {
   // The channel's kept settings with the camera's mounting position into
   // its de-warper, set up on the channel's last picture (null: none yet).
   // 1 when set up (already or now).
-  int EnableFisheye(int ch, int cameraPosition, FrameRecord* last);
+  int EnableFisheye(int ch, int cameraPosition, const FrameRecord* last);
   BOOL IsFisheyeEnabled(int ch);
   // Keeps the de-warper's view in the channel's settings, then turns it off.
   void StoreFisheyeView(int ch);

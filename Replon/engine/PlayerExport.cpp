@@ -75,18 +75,14 @@ int CH264Player::OnCmdSnapshot(int ch) {
     name = m_strSnapshotName;
   }
   if (ch < 0 || ch >= kPlayerChannels || !IsChannelOpen(ch)) return 0;
-  FrameRecord frame;
-  {
-    clientkit::CCritSecLock lock(m_pChannel[ch]->decoded.lock);
-    frame = m_pChannel[ch]->lastFrame;
-  }
+  FrameRecord frame = m_pChannel[ch]->CopyLastPicture();
   // The OSD is drawn on bytes of the snapshot's own.
   frame.OwnBytes();
   const int w = frame.width, h = frame.height;
   if (frame.Empty() || w <= 0 || h <= 0 || frame.data.size() < static_cast<size_t>(w) * h * 3 / 2) return 0;
   CPlayChannel& slot = *m_pChannel[ch];
   const clientkit::CDateTime time = GetPlayDateTime();
-  const OsdValues osd = ReadOsdValues(*slot.source, slot.camera, time);
+  const OsdValues osd = ReadOsdValues(*slot.Source(), slot.Camera(), time);
   const std::string& camera = osd.name;
   StampCallback stamp = nullptr;
   void* stampContext = nullptr;
@@ -103,7 +99,7 @@ int CH264Player::OnCmdSnapshot(int ch) {
     const size_t row = static_cast<size_t>(w) * 3;
     std::vector<BYTE> flipped(pixels.size());
     for (int y = 0; y < h; ++y) memcpy(&flipped[(h - 1 - y) * row], &pixels[y * row], row);
-    stamp(slot.camera, flipped.data(), w, h, camera.c_str(), time, 1, 1, stampContext);
+    stamp(slot.Camera(), flipped.data(), w, h, camera.c_str(), time, 1, 1, stampContext);
     for (int y = 0; y < h; ++y) memcpy(&pixels[y * row], &flipped[(h - 1 - y) * row], row);
   }
   if (name.empty()) {
@@ -131,8 +127,7 @@ int CH264Player::OnCmdSnapshot(int ch) {
 bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& width, int& height) {
   if (channel == -1) channel = m_nSelChannel.load();
   if (channel < 0 || channel >= kPlayerChannels || !IsChannelOpen(channel)) return false;
-  clientkit::CCritSecLock lock(m_pChannel[channel]->decoded.lock);
-  const FrameRecord& f = m_pChannel[channel]->lastFrame;
+  const FrameRecord f = m_pChannel[channel]->CopyLastPicture();
   if (f.Empty() || f.width <= 0 || f.height <= 0) return false;
   std::vector<BYTE> copy(static_cast<size_t>(f.width) * f.height * 3 / 2);
   if (!f.CopyPlanes(copy.data())) return false;
@@ -187,7 +182,7 @@ void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2)
   clientkit::CDateTime from, to;
   from = begin + CDateTimeSpan(0, 0, 0, 0, m_nCueIn.load());
   to = begin + CDateTimeSpan(0, 0, 0, 0, m_nCueOut.load());
-  const int camera = m_pChannel[ch]->camera + 1;
+  const int camera = m_pChannel[ch]->Camera() + 1;
   char line[8192];
   snprintf(line, sizeof line, "%d,%s(%s),%s,%s,%u,%d[%s],%d,%d,%d", kind == 1 ? 1 : 0, user.c_str(), ip.c_str(),
            LogTime(from).c_str(), LogTime(to).c_str(), static_cast<unsigned>(camera), static_cast<int>(path.size()),
@@ -235,8 +230,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
 
   m_pChannel[ch]->FlushDecoder();
   FlushChannel(ch);
-  m_pChannel[ch]->packets.Clear();
-  m_bQuickQueue = m_nExportMode == 1;
+  if (m_nExportMode == 1) CChannelExport::QueueOnChannel(*m_pChannel[ch]);
   SeekChannel(ch, m_nCueIn.load(), true, true);
 
   struct Entry {
@@ -253,7 +247,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   CPlayChannel& channel = *m_pChannel[ch];
   std::string camera;
   DWORD osdFlag = 0;
-  channel.source->GetOSDInfo(camera, osdFlag);
+  channel.Source()->GetOSDInfo(camera, osdFlag);
   ExportLog(2, ch, audio, stamp1, stamp2);
 
   CChannelExport::Settings settings;
@@ -272,7 +266,7 @@ void CH264Player::OnCmdExport(int ch, int flags) {
     StampCallback stamp = m_pfnStamp;
     void* context = m_pStampContext;
     if (stamp && (stamp1 || stamp2)) {
-      const int cameraNo = channel.camera;
+      const int cameraNo = channel.Camera();
       settings.stamp = [=](BYTE* pixels, int width, int height, const clientkit::CDateTime& time) {
         stamp(cameraNo, pixels, width, height, camera.c_str(), time, stamp1, stamp2, context);
       };
@@ -297,10 +291,9 @@ void CH264Player::OnCmdExport(int ch, int flags) {
     if (!sizeSplit) files.push_back({current, at(job.LastTime()), at(m_nCueOut.load())});
     r = job.WriteFile(current, progress, false, sizeSplit);
   }
-  m_bQuickQueue = false;
-  m_pChannel[ch]->packets.Clear();
+  m_pChannel[ch]->SetPacketSink(nullptr);
   FlushChannel(ch);
-  SeekChannel(ch, m_nPlayTime.load(), true, true);
+  SeekChannel(ch, m_clock.Time(), true, true);
   progress.SetProgress(100);
   // A failed file is not stamped: it is deleted below.
   for (const Entry& e : files) {

@@ -84,7 +84,7 @@ const ChannelSlot* CH264Player::GetChannelSlot(int ch) const {
 }
 
 int CH264Player::GetDisplaySlot(int ch) const {
-  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->displaySlot.load() : -1;
+  return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->DisplaySlot() : -1;
 }
 
 void CH264Player::GetCuePoints(int& in, int& out) const {
@@ -94,9 +94,9 @@ void CH264Player::GetCuePoints(int& in, int& out) const {
 
 void CH264Player::SetCuePoint(bool isIn) {
   if (isIn) {
-    m_nCueIn = m_nPlayTime.load();
+    m_nCueIn = m_clock.Time();
   } else {
-    m_nCueOut = m_nPlayTime.load();
+    m_nCueOut = m_clock.Time();
   }
 }
 
@@ -176,7 +176,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
     }
     const int32_t listed = ListedMs(*src, req.begin, req.end, rangeMs);
     if (AttachChannel(ch, std::move(src), rangeMs)) {
-      m_pChannel[ch]->camera = camera;
+      m_pChannel[ch]->SetCamera(camera);
       listedEnd = std::max(listedEnd, listed);
     }
   }
@@ -206,8 +206,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
     ++opened;
-    m_pChannel[ch]->seekTime = 0;
-    m_pChannel[ch]->shownTime = 0;
+    m_pChannel[ch]->ForgetTimes();
     SeekChannel(ch, 0, true, true);
   }
   if (req.wait) Done(opened);
@@ -219,7 +218,7 @@ bool CH264Player::IsAtDataEnd() const {
   bool any = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    if (!m_pChannel[ch]->endOfData.load()) return false;
+    if (!m_pChannel[ch]->EndOfData()) return false;
     any = true;
   }
   return any && !m_bReverse.load();
@@ -253,20 +252,18 @@ void CH264Player::OnPlayedOut() {
   m_bHolding = true;
   m_dwHoldAsked = Now();
   const int ch = StepChannel();
-  const int32_t last = ch >= 0 ? Channel(ch).HoldLast() : -1;
+  const int32_t last = ch >= 0 ? m_pChannel[ch]->HoldLast() : -1;
   // Held, every channel stays at the end of its data, as when played up to
   // it. A drop or a step past the data has sought the channels again, to
   // their last key picture: fed on the next tick, that picture would be
   // drawn over the last one.
   for (int c = 0; c < kPlayerChannels; ++c) {
     if (!IsChannelOpen(c)) continue;
-    m_pChannel[c]->reader.DropHeld();
-    m_pChannel[c]->endOfData = true;
+    m_pChannel[c]->HoldAtEnd();
   }
   if (last >= 0) {
     SetClock(last);
     m_nShowFrom = last;
-    m_pChannel[ch]->shownTime = last;
   }
   m_bRedraw = true;
 }
@@ -292,14 +289,14 @@ bool CH264Player::RelistRange() {
     port = m_nPlaybackPort;
   }
   const int32_t rangeMs = m_nEndTime.load();
-  const int32_t from = m_nPlayTime.load();
+  const int32_t from = m_clock.Time();
   int32_t listedEnd = m_nListedEnd.load();
   bool more = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    auto* old = dynamic_cast<CRmtFileDataSource*>(m_pChannel[ch]->source.get());
+    auto* old = dynamic_cast<CRmtFileDataSource*>(m_pChannel[ch]->Source());
     if (old == nullptr) continue;
-    const int camera = m_pChannel[ch]->camera;
+    const int camera = m_pChannel[ch]->Camera();
     std::unique_ptr<CRmtFileDataSource> src(new CRmtFileDataSource);
     src->SetSessionNo(m_dwSessionNo.load());
     src->SetServerMode(m_nServerMode.load());
@@ -311,11 +308,8 @@ bool CH264Player::RelistRange() {
     if (old->DropMode() != DS_Normal) src->SetDropFrameMode(old->DropMode());
     if (!old->DropsAudio()) src->SetDropAudio(false);
     src->Play();
-    m_pChannel[ch]->FlushDecoder();
-    FlushChannel(ch);
     // The old frame stream closes with its source.
-    m_pChannel[ch]->source = std::move(src);
-    m_pChannel[ch]->endOfData = false;
+    m_pChannel[ch]->ReplaceSource(std::move(src), m_audio);
     SeekChannel(ch, from, true, true);
     listedEnd = std::max(listedEnd, listed);
     more = true;

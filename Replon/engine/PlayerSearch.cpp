@@ -45,8 +45,8 @@ void CH264Player::OnCmdFastSearch(bool on) {
     m_bReverse = false;
     m_search.Restart();
     m_fSpeed = 8.0f;
-    m_nSavedTime = m_nPlayTime.load();
-    m_nPlayTime = 2147483647;
+    m_nSavedTime = m_clock.Time();
+    m_clock.Place(2147483647);
     m_bFastSearch = true;
     m_nEngineState = kStatePlaying;
     return;
@@ -55,7 +55,7 @@ void CH264Player::OnCmdFastSearch(bool on) {
   // put the clock at 0.
   if (!m_bFastSearch.load()) return;
   m_fSpeed = 1.0f;
-  m_nPlayTime = m_nSavedTime.load();
+  m_clock.Place(m_nSavedTime.load());
   m_bFastSearch = false;
   m_nSavedTime = 0;
   if (m_nEngineState.load() == kStatePlaying) {

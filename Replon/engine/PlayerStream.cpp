@@ -23,10 +23,12 @@ bool SpeaksVersion2(const std::string& type, const int version[4]) {
 void CH264Player::SetStreamSource(int channel, const std::string& url, const std::string& serverType,
                                   const int version[4], DWORD sessionNo) {
   if (channel < 0 || channel >= kPlayerChannels) return;
-  m_pChannel[channel]->path = url;
-  m_pChannel[channel]->serverType = serverType;
-  for (int i = 0; i < 4; ++i) m_pChannel[channel]->serverVersion[i] = version ? version[i] : 0;
-  m_pChannel[channel]->streamSession = sessionNo;
+  CPlayChannel::StreamSource s;
+  s.url = url;
+  s.serverType = serverType;
+  for (int i = 0; i < 4; ++i) s.serverVersion[i] = version ? version[i] : 0;
+  s.session = sessionNo;
+  m_pChannel[channel]->SetStreamSource(std::move(s));
 }
 
 BOOL CH264Player::OpenRemoteChannel(int channel, int port) {
@@ -43,13 +45,13 @@ void CH264Player::OnCmdOpenRemoteChannel(int ch, int port) {
     return;
   }
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
-  const CPlayChannel& c = *m_pChannel[ch];
+  const CPlayChannel::StreamSource& c = m_pChannel[ch]->GetStreamSource();
   std::unique_ptr<CRTSPClient> client(SpeaksVersion2(c.serverType, c.serverVersion) ? new CRTSPClient2
                                                                                     : new CRTSPClient);
   client->SetPort(port);
-  client->SetSessionNo(c.streamSession);
+  client->SetSessionNo(c.session);
   client->SetTimings(m_streamTimings);
-  const int rc = client->Open(m_pChannel[ch]->path, 1);
+  const int rc = client->Open(c.url, 1);
   if (rc != 0) {
     m_nErrorCode = rc;
     Done(0);
@@ -70,7 +72,7 @@ void CH264Player::OnCmdOpenRemoteChannel(int ch, int port) {
     Done(0);
     return;
   }
-  m_pChannel[ch]->stream = true;
+  m_pChannel[ch]->MarkStream();
   m_nErrorCode = 0;
   Done(1);
 }

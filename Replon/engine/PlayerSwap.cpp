@@ -11,15 +11,16 @@ void CH264Player::OnCmdSwapChannels(int a, int b) {
   if (a < 0 || a >= kPlayerChannels || b < 0 || b >= kPlayerChannels || a == b) return;
   CPlayChannel& sa = *m_pChannel[a];
   CPlayChannel& sb = *m_pChannel[b];
-  const int slotA = sa.displaySlot.load();
-  sa.displaySlot = sb.displaySlot.load();
-  sb.displaySlot = slotA;
-  m_renderer.SetSelectedChannel(sa.displaySlot);
-  if (sa.width == sb.width && sa.height == sb.height) return;
+  const int slotA = sa.DisplaySlot();
+  sa.SetDisplaySlot(sb.DisplaySlot());
+  sb.SetDisplaySlot(slotA);
+  m_renderer.SetSelectedChannel(sa.DisplaySlot());
+  if (sa.Width() == sb.Width() && sa.Height() == sb.Height()) return;
   // Each place's surface now takes the other channel's pictures.
   for (CPlayChannel* s : {&sa, &sb}) {
-    if (s->open && s->width > 0 && s->height > 0) m_renderer.CreateChannelSurface(s->displaySlot, s->width, s->height);
-    else m_renderer.DestroyChannelSurface(s->displaySlot);
+    if (s->IsOpen() && s->Width() > 0 && s->Height() > 0)
+      m_renderer.CreateChannelSurface(s->DisplaySlot(), s->Width(), s->Height());
+    else m_renderer.DestroyChannelSurface(s->DisplaySlot());
   }
 }
 

@@ -12,10 +12,6 @@ namespace {
 // The paused preview draws on every second tick of any engine.
 std::atomic<unsigned> g_previewCalls{0};
 
-// Rounds of reading a tick gives pictures already due: up to 40 of them at
-// the buffer limit, 1200 a second at 30 ticks.
-constexpr int kDueRounds = 4;
-
 }  // namespace
 
 // A tick count of 0 means "restart the clock" to UpdateClock, so the one
@@ -25,80 +21,56 @@ DWORD CH264Player::Now() const {
   return now ? now : 1;
 }
 
-void CH264Player::SetClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = ms;
-  m_bClockMoved = true;
-}
+void CH264Player::SetClock(int ms) { m_clock.Set(ms, Now()); }
 
 void CH264Player::ResetClock() {
   m_nShowFrom = 0;
-  m_dwLastTick = 0;
-  m_nPlayTime = 0;
-  m_bClockMoved = true;
+  m_clock.Reset();
 }
 
-void CH264Player::AdvanceClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = std::min(m_nPlayTime.load() + ms, m_nEndTime.load());
-  m_bClockMoved = true;
-}
+void CH264Player::AdvanceClock(int ms) { m_clock.Advance(ms, m_nEndTime.load(), Now()); }
 
-void CH264Player::RetreatClock(int ms) {
-  m_dwLastTick = Now();
-  m_nPlayTime = std::max(m_nPlayTime.load() - ms, 0);
-  m_bClockMoved = true;
-}
+void CH264Player::RetreatClock(int ms) { m_clock.Retreat(ms, Now()); }
 
 int CH264Player::FrameInterval() const {
   const int sel = m_nSelChannel.load();
-  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->frameRate : 0;
+  if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->FrameRate() : 0;
   int best = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (IsChannelOpen(ch)) best = std::max(best, m_pChannel[ch]->frameRate);
+    if (IsChannelOpen(ch)) best = std::max(best, m_pChannel[ch]->FrameRate());
   }
   return best;
 }
 
 void CH264Player::UpdateClock() {
   if (m_bFastSearch) {
-    m_bClockMoved = true;
+    m_clock.MarkMoved();
     return;
   }
   const DWORD now = Now();
   if (m_nEngineState.load() != kStatePlaying) {
-    m_dwLastTick = now;
+    m_clock.Stand(now);
     return;
   }
-  if (m_dwLastTick.load() == 0) {
-    m_dwLastTick = now;
-    m_nPlayTime = 0;
-    m_bClockMoved = true;
-    return;
-  }
-  if (m_bBurstHold && !m_bReverse.load()) {
+  if (m_clock.LastTick() != 0 && m_bBurstHold && !m_bReverse.load()) {
     // Pictures due are still being read: the clock waits for them, so
     // that the lag they leave does not thin the play to key frames.
-    m_dwLastTick = now;
-    m_bClockMoved = true;
+    m_clock.Stand(now);
+    m_clock.MarkMoved();
     return;
   }
-  const DWORD elapsed = now - m_dwLastTick.load();  // wraps like the tick count
-  const int delta = static_cast<int>(static_cast<double>(elapsed) * m_fSpeed.load());
-  m_nPlayTime = m_nPlayTime.load() + (m_bReverse.load() ? -delta : delta);
-  m_dwLastTick = now;
-  m_bClockMoved = true;
+  m_clock.Run(now, m_fSpeed.load(), m_bReverse.load());
 }
 
 int CH264Player::NextPictureInMs() {
   if (m_nEngineState.load() != kStatePlaying || m_bReverse.load() || m_bFastSearch.load()) return -1;
   const float speed = m_fSpeed.load();
   if (speed <= 0) return -1;
-  const int32_t clock = m_nPlayTime.load();
+  const int32_t clock = m_clock.Time();
   int32_t next = -1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!Channel(ch).IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
-    const int32_t t = Channel(ch).NextDecodedAfter(clock);
+    if (!m_pChannel[ch]->IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
+    const int32_t t = m_pChannel[ch]->NextDecodedAfter(clock);
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   if (next < 0) return -1;
@@ -108,7 +80,7 @@ int CH264Player::NextPictureInMs() {
 
 CPlayChannel::TickView CH264Player::View() const {
   CPlayChannel::TickView view;
-  view.clock = m_nPlayTime.load();
+  view.clock = m_clock.Time();
   view.end = m_nEndTime.load();
   view.showFrom = m_nShowFrom;
   view.dropMode = m_nDropMode.load();
@@ -154,9 +126,9 @@ void CH264Player::TickSteps() {
   // at the end that this tick runs into) is the next tick's.
   const bool redraw = m_bRedraw.exchange(false);
   if (state == kStatePaused && !m_bReverse.load() && (g_previewCalls++ & 1) == 0) ShowPausedPreview();
-  if (m_bClockMoved.load() || redraw) {
+  if (m_clock.Moved() || redraw) {
     // What the rest of the tick goes by.
-    const int32_t clock = m_nPlayTime.load();
+    const int32_t clock = m_clock.Time();
     const bool reverse = m_bReverse.load();
     PlayDueAudio(clock);
     if (!reverse) FeedDecoders();
@@ -164,19 +136,19 @@ void CH264Player::TickSteps() {
   }
   // Far behind in key-frames-only mode: start again from the clock.
   if (!m_bFastSearch && !m_bSkipped && m_nEngineState.load() == kStatePlaying && m_nDropMode.load() == 2 &&
-      m_nPlayTime.load() - m_pChannel[0]->shownTime.load() > 1000) {
-    OnCmdSeek(false, m_nPlayTime.load());
+      m_clock.Time() - m_pChannel[0]->ShownTime() > 1000) {
+    OnCmdSeek(false, m_clock.Time());
   } else {
     LowerDropModeWhenCalm();
   }
   // For the preview of a later tick, once what this one read shows nothing.
   if (m_nEngineState.load() == kStatePaused && !m_bReverse.load()) FeedToFirstPictures();
-  m_bClockMoved = false;
+  m_clock.ClearMoved();
 }
 
 void CH264Player::FeedToFirstPictures() {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& channel = Channel(ch);
+    CPlayChannel& channel = *m_pChannel[ch];
     if (channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) channel.FeedToFirstPicture();
   }
 }
@@ -184,8 +156,8 @@ void CH264Player::FeedToFirstPictures() {
 void CH264Player::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_nPlayTime.load())) continue;
-    ShowFrame(ch, m_pChannel[ch]->lastFrame);
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_clock.Time())) continue;
+    ShowFrame(ch, m_pChannel[ch]->LastPicture());
     // A step goes on from the picture on screen, not the one before the seek.
     m_pChannel[ch]->MarkShown();
     drawn = true;
@@ -208,75 +180,50 @@ void CH264Player::PlayDueAudio(int32_t clock) {
 void CH264Player::FeedDecoders() {
   const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& channel = Channel(ch);
+    CPlayChannel& channel = *m_pChannel[ch];
     if (!channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     // Pictures still in the decoder's queue count as held: it may run
     // ahead of the tick (ShowDuePictures), but never beyond the limit.
-    if (channel.Buffered() >= CPlayChannel::kMaxDecoded || channel.endOfData.load()) continue;
+    if (channel.Buffered() >= CPlayChannel::kMaxDecoded || channel.EndOfData()) continue;
     for (int i = 0; i < pulls; ++i) channel.PullPicture();
   }
 }
 
 void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   bool drawn = false, allEnded = true, anyShown = false, burst = false;
+  CPlayChannel::DueSteps steps;
+  steps.reverse = reverse;
+  steps.redraw = redraw;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    CPlayChannel& slot = Channel(ch);
+    CPlayChannel& slot = *m_pChannel[ch];
     if (!slot.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) continue;
     anyShown = true;
-    // Playing forward, the decoder keeps working while this thread draws
-    // instead of each waiting on the other every tick: what is decoded by
-    // now is shown, the rest on a later tick. At the end of the data its
-    // last pictures, and at the range end those due by it, are waited
-    // for, so the channel ends after them.
-    const bool playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
-    const bool ending =
-        slot.endOfData.load() || static_cast<uint32_t>(clock) > static_cast<uint32_t>(m_nEndTime.load());
-    if (!playing || ending) slot.WaitDecoder();
-    // Only a gap reported on an earlier tick is over when a picture
-    // comes: the picture in front of a gap found now does not end it.
-    const bool wasWaiting = slot.waiting.load();
+    steps.playing = m_nEngineState.load() == kStatePlaying && !reverse && !m_bFastSearch;
     CPlayChannel::TickView view = View();
     view.clock = clock;
     view.stepOnly = ch == m_nStepShows;
-    bool fresh = false;
-    if (reverse) {
-      fresh = slot.TakeDueBackward(view, m_nShowFrom);
-    } else {
-      std::function<bool(const FrameRecord&)> stopsSearch;
-      if (m_bFastSearch && ch == m_nSelChannel.load()) {
-        // Taken before the channel's lock, which the analysis runs under.
-        const clientkit::CDateTime begin = GetBeginDateTime();
-        stopsSearch = [this, begin](const FrameRecord& f) {
-          const bool stop = m_search.AnalysePicture(f, begin);
-          if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
-          // The play time reported follows the search.
-          m_nSavedTime = f.time;
-          return stop;
-        };
-      }
-      CPlayChannel::TakenDue taken = slot.TakeDueForward(view, stopsSearch);
-      // What is still due by the clock is read and taken on this tick, the
-      // newest shown (a stall's backlog is stamped all at once).
-      for (int round = 0; playing && !ending && !taken.gap && round < kDueRounds && slot.PullDue(clock); ++round) {
-        const CPlayChannel::TakenDue more = slot.TakeDueForward(view, stopsSearch);
-        if (more.fresh && taken.fresh) ++slot.unseen;
-        taken.fresh = taken.fresh || more.fresh;
-        taken.gap = more.gap;
-        taken.gapAt = more.gapAt;
-      }
-      if (playing && !ending && slot.InBurst(clock)) burst = true;
-      if (taken.gap) CheckGap(ch, taken.gapAt);
-      fresh = taken.fresh;
+    steps.stopsSearch = nullptr;
+    if (!reverse && m_bFastSearch && ch == m_nSelChannel.load()) {
+      // Taken before the channel's lock, which the analysis runs under.
+      const clientkit::CDateTime begin = GetBeginDateTime();
+      steps.stopsSearch = [this, begin](const FrameRecord& f) {
+        const bool stop = m_search.AnalysePicture(f, begin);
+        if (stop) m_msgQueue.Post(kCmdFastSearch, 0, 0, false);
+        // The play time reported follows the search.
+        m_nSavedTime = f.time;
+        return stop;
+      };
     }
-    if (!slot.endOfData.load() || slot.decoded.Size() > 0) allEnded = false;
-    if ((fresh || redraw) && !slot.lastFrame.Empty()) {
-      ShowFrame(ch, slot.lastFrame);
-      slot.MarkShown();
-      if (!redraw && slot.EndGap(wasWaiting)) PostToVideo(kMsgRecordingGap, ch, 0);
-      AdaptDropMode(ch);
-      m_bSkipped = false;
-      drawn = true;
-    }
+    steps.gap = [this, ch](int32_t next) { CheckGap(ch, next); };
+    steps.draw = [this, ch](const FrameRecord& frame) { ShowFrame(ch, frame); };
+    const CPlayChannel::Shown shown = slot.ShowDue(view, steps, m_nShowFrom);
+    burst = burst || shown.burst;
+    if (!shown.ended) allEnded = false;
+    if (!shown.drawn) continue;
+    if (shown.gapOver) PostToVideo(kMsgRecordingGap, ch, 0);
+    AdaptDropMode(ch);
+    m_bSkipped = false;
+    drawn = true;
   }
   m_nStepShows = -1;
   m_bBurstHold = burst;
@@ -291,73 +238,45 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
 }
 
 void CH264Player::CheckGap(int ch, int32_t next) {
-  if (!CPlayChannel::IsGap(next, m_nPlayTime.load(), m_fSpeed.load())) return;
+  if (!CPlayChannel::IsGap(next, m_clock.Time(), m_fSpeed.load())) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
     SetClock(next);
     m_bSkipped = true;
   } else {
-    Channel(ch).waiting = true;
+    m_pChannel[ch]->MarkWaiting();
     PostToVideo(kMsgRecordingGap, ch, 1);
   }
 }
 
-void CH264Player::ShowFrame(int ch, FrameRecord& frame) {
+void CH264Player::ShowFrame(int ch, const FrameRecord& frame) {
   CPlayChannel& slot = *m_pChannel[ch];
-  int w = frame.width, h = frame.height;
-  if (w <= 0 || h <= 0) return;
-  if (frame.picture) {
-    ShowDecoderFrame(ch, frame);
-    return;
-  }
-  const size_t need = static_cast<size_t>(w) * h * 3 / 2;
-  if (frame.data.size() < need) return;
-  std::vector<BYTE>& copy = m_filters.DisplayCopy();
-  const bool trimmed = slot.TrimPicture(frame, copy, h) != frame.data.data();
-  slot.FitSurface(m_renderer, w, h);
+  CPlayChannel::Drawable d;
+  if (!slot.PrepareDraw(frame, m_filters.DisplayCopy(), m_renderer, d)) return;
+  const int w = d.width, h = d.height;
   OsdValues osd;
-  const bool withOsd = slot.source && m_filters.HasOsd();
-  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
-  const BYTE* pic = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), trimmed ? copy.data() : frame.data.data(), w,
-                                         h, withOsd ? &osd : nullptr);
-  ++m_nShownPictures;
-  {
-    clientkit::CCritSecLock hook(m_showHookLock);
-    if (m_showHook) m_showHook(ch, pic, w, h, frame.time);
-  }
-  m_output->QueueFrame(slot.displaySlot, pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
-}
-
-void CH264Player::ShowDecoderFrame(int ch, const FrameRecord& frame) {
-  CPlayChannel& slot = *m_pChannel[ch];
-  const int w = frame.width;
-  // Cut rows are left out of the frame's planes, not copied out of them.
-  clientkit::CDecodedPicture picture = frame.picture;
-  const int h = std::min(frame.height, slot.DrawnHeight(w, frame.height));
-  if (picture.width < w || picture.height < h) return;
-  picture.width = w;
-  picture.height = h;
-  slot.FitSurface(m_renderer, w, h);
-  OsdValues osd;
-  const bool withOsd = slot.source && m_filters.HasOsd();
-  if (withOsd) osd = ReadOsdValues(*slot.source, slot.camera, GetPlayDateTime());
-  // The frame is the decoder's: a step that changes it works on a copy.
-  const BYTE* changed = m_filters.ForDisplay(ch, ch == m_nSelChannel.load(), picture, w, h, withOsd ? &osd : nullptr);
+  const bool withOsd = slot.Source() && m_filters.HasOsd();
+  if (withOsd) osd = ReadOsdValues(*slot.Source(), slot.Camera(), GetPlayDateTime());
+  const bool selected = ch == m_nSelChannel.load();
+  // The decoder's frame is never written: null when no step changes it,
+  // else the filters' copy.
+  const BYTE* pic = d.bytes ? m_filters.ForDisplay(ch, selected, d.bytes, w, h, withOsd ? &osd : nullptr)
+                            : m_filters.ForDisplay(ch, selected, d.picture, w, h, withOsd ? &osd : nullptr);
   ++m_nShownPictures;
   {
     clientkit::CCritSecLock hook(m_showHookLock);
     if (m_showHook) {
-      const BYTE* pic = changed;
-      if (!pic) {
+      const BYTE* seen = pic;
+      if (!seen) {
         m_hookBytes.resize(static_cast<size_t>(w) * h * 3 / 2);
-        pic = CopyPicturePlanes(picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
+        seen = CopyPicturePlanes(d.picture, w, h, m_hookBytes.data()) ? m_hookBytes.data() : nullptr;
       }
-      if (pic) m_showHook(ch, pic, w, h, frame.time);
+      if (seen) m_showHook(ch, seen, w, h, frame.time);
     }
   }
-  if (changed) {
-    m_output->QueueFrame(slot.displaySlot, changed, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
+  if (pic) {
+    m_output->QueueFrame(slot.DisplaySlot(), pic, static_cast<int>(static_cast<size_t>(w) * h * 3 / 2), FALSE);
   } else {
-    m_output->QueueFrame(slot.displaySlot, picture);
+    m_output->QueueFrame(slot.DisplaySlot(), d.picture);
   }
 }
 
@@ -368,7 +287,8 @@ void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& pictu
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (ch == 16) ch = 0;
   if (ch < 0 || ch >= kPlayerChannels) return;
-  if (!self->Channel(ch).OnPicture(picture, *info, self->m_nMaxSurfaceWidth.load(), self->m_bReverse.load())) return;
+  if (!self->m_pChannel[ch]->OnPicture(picture, *info, self->m_nMaxSurfaceWidth.load(), self->m_bReverse.load()))
+    return;
   self->PictureIn();
 }
 
@@ -382,8 +302,8 @@ void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameI
   const bool reverse = self->m_bReverse.load();
   // Audio is played only of the selected channel, forward at 1x.
   const bool audio = ch == self->m_nSelChannel.load() && !reverse && self->m_fSpeed.load() == 1.0f;
-  if (!self->Channel(ch).OnFrame(data, size, *info, channels, sampleRate, self->m_nMaxSurfaceWidth.load(), reverse,
-                                 audio ? &self->m_audio : nullptr)) {
+  if (!self->m_pChannel[ch]->OnFrame(data, size, *info, channels, sampleRate, self->m_nMaxSurfaceWidth.load(), reverse,
+                                     audio ? &self->m_audio : nullptr)) {
     return;
   }
   self->PictureIn();

@@ -10,18 +10,18 @@ void CH264Player::SetDropMode(int mode) {
   if (mode == prev) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    m_pChannel[ch]->source->SetDropFrameMode(static_cast<DS_DropMode>(mode));
-    if (prev == 2) m_pChannel[ch]->endOfData = false;
+    m_pChannel[ch]->SetDropMode(mode);
+    if (prev == 2) m_pChannel[ch]->ResumeData();
   }
   m_nDropMode = mode;
   ++m_nDropModeChanges;
   m_dwLagSmallSince = Now();
-  if (prev == 2) OnCmdSeek(true, m_nPlayTime.load());
+  if (prev == 2) OnCmdSeek(true, m_clock.Time());
 }
 
 void CH264Player::AdaptDropMode(int ch) {
   if (m_bFastSearch || m_bSkipped) return;
-  const int32_t lag = Channel(ch).Lag(m_nPlayTime.load(), m_bReverse.load());
+  const int32_t lag = m_pChannel[ch]->Lag(m_clock.Time(), m_bReverse.load());
   const int mode = m_nDropMode.load();
   // With key frames only the picture shown trails the clock by up to a
   // key-frame interval, however fast the decoder: no measure there.
@@ -57,7 +57,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    CPlayChannel& c = Channel(ch);
+    CPlayChannel& c = *m_pChannel[ch];
     c.FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, true, switchMode);
@@ -66,7 +66,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
 
 void CH264Player::TurnForward() {
   m_bReverse = false;
-  const int clock = m_nPlayTime.load();
+  const int clock = m_clock.Time();
   TurnAround(clock, true);
   m_nShowFrom = clock;
 }
@@ -80,7 +80,7 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      Channel(ch).Play(&CH264Player::OnFrame, this);
+      m_pChannel[ch]->Play(&CH264Player::OnFrame, this);
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
@@ -96,7 +96,7 @@ void CH264Player::OnCmdPause(int channel) {
   if (m_nEngineState.load() != kStatePlaying) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-    m_pChannel[ch]->source->Pause();
+    m_pChannel[ch]->Source()->Pause();
   }
   if (channel < 0) {
     m_nEngineState = kStatePaused;
@@ -113,12 +113,12 @@ void CH264Player::OnCmdStop(int channel) {
   SetClock(0);
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-    CPlayChannel& c = Channel(ch);
-    c.endOfData = false;
+    CPlayChannel& c = *m_pChannel[ch];
+    c.ResumeData();
     c.FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, 0, true, true);
-    c.source->Stop();
+    c.Source()->Stop();
   }
   // The start's picture, where the clock stands now: not the last one
   // played left on screen.
@@ -132,9 +132,9 @@ void CH264Player::OnCmdPlayBackward() {
   // first picture at or after the clock, and from the clock itself that
   // could be the one after the picture on the screen.
   const int sel = StepChannel();
-  const int32_t shown = sel >= 0 ? m_pChannel[sel]->shownTime.load() : 0;
-  if (shown > 0 && shown < m_nPlayTime.load()) SetClock(shown);
-  TurnAround(m_nPlayTime.load(), true);
+  const int32_t shown = sel >= 0 ? m_pChannel[sel]->ShownTime() : 0;
+  if (shown > 0 && shown < m_clock.Time()) SetClock(shown);
+  TurnAround(m_clock.Time(), true);
   m_bReverse = true;
   m_nEngineState = kStatePlaying;
 }
@@ -150,14 +150,14 @@ int CH264Player::StepChannel() const {
 
 void CH264Player::OnCmdStepForward(int jump) {
   if (jump > 0) {
-    if (m_nPlayTime.load() + jump > m_nEndTime.load() && ReachesUnlisted()) {
+    if (m_clock.Time() + jump > m_nEndTime.load() && ReachesUnlisted()) {
       // Past a range still being recorded: its newest picture there is.
       OnCmdSeek(true, m_nEndTime.load());
-    } else if (m_nPlayTime.load() + jump > m_nEndTime.load()) {
+    } else if (m_clock.Time() + jump > m_nEndTime.load()) {
       m_nPlayState = kStateStopped;
       OnCmdStop(-1);
     } else {
-      OnCmdSeek(true, m_nPlayTime.load() + jump);
+      OnCmdSeek(true, m_clock.Time() + jump);
     }
     return;
   }
@@ -172,13 +172,13 @@ void CH264Player::OnCmdStepForward(int jump) {
   int32_t next = 0;
   bool found = ch >= 0 && m_pChannel[ch]->NextPicture(turning, next);
   // Past the last picture listed: what the recorder closed since.
-  if (!found && ch >= 0 && m_pChannel[ch]->endOfData.load() && ReachesUnlisted()) {
+  if (!found && ch >= 0 && m_pChannel[ch]->EndOfData() && ReachesUnlisted()) {
     found = RelistRange() && m_pChannel[ch]->NextPicture(true, next);
     if (!found) return;  // the last picture stays
   }
   if (found) {
     SetClock(std::min(next, m_nEndTime.load()));
-    m_nShowFrom = m_nPlayTime.load();
+    m_nShowFrom = m_clock.Time();
     m_nStepShows = ch;
   } else if (interval != 0) {
     AdvanceClock(1000000 / interval);
@@ -187,27 +187,27 @@ void CH264Player::OnCmdStepForward(int jump) {
 
 void CH264Player::OnCmdStepBackward(int jump) {
   if (jump > 0) {
-    OnCmdSeek(true, std::max(0, m_nPlayTime.load() - jump));
+    OnCmdSeek(true, std::max(0, m_clock.Time() - jump));
   } else {
     m_nPlayState = kStatePaused;
     OnCmdPause(-1);
     const int interval = FrameInterval();
     const int ch = StepChannel();
-    const int32_t shown = ch >= 0 ? m_pChannel[ch]->shownTime.load() : m_nPlayTime.load();
+    const int32_t shown = ch >= 0 ? m_pChannel[ch]->ShownTime() : m_clock.Time();
     if (!m_bReverse.load()) {
       m_bReverse = true;
       // Decoded from the key picture before it up to the picture shown.
-      TurnAround(std::max(0, std::min(m_nPlayTime.load(), shown)), false);
+      TurnAround(std::max(0, std::min(m_clock.Time(), shown)), false);
     }
     int32_t previous = 0;
-    if (ch >= 0 && Channel(ch).PreviousPicture(View(), previous, m_nShowFrom)) {
+    if (ch >= 0 && m_pChannel[ch]->PreviousPicture(View(), previous, m_nShowFrom)) {
       SetClock(std::max(previous, 0));
       m_nStepShows = ch;
     } else if (interval != 0) {
       RetreatClock(1000000 / interval);
     }
   }
-  m_bClockMoved = true;
+  m_clock.MarkMoved();
 }
 
 void CH264Player::OnCmdSeek(bool precise, int time) {
@@ -216,12 +216,12 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   if (m_bSeekWaiting.exchange(false)) m_hDoneEvent.Set();
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
-    if (!IsChannelOpen(ch) || !Channel(ch).source->CanSeek()) continue;
-    CPlayChannel& c = Channel(ch);
+    if (!IsChannelOpen(ch) || !m_pChannel[ch]->Source()->CanSeek()) continue;
+    CPlayChannel& c = *m_pChannel[ch];
     c.FlushDecoder();
     FlushChannel(ch);
     SeekChannel(ch, time, precise, true);
-    c.endOfData = false;
+    c.ResumeData();
   }
   m_bReverse = false;
   // Into minutes the range's listing did not reach: what closed since, or
@@ -237,7 +237,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
         m_nPlayState = kStatePaused;
         OnCmdPause(-1);
       } else if (value == kModeBrowse) {
-        OnCmdSeek(true, m_nPlayTime.load());
+        OnCmdSeek(true, m_clock.Time());
       }
       break;
     case kOptSpeed: {
@@ -257,7 +257,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
     case kOptSelChannel: {
       const int ch = static_cast<int>(value);
       ResetSound();
-      if (ch >= 0 && ch < kPlayerChannels) m_renderer.SetSelectedChannel(m_pChannel[ch]->displaySlot);
+      if (ch >= 0 && ch < kPlayerChannels) m_renderer.SetSelectedChannel(m_pChannel[ch]->DisplaySlot());
       m_nSelChannel = ch;
       m_audio.Clear();
       if (m_filters.PostProcessApplies(true)) m_bRedraw = true;
@@ -272,7 +272,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
 void CH264Player::OnCmdDropAudio(bool drop, int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-    m_pChannel[ch]->source->SetDropAudio(drop);
+    m_pChannel[ch]->Source()->SetDropAudio(drop);
   }
 }
 

@@ -25,54 +25,54 @@ int CH264Player::ZoomChannel(int channel) const {
 void CH264Player::ZoomIn(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.ZoomIn(m_pChannel[ch]->displaySlot);
+  m_renderer.ZoomIn(m_pChannel[ch]->DisplaySlot());
   AskRedraw();
 }
 
 void CH264Player::ZoomOut(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.ZoomOut(m_pChannel[ch]->displaySlot);
+  m_renderer.ZoomOut(m_pChannel[ch]->DisplaySlot());
   AskRedraw();
 }
 
 void CH264Player::ResetZoom(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.ResetZoom(m_pChannel[ch]->displaySlot);
+  m_renderer.ResetZoom(m_pChannel[ch]->DisplaySlot());
   AskRedraw();
 }
 
 void CH264Player::BeginPan(int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.BeginPan(m_pChannel[ch]->displaySlot);
+  m_renderer.BeginPan(m_pChannel[ch]->DisplaySlot());
   if (m_nEngineState.load() != kStatePlaying) Repaint();
 }
 
 void CH264Player::Pan(int dx, int dy, int channel) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.Pan(m_pChannel[ch]->displaySlot, dx, dy);
+  m_renderer.Pan(m_pChannel[ch]->DisplaySlot(), dx, dy);
   if (m_nEngineState.load() != kStatePlaying) Repaint();
 }
 
 BOOL CH264Player::GetZoomPosition(int channel, float state[3]) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return FALSE;
-  m_renderer.GetZoomState(m_pChannel[ch]->displaySlot, state);
+  m_renderer.GetZoomState(m_pChannel[ch]->DisplaySlot(), state);
   return TRUE;
 }
 
 void CH264Player::SetNoZoom(int channel, BOOL on) {
   const int ch = ZoomChannel(channel);
   if (ch < 0) return;
-  m_renderer.SetNoZoom(m_pChannel[ch]->displaySlot, on);
+  m_renderer.SetNoZoom(m_pChannel[ch]->DisplaySlot(), on);
   AskRedraw();
 }
 
 bool CH264Player::IsChannelZoomed(int channel) {
-  return IsChannelOpen(channel) && m_renderer.IsZoomed(m_pChannel[channel]->displaySlot);
+  return IsChannelOpen(channel) && m_renderer.IsZoomed(m_pChannel[channel]->DisplaySlot());
 }
 
 // ---- fisheye (the picture filters' de-warpers) -----------------------------------

@@ -170,7 +170,7 @@ void CGridOverlay::DrawPane(ck::CSoftDevice* device, CQvGridModel& grid, CH264Pl
   const RECT area = PaneInnerRect(n, n == 1 ? 0 : pane, grid.Width(), grid.Height());
   POINT pen{area.left + 1, area.top + 1};
   const ChannelSlot* slot = engine.GetChannelSlot(ch);
-  const int index = slot ? slot->camera : -1;
+  const int index = slot ? slot->Camera() : -1;
   GridCameraStats stats;
   if (index < 0 || index > 63 || !owner.CameraStats(index, stats)) stats = GridCameraStats();
   const GridOsdSwitches sw = owner.OsdSwitches();

@@ -217,7 +217,7 @@ bool PrintCommand(const ViewerOutputs& out, const CExportOverlay& overlay, const
       if (osd || pos) {
         const ChannelSlot* slot = engine.GetChannelSlot(ch);
         FlipRows(pixels, w, h);
-        overlay.Stamp(slot ? slot->camera : 0, pixels.data(), w, h, when, osd, pos);
+        overlay.Stamp(slot ? slot->Camera() : 0, pixels.data(), w, h, when, osd, pos);
         FlipRows(pixels, w, h);
       }
       const QImage picture(pixels.data(), w, h, w * 3, QImage::Format_BGR888);

@@ -149,7 +149,7 @@ void ShowSnapshotWindow(const ViewerOutputs& out, int channel) {
   int width = 0, height = 0;
   if (!engine.GetFrameBitmap(channel, pixels, width, height)) return;
   const ChannelSlot* slot = engine.GetChannelSlot(channel);
-  const int camera = slot != nullptr ? slot->camera : channel;
+  const int camera = slot != nullptr ? slot->Camera() : channel;
   ChannelStatistics stats;
   const bool known = out.osd != nullptr && camera < kOsdChannels && out.osd->Read(camera, stats);
   const std::string name = known ? stats.description : std::string();

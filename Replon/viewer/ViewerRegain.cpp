@@ -66,7 +66,7 @@ CViewerDlg::LostRange CViewerDlg::PlayedRange() {
   r.recorder = current != nullptr && current->serverKind == 1;
   const int sel = raw->GetSelectedChannel();
   const int ch = sel >= 0 ? sel : 0;
-  const int shown = ch < kPlayerChannels ? raw->Channel(ch).shownTime.load() : 0;
+  const int shown = ch < kPlayerChannels ? raw->Channel(ch).ShownTime() : 0;
   r.time = shown > 0 ? shown : e->PlayTime();
   r.playing = e->PlayState() == 2;
   return r;

@@ -54,7 +54,7 @@ TEST_F(PlayerQueueTest, OfTwoSeeksOnlyTheSecondRuns) {
   m_player->RunCommands();
   EXPECT_EQ(m_player->ChannelSeeks(), seeks + 1);
   EXPECT_EQ(m_player->GetPlayTime(), 2500);
-  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 2400);  // the I-frame reached
+  EXPECT_EQ(m_player->Channel(0).SeekTime(), 2400);  // the I-frame reached
 }
 
 TEST_F(PlayerQueueTest, DestroyingAnEngineNeverStartedNeitherWaitsNorFails) {
@@ -129,12 +129,12 @@ TEST_F(PlayerThreadTest, SeekCallerIsReleasedOnceTheClockIsSet) {
   // Back while the channel's seek is still held on the engine thread.
   EXPECT_EQ(m_player.GetPlayTime(), 5000);
   EXPECT_TRUE(held->entered.Wait(10000));
-  EXPECT_EQ(m_player.Channel(0).seekTime.load(), 5000);  // not yet moved to its I-frame
+  EXPECT_EQ(m_player.Channel(0).SeekTime(), 5000);  // not yet moved to its I-frame
   held->hold = false;
   held->release.Set();
-  for (int i = 0; i < 500 && m_player.Channel(0).seekTime.load() != 4800; ++i)
+  for (int i = 0; i < 500 && m_player.Channel(0).SeekTime() != 4800; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(m_player.Channel(0).seekTime.load(), 4800);
+  EXPECT_EQ(m_player.Channel(0).SeekTime(), 4800);
   m_player.StopThread();
 }
 

@@ -88,7 +88,7 @@ class PlayerRemoteTest : public PlayerTest {
   std::vector<int> Opened() {
     std::vector<int> cams;
     for (int ch = 0; ch < replon::kPlayerChannels; ++ch) {
-      if (m_player->IsChannelOpen(ch)) cams.push_back(m_player->GetChannelSlot(ch)->camera);
+      if (m_player->IsChannelOpen(ch)) cams.push_back(m_player->GetChannelSlot(ch)->Camera());
     }
     return cams;
   }
@@ -124,9 +124,9 @@ TEST_F(PlayerRemoteTest, CamerasWithoutRecordingsOrDecoderStayClosed) {
   m_player->OpenPlayback(r);
   m_player->RunCommands();
   EXPECT_EQ(std::vector<int>{40}, Opened());
-  EXPECT_EQ(40, m_player->GetChannelSlot(2)->camera);  // channel i takes the i-th camera
+  EXPECT_EQ(40, m_player->GetChannelSlot(2)->Camera());  // channel i takes the i-th camera
   int id = 0;
-  m_player->GetChannelSlot(2)->source->GetCameraID(id);
+  m_player->GetChannelSlot(2)->Source()->GetCameraID(id);
   EXPECT_EQ(10040, id);
   const auto msgs = m_log.Take();
   EXPECT_EQ(1, CMessageLog::Count(msgs, replon::kMsgNoRecording, 2, 1));
@@ -195,7 +195,7 @@ TEST_F(PlayerRemoteTest, ARecorderThatGoesAwayEndsTheChannel) {
   EXPECT_GE(CMessageLog::Count(msgs, replon::kMsgEndOfData, 0, 1), 1);
   FrameDesc d;
   std::vector<int32_t> times;
-  replon::C264DataSource* src = m_player->GetChannelSlot(0)->source.get();
+  replon::C264DataSource* src = m_player->GetChannelSlot(0)->Source();
   EXPECT_EQ(replon::kFrameEnd, src->ReadNextFrame(&d, times));
   EXPECT_TRUE(src->EndOfData());
   EXPECT_EQ(1u, m_peer.Count("SETUPFILEINFO"));  // nothing reconnects

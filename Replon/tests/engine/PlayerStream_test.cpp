@@ -51,10 +51,10 @@ TEST_F(PlayerStreamTest, OpensAStreamChannelByItsTag) {
     Open(2, c.tag);
     ASSERT_TRUE(m_player->IsChannelOpen(2));
     const replon::ChannelSlot* slot = m_player->GetChannelSlot(2);
-    EXPECT_TRUE(slot->stream);
-    EXPECT_EQ(c.tag, slot->source->Tag());
-    EXPECT_EQ(c.ipCamera, slot->source->IsIPCamera());
-    EXPECT_FALSE(slot->source->CanSeek());
+    EXPECT_TRUE(slot->IsStream());
+    EXPECT_EQ(c.tag, slot->Source()->Tag());
+    EXPECT_EQ(c.ipCamera, slot->Source()->IsIPCamera());
+    EXPECT_FALSE(slot->Source()->CanSeek());
     EXPECT_EQ(0, m_player->GetErrorCode());
     EXPECT_EQ(90000, m_player->GetEndTime());  // the range grows to the stream's total time
     EXPECT_EQ(16, m_player->GetVideoWidth(2));

@@ -261,7 +261,7 @@ TEST_F(PlayerTickTest, LastPictureIsShownThenTheEngineStopsAndRewinds) {
     EXPECT_EQ(shown.back().luma, 9);
     EXPECT_EQ(m_player->GetPlayState(), 0);
     EXPECT_EQ(m_player->GetPlayTime(), 0);
-    EXPECT_EQ(m_player->Channel(0).seekTime.load(), 0);
+    EXPECT_EQ(m_player->Channel(0).SeekTime(), 0);
   }
 }
 
@@ -437,7 +437,7 @@ TEST_F(PlayerTickTest, DecoderRunsAheadWhileTheTickDrawsWithinTheBufferLimit) {
   const std::vector<Shown> shown = TakeShown();
   ASSERT_GE(shown.size(), 20u);
   for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i].time, shown[i - 1].time) << i;
-  EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).shownTime.load(), 40);
+  EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).ShownTime(), 40);
   // Play again while playing: the running decoder is not started anew.
   const int starts = decoder->starts;
   Play();
@@ -476,7 +476,7 @@ TEST_F(PlayerTickTest, AStalledDecoderIsFedTenPicturesAheadWhateverTheSlices) {
     CHoldWatchdog watchdog(decoder, 10);
     // Long enough to show every picture decoded before the stall.
     Ticks(20);
-    const int32_t shown = m_player->Channel(0).shownTime.load(), fed = decoder->lastFed;
+    const int32_t shown = m_player->Channel(0).ShownTime(), fed = decoder->lastFed;
     EXPECT_FALSE(watchdog.End()) << "a tick waited on the held decoder";
     // The pictures begun in the queue after the one shown (the worker has
     // taken one frame; two pulls a tick may pass the limit by one).
@@ -549,7 +549,7 @@ TEST_F(PlayerTickTest, InDropModeTwoALagOverOneSecondReseeks) {
   const int seeks = m_player->ChannelSeeks();
   for (int i = 0; i < 10; ++i) {
     Tick();
-    EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).shownTime.load(), 1000);
+    EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).ShownTime(), 1000);
   }
   EXPECT_EQ(m_player->ChannelSeeks(), seeks);
 }
@@ -570,7 +570,7 @@ TEST_F(PlayerTickTest, TheLagReseekShowsTheKeyPictureItReached) {
   int32_t lag = 0;
   for (int i = 0; i < 60; ++i) {
     Tick();
-    lag = std::max(lag, m_player->GetPlayTime() - m_player->Channel(0).shownTime.load());
+    lag = std::max(lag, m_player->GetPlayTime() - m_player->Channel(0).ShownTime());
   }
   EXPECT_LE(m_player->ChannelSeeks() - seeks, 1) << "sought again and again";
   // Within a key interval, and a tick for the picture.

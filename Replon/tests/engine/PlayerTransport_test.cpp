@@ -109,7 +109,7 @@ TEST_F(PlayerTransportTest, EachStepShowsOnePictureThoughPicturesAreStampedAlike
         ASSERT_FALSE(shown.empty()) << "from picture " << at << " to " << next << ": nothing drawn";
         for (const Shown& s : shown) EXPECT_EQ(s.luma, next) << "from picture " << at;
         EXPECT_EQ(m_player->GetPlayTime(), times[static_cast<size_t>(next)]) << "at picture " << next;
-        EXPECT_EQ(m_player->Channel(0).shownTime.load(), times[static_cast<size_t>(next)]) << "at picture " << next;
+        EXPECT_EQ(m_player->Channel(0).ShownTime(), times[static_cast<size_t>(next)]) << "at picture " << next;
         at = next;
       }
     }
@@ -155,7 +155,7 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   EXPECT_EQ(m_player->GetEngineState(), 0);
   EXPECT_EQ(m_player->GetPlayState(), 0);
   EXPECT_EQ(m_player->GetPlayTime(), 0);
-  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 0);
+  EXPECT_EQ(m_player->Channel(0).SeekTime(), 0);
 
   m_player->Seek(3000, TRUE);
   Run();
@@ -166,11 +166,11 @@ TEST_F(PlayerTransportTest, SkipsStopAtTheEndAndGoNoFurtherBackThanZero) {
   m_player->SkipForward(1000);
   Run();
   EXPECT_EQ(m_player->GetPlayTime(), 4000);
-  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 4000);  // an I-frame
+  EXPECT_EQ(m_player->Channel(0).SeekTime(), 4000);  // an I-frame
   m_player->SkipForward(190);
   Run();
   EXPECT_EQ(m_player->GetPlayTime(), 4190);
-  EXPECT_EQ(m_player->Channel(0).seekTime.load(), 4000);
+  EXPECT_EQ(m_player->Channel(0).SeekTime(), 4000);
 }
 
 // Stopped, by the user while it plays or by itself at the recording's
@@ -185,7 +185,7 @@ TEST_F(PlayerTransportTest, StopShowsTheStartsPicture) {
     ASSERT_EQ(m_player->GetEngineState(), atEnd ? 0 : 2);
     // At the end the engine stopped by itself: what it showed since counts.
     if (!atEnd) {
-      ASSERT_GT(m_player->Channel(0).shownTime.load(), 900);
+      ASSERT_GT(m_player->Channel(0).ShownTime(), 900);
       TakeShown();
     }
     m_player->Stop();
@@ -194,7 +194,7 @@ TEST_F(PlayerTransportTest, StopShowsTheStartsPicture) {
     const std::vector<Shown> shown = TakeShown();
     ASSERT_FALSE(shown.empty()) << "the last picture stayed";
     EXPECT_EQ(shown.back().time, 0);
-    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 0);
+    EXPECT_EQ(m_player->Channel(0).ShownTime(), 0);
     // Play goes on from there.
     m_player->Play();
     Ticks(3);
@@ -219,17 +219,17 @@ TEST_F(PlayerTransportTest, APausedSeekBetweenPicturesShowsTheNextAndStepsFromIt
     Open(500, 40, 20000);
     m_player->Seek(4000, TRUE);
     Ticks(3);
-    ASSERT_EQ(m_player->Channel(0).shownTime.load(), 4000);
+    ASSERT_EQ(m_player->Channel(0).ShownTime(), 4000);
     TakeShown();
     c.land(*m_player);
     Ticks(4);
     const std::vector<Shown> shown = TakeShown();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().time, 1040);
-    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 1040);
+    EXPECT_EQ(m_player->Channel(0).ShownTime(), 1040);
     m_player->StepForward();
     Ticks(4);
-    EXPECT_EQ(m_player->Channel(0).shownTime.load(), 1080);
+    EXPECT_EQ(m_player->Channel(0).ShownTime(), 1080);
     EXPECT_EQ(m_player->GetPlayTime(), 1080);
   }
 }
@@ -343,7 +343,7 @@ TEST_F(PlayerDropRecoveryTest, AfterOneStallAtOneXTheModeStepsBackDownToEveryFra
     }
   }
   EXPECT_EQ(m_player->UnseenPictures(), unseen);
-  EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).shownTime.load(), 40);
+  EXPECT_LE(m_player->GetPlayTime() - m_player->Channel(0).ShownTime(), 40);
   // A second stall raises it again, and a third soon after leaving key
   // frames doubles the wait before every frame is tried again.
   Tick(5000);

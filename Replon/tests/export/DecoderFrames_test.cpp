@@ -72,12 +72,9 @@ class DecoderFramesTest : public PlayerTest {
   // Every picture the channel holds as a frame is the decoder's, untouched.
   void ExpectHeldAsDecoded(const char* when) {
     SCOPED_TRACE(when);
-    replon::CPlayChannel& c = m_player->Channel(0);
-    clientkit::CCritSecLock lock(c.decoded.lock);
-    std::vector<const replon::FrameRecord*> held;
-    for (const replon::FrameRecord& f : c.decoded.frames) held.push_back(&f);
-    if (!c.lastFrame.Empty()) held.push_back(&c.lastFrame);
-    for (const replon::FrameRecord* f : held) {
+    const std::vector<replon::FrameRecord> pictures = m_player->Channel(0).CopyHeldPictures();
+    for (const replon::FrameRecord& picture : pictures) {
+      const replon::FrameRecord* f = &picture;
       EXPECT_TRUE(f->picture) << "bytes at " << f->time;
       ASSERT_EQ(1u, m_decoded.count(f->time)) << f->time;
       EXPECT_TRUE(BytesOf(*f) == m_decoded[f->time]) << "changed at " << f->time;
@@ -100,18 +97,17 @@ class DecoderFramesTest : public PlayerTest {
 TEST_F(DecoderFramesTest, HeldPicturesStayTheDecodersWhileLaterOnesDecode) {
   m_player->Play();
   size_t mostHeld = 0, sharedShows = 0;
-  for (int i = 0; i < 120 && !m_player->Channel(0).endOfData.load(); ++i) {
+  for (int i = 0; i < 120 && !m_player->Channel(0).EndOfData(); ++i) {
     Step();
-    mostHeld = std::max(mostHeld, m_player->Channel(0).decoded.Size());
+    mostHeld = std::max(mostHeld, m_player->Channel(0).DecodedCount());
     ExpectHeldAsDecoded("after a tick");
     // The renderer draws from the very frame shown last: nothing between.
     const clientkit::CDecodedPicture& drawn = m_player->Renderer().ShownPicture(0);
-    clientkit::CCritSecLock lock(m_player->Channel(0).decoded.lock);
-    const replon::FrameRecord& last = m_player->Channel(0).lastFrame;
+    const replon::FrameRecord last = m_player->Channel(0).CopyLastPicture();
     if (drawn && last.picture && drawn.luma == last.picture.luma) ++sharedShows;
   }
   EXPECT_GE(mostHeld, 3u) << "the decoder never ran ahead of the tick " << m_player->DecodedPictures() << " "
-                          << m_player->GetPlayTime() << " " << m_player->Channel(0).endOfData.load();
+                          << m_player->GetPlayTime() << " " << m_player->Channel(0).EndOfData();
   EXPECT_GE(m_shown.size(), 80u);
   EXPECT_GE(sharedShows, m_shown.size() - 2);
   for (const auto& s : m_shown) EXPECT_TRUE(s.second == m_decoded[s.first]) << "shown at " << s.first;
@@ -133,8 +129,8 @@ TEST_F(DecoderFramesTest, WhatChangesAPictureWritesIntoItsOwnBuffer) {
        [&](replon::CH264Player& p) { p.SetPostProcess(none, 10); }, true},
       {"de-warping",
        [](replon::CH264Player& p) {
-         clientkit::CCritSecLock lock(p.Channel(0).decoded.lock);
-         ASSERT_EQ(1, p.Filters().EnableFisheye(0, 0, &p.Channel(0).lastFrame));
+         const replon::FrameRecord last = p.Channel(0).CopyLastPicture();
+         ASSERT_EQ(1, p.Filters().EnableFisheye(0, 0, &last));
        },
        [](replon::CH264Player& p) { p.Filters().StoreFisheyeView(0); }, true},
       {"snapshot with the OSD drawn",

@@ -329,7 +329,7 @@ TEST(DateTimeSearchRecorder, PicksTheDayCamerasAndRangeThatTheViewerPlays) {
   ASSERT_EQ(viewer.GetOpenChannelCount(), 1) << viewer.GetErrorCode();
   std::vector<std::string> bytes;
   std::vector<int32_t> times;
-  ReadAll(viewer.GetChannelSlot(0)->source.get(), bytes, times);
+  ReadAll(viewer.GetChannelSlot(0)->Source(), bytes, times);
   std::vector<std::string> recorded = rectest::AllPackets(files);
   while (!recorded.empty()) {  // audio after the last video packet travels with no frame
     WORD type = 0;

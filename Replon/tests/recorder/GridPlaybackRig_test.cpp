@@ -186,7 +186,7 @@ TEST(GridRecorderRig, ARecordedRangePlaysInTheGrid) {
     std::lock_guard<std::mutex> lock(mu);
     for (int ch = 0; ch < 3; ++ch) {
       SCOPED_TRACE(ch);
-      const int camera = player.GetChannelSlot(ch)->camera;
+      const int camera = player.GetChannelSlot(ch)->Camera();
       const std::vector<std::string>& ref = reference[camera];
       size_t next = 0;
       for (size_t k = 0; k < shown[ch].size(); ++k) {

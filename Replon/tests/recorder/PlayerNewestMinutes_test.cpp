@@ -140,7 +140,7 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   ASSERT_NO_FATAL_FAILURE(PlayToTheHold());
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(1, player.GetOpenChannelCount());
-  const int last = player.Channel(0).shownTime.load();
+  const int last = player.Channel(0).ShownTime();
   const std::string how = "listed end " + std::to_string(listed) + ", drop mode " +
                           std::to_string(player.GetDropMode()) + " after " + std::to_string(player.DropModeChanges()) +
                           " changes";
@@ -156,7 +156,7 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
       player, clock, [] { return false; }, 10);
   EXPECT_EQ(1, player.GetPlayState());
   EXPECT_EQ(last, player.GetPlayTime());
-  EXPECT_EQ(last, player.Channel(0).shownTime.load()) << how << ", now " << player.DropModeChanges();
+  EXPECT_EQ(last, player.Channel(0).ShownTime()) << how << ", now " << player.DropModeChanges();
   // So does Next past the range's end.
   player.SkipForward(10 * 60000);
   player.RunCommands();
@@ -175,8 +175,8 @@ TEST_F(PlayerNewestMinutes, PlayedToTheListedEndItHoldsThenGoesOnIntoTheFileClos
   player.RunCommands();
   const auto from = std::chrono::steady_clock::now();
   EXPECT_TRUE(TickUntil(
-      player, clock, [&] { return player.Channel(0).shownTime.load() > listed + 1000; }, 1800, true))
-      << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
+      player, clock, [&] { return player.Channel(0).ShownTime() > listed + 1000; }, 1800, true))
+      << "shown " << player.Channel(0).ShownTime() << " of listed " << listed;
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
   EXPECT_EQ(1, player.GetOpenChannelCount());
   printf("played on into the closed file after %.1f s\n",
@@ -193,7 +193,7 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(PlayToTheHold());
   ASSERT_EQ(1, player.GetPlayState());
-  const int last = player.Channel(0).shownTime.load();
+  const int last = player.Channel(0).ShownTime();
   ASSERT_GT(last, 3000) << "drop mode " << player.GetDropMode() << " after " << player.DropModeChanges() << " changes";
   ASSERT_EQ(last, player.GetPlayTime());
 
@@ -203,33 +203,33 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
     player.RunCommands();
     TickUntil(player, clock, shownThere, 600, true);
   };
-  const auto atClock = [&] { return player.Channel(0).shownTime.load() == player.GetPlayTime(); };
+  const auto atClock = [&] { return player.Channel(0).ShownTime() == player.GetPlayTime(); };
   int shown = last;
   for (int i = 0; i < 3; ++i) {
     player.StepBackward();
-    settle([&] { return player.Channel(0).shownTime.load() < shown && atClock(); });
-    EXPECT_LT(player.Channel(0).shownTime.load(), shown) << "step back " << i;
-    EXPECT_GT(player.Channel(0).shownTime.load(), shown - 1000) << "step back " << i;
-    EXPECT_EQ(player.Channel(0).shownTime.load(), player.GetPlayTime()) << "step back " << i;
-    shown = player.Channel(0).shownTime.load();
+    settle([&] { return player.Channel(0).ShownTime() < shown && atClock(); });
+    EXPECT_LT(player.Channel(0).ShownTime(), shown) << "step back " << i;
+    EXPECT_GT(player.Channel(0).ShownTime(), shown - 1000) << "step back " << i;
+    EXPECT_EQ(player.Channel(0).ShownTime(), player.GetPlayTime()) << "step back " << i;
+    shown = player.Channel(0).ShownTime();
   }
   player.StepForward();
-  settle([&] { return player.Channel(0).shownTime.load() > shown && atClock(); });
-  EXPECT_GT(player.Channel(0).shownTime.load(), shown) << "step";
-  EXPECT_LE(player.Channel(0).shownTime.load(), last) << "step";
-  EXPECT_EQ(player.Channel(0).shownTime.load(), player.GetPlayTime()) << "step";
-  shown = player.Channel(0).shownTime.load();
+  settle([&] { return player.Channel(0).ShownTime() > shown && atClock(); });
+  EXPECT_GT(player.Channel(0).ShownTime(), shown) << "step";
+  EXPECT_LE(player.Channel(0).ShownTime(), last) << "step";
+  EXPECT_EQ(player.Channel(0).ShownTime(), player.GetPlayTime()) << "step";
+  shown = player.Channel(0).ShownTime();
   player.SkipBackward(2000);
   settle([&] {
-    return player.Channel(0).shownTime.load() < shown - 1000 &&
-           std::abs(player.Channel(0).shownTime.load() - player.GetPlayTime()) <= 150;
+    return player.Channel(0).ShownTime() < shown - 1000 &&
+           std::abs(player.Channel(0).ShownTime() - player.GetPlayTime()) <= 150;
   });
-  EXPECT_LT(player.Channel(0).shownTime.load(), shown - 1000) << "previous";
-  EXPECT_NEAR(player.Channel(0).shownTime.load(), player.GetPlayTime(), 150) << "previous: the picture at the clock";
+  EXPECT_LT(player.Channel(0).ShownTime(), shown - 1000) << "previous";
+  EXPECT_NEAR(player.Channel(0).ShownTime(), player.GetPlayTime(), 150) << "previous: the picture at the clock";
   player.SkipForward(10 * 60000);
-  settle([&] { return player.Channel(0).shownTime.load() == last && player.GetPlayTime() == last; });
+  settle([&] { return player.Channel(0).ShownTime() == last && player.GetPlayTime() == last; });
   EXPECT_EQ(1, player.GetPlayState());
-  EXPECT_EQ(last, player.Channel(0).shownTime.load()) << "next holds at the last picture";
+  EXPECT_EQ(last, player.Channel(0).ShownTime()) << "next holds at the last picture";
   EXPECT_EQ(last, player.GetPlayTime());
 
   // The second file closes; nobody presses Play. The engine on its own
@@ -244,14 +244,14 @@ TEST_F(PlayerNewestMinutes, HeldTheStepsMoveThePictureAndPlayGoesOnByItself) {
   // a whole sleep more.
   auto at = std::chrono::steady_clock::now();
   const auto until = at + std::chrono::seconds(60);
-  while (player.Channel(0).shownTime.load() <= listed + 1000 && std::chrono::steady_clock::now() < until) {
+  while (player.Channel(0).ShownTime() <= listed + 1000 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
     clock.Advance(static_cast<uint64_t>(passed.count()));
     at += passed;
   }
-  EXPECT_GT(player.Channel(0).shownTime.load(), listed + 1000)
-      << "shown " << player.Channel(0).shownTime.load() << " of listed " << listed;
+  EXPECT_GT(player.Channel(0).ShownTime(), listed + 1000)
+      << "shown " << player.Channel(0).ShownTime() << " of listed " << listed;
   EXPECT_EQ(2, player.GetPlayState());
   EXPECT_GT(player.GetListedEndTime(), listed + 1000);
   player.StopThread();

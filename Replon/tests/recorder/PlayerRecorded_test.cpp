@@ -240,13 +240,13 @@ TEST(PlayerRecorderRig, SixteenChannelsOfRecordedH264KeepToTheClock) {
         if (f.readAt < now) due = f.time;
         latest = f.time;
       }
-      const int32_t shownAt = player.Channel(ch).shownTime.load();
+      const int32_t shownAt = player.Channel(ch).ShownTime();
       EXPECT_TRUE(shownAt >= due && shownAt <= latest)
           << "channel " << ch << " at " << now << " shows " << shownAt << ", due " << due << " to " << latest;
       if (next >= 0) {
         EXPECT_LT(now - shownAt, std::max(next - due, 1)) << "channel " << ch << " at " << now;
       }
-      worst = std::max(worst, now - player.Channel(ch).shownTime.load());
+      worst = std::max(worst, now - player.Channel(ch).ShownTime());
     }
   }
   EXPECT_EQ(player.GetEngineState(), 0) << "the run did not end";

@@ -276,8 +276,8 @@ TEST(PlayerRemoteRig, AStreamChannelHandsOutWhatTheRecorderStores) {
   player.OpenRemoteChannel(0, rig.daemon.livePort);
   player.RunCommands();
   ASSERT_TRUE(player.IsChannelOpen(0)) << player.GetErrorCode() << rig.daemon.Output();
-  EXPECT_TRUE(player.GetChannelSlot(0)->stream);
-  replon::C264DataSource* src = player.GetChannelSlot(0)->source.get();
+  EXPECT_TRUE(player.GetChannelSlot(0)->IsStream());
+  replon::C264DataSource* src = player.GetChannelSlot(0)->Source();
   EXPECT_EQ("H264", src->Tag());
   src->SetDropAudio(false);
 

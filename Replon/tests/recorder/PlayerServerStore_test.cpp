@@ -67,8 +67,8 @@ TEST_F(PlayerServerStore, ARangeAcrossASplitAndAnHourChange) {
   player.OpenPlayback(req);
   player.RunCommands();
   ASSERT_EQ(2, player.GetOpenChannelCount());
-  EXPECT_EQ(0, player.GetChannelSlot(0)->camera);
-  EXPECT_EQ(4, player.GetChannelSlot(1)->camera);
+  EXPECT_EQ(0, player.GetChannelSlot(0)->Camera());
+  EXPECT_EQ(4, player.GetChannelSlot(1)->Camera());
   EXPECT_EQ(13 * 60 * 1000, player.GetEndTime());
 
   // The engine plays the range to its end, both channels on one clock. An
@@ -91,7 +91,7 @@ TEST_F(PlayerServerStore, ARangeAcrossASplitAndAnHourChange) {
   // byte for byte, each video frame with its time.
   for (int ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
-    replon::C264DataSource* src = player.GetChannelSlot(ch)->source.get();
+    replon::C264DataSource* src = player.GetChannelSlot(ch)->Source();
     int32_t at = 0;
     ASSERT_TRUE(src->Seek(at));
     std::vector<std::string> bytes;

@@ -220,7 +220,7 @@ TEST_P(PlayerTransportSpeeds, TheShownPictureKeepsToTheClock) {
       }
     }
     p.Tick();
-    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).shownTime.load();
+    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).ShownTime();
     if (settle-- > 0 || p.Shown() == 0 || p.player.GetEngineState() != 2 || clock > lastPicture) continue;
     EXPECT_LE(shownAt, clock) << "at " << wall << " ms";
     EXPECT_LT(clock - shownAt, 1000) << "at " << wall << " ms the picture shown is of " << shownAt << ", the clock "
@@ -322,7 +322,7 @@ TEST_P(PlayerTransportSource, ReversePlayShowsTheRecordingBackward) {
   const int32_t firstPicture = r.pictureTimes.front();
   for (int i = 0; i < 400 && p.player.GetEngineState() == 2; ++i) {
     p.Tick();
-    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).shownTime.load();
+    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).ShownTime();
     // Before the first key picture there is nothing to show.
     if (p.player.GetEngineState() != 2 || clock < firstPicture + 1000) continue;
     EXPECT_GE(shownAt, clock) << "tick " << i;
@@ -413,7 +413,7 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
       std::lock_guard<std::mutex> lock(p.mu);
       before = p.shown.size();
     }
-    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).shownTime.load();
+    const int clock = p.player.GetPlayTime(), shownAt = p.player.Channel(0).ShownTime();
     if (forward) {
       p.player.StepForward();
     } else {
@@ -440,7 +440,7 @@ TEST_P(PlayerTransportSource, StepsShowTheNextAndThePreviousPicture) {
           << "a press drew picture " << place << " between " << at << " and " << now;
     }
     if (!alike) {
-      EXPECT_NE(p.player.Channel(0).shownTime.load(), shownAt) << (forward ? "forward " : "backward ") << n;
+      EXPECT_NE(p.player.Channel(0).ShownTime(), shownAt) << (forward ? "forward " : "backward ") << n;
     }
     at = now;
   };

@@ -488,7 +488,7 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
   for (const int stall : stalls) {
     const DWORD before = pc.entry->sessionNo;
     const int logins = RequestsRead(rig.daemon), ranges = RequestsRead(rig.daemon, "SETUPFILEINFO");
-    const int shown = pc.engine->Channel(0).shownTime.load();
+    const int shown = pc.engine->Channel(0).ShownTime();
     const auto stopped = std::chrono::steady_clock::now();
     rig.daemon.Signal(SIGSTOP);
     pump([&] { return std::chrono::steady_clock::now() - stopped >= std::chrono::seconds(stall); },
@@ -522,7 +522,7 @@ TEST_F(ViewerRig, RecorderStallsLeaveOneLoginOfItsOwnAndRoomForTheOthers) {
     // One login answered at once, none refused and asked again.
     EXPECT_EQ(RequestsRead(rig.daemon) - logins, lost ? 1 : 0) << "stall of " << stall << " s";
     if (lost) EXPECT_FALSE(SessionAlive(port, before)) << "the lost session was logged out";
-    EXPECT_GE(pc.engine->Channel(0).shownTime.load(), shown - 1500) << "on from the picture it showed";
+    EXPECT_GE(pc.engine->Channel(0).ShownTime(), shown - 1500) << "on from the picture it showed";
   }
   EXPECT_NE(rectest::PlaybackLogin(port), 0u) << "the third viewer gets in";
   EXPECT_EQ(rectest::PlaybackLogin(port), 0u) << "the fourth is one too many";
@@ -566,7 +566,7 @@ TEST_F(ViewerRig, ALocalFileOpenedMeanwhileStaysWhenTheRecorderComesBack) {
     if (pc.engine->GetOpenChannelCount() == 1) {
       played = pc.engine->GetPlayTime();
       length = pc.engine->GetEndTime();
-      ended = pc.engine->Channel(0).endOfData.load();
+      ended = pc.engine->Channel(0).EndOfData();
     } else if (seen == "never closed") {
       seen = "closed " +
              std::to_string(
@@ -884,7 +884,7 @@ TEST_F(ViewerGridRig, PlaysARangeInItsGridWithOsdAndFullScreen) {
   // the same paused picture without OSD, so the video's own colours do
   // not count.
   GridCameraStats stats;
-  ASSERT_TRUE(viewer->GridOwner()->CameraStats(engine->GetChannelSlot(0)->camera, stats));
+  ASSERT_TRUE(viewer->GridOwner()->CameraStats(engine->GetChannelSlot(0)->Camera(), stats));
   EXPECT_TRUE(stats.timeValid);
   EXPECT_EQ(stats.time.tm_year + 1900, range.begin.GetYear());
   const auto frameWith = [&](bool date, bool camera) {

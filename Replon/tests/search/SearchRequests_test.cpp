@@ -119,7 +119,7 @@ TEST_F(OpenRequest, AWideMaskOpensTheCamerasTheRecorderHas) {
   player.OpenPlayback(open.ToEngine());
   player.RunCommands();
   ASSERT_EQ(9, player.GetOpenChannelCount());
-  for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(ch, player.GetChannelSlot(ch)->camera);
+  for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(ch, player.GetChannelSlot(ch)->Camera());
 }
 
 }  // namespace
