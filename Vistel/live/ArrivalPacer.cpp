@@ -72,7 +72,7 @@ double CArrivalPacer::Due(double nowMs) {
 }
 
 void CArrivalPacer::KeepLate(double nowMs, double late) {
-  m_lastLate = m_nextLate;
+  m_lastLateMs = late;
   m_late[static_cast<size_t>(m_nextLate)] = late;
   m_nextLate = (m_nextLate + 1) % kWindow;
   m_nLate = std::min(m_nLate + 1, kWindow);
@@ -101,11 +101,12 @@ void CArrivalPacer::KeepInSpan(double late) {
   most = std::max(most, late);
 }
 
-void CArrivalPacer::GrowLast(double more) { SetLast(m_late[static_cast<size_t>(m_lastLate)] + more); }
+void CArrivalPacer::GrowLast(double more) { SetLast(m_lastLateMs + more); }
 
 void CArrivalPacer::SetLast(double late) {
-  // One-period holds are not bought for a picture most of a step late.
-  m_late[static_cast<size_t>(m_lastLate)] = late > 0.75 * m_stepMs ? 0 : late;
+  // Only the long-hold delay learns it: the one-period delay, raised at
+  // once by every such word, would cut as many holds short as it evens.
+  m_lastLateMs = late;
   KeepInSpan(late);
 }
 

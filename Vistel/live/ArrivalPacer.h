@@ -16,8 +16,8 @@
 //     minute or so, less what such a hold has to spare, up to
 //     kLongHoldDelayMs (every picture pays it). A rare late picture is then
 //     held a little long, not two periods.
-// A picture comes late by what the one after it came early: it takes what
-// that one says. A steady stream is shown as it comes; an uneven one waits
+// A picture came late by what the one after it came early: the long-hold
+// delay takes what that one says. A steady stream is shown as it comes; an uneven one waits
 // the least its spread needs, and never more than kMostDelayMs. A picture
 // later than the spread explains (most of a step more, at most a step and
 // a quarter in all) comes after lost ones: it takes the grid point it is
@@ -64,10 +64,10 @@ class CArrivalPacer {
   void Reset() { *this = CArrivalPacer(); }
 
  private:
-  // Keeps a picture's lateness: the newest entry of both memories.
+  // Keeps a picture's lateness in both memories.
   void KeepLate(double nowMs, double late);
-  // The newest entry grows by more, or becomes late: what the next
-  // picture told of it.
+  // The last picture's lateness grows by more, or becomes late, in the
+  // spans: what the next picture told of it.
   void GrowLast(double more);
   void SetLast(double late);
   // Into the newest span (m_lastSpan), where it counts.
@@ -91,7 +91,8 @@ class CArrivalPacer {
   // taken for one after lost pictures; 0: it was not.
   double m_lastSkippedMs = 0;
   std::array<double, kWindow> m_late{};  // behind the grid, a ring
-  int m_nLate = 0, m_nextLate = 0, m_lastLate = 0;
+  int m_nLate = 0, m_nextLate = 0;
+  double m_lastLateMs = 0;  // the last picture's, as the spans know it
   // The latest of each span's arrivals, a ring; the newest span fills
   // from m_spanStartMs on.
   std::array<double, kSpans> m_spanMost{};
