@@ -140,3 +140,56 @@ TEST(ArrivalPacer, NoPictureWaitsMoreThanTheMostDelay) {
     ASSERT_LE(due, t + CArrivalPacer::kMostDelayMs) << "picture " << i;
   }
 }
+
+// A sender that waits to fill its segments ends a picture now and then most
+// of a period late, seconds apart: too rare for the one-period delay. Once
+// the first has been seen, none that the long-hold delay can help is held
+// two periods (about 1.5 at most), the delay is no more than the bound
+// needs, one later costs no more than that delay, and when the late pictures
+// stop the delay goes once their memory has run. A few ms are the noise's
+// and the step's own (taken over late ones too). The clock's origin is
+// any: one case runs across the wrap of a 32-bit tick.
+TEST(ArrivalPacer, ARareLatePictureIsNeverHeldTwoPeriods) {
+  const struct {
+    const char* what;
+    double lateMs;  // every 150th picture, from picture 100 to 1299
+    double start;
+    double mostHoldMs, mostWaitMs;
+    int offBeatEach;  // holds off the period a late picture may cost
+  } cases[] = {
+      {"20 ms late", 20, 1e6, 1.5 * kPeriod + 2, 20 - 0.5 * kPeriod + 3, 2},
+      {"24 ms late", 24, 1e6, 1.5 * kPeriod + 2, CArrivalPacer::kLongHoldDelayMs + 1, 2},
+      {"30 ms late: taken for one after a lost picture until the next tells", 30, 1e6,
+       kPeriod + 30 - CArrivalPacer::kLongHoldDelayMs + 2, CArrivalPacer::kLongHoldDelayMs + 1, 2},
+      {"45 ms late, the next behind it, across a 32-bit tick's wrap: beyond help", 45, 4294967296.0 - 20000,
+       kPeriod + 45 + 2, CArrivalPacer::kLongHoldDelayMs + 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CArrivalPacer pacer;
+    uint32_t seed = 5;
+    std::vector<double> arrivals, dues;
+    for (int i = 0; i < 2800; ++i) {
+      const bool late = i >= 100 && i < 1300 && (i - 100) % 150 == 0;
+      // In order, as a stream's pictures come.
+      const double at = c.start + i * kPeriod + (late ? c.lateMs : 0) + Noise(seed);
+      arrivals.push_back(arrivals.empty() ? at : std::max(at, arrivals.back() + 0.5));
+      dues.push_back(pacer.Due(arrivals.back()));
+    }
+    std::string longHolds;
+    int onePeriod = 0, judged = 0;
+    double most = 0;
+    for (int i = 102; i < 1300; ++i) {
+      const double hold = dues[i] - dues[i - 1];
+      if (hold > c.mostHoldMs) longHolds += std::to_string(i) + ": " + std::to_string(hold) + " ";
+      onePeriod += hold >= 25 && hold <= 42 ? 1 : 0;
+      ++judged;
+      most = std::max(most, dues[i] - arrivals[i]);
+    }
+    EXPECT_EQ(longHolds, "") << "held longer than " << c.mostHoldMs << " ms";
+    EXPECT_GE(onePeriod, judged - c.offBeatEach * 8) << "held one period";
+    EXPECT_LE(most, c.mostWaitMs) << "longest wait";
+    // 50 s after the last late picture its memory has run.
+    for (int i = 2790; i < 2800; ++i) EXPECT_LE(dues[i] - arrivals[i], 1.0) << "picture " << i;
+  }
+}
