@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1126,6 +1127,50 @@ QRect OnePane(CHostSession& host, int& id, const clienttest::CVirtualDisplay& di
   return pane.width() > 600 ? pane.adjusted(0, 40, 0, 0) : QRect();
 }
 
+// What a test does with a host on one display, in OnEachDisplay.
+struct OnDisplay {
+  CHostSession& host;
+  int& id;
+  const std::string& display;  // ":N"
+  const std::string& work;     // a folder of this display's own
+  const std::string& prefix;   // the photographs kept: "<shots>/bare-" or "<shots>/managed-"
+  const QRect& picture;        // the pane's picture
+  const char* name;            // "bare" or "managed"
+};
+
+// As a user sees it, on a display of its own, bare and then under a window
+// manager: the host logged in at the recorder, the pane of its 1x1 grid
+// found and file opened in it; then body, and the page left.
+void OnEachDisplay(const Recorded& rec, const std::string& shots, const std::string& test, const std::string& file,
+                   const std::function<void(const OnDisplay&)>& body) {
+  for (const auto manager :
+       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
+    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
+    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
+    const char* name = managed ? "managed" : "bare";
+    const auto began = std::chrono::steady_clock::now();
+    clienttest::CVirtualDisplay display(manager);
+    if (!display.Ready()) {
+      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
+      continue;
+    }
+    clienttest::CTempFolder work("e2e-" + test + "-" + name);
+    const std::string prefix = shots + "/" + name + "-";
+    CHostSession host(REPLON_HOST, work.Path() + "/host");
+    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
+    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+    int id = 1;
+    const QRect picture = OnePane(host, id, display, work.Path());
+    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
+    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {file}));
+    body(OnDisplay{host, id, display.Display(), work.Path(), prefix, picture, name});
+    if (::testing::Test::HasFatalFailure()) return;
+    LeaveAndWait(host, id, 30000);
+    printf("%s: %.1f s on the display\n", name,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  }
+}
+
 // The strip's last report so far (last when none came since): its texts.
 std::vector<std::string> LastStrip(CHostSession& host, std::vector<std::string> last) {
   for (;;) {
@@ -1197,24 +1242,9 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
   const std::string shots = (std::filesystem::current_path() / "stall-shots").string();
   std::filesystem::remove_all(shots);
   std::filesystem::create_directories(shots);
-  for (const auto manager :
-       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
-    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
-    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
-    clienttest::CVirtualDisplay display(manager);
-    if (!display.Ready()) {
-      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
-      continue;
-    }
-    clienttest::CTempFolder work(managed ? "e2e-stall-managed" : "e2e-stall-bare");
-    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
-    CHostSession host(REPLON_HOST, work.Path() + "/host");
-    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
-    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
-    int id = 1;
-    const QRect picture = OnePane(host, id, display, work.Path());
-    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
-    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {stall}));
+  OnEachDisplay(rec, shots, "stall", stall, [](const OnDisplay& on) {
+    CHostSession& host = on.host;
+    int& id = on.id;
     EXPECT_EQ(Ok(id), host.Command(id, "play"));
     ++id;
     std::vector<std::string> strip;
@@ -1226,12 +1256,12 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     std::string at, stillClock;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
-      const std::string path = Shoot(display.Display(), work.Path(), "now");
+      const std::string path = Shoot(on.display, on.work, "now");
       const auto taken = std::chrono::steady_clock::now();
       strip = LastStrip(host, strip);
       const bool play = strip.size() == 7 && strip[6] == "PLAY";
       if (!play && playing > 0) break;
-      const QImage now = QImage(QString::fromStdString(path)).copy(picture);
+      const QImage now = QImage(QString::fromStdString(path)).copy(on.picture);
       if (!play || before.isNull() || now != before) {
         stillSince = taken;
         stillClock = play ? strip[1] : std::string();
@@ -1247,7 +1277,7 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
       before = now;
       char name[16];
       snprintf(name, sizeof name, "%03d", n++);
-      std::filesystem::copy_file(path, prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(path, on.prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
     }
     // However slowly a loaded machine photographs, the pictures seen
     // playing span the burst and the minute after it.
@@ -1256,10 +1286,8 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
         << "photographs while the strip said PLAY";
     // Photographed every half second or so: no two alike while the clock ran.
     EXPECT_EQ(longest, 0.0) << "the picture stood still " << longest << " s under the clock, from " << at;
-    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", managed ? "managed" : "bare", n,
-           playing, longest);
-    LeaveAndWait(host, id, 30000);
-  }
+    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", on.name, n, playing, longest);
+  });
 }
 
 namespace {
@@ -1345,42 +1373,26 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
   const std::string shots = (std::filesystem::current_path() / "badstart-shots").string();
   std::filesystem::remove_all(shots);
   std::filesystem::create_directories(shots);
-  for (const auto manager :
-       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
-    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
-    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
-    const auto began = std::chrono::steady_clock::now();
-    clienttest::CVirtualDisplay display(manager);
-    if (!display.Ready()) {
-      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
-      continue;
-    }
-    clienttest::CTempFolder work(managed ? "e2e-badstart-managed" : "e2e-badstart-bare");
-    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
-    CHostSession host(REPLON_HOST, work.Path() + "/host");
-    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
-    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
-    int id = 1;
-    const QRect picture = OnePane(host, id, display, work.Path());
-    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
-    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {cut}));
+  OnEachDisplay(rec, shots, "badstart", cut, [&stream](const OnDisplay& on) {
+    CHostSession& host = on.host;
+    int& id = on.id;
     // Open and paused: photographed until the pane shows a picture.
     QImage opened;
     double black = 1.0;
     for (int waited = 0; waited < 3000 && black > 0.5; waited += 250) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      opened = QImage(QString::fromStdString(Shoot(display.Display(), work.Path(), "opened", "ppm")));
-      black = BlackShare(opened, picture);
+      opened = QImage(QString::fromStdString(Shoot(on.display, on.work, "opened", "ppm")));
+      black = BlackShare(opened, on.picture);
     }
-    const std::string openedPng = prefix + "1-opened.png";
+    const std::string openedPng = on.prefix + "1-opened.png";
     opened.save(QString::fromStdString(openedPng));
     EXPECT_LT(black, 0.5) << "the pane is black at open";
     // The picture shown is ffmpeg's first, well apart from its last.
-    const std::vector<double> db = AgainstFfmpeg(openedPng, picture, stream, work.Path());
+    const std::vector<double> db = AgainstFfmpeg(openedPng, on.picture, stream, on.work);
     ASSERT_GT(db.size(), 20u) << "ffmpeg decoded too little of the file";
     std::string figures;
     for (double d : db) figures += " " + std::to_string(d).substr(0, 5);
-    printf("%s: the pane at open against ffmpeg's pictures (dB):%s\n", managed ? "managed" : "bare", figures.c_str());
+    printf("%s: the pane at open against ffmpeg's pictures (dB):%s\n", on.name, figures.c_str());
     EXPECT_LE(std::max_element(db.begin(), db.end()) - db.begin(), 1) << figures;
     EXPECT_GT(db.front(), db.back() + 2.0) << figures;
     EXPECT_EQ(Ok(id), host.Command(id, "play"));
@@ -1392,18 +1404,16 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
     // At least two photographs, however slowly a loaded machine takes them.
     for (auto now = played; now - played < std::chrono::milliseconds(300) || after.size() < 2;
          now = std::chrono::steady_clock::now()) {
-      after.emplace_back(QString::fromStdString(Shoot(display.Display(), work.Path(), "played", "ppm")));
-      const double share = BlackShare(after.back(), picture);
+      after.emplace_back(QString::fromStdString(Shoot(on.display, on.work, "played", "ppm")));
+      const double share = BlackShare(after.back(), on.picture);
       if (share >= blackest) {
         blackest = share;
         at = std::chrono::duration<double>(now - played).count();
       }
     }
     for (size_t i = 0; i < after.size(); ++i)
-      after[i].save(QString::fromStdString(prefix + "2-played-" + std::to_string(i) + ".png"));
+      after[i].save(QString::fromStdString(on.prefix + "2-played-" + std::to_string(i) + ".png"));
     EXPECT_LT(blackest, 0.5) << "the pane is black " << at << " s after Play";
-    LeaveAndWait(host, id, 30000);
-    printf("%s: %zu photographs within 0.3 s of Play; %.1f s on the display\n", managed ? "managed" : "bare",
-           after.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-  }
+    printf("%s: %zu photographs within 0.3 s of Play\n", on.name, after.size());
+  });
 }
