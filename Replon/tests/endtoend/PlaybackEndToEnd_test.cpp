@@ -56,19 +56,43 @@ CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day,
 
 std::string Ok(int id) { return "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"result\":null}"; }
 
+// Longer than a recording of the suite takes, however loaded the machine:
+// the connect, six seconds, and the pictures' wait.
+constexpr long long kRecordingBound = 120;
+
+// Seconds from t to just past the next midnight (local or UTC, whichever
+// comes first), when that is within bound seconds; else 0.
+long long ToNextDay(std::time_t t, long long bound) {
+  long long wait = 0;
+  for (const bool utc : {false, true}) {
+    std::tm day{};
+    if (utc) gmtime_r(&t, &day);
+    else localtime_r(&t, &day);
+    const long long left = 24 * 3600 - (day.tm_hour * 3600 + day.tm_min * 60 + day.tm_sec);
+    if (left <= bound) wait = std::max(wait, left + 1);
+  }
+  return wait;
+}
+
 // The recorder of the suite: four cameras recorded for a few seconds, then
 // served again without them so the store holds still.
 class Recorded {
  public:
   // keepCameras: the cameras go on streaming (and recording) while it serves.
-  // slices: a camera's pictures in that many slices each.
-  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false, int slices = 1)
+  // slices: a camera's pictures in that many slices each. clockOffsetS: the
+  // daemon's clock that many seconds off the machine's.
+  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false, int slices = 1,
+                    long long clockOffsetS = 0)
       : rig(40, slices) {
     if (!rig.Ready()) return;
     const int server = rig.AddServer();
     for (int c = 1; c <= kCameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
     rig.WriteConfig();
-    if (!rig.daemon.StartServing() || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
+    // The recording lies in one day, as the tests' searches and ranges
+    // take it: near the daemon's midnight it waits for the new day.
+    const std::vector<std::string> clock = {"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(clockOffsetS)};
+    std::this_thread::sleep_for(std::chrono::seconds(ToNextDay(std::time(nullptr) + clockOffsetS, kRecordingBound)));
+    if (!rig.daemon.StartServing(clock) || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
     // Six seconds, and at least 65 pictures of the first camera: a loaded
     // machine may bring the pictures slower than the clock goes.
     rectest::CLiveViewer viewer(rig.daemon.livePort, rectest::LiveLogin(rig.daemon.livePort), 0);
@@ -85,7 +109,7 @@ class Recorded {
     rig.daemon.playbackSettings = playbackSettings;
     rig.daemon.WriteServerSettings();
     rig.daemon.SetOutputAside();
-    ready = rig.daemon.StartServing();
+    ready = rig.daemon.StartServing(clock);
   }
   std::string Port() const { return std::to_string(rig.daemon.playbackPort); }
   std::vector<std::string> Pictures(int camera) const {
@@ -551,6 +575,26 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   }
   EXPECT_NE(std::string::npos, rows.find("35|1,viewer(127.0.0.1),")) << rows;
   EXPECT_NE(std::string::npos, rows.find("[" + folder + "]")) << rows;
+}
+
+// The recorder's clock four seconds before midnight as the suite records:
+// each camera's recording lies whole in the new day, the one the tests'
+// searches show and their ranges name.
+TEST(ReplonEndToEnd, ARecordingAtMidnightLiesInOneDay) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  const long long midnight = vigiltest::LocalTimeOf(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0);
+  Recorded rec(std::string(), false, 1, midnight - 4 - static_cast<long long>(now));
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  const std::string day = Iso(CDateTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0), true);
+  for (int c = 0; c < kCameras; ++c) {
+    for (const RecordedFile& f : rec.files[c]) {
+      EXPECT_EQ(day, Iso(f.entry.start, true)) << f.path;
+      EXPECT_EQ(day, Iso(f.entry.end, true)) << f.path;
+    }
+  }
 }
 
 // Lines a page would never send: each gets its error reply, the host goes
