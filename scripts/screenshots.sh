@@ -66,8 +66,10 @@ replon=${VIGIL_REPLON_HOST:-$top/build/release/Replon/replon-host}
 
 # A display of its own, and folders of their own for the hosts. Xvfb picks
 # a free number itself: a number guessed here could be another run's, whose
-# server then went away under these hosts.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# server then went away under these hosts. -noreset: the server would reset
+# when its last client leaves, dropping a host that connects just then (the
+# playback host starts as the live one leaves).
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 pids+=($xvfb)
 for ((i = 0; i < 300; i++)); do

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,19 +56,43 @@ CDateTime TimeOf(const RecordTime& t) { return CDateTime(t.year, t.month, t.day,
 
 std::string Ok(int id) { return "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"result\":null}"; }
 
+// Longer than a recording of the suite takes, however loaded the machine:
+// the connect, six seconds, and the pictures' wait.
+constexpr long long kRecordingBound = 120;
+
+// Seconds from t to just past the next midnight (local or UTC, whichever
+// comes first), when that is within bound seconds; else 0.
+long long ToNextDay(std::time_t t, long long bound) {
+  long long wait = 0;
+  for (const bool utc : {false, true}) {
+    std::tm day{};
+    if (utc) gmtime_r(&t, &day);
+    else localtime_r(&t, &day);
+    const long long left = 24 * 3600 - (day.tm_hour * 3600 + day.tm_min * 60 + day.tm_sec);
+    if (left <= bound) wait = std::max(wait, left + 1);
+  }
+  return wait;
+}
+
 // The recorder of the suite: four cameras recorded for a few seconds, then
 // served again without them so the store holds still.
 class Recorded {
  public:
   // keepCameras: the cameras go on streaming (and recording) while it serves.
-  // slices: a camera's pictures in that many slices each.
-  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false, int slices = 1)
+  // slices: a camera's pictures in that many slices each. clockOffsetS: the
+  // daemon's clock that many seconds off the machine's.
+  explicit Recorded(const std::string& playbackSettings = std::string(), bool keepCameras = false, int slices = 1,
+                    long long clockOffsetS = 0)
       : rig(40, slices) {
     if (!rig.Ready()) return;
     const int server = rig.AddServer();
     for (int c = 1; c <= kCameras; ++c) rig.AddCamera(c, Transport::kTcp, server);
     rig.WriteConfig();
-    if (!rig.daemon.StartServing() || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
+    // The recording lies in one day, as the tests' searches and ranges
+    // take it: near the daemon's midnight it waits for the new day.
+    const std::vector<std::string> clock = {"VIGIL_TEST_CLOCK_OFFSET_S=" + std::to_string(clockOffsetS)};
+    std::this_thread::sleep_for(std::chrono::seconds(ToNextDay(std::time(nullptr) + clockOffsetS, kRecordingBound)));
+    if (!rig.daemon.StartServing(clock) || !rectest::WaitConnected(rig.daemon, {0, 1, 2, 3})) return;
     // Six seconds, and at least 65 pictures of the first camera: a loaded
     // machine may bring the pictures slower than the clock goes.
     rectest::CLiveViewer viewer(rig.daemon.livePort, rectest::LiveLogin(rig.daemon.livePort), 0);
@@ -84,7 +109,7 @@ class Recorded {
     rig.daemon.playbackSettings = playbackSettings;
     rig.daemon.WriteServerSettings();
     rig.daemon.SetOutputAside();
-    ready = rig.daemon.StartServing();
+    ready = rig.daemon.StartServing(clock);
   }
   std::string Port() const { return std::to_string(rig.daemon.playbackPort); }
   std::vector<std::string> Pictures(int camera) const {
@@ -550,6 +575,26 @@ TEST(ReplonEndToEnd, RecordedRangePlaysExportsSnapshotsAndBacksUp) {
   }
   EXPECT_NE(std::string::npos, rows.find("35|1,viewer(127.0.0.1),")) << rows;
   EXPECT_NE(std::string::npos, rows.find("[" + folder + "]")) << rows;
+}
+
+// The recorder's clock four seconds before midnight as the suite records:
+// each camera's recording lies whole in the new day, the one the tests'
+// searches show and their ranges name.
+TEST(ReplonEndToEnd, ARecordingAtMidnightLiesInOneDay) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  const long long midnight = vigiltest::LocalTimeOf(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0);
+  Recorded rec(std::string(), false, 1, midnight - 4 - static_cast<long long>(now));
+  if (!rec.rig.Ready()) GTEST_SKIP() << "no GStreamer RTSP server or ffmpeg here";
+  ASSERT_TRUE(rec.ready) << rec.rig.daemon.Output();
+  const std::string day = Iso(CDateTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0), true);
+  for (int c = 0; c < kCameras; ++c) {
+    for (const RecordedFile& f : rec.files[c]) {
+      EXPECT_EQ(day, Iso(f.entry.start, true)) << f.path;
+      EXPECT_EQ(day, Iso(f.entry.end, true)) << f.path;
+    }
+  }
 }
 
 // Lines a page would never send: each gets its error reply, the host goes
@@ -1126,6 +1171,50 @@ QRect OnePane(CHostSession& host, int& id, const clienttest::CVirtualDisplay& di
   return pane.width() > 600 ? pane.adjusted(0, 40, 0, 0) : QRect();
 }
 
+// What a test does with a host on one display, in OnEachDisplay.
+struct OnDisplay {
+  CHostSession& host;
+  int& id;
+  const std::string& display;  // ":N"
+  const std::string& work;     // a folder of this display's own
+  const std::string& prefix;   // the photographs kept: "<shots>/bare-" or "<shots>/managed-"
+  const QRect& picture;        // the pane's picture
+  const char* name;            // "bare" or "managed"
+};
+
+// As a user sees it, on a display of its own, bare and then under a window
+// manager: the host logged in at the recorder, the pane of its 1x1 grid
+// found and file opened in it; then body, and the page left.
+void OnEachDisplay(const Recorded& rec, const std::string& shots, const std::string& test, const std::string& file,
+                   const std::function<void(const OnDisplay&)>& body) {
+  for (const auto manager :
+       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
+    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
+    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
+    const char* name = managed ? "managed" : "bare";
+    const auto began = std::chrono::steady_clock::now();
+    clienttest::CVirtualDisplay display(manager);
+    if (!display.Ready()) {
+      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
+      continue;
+    }
+    clienttest::CTempFolder work("e2e-" + test + "-" + name);
+    const std::string prefix = shots + "/" + name + "-";
+    CHostSession host(REPLON_HOST, work.Path() + "/host");
+    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
+    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
+    int id = 1;
+    const QRect picture = OnePane(host, id, display, work.Path());
+    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
+    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {file}));
+    body(OnDisplay{host, id, display.Display(), work.Path(), prefix, picture, name});
+    if (::testing::Test::HasFatalFailure()) return;
+    LeaveAndWait(host, id, 30000);
+    printf("%s: %.1f s on the display\n", name,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  }
+}
+
 // The strip's last report so far (last when none came since): its texts.
 std::vector<std::string> LastStrip(CHostSession& host, std::vector<std::string> last) {
   for (;;) {
@@ -1197,24 +1286,9 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
   const std::string shots = (std::filesystem::current_path() / "stall-shots").string();
   std::filesystem::remove_all(shots);
   std::filesystem::create_directories(shots);
-  for (const auto manager :
-       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
-    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
-    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
-    clienttest::CVirtualDisplay display(manager);
-    if (!display.Ready()) {
-      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
-      continue;
-    }
-    clienttest::CTempFolder work(managed ? "e2e-stall-managed" : "e2e-stall-bare");
-    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
-    CHostSession host(REPLON_HOST, work.Path() + "/host");
-    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
-    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
-    int id = 1;
-    const QRect picture = OnePane(host, id, display, work.Path());
-    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
-    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {stall}));
+  OnEachDisplay(rec, shots, "stall", stall, [](const OnDisplay& on) {
+    CHostSession& host = on.host;
+    int& id = on.id;
     EXPECT_EQ(Ok(id), host.Command(id, "play"));
     ++id;
     std::vector<std::string> strip;
@@ -1226,12 +1300,12 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     std::string at, stillClock;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
-      const std::string path = Shoot(display.Display(), work.Path(), "now");
+      const std::string path = Shoot(on.display, on.work, "now");
       const auto taken = std::chrono::steady_clock::now();
       strip = LastStrip(host, strip);
       const bool play = strip.size() == 7 && strip[6] == "PLAY";
       if (!play && playing > 0) break;
-      const QImage now = QImage(QString::fromStdString(path)).copy(picture);
+      const QImage now = QImage(QString::fromStdString(path)).copy(on.picture);
       if (!play || before.isNull() || now != before) {
         stillSince = taken;
         stillClock = play ? strip[1] : std::string();
@@ -1247,7 +1321,7 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
       before = now;
       char name[16];
       snprintf(name, sizeof name, "%03d", n++);
-      std::filesystem::copy_file(path, prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(path, on.prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
     }
     // However slowly a loaded machine photographs, the pictures seen
     // playing span the burst and the minute after it.
@@ -1256,10 +1330,8 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
         << "photographs while the strip said PLAY";
     // Photographed every half second or so: no two alike while the clock ran.
     EXPECT_EQ(longest, 0.0) << "the picture stood still " << longest << " s under the clock, from " << at;
-    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", managed ? "managed" : "bare", n,
-           playing, longest);
-    LeaveAndWait(host, id, 30000);
-  }
+    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", on.name, n, playing, longest);
+  });
 }
 
 namespace {
@@ -1345,42 +1417,26 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
   const std::string shots = (std::filesystem::current_path() / "badstart-shots").string();
   std::filesystem::remove_all(shots);
   std::filesystem::create_directories(shots);
-  for (const auto manager :
-       {clienttest::CVirtualDisplay::kNoWindowManager, clienttest::CVirtualDisplay::kWindowManager}) {
-    const bool managed = manager == clienttest::CVirtualDisplay::kWindowManager;
-    SCOPED_TRACE(managed ? "under a window manager" : "on a bare display");
-    const auto began = std::chrono::steady_clock::now();
-    clienttest::CVirtualDisplay display(manager);
-    if (!display.Ready()) {
-      ADD_FAILURE() << (managed ? "no openbox here" : "no Xvfb here");
-      continue;
-    }
-    clienttest::CTempFolder work(managed ? "e2e-badstart-managed" : "e2e-badstart-bare");
-    const std::string prefix = shots + (managed ? "/managed-" : "/bare-");
-    CHostSession host(REPLON_HOST, work.Path() + "/host");
-    ASSERT_TRUE(StartOnDisplay(host, display, rec.Port()));
-    ASSERT_NE("", host.WaitFor(R"({"event":"LoginUserAccount")", 120000)) << host.Stderr();
-    int id = 1;
-    const QRect picture = OnePane(host, id, display, work.Path());
-    ASSERT_FALSE(picture.isEmpty()) << "the pane was never found";
-    ASSERT_NO_FATAL_FAILURE(OpenFiles(host, id, {cut}));
+  OnEachDisplay(rec, shots, "badstart", cut, [&stream](const OnDisplay& on) {
+    CHostSession& host = on.host;
+    int& id = on.id;
     // Open and paused: photographed until the pane shows a picture.
     QImage opened;
     double black = 1.0;
     for (int waited = 0; waited < 3000 && black > 0.5; waited += 250) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      opened = QImage(QString::fromStdString(Shoot(display.Display(), work.Path(), "opened", "ppm")));
-      black = BlackShare(opened, picture);
+      opened = QImage(QString::fromStdString(Shoot(on.display, on.work, "opened", "ppm")));
+      black = BlackShare(opened, on.picture);
     }
-    const std::string openedPng = prefix + "1-opened.png";
+    const std::string openedPng = on.prefix + "1-opened.png";
     opened.save(QString::fromStdString(openedPng));
     EXPECT_LT(black, 0.5) << "the pane is black at open";
     // The picture shown is ffmpeg's first, well apart from its last.
-    const std::vector<double> db = AgainstFfmpeg(openedPng, picture, stream, work.Path());
+    const std::vector<double> db = AgainstFfmpeg(openedPng, on.picture, stream, on.work);
     ASSERT_GT(db.size(), 20u) << "ffmpeg decoded too little of the file";
     std::string figures;
     for (double d : db) figures += " " + std::to_string(d).substr(0, 5);
-    printf("%s: the pane at open against ffmpeg's pictures (dB):%s\n", managed ? "managed" : "bare", figures.c_str());
+    printf("%s: the pane at open against ffmpeg's pictures (dB):%s\n", on.name, figures.c_str());
     EXPECT_LE(std::max_element(db.begin(), db.end()) - db.begin(), 1) << figures;
     EXPECT_GT(db.front(), db.back() + 2.0) << figures;
     EXPECT_EQ(Ok(id), host.Command(id, "play"));
@@ -1392,18 +1448,16 @@ TEST(ReplonEndToEnd, OnScreenAFileStartingMidKeyPictureShowsAPictureAtOpen) {
     // At least two photographs, however slowly a loaded machine takes them.
     for (auto now = played; now - played < std::chrono::milliseconds(300) || after.size() < 2;
          now = std::chrono::steady_clock::now()) {
-      after.emplace_back(QString::fromStdString(Shoot(display.Display(), work.Path(), "played", "ppm")));
-      const double share = BlackShare(after.back(), picture);
+      after.emplace_back(QString::fromStdString(Shoot(on.display, on.work, "played", "ppm")));
+      const double share = BlackShare(after.back(), on.picture);
       if (share >= blackest) {
         blackest = share;
         at = std::chrono::duration<double>(now - played).count();
       }
     }
     for (size_t i = 0; i < after.size(); ++i)
-      after[i].save(QString::fromStdString(prefix + "2-played-" + std::to_string(i) + ".png"));
+      after[i].save(QString::fromStdString(on.prefix + "2-played-" + std::to_string(i) + ".png"));
     EXPECT_LT(blackest, 0.5) << "the pane is black " << at << " s after Play";
-    LeaveAndWait(host, id, 30000);
-    printf("%s: %zu photographs within 0.3 s of Play; %.1f s on the display\n", managed ? "managed" : "bare",
-           after.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-  }
+    printf("%s: %zu photographs within 0.3 s of Play\n", on.name, after.size());
+  });
 }

@@ -1,11 +1,14 @@
 // The tests' virtual display with its window manager: it manages the
 // screen once ready, lists the windows mapped on it bottom first, and
-// restacks one the way a click on it would raise it.
+// restacks one the way a click on it would raise it. Without one, it takes
+// a program that comes just as the last one leaves.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own names.
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +59,33 @@ TEST(ManagedDisplay, APlainDisplayHasNoManager) {
   EXPECT_TRUE(display.StackingOrder().empty());
   EXPECT_EQ(display.ActiveWindow(), 0ul);
   XCloseDisplay(dpy);
+}
+
+// A host started as the one before it leaves (as a test does, one host
+// after another on one display) gets the display: the server does not
+// reset under it when its last client goes. Each round, one client is
+// connected and ended while six others connect at once.
+TEST(ManagedDisplay, AProgramComingAsTheLastOneLeavesGetsThePlainDisplay) {
+  CVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no Xvfb here";
+  // In the shell: D the display, "last" the client that leaves.
+  const char rounds[] =
+      "for round in $(seq 60); do"
+      "  xprop -display $D -root -spy >last 2>&1 & last=$!;"
+      "  for i in $(seq 600); do [ -s last ] && break; sleep 0.05; done;"
+      "  kill $last;"
+      "  for i in 1 2 3 4 5 6; do xprop -display $D -root >/dev/null 2>&1 || echo refused & done;"
+      "  wait;"
+      "done";
+  const std::string command =
+      "t=$(mktemp -d) && cd \"$t\" && D=" + display.Display() + " sh -c '" + rounds + "'; cd / && rm -rf \"$t\"";
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    ::pclose(p);
+  }
+  EXPECT_EQ("", out) << "of 360 programs";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A virtual X server of the test's own: Xvfb on a display number it picks
 // itself (-displayfd), so runs beside other people's never share one. Gone
-// with the object. Ready() is false where no Xvfb is installed.
+// with the object. Ready() is false where no Xvfb is installed. It never
+// resets when its last client leaves (which would drop a program that
+// connects just then, as one host follows another).
 //
 // With kWindowManager a window manager (openbox) runs on it as on a desktop:
 // it frames, stacks and focuses the windows, and keeps a dialog above the
@@ -39,7 +41,8 @@ class CVirtualDisplay {
         ::dup2(null, 1);
         ::dup2(null, 2);
       }
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
+               nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);
