@@ -1336,17 +1336,21 @@ TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
       << Joined(seen) << host.Errors();
   ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
 
-  // Photographs until one holds the camera's picture (the first pictures
-  // may still be on their way), then two more: each must hold it too.
+  // Photographs until one holds the pane's frame and the camera's picture
+  // (a loaded machine may not have drawn either yet), then two more: each
+  // must hold both too.
   const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
   int shots = 0, matched = 0;
   double last = 0;
+  bool framed = false;
   while (matched < 3 && (matched > 0 || Clock::now() < end)) {
     const e2etest::Photo photo =
         e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shots++) + ".png");
     ASSERT_GT(photo.width, 0);
     int box[4];
-    ASSERT_TRUE(e2etest::SelectedPane(photo, box)) << "no frame on the photograph";
+    framed = e2etest::SelectedPane(photo, box);
+    if (!framed && matched == 0) continue;
+    ASSERT_TRUE(framed) << "no frame on photograph " << shots - 1;
     EXPECT_EQ(box[2] - box[0], kW);
     ASSERT_EQ(box[3] - box[1], kH) << "the pane's inside, " << box[2] - box[0] << "x" << box[3] - box[1];
     // The frame's ring below the top tenth, where the time and the
@@ -1372,6 +1376,7 @@ TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
       break;
     }
   }
+  ASSERT_TRUE(framed) << "no frame on the photographs " << photos;
   EXPECT_EQ(matched, 3) << "the last photograph " << last << " levels off the camera's picture";
   LeaveAndWait(host, 2);
 }
