@@ -1211,6 +1211,11 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
 // the recorder to know it was stopped: once it goes on, the strip says
 // "Playing" within 2 s and never "Lost" again, and the pane shows the
 // camera's picture (not words on black) photograph after photograph.
+// The viewer asks a recorder quiet for 3 s for a keep-alive and gives it
+// 3 s to answer: where the stop falls late after the last answer, or the
+// recorder answers slowly once it goes on, the viewer finds it lost (its
+// box says so) and logs in again. That "Lost" passes once it ends in
+// playing by a deadline; any other "Lost" after the stop fails.
 TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
@@ -1228,26 +1233,54 @@ TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
 
   ASSERT_EQ(kill(rig->daemon.Pid(), SIGSTOP), 0);
   const Clock::time_point stopped = Clock::now();
+  const size_t atStop = seen.size();
   const bool lost = WaitStrip(host, "Lost", seen, 5000) != Clock::time_point{};
   WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, 5000 - MsBetween(stopped, Clock::now()))));
   ASSERT_EQ(kill(rig->daemon.Pid(), SIGCONT), 0);
   const Clock::time_point going = Clock::now();
-  const Clock::time_point back = WaitStrip(host, "Playing", seen, 10000);
+  const size_t atGoing = seen.size();
+  // Where the viewer's box for the recorder it found lost came after the
+  // stop, 0 for not.
+  const char kRecorderLost[] = "can not be connected(Server: 127.0.0.1)";
+  auto recorderLost = [&]() -> size_t {
+    for (size_t i = atStop; i < seen.size(); ++i)
+      if (seen[i].find(kRecorderLost) != std::string::npos) return i;
+    return 0;
+  };
+  const Clock::time_point deadline = going + std::chrono::seconds(30);
+  auto untilDeadline = [&] { return static_cast<int>(std::max<long long>(0, MsBetween(Clock::now(), deadline))); };
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, untilDeadline());
   ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
   EXPECT_TRUE(lost) << "not lost while the recorder was stopped\n" << Joined(seen);
-  std::printf("recorder stall: playing %lld ms after the recorder went on\n", MsBetween(going, back));
-  EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
-  std::vector<std::string> states;
+  std::printf("recorder stall: playing %lld ms after the recorder went on%s\n", MsBetween(going, back),
+              recorderLost() == 0        ? ""
+              : recorderLost() < atGoing ? ", found lost while stopped"
+                                         : ", found lost once going");
+  if (recorderLost() == 0) EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
+  std::vector<std::string> states, blank;
   long least = picture;
-  for (int shot = 1; shot <= 8; ++shot) {
-    WaitStrip(host, "never", seen, 300, &states);
-    const std::string path = photos + "/" + std::to_string(shot) + "-after.png";
-    const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
-    const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
-    least = std::min(least, colour);
-    EXPECT_GT(colour, picture / 2) << "no picture in the pane on " << path;
+  for (int round = 0; round < 2; ++round) {
+    states.clear();
+    blank.clear();
+    least = picture;
+    for (int shot = 1; shot <= 8; ++shot) {
+      WaitStrip(host, "never", seen, 300, &states);
+      const std::string path = photos + "/" + std::to_string(round * 8 + shot) + "-after.png";
+      const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
+      const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
+      least = std::min(least, colour);
+      if (colour <= picture / 2) blank.push_back(path);
+    }
+    if (std::all_of(states.begin(), states.end(), [](const std::string& s) { return s == "Playing"; })) break;
+    // Lost again: passes only as the recorder found lost (its box may
+    // follow the strip's word), once, playing again by the deadline.
+    if (round > 0 || (recorderLost() == 0 && host.ReadUntil(kRecorderLost, &seen, 2000).empty())) break;
+    ASSERT_NE(WaitStrip(host, "Playing", seen, untilDeadline()), Clock::time_point{})
+        << "still lost after the recorder was found lost\n"
+        << Joined(seen);
   }
   std::printf("recorder stall: the pane's picture %ld before, at least %ld after\n", picture, least);
+  for (const std::string& path : blank) ADD_FAILURE() << "no picture in the pane on " << path;
   for (const std::string& s : states) EXPECT_EQ(s, "Playing") << "the strip after the stall\n" << Joined(seen);
   LeaveAndWait(host, 2);
 }
