@@ -64,16 +64,22 @@ std::string Said(const std::string& command, int* status) {
 
 const char kStatusEvent[] = R"({"event":"StatusWndChanged")";
 
-// The strip's state word of a StatusWndChanged line ("" for another line).
-std::string StripState(const std::string& line) {
+// A field of a StatusWndChanged line's args (server, camera, state, bit
+// rate); "" for another line.
+std::string StripField(const std::string& line, int field) {
   if (line.rfind(kStatusEvent, 0) != 0) return std::string();
-  // args: server, camera, state, bit rate.
-  size_t at = line.find("\"args\":[");
-  for (int field = 0; field < 2 && at != std::string::npos; ++field) at = line.find("\",\"", at + 1);
+  size_t at = line.find("\"args\":[\"");
   if (at == std::string::npos) return std::string();
-  const size_t end = line.find('"', at + 3);
-  return end == std::string::npos ? std::string() : line.substr(at + 3, end - at - 3);
+  at += 6;
+  for (int f = 0; f < field && at != std::string::npos; ++f) at = line.find("\",\"", at + 1);
+  if (at == std::string::npos) return std::string();
+  const size_t from = field == 0 ? at + 1 : at + 3;
+  const size_t end = line.find('"', from);
+  return end == std::string::npos ? std::string() : line.substr(from, end - from);
 }
+
+// The strip's state word of a StatusWndChanged line ("" for another line).
+std::string StripState(const std::string& line) { return StripField(line, 2); }
 
 // Lines until the strip's newest state is want, within ms; when it came
 // (a default time point: never). The strip already saying it counts.
@@ -1110,7 +1116,8 @@ bool SameName(const std::vector<bool>& a, const std::vector<bool>& b) {
 // names before the first comes round again, and 2x2 pages them four at a
 // time, 1-4, 5-8 and 9 alone on its page: three pages (three names in its
 // top left pane) before the first comes again, one with its other three
-// panes empty. Photographed every half second.
+// panes empty. The steps as the strip names them; the photographs taken
+// inside a step show one name for one camera, another for another.
 TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
@@ -1143,66 +1150,117 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
     EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << w;
   };
   word("view1x1");
+  // The user picks camera 1 in the tree: its pane is the selected one, the
+  // strip names it, and Auto scan keeps the pane selected as it steps.
+  ASSERT_TRUE(host.Send(R"({"id":5,"member":"SelectCameraByTreeItemID","args":[1]})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":5,)", &seen, 10000), R"({"id":5,"ok":true,"result":null})");
   WaitStrip(host, "never", seen, 500);
   int pane[4];
   const e2etest::Photo one = e2etest::Photograph(display->Display(), photos + "/1x1.png");
   ASSERT_TRUE(e2etest::SelectedPane(one, pane)) << photos << "/1x1.png";
-  word("autoscan");
-  // The names one after another, each once however long it stays. A name
-  // counts once two photographs in a row agree on it: one taken while the
-  // panes were being drawn anew (a loaded machine draws slowly) reads as
-  // neither the name before nor the one after. step() says whether the
-  // photograph showed the newest name so counted.
-  std::vector<std::vector<bool>> names;
-  std::vector<bool> last;
-  int shot = 0;
-  auto step = [&](const std::string& layout, int top, int bottom, std::vector<std::vector<bool>>& into,
-                  e2etest::Photo* photo) {
-    WaitStrip(host, "never", seen, 250);
-    // Raw pictures, quick to take; the last eight are kept.
-    *photo = e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
-    const std::vector<bool> name = NameAt(*photo, pane[0], pane[1], top, bottom);
-    const bool steady = !last.empty() && SameName(last, name);
-    last = name;
-    if (!steady) return false;
-    if (into.empty() || !SameName(into.back(), name)) into.push_back(name);
-    return true;
+  // The scan's place as the host says it: the strip names the selected
+  // pane's camera at each step. A photograph counts for a step when the
+  // strip had named it a while before (the pane drawn anew) and still names
+  // it a while after (a step's line may come late on a loaded machine).
+  struct Step {
+    std::string camera;
+    Clock::time_point at;
+    std::vector<std::vector<bool>> names;  // the pane's name line on its photographs
+    std::vector<long> others;              // the picture in the other three panes (2x2)
   };
-  e2etest::Photo photo;
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && names.size() < 10;)
-    step("1x1", 40, 76, names, &photo);
-  ASSERT_EQ(names.size(), 10u) << "1x1 did not step through nine cameras and back (" << photos << ")";
-  EXPECT_TRUE(SameName(names[9], names[0])) << "not back at the first camera after nine (" << photos << ")";
-  names.pop_back();
-  for (size_t i = 0; i < names.size(); ++i)
-    for (size_t j = i + 1; j < names.size(); ++j)
-      EXPECT_FALSE(SameName(names[i], names[j])) << "1x1 showed a camera twice in a round, steps " << i << ", " << j;
+  std::vector<Step> steps;
+  std::string strip;
+  auto take = [&](const std::string& line) {
+    seen.push_back(line);
+    const std::string camera = StripField(line, 1);
+    if (camera.empty() || camera == strip) return;
+    strip = camera;
+    steps.push_back(Step{camera, Clock::now(), {}, {}});
+  };
+  auto pump = [&](int ms) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+      const std::string line = host.ReadLine(20);
+      if (!line.empty()) take(line);
+    }
+    for (std::string line = host.ReadLine(1); !line.empty(); line = host.ReadLine(1)) take(line);
+  };
+  int shot = 0;
+  auto scan = [&](const std::string& layout, size_t count, int seconds, int top, int bottom) {
+    // What the strip says now (a command's answer was read past its lines).
+    for (const std::string& line : seen)
+      if (!StripField(line, 1).empty()) strip = StripField(line, 1);
+    steps.clear();
+    steps.push_back(Step{strip, Clock::now(), {}, {}});
+    const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+         Clock::now() < end && steps.size() < count;) {
+      pump(250);
+      const size_t at = steps.size();
+      const bool settled = Clock::now() - steps.back().at > std::chrono::milliseconds(600);
+      // Raw pictures, quick to take; the last eight are kept.
+      const e2etest::Photo photo =
+          e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
+      pump(250);
+      if (!settled || steps.size() != at || photo.width == 0) continue;
+      Step& step = steps[at - 1];
+      step.names.push_back(NameAt(photo, pane[0], pane[1], top, bottom));
+      step.others.push_back(ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
+                            ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8));
+    }
+  };
+  auto cameras = [&] {
+    std::string all;
+    for (const Step& step : steps) all += " " + step.camera + "(" + std::to_string(step.names.size()) + ")";
+    return all;
+  };
+  // Photographs of two steps agree on the name exactly when the strip does.
+  auto photographsAgree = [&](const char* layout) {
+    size_t compared = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
+      for (size_t j = i; j < steps.size(); ++j)
+        for (size_t a = 0; a < steps[i].names.size(); ++a)
+          for (size_t b = i == j ? a + 1 : 0; b < steps[j].names.size(); ++b) {
+            ++compared;
+            EXPECT_EQ(SameName(steps[i].names[a], steps[j].names[b]), steps[i].camera == steps[j].camera)
+                << layout << ": photographs of " << steps[i].camera << " and " << steps[j].camera << " (" << photos
+                << ")";
+          }
+    return compared;
+  };
 
+  word("autoscan");
+  // Nine names one after another, then the first again.
+  scan("1x1", 10, 30, 40, 76);
+  std::printf("scan nine: 1x1 stepped%s\n", cameras().c_str());
+  ASSERT_EQ(steps.size(), 10u) << "1x1 did not step through nine cameras and back:" << cameras();
+  EXPECT_EQ(steps[9].camera, steps[0].camera) << "not back at the first camera after nine:" << cameras();
+  for (size_t i = 0; i < 9; ++i)
+    for (size_t j = i + 1; j < 9; ++j)
+      EXPECT_NE(steps[i].camera, steps[j].camera) << "1x1 showed a camera twice in a round:" << cameras();
+  EXPECT_GT(photographsAgree("1x1"), 0u) << "no photograph inside a step:" << cameras();
+
+  // Pages 1-4, 5-8 and 9 alone, then 1-4 again: the first page seen is
+  // cut short by the switch, so from the second on.
   word("view2x2");
-  const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
-  std::vector<std::vector<bool>> pages;
-  std::vector<long> others;  // the picture in the other three panes of each page, the least seen
-  last.clear();
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(16); Clock::now() < end && pages.size() < 5;) {
-    const size_t before = pages.size();
-    if (!step("2x2", 14, 46, pages, &photo)) continue;
-    const long colour = ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
-                        ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8);
-    if (pages.size() != before) others.push_back(colour);
-    others.back() = std::min(others.back(), colour);
-  }
-  std::string colours;
-  for (long c : others) colours += " " + std::to_string(c);
-  std::printf("scan nine: 1x1 showed %zu names a round; 2x2 %zu pages, picture beside the first pane:%s\n",
-              names.size(), pages.size(), colours.c_str());
-  // The first page seen is cut short by the switch: from the second on.
-  ASSERT_EQ(pages.size(), 5u) << "2x2 did not page (" << photos << ")";
-  EXPECT_TRUE(SameName(pages[4], pages[1])) << "not three pages (" << photos << ")";
-  EXPECT_FALSE(SameName(pages[1], pages[2]) || SameName(pages[2], pages[3]) || SameName(pages[1], pages[3]))
-      << "a page twice in a round (" << photos << ")";
-  int partly = 0;
-  for (size_t i = 1; i <= 3; ++i) partly += others[i] < 1000 ? 1 : 0;
-  EXPECT_EQ(partly, 1) << "one page of the three holds the ninth camera alone (" << photos << ")";
+  scan("2x2", 5, 16, 14, 46);
+  std::printf("scan nine: 2x2 paged%s\n", cameras().c_str());
+  ASSERT_EQ(steps.size(), 5u) << "2x2 did not page:" << cameras();
+  EXPECT_EQ(steps[4].camera, steps[1].camera) << "not three pages:" << cameras();
+  EXPECT_TRUE(steps[1].camera != steps[2].camera && steps[2].camera != steps[3].camera &&
+              steps[1].camera != steps[3].camera)
+      << "a page twice in a round:" << cameras();
+  photographsAgree("2x2");
+  // The page of the ninth camera alone: its other panes empty; the others'
+  // full.
+  for (size_t i = 1; i < steps.size(); ++i)
+    for (long colour : steps[i].others) {
+      if (steps[i].camera == "Cam9") {
+        EXPECT_LT(colour, 1000) << "the ninth camera's page has a picture beside it (" << photos << ")";
+      } else {
+        EXPECT_GE(colour, 1000) << "page of " << steps[i].camera << " with empty panes (" << photos << ")";
+      }
+    }
   LeaveAndWait(host, 2);
 }
 
