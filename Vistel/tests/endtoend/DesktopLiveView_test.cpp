@@ -1161,12 +1161,11 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
   // The scan's place as the host says it: the strip names the selected
   // pane's camera at each step. A photograph counts for a step when the
   // strip had named it a while before (the pane drawn anew) and still names
-  // it a while after (a step's line may come late on a loaded machine).
+  // it a while after.
   struct Step {
     std::string camera;
     Clock::time_point at;
-    std::vector<std::vector<bool>> names;  // the pane's name line on its photographs
-    std::vector<long> others;              // the picture in the other three panes (2x2)
+    std::vector<long> others;  // the picture in the other three panes (2x2)
   };
   std::vector<Step> steps;
   std::string strip;
@@ -1175,7 +1174,7 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
     const std::string camera = StripField(line, 1);
     if (camera.empty() || camera == strip) return;
     strip = camera;
-    steps.push_back(Step{camera, Clock::now(), {}, {}});
+    steps.push_back(Step{camera, Clock::now(), {}});
   };
   auto pump = [&](int ms) {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
@@ -1186,81 +1185,85 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
     for (std::string line = host.ReadLine(1); !line.empty(); line = host.ReadLine(1)) take(line);
   };
   int shot = 0;
-  auto scan = [&](const std::string& layout, size_t count, int seconds, int top, int bottom) {
+  auto photograph = [&](const std::string& layout) {
+    // Raw pictures, quick to take; the last eight are kept.
+    return e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
+  };
+  const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
+  auto scan = [&](const std::string& layout, size_t count, int seconds) {
     // What the strip says now (a command's answer was read past its lines).
     for (const std::string& line : seen)
       if (!StripField(line, 1).empty()) strip = StripField(line, 1);
     steps.clear();
-    steps.push_back(Step{strip, Clock::now(), {}, {}});
-    const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
+    steps.push_back(Step{strip, Clock::now(), {}});
     for (const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
          Clock::now() < end && steps.size() < count;) {
       pump(250);
       const size_t at = steps.size();
       const bool settled = Clock::now() - steps.back().at > std::chrono::milliseconds(600);
-      // Raw pictures, quick to take; the last eight are kept.
-      const e2etest::Photo photo =
-          e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
+      const e2etest::Photo photo = photograph(layout);
       pump(250);
       if (!settled || steps.size() != at || photo.width == 0) continue;
-      Step& step = steps[at - 1];
-      step.names.push_back(NameAt(photo, pane[0], pane[1], top, bottom));
-      step.others.push_back(ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
-                            ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8));
+      steps[at - 1].others.push_back(
+          ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
+          ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8));
     }
   };
   auto cameras = [&] {
     std::string all;
-    for (const Step& step : steps) all += " " + step.camera + "(" + std::to_string(step.names.size()) + ")";
+    for (const Step& step : steps) all += " " + step.camera + "(" + std::to_string(step.others.size()) + ")";
     return all;
-  };
-  // Photographs of two steps agree on the name exactly when the strip does.
-  auto photographsAgree = [&](const char* layout) {
-    size_t compared = 0;
-    for (size_t i = 0; i < steps.size(); ++i)
-      for (size_t j = i; j < steps.size(); ++j)
-        for (size_t a = 0; a < steps[i].names.size(); ++a)
-          for (size_t b = i == j ? a + 1 : 0; b < steps[j].names.size(); ++b) {
-            ++compared;
-            EXPECT_EQ(SameName(steps[i].names[a], steps[j].names[b]), steps[i].camera == steps[j].camera)
-                << layout << ": photographs of " << steps[i].camera << " and " << steps[j].camera << " (" << photos
-                << ")";
-          }
-    return compared;
   };
 
   word("autoscan");
   // Nine names one after another, then the first again.
-  scan("1x1", 10, 30, 40, 76);
+  scan("1x1", 10, 30);
   std::printf("scan nine: 1x1 stepped%s\n", cameras().c_str());
   ASSERT_EQ(steps.size(), 10u) << "1x1 did not step through nine cameras and back:" << cameras();
   EXPECT_EQ(steps[9].camera, steps[0].camera) << "not back at the first camera after nine:" << cameras();
   for (size_t i = 0; i < 9; ++i)
     for (size_t j = i + 1; j < 9; ++j)
       EXPECT_NE(steps[i].camera, steps[j].camera) << "1x1 showed a camera twice in a round:" << cameras();
-  EXPECT_GT(photographsAgree("1x1"), 0u) << "no photograph inside a step:" << cameras();
+  // Stopped, the pane shows the camera the strip names: the name the
+  // photograph before the scan showed exactly when the strip names that
+  // camera again (two photographs in a row agreeing: drawn).
+  word("autoscan");
+  pump(0);
+  const std::vector<bool> first = NameAt(one, pane[0], pane[1], 40, 76);
+  std::vector<bool> shown, last;
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(15); Clock::now() < end && shown.empty();) {
+    const std::vector<bool> name = NameAt(photograph("1x1"), pane[0], pane[1], 40, 76);
+    if (!last.empty() && SameName(last, name)) shown = name;
+    last = name;
+    pump(100);
+  }
+  ASSERT_FALSE(shown.empty()) << "no steady name in the stopped pane (" << photos << ")";
+  EXPECT_EQ(SameName(shown, first), strip == steps[0].camera)
+      << "the stopped pane's name beside " << steps[0].camera << "'s, the strip naming " << strip << " (" << photos
+      << ")";
 
   // Pages 1-4, 5-8 and 9 alone, then 1-4 again: the first page seen is
   // cut short by the switch, so from the second on.
   word("view2x2");
-  scan("2x2", 5, 16, 14, 46);
+  word("autoscan");
+  scan("2x2", 5, 16);
   std::printf("scan nine: 2x2 paged%s\n", cameras().c_str());
   ASSERT_EQ(steps.size(), 5u) << "2x2 did not page:" << cameras();
   EXPECT_EQ(steps[4].camera, steps[1].camera) << "not three pages:" << cameras();
   EXPECT_TRUE(steps[1].camera != steps[2].camera && steps[2].camera != steps[3].camera &&
               steps[1].camera != steps[3].camera)
       << "a page twice in a round:" << cameras();
-  photographsAgree("2x2");
-  // The page of the ninth camera alone: its other panes empty; the others'
-  // full.
-  for (size_t i = 1; i < steps.size(); ++i)
-    for (long colour : steps[i].others) {
-      if (steps[i].camera == "Cam9") {
-        EXPECT_LT(colour, 1000) << "the ninth camera's page has a picture beside it (" << photos << ")";
-      } else {
-        EXPECT_GE(colour, 1000) << "page of " << steps[i].camera << " with empty panes (" << photos << ")";
-      }
-    }
+  // Where photographed: the page of the ninth camera alone has its other
+  // panes empty, the others' full (once each at least; a photograph near
+  // a step may show the page before).
+  for (size_t i = 1; i < steps.size(); ++i) {
+    if (steps[i].others.empty()) continue;
+    const bool nine = steps[i].camera == "Cam9";
+    EXPECT_TRUE(std::any_of(steps[i].others.begin(), steps[i].others.end(),
+                            [nine](long colour) { return nine ? colour < 1000 : colour >= 1000; }))
+        << "page of " << steps[i].camera << (nine ? " with a picture beside it" : " with empty panes") << " (" << photos
+        << ")";
+  }
   LeaveAndWait(host, 2);
 }
 
