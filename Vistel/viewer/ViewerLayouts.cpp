@@ -99,7 +99,11 @@ void CViewerCameras::AutoScanTick() {
     step = true;
   }
   vm->Unlock();
-  if (step) vm->AutoScanNext();
+  if (!step) return;
+  vm->AutoScanNext();
+  // The strip names the selected pane's new camera now, not at its next
+  // refresh (as long as a step).
+  UpdateStatusWindow();
 }
 
 bool CViewerCameras::StopAutoScan() {

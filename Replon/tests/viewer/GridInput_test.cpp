@@ -311,12 +311,18 @@ TEST_F(GridFisheyeTest, HoldingADragDrawsItsLineAndMovesTheView) {
   const float start = m_player->Filters().GetFisheyeSettings(0).pan[0];
   QTest::mousePress(m_grid.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
   DragTo(m_grid.get(), QPoint(200, 100));
-  // The next frame the engine draws carries the line from the press point.
+  // A frame the engine draws once the move is in carries the line from the
+  // press point. The engine's thread draws one frame at a time: the first
+  // presented from here on may have been drawn before the move (while the
+  // channels play), the second was begun after it. Two repaints asked for
+  // make two frames where the channels do not play.
   const int presented = m_grid->PresentedFrames();
   m_player->Repaint();
-  for (int i = 0; i < 500 && m_grid->PresentedFrames() == presented; ++i) {
+  m_player->Repaint();
+  for (int i = 0; i < 500 && m_grid->PresentedFrames() < presented + 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_GE(m_grid->PresentedFrames(), presented + 2);
   const QImage f = m_grid->LastFrame();
   ASSERT_FALSE(f.isNull());
   EXPECT_EQ(f.pixel(150, 100), qRgb(200, 180, 220));

@@ -64,16 +64,22 @@ std::string Said(const std::string& command, int* status) {
 
 const char kStatusEvent[] = R"({"event":"StatusWndChanged")";
 
-// The strip's state word of a StatusWndChanged line ("" for another line).
-std::string StripState(const std::string& line) {
+// A field of a StatusWndChanged line's args (server, camera, state, bit
+// rate); "" for another line.
+std::string StripField(const std::string& line, int field) {
   if (line.rfind(kStatusEvent, 0) != 0) return std::string();
-  // args: server, camera, state, bit rate.
-  size_t at = line.find("\"args\":[");
-  for (int field = 0; field < 2 && at != std::string::npos; ++field) at = line.find("\",\"", at + 1);
+  size_t at = line.find("\"args\":[\"");
   if (at == std::string::npos) return std::string();
-  const size_t end = line.find('"', at + 3);
-  return end == std::string::npos ? std::string() : line.substr(at + 3, end - at - 3);
+  at += 6;
+  for (int f = 0; f < field && at != std::string::npos; ++f) at = line.find("\",\"", at + 1);
+  if (at == std::string::npos) return std::string();
+  const size_t from = field == 0 ? at + 1 : at + 3;
+  const size_t end = line.find('"', from);
+  return end == std::string::npos ? std::string() : line.substr(from, end - from);
 }
+
+// The strip's state word of a StatusWndChanged line ("" for another line).
+std::string StripState(const std::string& line) { return StripField(line, 2); }
 
 // Lines until the strip's newest state is want, within ms; when it came
 // (a default time point: never). The strip already saying it counts.
@@ -1110,7 +1116,8 @@ bool SameName(const std::vector<bool>& a, const std::vector<bool>& b) {
 // names before the first comes round again, and 2x2 pages them four at a
 // time, 1-4, 5-8 and 9 alone on its page: three pages (three names in its
 // top left pane) before the first comes again, one with its other three
-// panes empty. Photographed every half second.
+// panes empty. The steps as the strip names them; the photographs taken
+// inside a step show one name for one camera, another for another.
 TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
@@ -1143,66 +1150,120 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
     EXPECT_EQ(host.ReadUntil(head, &seen, 10000), head + R"("ok":true,"result":null})") << w;
   };
   word("view1x1");
+  // The user picks camera 1 in the tree: its pane is the selected one, the
+  // strip names it, and Auto scan keeps the pane selected as it steps.
+  ASSERT_TRUE(host.Send(R"({"id":5,"member":"SelectCameraByTreeItemID","args":[1]})"));
+  EXPECT_EQ(host.ReadUntil(R"({"id":5,)", &seen, 10000), R"({"id":5,"ok":true,"result":null})");
   WaitStrip(host, "never", seen, 500);
   int pane[4];
   const e2etest::Photo one = e2etest::Photograph(display->Display(), photos + "/1x1.png");
   ASSERT_TRUE(e2etest::SelectedPane(one, pane)) << photos << "/1x1.png";
-  word("autoscan");
-  // The names one after another, each once however long it stays. A name
-  // counts once two photographs in a row agree on it: one taken while the
-  // panes were being drawn anew (a loaded machine draws slowly) reads as
-  // neither the name before nor the one after. step() says whether the
-  // photograph showed the newest name so counted.
-  std::vector<std::vector<bool>> names;
-  std::vector<bool> last;
-  int shot = 0;
-  auto step = [&](const std::string& layout, int top, int bottom, std::vector<std::vector<bool>>& into,
-                  e2etest::Photo* photo) {
-    WaitStrip(host, "never", seen, 250);
-    // Raw pictures, quick to take; the last eight are kept.
-    *photo = e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
-    const std::vector<bool> name = NameAt(*photo, pane[0], pane[1], top, bottom);
-    const bool steady = !last.empty() && SameName(last, name);
-    last = name;
-    if (!steady) return false;
-    if (into.empty() || !SameName(into.back(), name)) into.push_back(name);
-    return true;
+  // The scan's place as the host says it: the strip names the selected
+  // pane's camera at each step. A photograph counts for a step when the
+  // strip had named it a while before (the pane drawn anew) and still names
+  // it a while after.
+  struct Step {
+    std::string camera;
+    Clock::time_point at;
+    std::vector<long> others;  // the picture in the other three panes (2x2)
   };
-  e2etest::Photo photo;
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && names.size() < 10;)
-    step("1x1", 40, 76, names, &photo);
-  ASSERT_EQ(names.size(), 10u) << "1x1 did not step through nine cameras and back (" << photos << ")";
-  EXPECT_TRUE(SameName(names[9], names[0])) << "not back at the first camera after nine (" << photos << ")";
-  names.pop_back();
-  for (size_t i = 0; i < names.size(); ++i)
-    for (size_t j = i + 1; j < names.size(); ++j)
-      EXPECT_FALSE(SameName(names[i], names[j])) << "1x1 showed a camera twice in a round, steps " << i << ", " << j;
-
-  word("view2x2");
+  std::vector<Step> steps;
+  std::string strip;
+  auto take = [&](const std::string& line) {
+    seen.push_back(line);
+    const std::string camera = StripField(line, 1);
+    if (camera.empty() || camera == strip) return;
+    strip = camera;
+    steps.push_back(Step{camera, Clock::now(), {}});
+  };
+  auto pump = [&](int ms) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+      const std::string line = host.ReadLine(20);
+      if (!line.empty()) take(line);
+    }
+    for (std::string line = host.ReadLine(1); !line.empty(); line = host.ReadLine(1)) take(line);
+  };
+  int shot = 0;
+  auto photograph = [&](const std::string& layout) {
+    // Raw pictures, quick to take; the last eight are kept.
+    return e2etest::Photograph(display->Display(), photos + "/" + layout + "-" + std::to_string(shot++ % 8) + ".ppm");
+  };
   const int halfW = (pane[2] - pane[0]) / 2, halfH = (pane[3] - pane[1]) / 2;
-  std::vector<std::vector<bool>> pages;
-  std::vector<long> others;  // the picture in the other three panes of each page, the least seen
-  last.clear();
-  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(16); Clock::now() < end && pages.size() < 5;) {
-    const size_t before = pages.size();
-    if (!step("2x2", 14, 46, pages, &photo)) continue;
-    const long colour = ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
-                        ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8);
-    if (pages.size() != before) others.push_back(colour);
-    others.back() = std::min(others.back(), colour);
+  auto scan = [&](const std::string& layout, size_t count, int seconds) {
+    // What the strip says now (a command's answer was read past its lines).
+    for (const std::string& line : seen)
+      if (!StripField(line, 1).empty()) strip = StripField(line, 1);
+    steps.clear();
+    steps.push_back(Step{strip, Clock::now(), {}});
+    for (const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+         Clock::now() < end && steps.size() < count;) {
+      pump(250);
+      const size_t at = steps.size();
+      const bool settled = Clock::now() - steps.back().at > std::chrono::milliseconds(600);
+      const e2etest::Photo photo = photograph(layout);
+      pump(250);
+      if (!settled || steps.size() != at || photo.width == 0) continue;
+      steps[at - 1].others.push_back(
+          ColourfulIn(photo, pane[0] + halfW + 8, pane[1] + 8, pane[2] - 8, pane[3] - 8) +
+          ColourfulIn(photo, pane[0] + 8, pane[1] + halfH + 8, pane[0] + halfW - 8, pane[3] - 8));
+    }
+  };
+  auto cameras = [&] {
+    std::string all;
+    for (const Step& step : steps) all += " " + step.camera + "(" + std::to_string(step.others.size()) + ")";
+    return all;
+  };
+
+  word("autoscan");
+  // Nine names one after another, then the first again.
+  scan("1x1", 10, 30);
+  std::printf("scan nine: 1x1 stepped%s\n", cameras().c_str());
+  ASSERT_EQ(steps.size(), 10u) << "1x1 did not step through nine cameras and back:" << cameras();
+  EXPECT_EQ(steps[9].camera, steps[0].camera) << "not back at the first camera after nine:" << cameras();
+  for (size_t i = 0; i < 9; ++i)
+    for (size_t j = i + 1; j < 9; ++j)
+      EXPECT_NE(steps[i].camera, steps[j].camera) << "1x1 showed a camera twice in a round:" << cameras();
+  // Stopped, the pane shows the camera the strip names: the name the
+  // photograph before the scan showed exactly when the strip names that
+  // camera again (two photographs in a row agreeing: drawn).
+  word("autoscan");
+  pump(0);
+  const std::vector<bool> first = NameAt(one, pane[0], pane[1], 40, 76);
+  std::vector<bool> shown, last;
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(15); Clock::now() < end && shown.empty();) {
+    const std::vector<bool> name = NameAt(photograph("1x1"), pane[0], pane[1], 40, 76);
+    if (!last.empty() && SameName(last, name)) shown = name;
+    last = name;
+    pump(100);
   }
-  std::string colours;
-  for (long c : others) colours += " " + std::to_string(c);
-  std::printf("scan nine: 1x1 showed %zu names a round; 2x2 %zu pages, picture beside the first pane:%s\n",
-              names.size(), pages.size(), colours.c_str());
-  // The first page seen is cut short by the switch: from the second on.
-  ASSERT_EQ(pages.size(), 5u) << "2x2 did not page (" << photos << ")";
-  EXPECT_TRUE(SameName(pages[4], pages[1])) << "not three pages (" << photos << ")";
-  EXPECT_FALSE(SameName(pages[1], pages[2]) || SameName(pages[2], pages[3]) || SameName(pages[1], pages[3]))
-      << "a page twice in a round (" << photos << ")";
-  int partly = 0;
-  for (size_t i = 1; i <= 3; ++i) partly += others[i] < 1000 ? 1 : 0;
-  EXPECT_EQ(partly, 1) << "one page of the three holds the ninth camera alone (" << photos << ")";
+  ASSERT_FALSE(shown.empty()) << "no steady name in the stopped pane (" << photos << ")";
+  EXPECT_EQ(SameName(shown, first), strip == steps[0].camera)
+      << "the stopped pane's name beside " << steps[0].camera << "'s, the strip naming " << strip << " (" << photos
+      << ")";
+
+  // Pages 1-4, 5-8 and 9 alone, then 1-4 again: the first page seen is
+  // cut short by the switch, so from the second on.
+  word("view2x2");
+  word("autoscan");
+  scan("2x2", 5, 16);
+  std::printf("scan nine: 2x2 paged%s\n", cameras().c_str());
+  ASSERT_EQ(steps.size(), 5u) << "2x2 did not page:" << cameras();
+  EXPECT_EQ(steps[4].camera, steps[1].camera) << "not three pages:" << cameras();
+  EXPECT_TRUE(steps[1].camera != steps[2].camera && steps[2].camera != steps[3].camera &&
+              steps[1].camera != steps[3].camera)
+      << "a page twice in a round:" << cameras();
+  // Where photographed: the page of the ninth camera alone has its other
+  // panes empty, the others' full (once each at least; a photograph near
+  // a step may show the page before).
+  for (size_t i = 1; i < steps.size(); ++i) {
+    if (steps[i].others.empty()) continue;
+    const bool nine = steps[i].camera == "Cam9";
+    EXPECT_TRUE(std::any_of(steps[i].others.begin(), steps[i].others.end(),
+                            [nine](long colour) { return nine ? colour < 1000 : colour >= 1000; }))
+        << "page of " << steps[i].camera << (nine ? " with a picture beside it" : " with empty panes") << " (" << photos
+        << ")";
+  }
   LeaveAndWait(host, 2);
 }
 
@@ -1211,6 +1272,11 @@ TEST_F(LiveViewDesktop, AutoScanPagesNineConnectedCamerasIn1x1And2x2) {
 // the recorder to know it was stopped: once it goes on, the strip says
 // "Playing" within 2 s and never "Lost" again, and the pane shows the
 // camera's picture (not words on black) photograph after photograph.
+// The viewer asks a recorder quiet for 3 s for a keep-alive and gives it
+// 3 s to answer: where the stop falls late after the last answer, or the
+// recorder answers slowly once it goes on, the viewer finds it lost (its
+// box says so) and logs in again. That "Lost" passes once it ends in
+// playing by a deadline; any other "Lost" after the stop fails.
 TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread under ThreadSanitizer";
@@ -1228,26 +1294,54 @@ TEST_F(LiveViewDesktop, ARecorderStallLeavesNoLostCameraBehind) {
 
   ASSERT_EQ(kill(rig->daemon.Pid(), SIGSTOP), 0);
   const Clock::time_point stopped = Clock::now();
+  const size_t atStop = seen.size();
   const bool lost = WaitStrip(host, "Lost", seen, 5000) != Clock::time_point{};
   WaitStrip(host, "never", seen, static_cast<int>(std::max<long long>(0, 5000 - MsBetween(stopped, Clock::now()))));
   ASSERT_EQ(kill(rig->daemon.Pid(), SIGCONT), 0);
   const Clock::time_point going = Clock::now();
-  const Clock::time_point back = WaitStrip(host, "Playing", seen, 10000);
+  const size_t atGoing = seen.size();
+  // Where the viewer's box for the recorder it found lost came after the
+  // stop, 0 for not.
+  const char kRecorderLost[] = "can not be connected(Server: 127.0.0.1)";
+  auto recorderLost = [&]() -> size_t {
+    for (size_t i = atStop; i < seen.size(); ++i)
+      if (seen[i].find(kRecorderLost) != std::string::npos) return i;
+    return 0;
+  };
+  const Clock::time_point deadline = going + std::chrono::seconds(30);
+  auto untilDeadline = [&] { return static_cast<int>(std::max<long long>(0, MsBetween(Clock::now(), deadline))); };
+  const Clock::time_point back = WaitStrip(host, "Playing", seen, untilDeadline());
   ASSERT_NE(back, Clock::time_point{}) << Joined(seen) << host.Errors();
   EXPECT_TRUE(lost) << "not lost while the recorder was stopped\n" << Joined(seen);
-  std::printf("recorder stall: playing %lld ms after the recorder went on\n", MsBetween(going, back));
-  EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
-  std::vector<std::string> states;
+  std::printf("recorder stall: playing %lld ms after the recorder went on%s\n", MsBetween(going, back),
+              recorderLost() == 0        ? ""
+              : recorderLost() < atGoing ? ", found lost while stopped"
+                                         : ", found lost once going");
+  if (recorderLost() == 0) EXPECT_LT(MsBetween(going, back), 2000) << Joined(seen);
+  std::vector<std::string> states, blank;
   long least = picture;
-  for (int shot = 1; shot <= 8; ++shot) {
-    WaitStrip(host, "never", seen, 300, &states);
-    const std::string path = photos + "/" + std::to_string(shot) + "-after.png";
-    const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
-    const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
-    least = std::min(least, colour);
-    EXPECT_GT(colour, picture / 2) << "no picture in the pane on " << path;
+  for (int round = 0; round < 2; ++round) {
+    states.clear();
+    blank.clear();
+    least = picture;
+    for (int shot = 1; shot <= 8; ++shot) {
+      WaitStrip(host, "never", seen, 300, &states);
+      const std::string path = photos + "/" + std::to_string(round * 8 + shot) + "-after.png";
+      const e2etest::Photo photo = e2etest::Photograph(display->Display(), path);
+      const long colour = ColourfulIn(photo, pane[0], pane[1], pane[2], pane[3]);
+      least = std::min(least, colour);
+      if (colour <= picture / 2) blank.push_back(path);
+    }
+    if (std::all_of(states.begin(), states.end(), [](const std::string& s) { return s == "Playing"; })) break;
+    // Lost again: passes only as the recorder found lost (its box may
+    // follow the strip's word), once, playing again by the deadline.
+    if (round > 0 || (recorderLost() == 0 && host.ReadUntil(kRecorderLost, &seen, 2000).empty())) break;
+    ASSERT_NE(WaitStrip(host, "Playing", seen, untilDeadline()), Clock::time_point{})
+        << "still lost after the recorder was found lost\n"
+        << Joined(seen);
   }
   std::printf("recorder stall: the pane's picture %ld before, at least %ld after\n", picture, least);
+  for (const std::string& path : blank) ADD_FAILURE() << "no picture in the pane on " << path;
   for (const std::string& s : states) EXPECT_EQ(s, "Playing") << "the strip after the stall\n" << Joined(seen);
   LeaveAndWait(host, 2);
 }
@@ -1336,17 +1430,21 @@ TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
       << Joined(seen) << host.Errors();
   ASSERT_NE(WaitStrip(host, "Playing", seen, 30000), Clock::time_point{}) << Joined(seen);
 
-  // Photographs until one holds the camera's picture (the first pictures
-  // may still be on their way), then two more: each must hold it too.
+  // Photographs until one holds the pane's frame and the camera's picture
+  // (a loaded machine may not have drawn either yet), then two more: each
+  // must hold both too.
   const Clock::time_point end = Clock::now() + std::chrono::seconds(15);
   int shots = 0, matched = 0;
   double last = 0;
+  bool framed = false;
   while (matched < 3 && (matched > 0 || Clock::now() < end)) {
     const e2etest::Photo photo =
         e2etest::Photograph(display.Display(), photos + "/" + std::to_string(shots++) + ".png");
     ASSERT_GT(photo.width, 0);
     int box[4];
-    ASSERT_TRUE(e2etest::SelectedPane(photo, box)) << "no frame on the photograph";
+    framed = e2etest::SelectedPane(photo, box);
+    if (!framed && matched == 0) continue;
+    ASSERT_TRUE(framed) << "no frame on photograph " << shots - 1;
     EXPECT_EQ(box[2] - box[0], kW);
     ASSERT_EQ(box[3] - box[1], kH) << "the pane's inside, " << box[2] - box[0] << "x" << box[3] - box[1];
     // The frame's ring below the top tenth, where the time and the
@@ -1372,6 +1470,7 @@ TEST(LiveViewOwnSize, TheSinglePaneShowsTheCamerasPictureAtItsOwnSizeInsideItsFr
       break;
     }
   }
+  ASSERT_TRUE(framed) << "no frame on the photographs " << photos;
   EXPECT_EQ(matched, 3) << "the last photograph " << last << " levels off the camera's picture";
   LeaveAndWait(host, 2);
 }

@@ -214,7 +214,8 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
             (std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 3", "BUTTON_STOP 0", "BUTTON_DROP 0", "PTZ off"}))
       << "the scan's button pressed while it runs";
 
-  // The page moves on the fifth tick only, to a camera it did not show.
+  // The page moves on the fifth tick only, to a camera it did not show,
+  // and the strip names that camera at once.
   int before = rig.PaneCamera(0);
   std::vector<int> shown;
   for (int tick = 1; tick <= 15; ++tick) {
@@ -224,6 +225,11 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
     } else {
       before = rig.PaneCamera(0);
       shown.push_back(before);
+      std::string name;
+      rig.servers.GetCameraName(1, before, name);
+      const std::vector<std::string> strip = rig.host.With("Status ");
+      EXPECT_TRUE(!strip.empty() && strip.back().find("|" + name + "|") != std::string::npos)
+          << "tick " << tick << ": " << (strip.empty() ? "no strip" : strip.back());
     }
   }
   ASSERT_EQ(shown.size(), 3u);
