@@ -259,8 +259,14 @@ void PacketReadyCallback(long cameraID, BYTE* header, int headerLength, BYTE* pa
     return;
   }
   const RECORDING_STATUS status = isAudio ? kRECORDING_STATUS_NONE : g_RecordingStatus[cameraID].load();
-  live->PutLivePacket(kLiveSourceOriginal, cameraID, header, headerLength, payload, payloadLength, isAudio, status);
-  record->HandlePacket(cameraID, header, headerLength, payload, payloadLength, type, isAudio, msTime);
+  // One copy, shared by the pool and the store.
+  const PacketBytes bytes =
+      live->PutSharedLivePacket(cameraID, header, headerLength, payload, payloadLength, isAudio, status);
+  if (bytes) {
+    record->HandleSharedPacket(cameraID, bytes, headerLength, type, isAudio, msTime);
+  } else {
+    record->HandlePacket(cameraID, header, headerLength, payload, payloadLength, type, isAudio, msTime);
+  }
 }
 
 void DataCallbackInitial() {

@@ -6,7 +6,8 @@
 // builds the packet header (formats/ZyloHeader.h) and hands the packet to the
 // live server's packet pool and then to the record store, the receivers the
 // daemon registered (core/FrameSinks.h). Nothing is queued or copied here:
-// the pool and the record store's hand-over copy what they keep.
+// the pool copies the packet once into a shared block, which the record
+// store's hand-over then holds too.
 //
 // What a driver's quirk flags do (CIPCamBaseLite):
 // - m_bIFrameNoHeaderB6 / _B2: MPEG-4 I-planes starting with 00 00 01 B6,

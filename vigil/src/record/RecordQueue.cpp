@@ -40,17 +40,24 @@ CRecordQueue::~CRecordQueue() { Close(); }
 
 size_t CRecordQueue::ItemCost(size_t length) {
   auto block = [](size_t n) { return std::max<size_t>(32, (n + sizeof(size_t) + 15) & ~size_t{15}); };
-  return (length > 0 ? block(length) : 0) + block(sizeof(Item));
+  // The shared block's count and vector: the larger of the two forms, the
+  // live pool's (a count with its deleter, a vector of its own) and a copy
+  // made here (count and vector in one block).
+  const size_t bookkeeping = block(6 * sizeof(void*)) + block(sizeof(std::vector<BYTE>));
+  return (length > 0 ? block(length) + bookkeeping : 0) + block(sizeof(Item));
 }
 
+size_t CRecordQueue::Cost(const Item& item) { return ItemCost(item.bytes ? item.bytes->capacity() : 0); }
+
 void CRecordQueue::Push(Lane& lane, Item&& item, bool wake) {
-  lane.bytes += ItemCost(item.bytes.size());
+  const size_t cost = Cost(item);
+  lane.bytes += cost;
   lane.items.push_back(std::move(item));
   ++lane.taken;
   // A writer asleep is woken once a picture, not once a packet: a thread
   // wake-up costs more than the copy. Audio without pictures wakes it
   // every kWakeBytes.
-  lane.unsignalled += ItemCost(lane.items.back().bytes.size());
+  lane.unsignalled += cost;
   if (wake || lane.unsignalled > kWakeBytes) {
     lane.unsignalled = 0;
     lane.wake.notify_one();
@@ -65,7 +72,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
     tap(static_cast<long>(channel), nullptr, 0, header, length, kPACKET_TYPE_HEADER, FALSE, m_tapContext.load());
   }
   Item item;
-  item.bytes.assign(header, header + length);
+  item.bytes = std::make_shared<const std::vector<BYTE>>(header, header + length);
   item.headerLen = -1;
   std::lock_guard<std::mutex> lock(lane.mutex);
   if (lane.closing) return;
@@ -76,6 +83,22 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
 
 BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen,
                                 PacketType type, BOOL isAudio, DWORD msTime) {
+  return HandOver(channel, header, headerLen, payload, payloadLen, type, isAudio, msTime, nullptr);
+}
+
+BOOL CRecordQueue::HandleSharedPacket(long channel, const PacketBytes& bytes, int headerLen, PacketType type,
+                                      BOOL isAudio, DWORD msTime) {
+  if (!bytes || headerLen < 0 || static_cast<size_t>(headerLen) > bytes->size()) {
+    QV_ASSERT_FAILF("shared packet of %d header bytes on channel %ld", headerLen, channel);
+    return FALSE;
+  }
+  BYTE* data = const_cast<BYTE*>(bytes->data());
+  return HandOver(channel, data, headerLen, data + headerLen, static_cast<int>(bytes->size()) - headerLen, type,
+                  isAudio, msTime, &bytes);
+}
+
+BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
+                            BOOL isAudio, DWORD msTime, const PacketBytes* shared) {
   if (!IsCameraChannel(channel)) return FALSE;
   Lane& lane = m_lanes[channel];
   CHanding handing(lane.handing);
@@ -109,7 +132,8 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
     std::lock_guard<std::mutex> lock(lane.mutex);
     if (lane.closing) return TRUE;
     const size_t bound = Bound();
-    const size_t cost = ItemCost(size);
+    // A shared block costs the heap what it holds, whoever else holds it.
+    const size_t cost = ItemCost(shared ? (*shared)->capacity() : size);
     const bool fits = lane.bytes + cost <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
@@ -147,11 +171,18 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
       lane.behind.store(true);
     }
     if (video ? lane.keepPicture : !lane.behind.load(std::memory_order_relaxed)) {
-      item.bytes.resize(size);
-      memcpy(item.bytes.data(), header, static_cast<size_t>(headerLen));
-      if (payloadLen > 0) memcpy(item.bytes.data() + headerLen, payload, static_cast<size_t>(payloadLen));
-      if (video && lane.lostMs != 0) {
-        RecordPutDword(item.bytes.data() + 4, RecordReadDword(header + 4) + lane.lostMs);
+      if (shared) {
+        item.bytes = *shared;
+      } else {
+        auto copy = std::make_shared<std::vector<BYTE>>();
+        copy->reserve(size);
+        copy->insert(copy->end(), header, header + headerLen);
+        if (payloadLen > 0) copy->insert(copy->end(), payload, payload + payloadLen);
+        item.bytes = std::move(copy);
+      }
+      // The block is shared and stays as it came: the writer adds the time.
+      if (video) {
+        item.addMs = lane.lostMs;
         lane.lostMs = 0;
       }
       // A picture's start wakes the writer for the picture before it.
@@ -173,20 +204,30 @@ BOOL CRecordQueue::HandlePacket(long channel, BYTE* header, int headerLen, BYTE*
 
 void CRecordQueue::Run(int channel) {
   Lane& lane = m_lanes[channel];
+  std::vector<BYTE> retimed;
   std::unique_lock<std::mutex> lock(lane.mutex);
   for (;;) {
     lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
     if (lane.items.empty()) return;
     Item item = std::move(lane.items.front());
     lane.items.pop_front();
-    lane.bytes -= ItemCost(item.bytes.size());
+    lane.bytes -= Cost(item);
     lock.unlock();
+    // The store reads the bytes and writes none of them.
+    BYTE* data = const_cast<BYTE*>(item.bytes->data());
+    const int size = static_cast<int>(item.bytes->size());
     if (item.headerLen < 0) {
-      m_writer->WriteHeader(static_cast<DWORD>(channel), item.bytes.data(), static_cast<int>(item.bytes.size()));
+      m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
     } else {
-      m_writer->WritePacket(channel, item.bytes.data(), item.headerLen, item.bytes.data() + item.headerLen,
-                            static_cast<int>(item.bytes.size()) - item.headerLen, item.type, item.isAudio, item.time,
-                            item.timeMs);
+      BYTE* header = data;
+      if (item.addMs != 0) {
+        // The pictures dropped before this one lend it their time.
+        retimed.assign(data, data + item.headerLen);
+        RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
+        header = retimed.data();
+      }
+      m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
+                            item.isAudio, item.time, item.timeMs);
     }
     item = Item();
     lock.lock();

@@ -1,8 +1,8 @@
 // CRecordQueue, the hand-over between the receivers and the record store:
-// each channel's stream headers and packets wait, copied, in a queue of the
-// channel's own, and a writer thread of the channel hands them, in order, to
-// the store. A write, a cut or an fdatasync that waits on the disk holds
-// only that writer, never the receiver, which feeds the live pool at arrival.
+// each channel's stream headers and packets wait in a queue of the
+// channel's own (copied, or the live pool's shared block itself), and a writer thread of the channel hands them, in
+// order, to the store. A write, a cut or an fdatasync that waits on the disk holds only that writer, never the
+// receiver, which feeds the live pool at arrival.
 //
 // A queue holds at most Bound() bytes (kDefaultBound: seconds of a camera's
 // stream), each item counted at what it costs the heap (ItemCost), so that
@@ -74,6 +74,10 @@ class CRecordQueue : public IRecordPacketSink {
   void SetFileHeader(DWORD channel, BYTE* header, int length) override;
   BOOL HandlePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
                     BOOL isAudio, DWORD msTime) override;
+  // The same for a block the live pool made: the queue holds the block
+  // itself, never a copy.
+  BOOL HandleSharedPacket(long channel, const PacketBytes& bytes, int headerLen, PacketType type, BOOL isAudio,
+                          DWORD msTime) override;
 
   // Waits until everything channel's receiver handed over before the call
   // has been written. REQUIRES: not on the channel's writer, no lock held
@@ -86,9 +90,12 @@ class CRecordQueue : public IRecordPacketSink {
   void SetBound(size_t bytes);
   size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
   // What an item of length bytes (packet header and payload, or a stream
-  // header) costs while queued: its copy as the allocator hands it out (a
-  // size word before it, in steps of 16, 32 at least) and its record in
-  // the queue, counted as a block of its own.
+  // header; a shared block's whole capacity) costs while queued: its block
+  // as the allocator hands it out (a size word before it, in steps of 16,
+  // 32 at least), the block's shared count and vector, and its record in
+  // the queue, counted as a block of its own. A block the live pool holds
+  // too counts in full all the same: it stays in the heap while queued,
+  // whoever else lets go of it.
   static size_t ItemCost(size_t length);
   // TRUE while channel drops pictures because its queue is full.
   BOOL DiskBehind(DWORD channel) const;
@@ -103,8 +110,9 @@ class CRecordQueue : public IRecordPacketSink {
 
  private:
   struct Item {
-    std::vector<BYTE> bytes;  // the packet header, then the payload
-    int headerLen = 0;        // -1: a stream header
+    PacketBytes bytes;  // the packet header, then the payload; shared, read only
+    int headerLen = 0;  // -1: a stream header
+    DWORD addMs = 0;    // video time of the pictures dropped before it
     PacketType type = kPACKET_TYPE_NONE;
     BOOL isAudio = FALSE;
     time_t time = 0;
@@ -144,6 +152,11 @@ class CRecordQueue : public IRecordPacketSink {
   // Queues item on the lane, waking its writer when wake. REQUIRES:
   // lane.mutex.
   void Push(Lane& lane, Item&& item, bool wake);
+  static size_t Cost(const Item& item);
+  // HandlePacket and HandleSharedPacket: shared, when given, holds the
+  // bytes at header and payload.
+  BOOL HandOver(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type, BOOL isAudio,
+                DWORD msTime, const PacketBytes* shared);
   void Run(int channel);
 
   IWriter* const m_writer;

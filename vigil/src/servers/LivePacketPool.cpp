@@ -105,6 +105,7 @@ class CLivePacketPool::SpareBuffers : public std::enable_shared_from_this<SpareB
 CLivePacketPool::CLivePacketPool()
     : m_spares(std::make_shared<SpareBuffers>()),
       m_maxPacketQueueLength(kDefaultQueueLength),
+      m_readersRegister(false),
       m_probe(nullptr),
       m_probeContext(nullptr),
       m_HikChannelCount(0) {
@@ -114,7 +115,10 @@ CLivePacketPool::CLivePacketPool()
   memset(m_currSeq, 0, sizeof(m_currSeq));
   memset(m_lastVideoKey, 0, sizeof(m_lastVideoKey));
   memset(m_putGeneration, 0, sizeof(m_putGeneration));
+  memset(m_readers, 0, sizeof(m_readers));
+  memset(m_copies, 0, sizeof(m_copies));
   for (auto& t : m_lastAccessTime) t = 0;
+  for (auto& c : m_copyNext) c = true;
 }
 
 CLivePacketPool::~CLivePacketPool() = default;
@@ -123,11 +127,70 @@ BOOL CLivePacketPool::SetMaxPacketQueueLength(int length) {
   if (length < 4 || length > 1024) return FALSE;
   CQvAutoLock lock(&m_CritSec);
   m_maxPacketQueueLength = length;
+  for (int port = 0; port < MAX_NUM_OF_IPCAM; ++port) UpdateCopyNextLocked(port);
   return TRUE;
 }
 
+void CLivePacketPool::UpdateCopyNextLocked(int port) {
+  const std::deque<H264Packet>& queue = m_LiveQueue[port];
+  const bool next = ReadLocked(port) || (!queue.empty() && static_cast<int>(queue.size()) < m_maxPacketQueueLength);
+  m_copyNext[port].store(next, std::memory_order_release);
+}
+
+void CLivePacketPool::SetReadersRegister(bool on) {
+  // What no new reader starts from goes after the lock.
+  std::vector<H264Packet> dropped;
+  CQvAutoLock lock(&m_CritSec);
+  m_readersRegister = on;
+  for (int port = 0; port < MAX_NUM_OF_IPCAM; ++port) {
+    if (!ReadLocked(port)) DropUnreadLocked(port, &dropped);
+    UpdateCopyNextLocked(port);
+  }
+}
+
+void CLivePacketPool::AddReader(int port) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
+    return;
+  }
+  CQvAutoLock lock(&m_CritSec);
+  ++m_readers[port];
+  UpdateCopyNextLocked(port);
+}
+
+void CLivePacketPool::RemoveReader(int port) {
+  if (!IsCameraChannel(port)) {
+    QV_ASSERT_FAILF("port %d", port);
+    return;
+  }
+  std::vector<H264Packet> dropped;
+  CQvAutoLock lock(&m_CritSec);
+  if (m_readers[port] <= 0) {
+    QV_ASSERT_FAILF("no reader of port %d", port);
+    return;
+  }
+  if (--m_readers[port] == 0) DropUnreadLocked(port, &dropped);
+  UpdateCopyNextLocked(port);
+}
+
+void CLivePacketPool::DropUnreadLocked(int port, std::vector<H264Packet>* dropped) {
+  std::deque<H264Packet>& queue = m_LiveQueue[port];
+  size_t start = queue.size();
+  for (size_t i = queue.size(); i-- > 0;) {
+    if (queue[i].m_startsKey) {
+      start = i;
+      break;
+    }
+  }
+  for (size_t i = 0; i < start; ++i) {
+    dropped->push_back(std::move(queue.front()));
+    queue.pop_front();
+  }
+}
+
 void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeaderSize, BYTE* lpBuffer, int nLength,
-                                BOOL isAudio, RECORDING_STATUS eRecordingStatus) {
+                                BOOL isAudio, RECORDING_STATUS eRecordingStatus, PacketBytes* shared) {
+  if (shared) shared->reset();
   if (!IsCameraChannel(port)) {
     QV_ASSERT_FAILF("port %d", port);
     return;
@@ -138,19 +201,24 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
     memcpy(&type, pPacketHeader + 2, sizeof(type));
     memcpy(&delta, pPacketHeader + 4, sizeof(delta));
   }
-  // The copy is made before the lock: the lock covers only the queue.
+  const bool key = !isAudio && IsKeyFramePacketType(type);
+  // The copy is made before the lock: the lock covers only the queue. A
+  // packet of a camera nobody reads is copied only when it may be kept or
+  // the caller takes the bytes.
   const size_t headerLength = pPacketHeader && nPacketHeaderSize > 0 ? static_cast<size_t>(nPacketHeaderSize) : 0;
   const size_t payloadLength = lpBuffer && nLength > 0 ? static_cast<size_t>(nLength) : 0;
-  std::unique_ptr<SpareBuffers::Buffer> bytes = m_spares->Take(port, headerLength + payloadLength);
-  bytes->insert(bytes->end(), pPacketHeader, pPacketHeader + headerLength);
-  bytes->insert(bytes->end(), lpBuffer, lpBuffer + payloadLength);
   H264Packet packet;
-  packet.nLength = static_cast<DWORD>(bytes->size());
-  packet.m_bytes = m_spares->Share(port, std::move(bytes));
+  if (shared || key || m_copyNext[port].load(std::memory_order_acquire)) {
+    std::unique_ptr<SpareBuffers::Buffer> bytes = m_spares->Take(port, headerLength + payloadLength);
+    bytes->insert(bytes->end(), pPacketHeader, pPacketHeader + headerLength);
+    bytes->insert(bytes->end(), lpBuffer, lpBuffer + payloadLength);
+    packet.nLength = static_cast<DWORD>(bytes->size());
+    packet.m_bytes = m_spares->Share(port, std::move(bytes));
+    if (shared) *shared = packet.m_bytes;
+  }
   packet.bSyncPoint = isAudio || IsKeyFramePacketType(type);
   packet.packetType = type;
   packet.eRecordingStatus = eRecordingStatus;
-  const bool key = !isAudio && IsKeyFramePacketType(type);
   const bool laterSlice = key && H264FirstSliceStart(lpBuffer, nLength) == H264SliceStart::kLaterSlice;
   // Dropped packets let go of their bytes after the lock.
   std::vector<H264Packet> dropped;
@@ -167,12 +235,30 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
     // A picture's later slices must not trim away its first ones.
     packet.m_startsKey = key && !(laterSlice && m_lastVideoKey[port]);
     if (!isAudio) m_lastVideoKey[port] = key;
+    // Unread, the camera keeps a key picture's start and what follows it as
+    // long as the bound would keep that start; nothing before it.
+    if (packet.m_bytes) ++m_copies[port];
+    const bool read = ReadLocked(port);
+    const bool full = static_cast<int>(queue.size()) >= m_maxPacketQueueLength;
+    const bool keep = read || packet.m_startsKey || (!queue.empty() && !full);
     if (packet.m_startsKey) {
-      while (queue.size() > kKeepBeforeKeyFrame) drop();
+      const size_t before = read ? kKeepBeforeKeyFrame : 0;
+      while (queue.size() > before) drop();
     }
-    if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) drop();
-    queue.emplace_back();
-    packet.Delegate(&queue.back());
+    if (!keep) {
+      while (!queue.empty()) drop();
+    } else {
+      if (static_cast<int>(queue.size()) >= m_maxPacketQueueLength) drop();
+      // A reader came after the check above: the copy is made here, a plain
+      // one (the spares' lock is never taken under this one).
+      if (!packet.m_bytes) {
+        packet.SetBytes(pPacketHeader, static_cast<int>(headerLength), lpBuffer, static_cast<int>(payloadLength));
+        ++m_copies[port];
+      }
+      queue.emplace_back();
+      packet.Delegate(&queue.back());
+    }
+    UpdateCopyNextLocked(port);
     // Audio rides on the video timeline without moving it.
     if (!isAudio) m_currTimeStamp[port] += delta;
   }
@@ -281,6 +367,7 @@ void CLivePacketPool::ClearPacketQueue(int port) {
   std::deque<H264Packet> dropped;
   CQvAutoLock lock(&m_CritSec);
   dropped.swap(m_LiveQueue[port]);
+  UpdateCopyNextLocked(port);
 }
 
 BOOL CLivePacketPool::IsEmpty(int port) {
@@ -342,6 +429,18 @@ DWORD CLivePacketPool::PutCount(int port) {
   if (!IsCameraChannel(port)) return 0;
   CQvAutoLock lock(&m_CritSec);
   return m_currSeq[port];
+}
+
+DWORD CLivePacketPool::CopyCount(int port) {
+  if (!IsCameraChannel(port)) return 0;
+  CQvAutoLock lock(&m_CritSec);
+  return m_copies[port];
+}
+
+int CLivePacketPool::ReaderCount(int port) {
+  if (!IsCameraChannel(port)) return 0;
+  CQvAutoLock lock(&m_CritSec);
+  return m_readers[port];
 }
 
 void CLivePacketPool::SetPutProbe(PutProbe probe, void* context) {

@@ -16,6 +16,15 @@
 // for a packet that fills two thirds of it or more, so the memory stays
 // within half again what the queues and readers hold, besides the spares.
 //
+// A camera nobody reads costs no copy per packet, once the pool knows its
+// readers (SetReadersRegister): without a reader the camera keeps only what
+// a reader that comes now starts from at once, its newest key picture's
+// start and the packets after it while the queue bound still holds that
+// start, so the next reader's first picture comes as soon as it would with
+// every packet kept. The main stream's copy is the record store's as well
+// (PutPacket's shared): the pool keeps a reference to the store's block
+// where it keeps the packet at all, and the packet is copied once.
+//
 // Thread-safe: every operation may run on any thread. m_CritSec, one lock
 // for the nine cameras, guards the queues, the numbering, the timelines and
 // the header slots; nothing else is locked while it is held. The frame path
@@ -34,6 +43,7 @@
 
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
+#include "core/FrameSinks.h"
 #include "core/IPCamConstLite.h"
 
 // One queued packet: the 12-byte packet header (and whatever codec
@@ -68,7 +78,7 @@ class H264Packet {
 
  private:
   friend class CLivePacketPool;
-  std::shared_ptr<const std::vector<BYTE>> m_bytes;
+  PacketBytes m_bytes;
   bool m_startsKey = false;
 };
 
@@ -107,12 +117,16 @@ class CLivePacketPool {
   BOOL SetMaxPacketQueueLength(int length);
 
   // Queues a copy of one packet (header bytes, then payload) with the
-  // camera's next sequence number. A key frame that follows a key frame and
-  // whose payload is an H.264 slice of a later macroblock continues that
-  // picture: it neither trims the queue nor is a place to start or jump to. A port outside 0-8 writes an assertion
-  // line and does nothing.
+  // camera's next sequence number; for a camera nobody reads only while a
+  // new reader would start from it (above). A key frame that follows a key
+  // frame and whose payload is an H.264 slice of a later macroblock
+  // continues that picture: it neither trims the queue nor is a place to
+  // start or jump to. With shared, the copy is made whether queued or not
+  // and shared there (the record store holds the same block): one copy of
+  // the packet for both. A port outside 0-8 writes an assertion line and
+  // does nothing (shared stays empty).
   void PutPacket(int port, BYTE* pPacketHeader, int nPacketHeaderSize, BYTE* lpBuffer, int nLength, BOOL isAudio,
-                 RECORDING_STATUS eRecordingStatus);
+                 RECORDING_STATUS eRecordingStatus, PacketBytes* shared = nullptr);
   // Stores the camera's stream header, cut to the 100-byte slot; a null
   // header or a length of 0 removes it.
   void PutHeader(int port, BYTE* lpHeader, int nLength);
@@ -147,6 +161,19 @@ class CLivePacketPool {
   // longer called.
   void SetPutListener(CLivePutListener* listener);
 
+  // ---- Readers --------------------------------------------------------------
+  // TRUE: every reader registers (AddReader before its first GetPacket,
+  // RemoveReader after its last), so a camera without one keeps and copies
+  // only what a new reader starts from (above); packets it does not keep
+  // are numbered and timed all the same. FALSE (the default): every camera
+  // keeps its packets as if read.
+  void SetReadersRegister(bool on);
+  // A reader of the camera comes or goes. The last one leaving lets go of
+  // every packet no new reader would start from. A port outside 0-8 writes
+  // an assertion line and does nothing.
+  void AddReader(int port);
+  void RemoveReader(int port);
+
   // ---- For tests ----------------------------------------------------------
   // A copy of the camera's stream header; empty when none.
   std::vector<BYTE> GetHeader(int port);
@@ -154,6 +181,10 @@ class CLivePacketPool {
   std::vector<H264Packet> GetPackets(int port);
   // The sequence number the camera's next packet gets (= packets put).
   DWORD PutCount(int port);
+  // The packets whose bytes were copied for the camera so far.
+  DWORD CopyCount(int port);
+  // The readers registered for the camera.
+  int ReaderCount(int port);
   // TRUE while some thread holds the pool's lock.
   BOOL IsLocked() { return !m_CritSec.Lockable(); }
   void SetPutProbe(PutProbe probe, void* context);
@@ -163,6 +194,14 @@ class CLivePacketPool {
 
   // REQUIRES: m_CritSec held. The queue position of the reader's next packet, or -1.
   int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq);
+  // REQUIRES: m_CritSec held. Whether the camera keeps every packet now.
+  bool ReadLocked(int port) const { return !m_readersRegister || m_readers[port] > 0; }
+  // REQUIRES: m_CritSec held. Refreshes m_copyNext[port].
+  void UpdateCopyNextLocked(int port);
+  // REQUIRES: m_CritSec held. Moves the packets before the newest key
+  // picture's start (all, without one) into dropped, to be let go of after
+  // the lock.
+  void DropUnreadLocked(int port, std::vector<H264Packet>* dropped);
   void NotifyPut(int port);
 
   // Set once at construction; shared with every buffer it handed out, so a
@@ -179,6 +218,13 @@ class CLivePacketPool {
   // The camera's last video packet was a key frame (a slice may follow it).
   bool m_lastVideoKey[MAX_NUM_OF_IPCAM];
   int m_maxPacketQueueLength;
+  bool m_readersRegister;
+  int m_readers[MAX_NUM_OF_IPCAM];
+  DWORD m_copies[MAX_NUM_OF_IPCAM];
+  // Whether the camera's next packet is kept whatever its type: read before
+  // the lock, so that a packet nobody keeps is not copied first. Written
+  // under m_CritSec; the decision under it is the one that counts.
+  std::atomic<bool> m_copyNext[MAX_NUM_OF_IPCAM];
   PutProbe m_probe;
   void* m_probeContext;
 

@@ -415,3 +415,11 @@ void CQVSPServer::PutLivePacket(eLiveSourceType source, long ch, BYTE* header, i
                                 int payloadLength, BOOL isAudio, RECORDING_STATUS status) {
   GetLiveSource(source)->PutPacket(ch, header, headerLength, payload, payloadLength, isAudio, status);
 }
+
+PacketBytes CQVSPServer::PutSharedLivePacket(long ch, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
+                                             BOOL isAudio, RECORDING_STATUS status) {
+  PacketBytes bytes;
+  GetLiveSource(kLiveSourceOriginal)
+      ->PutPacket(ch, header, headerLength, payload, payloadLength, isAudio, status, &bytes);
+  return bytes;
+}

@@ -133,6 +133,8 @@ class CQVSPServer : public CRTSPServer, public ILivePacketSink {
   void PutLiveHeader(long ch, BYTE* header, int length) override;
   void PutLivePacket(eLiveSourceType source, long ch, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
                      BOOL isAudio, RECORDING_STATUS status) override;
+  PacketBytes PutSharedLivePacket(long ch, BYTE* header, int headerLength, BYTE* payload, int payloadLength,
+                                  BOOL isAudio, RECORDING_STATUS status) override;
 
   // One housekeeping pass: reaps ended senders (giving their sub-streams
   // back) and dead text sessions (logging their viewers out), and pushes

@@ -200,6 +200,7 @@ CTCPLiveSender::CTCPLiveSender()
     : m_loopArmed(0),
       m_loops(nullptr),
       m_pool(nullptr),
+      m_reading(false),
       m_port(-1),
       m_audioOn(true),
       m_videoOn(true),
@@ -276,9 +277,14 @@ bool CTCPLiveSender::StartStream() {
   m_lastSeq = start.packetSeq;
   m_bTookPacket = start.packetTime != 0;
   SetNoDelay(true);
+  // Registered before the first read: the pool keeps the camera's packets
+  // for the stream from here on.
+  m_reading = m_pool != nullptr && IsCameraChannel(m_port);
+  if (m_reading) m_pool->AddReader(m_port);
   m_loops = m_server ? &m_server->SendLoops() : nullptr;
   if (m_loops && !m_loops->Attach(this)) {
     m_loops = nullptr;
+    StopReading();
     return false;
   }
   return true;
@@ -288,6 +294,12 @@ void CTCPLiveSender::StopStream() {
   if (m_loops) m_loops->Detach(this);
   m_loops = nullptr;
   m_out = H264Packet();
+  StopReading();
+}
+
+void CTCPLiveSender::StopReading() {
+  if (m_reading) m_pool->RemoveReader(m_port);
+  m_reading = false;
 }
 
 void CTCPLiveSender::StateChanged() {

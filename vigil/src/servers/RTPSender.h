@@ -204,6 +204,8 @@ class CTCPLiveSender : public CTCPSender {
   void StateChanged() override;
 
  private:
+  // Tells the pool the stream reads no more (once).
+  void StopReading();
   // Starts writing a packet in the stream's form.
   void StartOut(const H264Packet& packet, bool isHeader, const LiveLoopNow& now);
   // 0: the packet is out; 1: the socket is full; -1: the write failed.
@@ -220,6 +222,8 @@ class CTCPLiveSender : public CTCPSender {
 
   CLiveSendLoops* m_loops;  // null: no server, the stream idles
   CLivePacketPool* m_pool;
+  // Registered with m_pool as a reader of m_port.
+  bool m_reading;
   LiveStreamTimings m_timings;
   int m_port;
   bool m_audioOn;

@@ -26,7 +26,11 @@ CRTSPServer::CRTSPServer() : m_dwReapAgeMs(kBaseReapAgeMs), m_dwByteWaitMs(SOCK_
   SetPort(QVSP_DEFAULT_PORT);
   m_LiveSourceQCIF.SetMaxPacketQueueLength(5);
   m_LiveSourceCIF.SetMaxPacketQueueLength(4);
-  for (CLivePacketPool* pool : {&m_LiveSource, &m_LiveSourceQCIF, &m_LiveSourceCIF}) pool->SetPutListener(&m_sendLoops);
+  // The senders are the pools' only readers, and they register.
+  for (CLivePacketPool* pool : {&m_LiveSource, &m_LiveSourceQCIF, &m_LiveSourceCIF}) {
+    pool->SetPutListener(&m_sendLoops);
+    pool->SetReadersRegister(true);
+  }
 }
 
 CRTSPServer::~CRTSPServer() {

@@ -9,6 +9,7 @@
 #include "formats/ZyloHeader.h"
 #include "record/RecordQueue.h"
 #include "record/RecordTestSupport.h"
+#include "servers/LivePacketPool.h"
 #include "support/HeapBytes.h"
 
 namespace {
@@ -21,34 +22,69 @@ class CHeldWriter : public CRecordQueue::IWriter {
   recordtest::CGate gate;
 };
 
+// One packet of a camera: its header and payload, and the queue it goes to.
+struct CQueuedCamera {
+  CQueuedCamera(size_t bound, size_t payload) : queue(&writer), data(payload, 0x5A) {
+    queue.SetBound(bound);
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_I), 33, static_cast<DWORD>(payload)};
+    memcpy(head, &h, sizeof(head));
+  }
+  int Length() const { return static_cast<int>(data.size()); }
+  CHeldWriter writer;
+  CRecordQueue queue;
+  std::vector<BYTE> data;
+  BYTE head[12];
+};
+
+// Hands over key pictures of one packet each, twice what the bound holds
+// at their length, the writer held from the first on: the queue fills and
+// drops. Expects the heap to grow by no more than the bound and extra.
+template <typename Hand>
+void ExpectAFullQueueWithinItsBound(CQueuedCamera& cam, size_t bound, size_t extra, Hand hand) {
+  const size_t payload = cam.data.size();
+  ASSERT_TRUE(hand());
+  ASSERT_TRUE(cam.writer.gate.Held(5000));
+  const size_t before = vigiltest::LiveHeapBytes();
+  for (size_t n = 0; n < 2 * bound / (12 + payload); ++n) ASSERT_TRUE(hand());
+  const size_t after = vigiltest::LiveHeapBytes();
+  EXPECT_TRUE(cam.queue.DiskBehind(0)) << payload;
+  EXPECT_LE(after - before, bound + extra + vigiltest::SanitizerHeapSlack(bound)) << payload << " bytes a packet";
+  EXPECT_LE(cam.queue.QueuedBytes(0), bound) << payload;
+}
+
 // However small a camera's packets, a full queue holds no more of the heap
 // than its bound: each packet counts at what it costs there (its copy and
 // its record in the queue), not at its length alone.
 TEST(RecordQueueTest, AFullQueueHoldsNoMoreOfTheHeapThanItsBound) {
   const size_t bound = 256 * 1024;
   for (const size_t payload : {16u, 200u, 1400u}) {
-    CHeldWriter writer;
-    CRecordQueue queue(&writer);
-    queue.SetBound(bound);
-    std::vector<BYTE> data(payload, 0x5A);
-    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_I), 33, static_cast<DWORD>(payload)};
-    BYTE head[12];
-    memcpy(head, &h, sizeof(head));
-    auto hand = [&] {
-      return queue.HandlePacket(0, head, 12, data.data(), static_cast<int>(payload), kPACKET_TYPE_I, FALSE,
-                                GetMsCount());
-    };
-    ASSERT_TRUE(hand());
-    ASSERT_TRUE(writer.gate.Held(5000));
-    const size_t before = vigiltest::LiveHeapBytes();
-    // Key pictures of one packet each, twice what the bound holds at their
-    // length: the queue fills and drops.
-    for (size_t n = 0; n < 2 * bound / (12 + payload); ++n) ASSERT_TRUE(hand());
-    const size_t after = vigiltest::LiveHeapBytes();
-    EXPECT_TRUE(queue.DiskBehind(0)) << payload;
-    EXPECT_LE(after - before, bound + vigiltest::SanitizerHeapSlack(bound)) << payload << " bytes a packet";
-    EXPECT_LE(queue.QueuedBytes(0), bound) << payload;
-    writer.gate.Open();
+    CQueuedCamera cam(bound, payload);
+    ExpectAFullQueueWithinItsBound(cam, bound, 0, [&] {
+      return cam.queue.HandlePacket(0, cam.head, 12, cam.data.data(), cam.Length(), kPACKET_TYPE_I, FALSE,
+                                    GetMsCount());
+    });
+    cam.writer.gate.Open();
+  }
+}
+
+// The same with the blocks the live pool made and shares (a camera nobody
+// watches, its pool holding the newest key picture alone): each counts
+// against the bound at what it holds of the heap, a buffer the pool reuses
+// at its whole capacity, so the queue's and the pool's holdings together
+// stay within the bound and the one packet the pool keeps.
+TEST(RecordQueueTest, AFullQueueOfSharedBlocksHoldsNoMoreOfTheHeapThanItsBound) {
+  const size_t bound = 256 * 1024;
+  for (const size_t payload : {16u, 200u, 1400u}) {
+    CQueuedCamera cam(bound, payload);
+    CLivePacketPool pool;
+    pool.SetReadersRegister(true);
+    ExpectAFullQueueWithinItsBound(cam, bound, CRecordQueue::ItemCost(12 + payload), [&] {
+      PacketBytes bytes;
+      pool.PutPacket(0, cam.head, 12, cam.data.data(), cam.Length(), FALSE, kRECORDING_STATUS_NONE, &bytes);
+      return bytes && cam.queue.HandleSharedPacket(0, bytes, 12, kPACKET_TYPE_I, FALSE, GetMsCount());
+    });
+    EXPECT_EQ(1u, pool.GetPackets(0).size()) << payload;
+    cam.writer.gate.Open();
   }
 }
 

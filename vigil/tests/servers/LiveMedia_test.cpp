@@ -138,6 +138,43 @@ TEST_F(LiveMediaTest, StartsAtTheFirstKeyFrame) {
   EXPECT_EQ("PLAY", report.state);
 }
 
+// A camera nobody watches holds only its newest key picture and what
+// follows it; a viewer that comes starts there at once, and once the last
+// viewer left the camera lets go of what no new viewer would start from.
+TEST_F(LiveMediaTest, UnwatchedCameraHoldsOnlyWhereAViewerStarts) {
+  const DWORD viewer = Login();
+  auto held = [&] {
+    std::vector<DWORD> out;
+    for (const H264Packet& h : Pool()->GetPackets(3)) out.push_back(h.seq);
+    return out;
+  };
+  for (int i = 0; i < 30; ++i) Put(Pool(), 3, P, 40, Payload(i));
+  EXPECT_EQ(std::vector<DWORD>{}, held());
+  Put(Pool(), 3, I, 40, Payload(30));
+  Put(Pool(), 3, P, 40, Payload(31));
+  EXPECT_EQ((std::vector<DWORD>{30, 31}), held());
+
+  QvspStream s = Open("QVSP/2.0", "10003_Original", viewer);
+  ASSERT_EQ(200, s.play.code);
+  ASSERT_TRUE(s.media->Answer(QVSP_ANSWER_STOP));
+  QvspMediaPacket p;
+  ASSERT_TRUE(s.media->ReadMedia(true, p, 5000));
+  EXPECT_EQ(Tagged(Packet(I, 40, Payload(30)), 0x01), Bytes(p.bytes.begin(), p.bytes.end()));
+  EXPECT_EQ(30u, p.seq);
+  // Watched, the camera holds what the bound allows, and the viewer gets it all.
+  for (int i = 31; i < 62; ++i) {
+    if (i > 31) Put(Pool(), 3, P, 40, Payload(i));
+    ASSERT_TRUE(s.media->ReadMedia(true, p, 5000));
+    EXPECT_EQ(static_cast<uint32_t>(i), p.seq);
+  }
+  EXPECT_EQ(25u, held().size());
+
+  EXPECT_EQ(200, Request(QvspRequestText("TEARDOWN", "/live#10003", "QVSP/2.0", 5,
+                                         "Session: " + std::to_string(s.session) + "\r\n"))
+                     .code);
+  EXPECT_TRUE(WaitFor([&] { return held().empty(); }, 5000));
+}
+
 TEST_F(LiveMediaTest, StatusTag) {
   struct Case {
     RECORDING_STATUS status;

@@ -133,6 +133,21 @@ TEST(LivePacketPoolSlices, OnlyAKeyPicturesStartTrimsTheQueue) {
   EXPECT_FALSE(got[2].StartsKeyPicture());
 }
 
+// A camera nobody reads keeps its newest key picture from the first slice
+// on: the later slices neither trim it away nor start anything, and a
+// reader that comes after the picture's last slice gets it whole.
+TEST(LivePacketPoolSlices, AnUnreadCameraKeepsItsNewestKeyPictureWhole) {
+  CLivePacketPool pool;
+  pool.SetReadersRegister(true);
+  PutSlices(pool, 0, Join({Picture(I, 4), Picture(P, 4), Picture(I, 4), Picture(P, 4)}));
+  std::vector<DWORD> seqs;
+  for (const H264Packet& p : pool.GetPackets(0)) seqs.push_back(p.seq);
+  EXPECT_EQ(Range(8, 15), seqs);
+  pool.AddReader(0);
+  EXPECT_EQ(Range(8, 15), ReadAll(pool, 0, 0, 0, true));
+  pool.RemoveReader(0);
+}
+
 }  // namespace
 }  // namespace slicetest
 }  // namespace livetest

@@ -257,6 +257,111 @@ TEST(LivePacketPool, LastAccessTime) {
   EXPECT_EQ(first + 500, pool.GetLastAccessTime(-1));
 }
 
+// The packets a reader that comes now is sent, as the live sender takes
+// them: from the first key picture's start on, reading what is queued, then
+// what more puts after it came.
+std::vector<DWORD> Watch(CLivePacketPool& pool, int cam, const std::vector<WORD>& more) {
+  std::vector<DWORD> sent;
+  pool.AddReader(cam);
+  DWORD64 time = 0;
+  DWORD seq = 0;
+  bool first = true;
+  auto readAll = [&] {
+    H264Packet p;
+    while (pool.GetPacket(cam, time, seq, &p, nullptr, first ? 1 : 0)) {
+      if (!sent.empty() || p.StartsKeyPicture()) sent.push_back(p.seq);
+      first = false;
+      time = p.dwTimestamp;
+      seq = p.seq;
+    }
+  };
+  readAll();
+  PutTypes(pool, cam, more);
+  readAll();
+  pool.RemoveReader(cam);
+  return sent;
+}
+
+// A camera nobody reads copies and holds only what a reader that comes
+// starts from at once; that reader is sent what it would be sent by a pool
+// that kept every packet.
+TEST(LivePacketPool, UnreadCameraCopiesOnlyWhereANewReaderStarts) {
+  struct Case {
+    const char* name;
+    int length;  // 0: the default
+    std::vector<WORD> types;
+    DWORD copies;
+    std::vector<DWORD> held;
+  };
+  auto then = [](std::vector<WORD> a, size_t n, WORD type) {
+    a.insert(a.end(), n, type);
+    return a;
+  };
+  const std::vector<WORD> p30(30, kP), key{kI};
+  const std::vector<Case> cases = {
+      {"no key picture: nothing copied, nothing held", 0, p30, 0, {}},
+      {"a key picture and what follows it", 0, then(then(std::vector<WORD>(20, kP), 1, kI), 2, kP), 3, Range(20, 22)},
+      {"a key picture while the bound would hold it", 0, then(key, 24, kP), 25, Range(0, 24)},
+      {"past the bound: neither held nor copied any more", 0, then(key, 40, kP), 25, {}},
+      {"the next key picture starts again", 0, then(then(then(key, 40, kP), 1, IF), 1, kP), 27, Range(41, 42)},
+      {"key frames only: the newest", 0, std::vector<WORD>(10, kI), 10, {9}},
+      {"length 4", 4, then(then(key, 5, kP), 1, kI), 5, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLivePacketPool unread, kept;
+    unread.SetReadersRegister(true);
+    if (c.length) {
+      ASSERT_TRUE(unread.SetMaxPacketQueueLength(c.length));
+      ASSERT_TRUE(kept.SetMaxPacketQueueLength(c.length));
+    }
+    PutTypes(unread, 2, c.types);
+    PutTypes(kept, 2, c.types);
+    EXPECT_EQ(c.copies, unread.CopyCount(2));
+    EXPECT_EQ(c.held, Seqs(unread, 2));
+    EXPECT_EQ(c.types.size(), unread.PutCount(2));
+    const std::vector<WORD> more{kP, kP, kI, kP};
+    const std::vector<DWORD> sent = Watch(unread, 2, more);
+    EXPECT_EQ(Watch(kept, 2, more), sent);
+    EXPECT_FALSE(sent.empty());
+    // A reader's packets are all copied.
+    EXPECT_EQ(c.copies + more.size(), unread.CopyCount(2));
+  }
+}
+
+// The last reader leaving lets go of every packet before the newest key
+// picture's start; while one reads on, nothing goes.
+TEST(LivePacketPool, LastReaderLeavingLetsGoOfTheQueue) {
+  struct Case {
+    const char* name;
+    int readers;
+    std::vector<WORD> types;
+    std::vector<DWORD> held;
+  };
+  const std::vector<Case> cases = {
+      {"from the newest key picture on", 1, {kI, kP, kP, kI, kP, kP}, Range(3, 5)},
+      {"nothing without a key picture", 1, std::vector<WORD>(30, kP), {}},
+      {"another reader holds on", 2, {kI, kP, kP, kI, kP, kP}, Range(0, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLivePacketPool pool;
+    pool.SetReadersRegister(true);
+    for (int r = 0; r < c.readers; ++r) pool.AddReader(5);
+    PutTypes(pool, 5, c.types);
+    EXPECT_EQ(c.types.size(), pool.CopyCount(5));
+    std::vector<H264Packet> taken = pool.GetPackets(5);  // held by a sender meanwhile
+    pool.RemoveReader(5);
+    EXPECT_EQ(c.held, Seqs(pool, 5));
+    EXPECT_EQ(c.readers - 1, pool.ReaderCount(5));
+    // What a sender still holds keeps its bytes.
+    for (const H264Packet& p : taken) {
+      EXPECT_EQ(Packet(c.types[p.seq], 40, Payload(static_cast<int>(p.seq))),
+                Bytes(p.GetBuffer(), p.GetBuffer() + p.GetBufferLen()));
+    }
+  }
+}
+
 // Packet n of the mixed streams below: every tenth a large key frame, every
 // fifth an audio packet, the rest small, so buffers of all sizes come back
 // and go out again.

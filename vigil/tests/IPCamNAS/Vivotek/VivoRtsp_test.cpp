@@ -24,6 +24,7 @@
 #include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
+#include "support/LiveWatch.h"
 #include "support/TestRoot.h"
 #include "support/camkit/ShortTimings.h"
 
@@ -49,6 +50,7 @@ class VivoRtspTest : public ::testing::Test {
     if (!rtspgst::Available()) GTEST_SKIP() << "no GStreamer RTSP server here";
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
+    vigiltest::WatchEveryLiveCamera(g_pQvspServer);
     g_pRecordFileManager = new CRecordFileManager;
     ConnectFramePath();
     DataCallbackInitial();

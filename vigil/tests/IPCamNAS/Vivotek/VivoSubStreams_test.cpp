@@ -18,6 +18,7 @@
 #include "formats/ZyloHeader.h"
 #include "daemon/DaemonWiring.h"
 #include "servers/QVSPServer.h"
+#include "support/LiveWatch.h"
 #include "support/TestRoot.h"
 #include "support/camkit/MediaBuilders.h"
 #include "support/camkit/ShortTimings.h"
@@ -45,6 +46,7 @@ class VivoSubStreamsTest : public ::testing::Test {
   VivoSubStreamsTest() {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
+    vigiltest::WatchEveryLiveCamera(g_pQvspServer);
     ConnectFramePath();
   }
   ~VivoSubStreamsTest() override {

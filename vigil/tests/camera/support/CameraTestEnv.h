@@ -26,6 +26,7 @@
 #include "record/RecordFileManager.h"
 #include "record/Scheduler.h"
 #include "servers/QVSPServer.h"
+#include "support/LiveWatch.h"
 #include "support/TestRoot.h"
 
 namespace cameratest {
@@ -89,6 +90,7 @@ class CameraTest : public ::testing::Test {
   void SetUp() override {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
+    vigiltest::WatchEveryLiveCamera(g_pQvspServer);
     g_pRecordFileManager = new CRecordFileManager;
     ConnectFramePath();
     CRecordTap::Instance().Clear();

@@ -30,6 +30,7 @@
 #include "daemon/IPCamMonitor.h"
 #include "record/RecordFileManager.h"
 #include "servers/QVSPServer.h"
+#include "support/LiveWatch.h"
 #include "support/camkit/FakeNet.h"
 
 namespace camkittest {
@@ -84,6 +85,7 @@ class CMonitorHarness {
   void Start() {
     g_systemInfo = new NVRStatusInfo;
     g_pQvspServer = new CQVSPServer;
+    vigiltest::WatchEveryLiveCamera(g_pQvspServer);
     g_pRecordFileManager = new CRecordFileManager;
     ConnectFramePath();
     for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
