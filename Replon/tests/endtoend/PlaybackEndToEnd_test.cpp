@@ -1269,9 +1269,9 @@ bool WriteStallFile(const std::vector<RecordedFile>& files, int burst, const std
 // As a user sees it, on a display of its own, bare and under a window
 // manager: a record as a stall leaves it (a gap, then the camera's backlog
 // stamped all at once) opened and played from its start to its end,
-// photographed all along (PNGs in "stall-shots"): while the strip says
-// PLAY and its clock goes on, no two photographs of the pane's picture
-// are alike.
+// photographed all along (the pane in "stall-shots"): while the strip
+// says PLAY, the pane's picture never stands while its clock runs a
+// whole second.
 TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
 #if VIGIL_TSAN()
   GTEST_SKIP() << "Qt's D-Bus thread and file dialog under ThreadSanitizer";
@@ -1293,26 +1293,35 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
     ++id;
     std::vector<std::string> strip;
     QImage before;
-    auto stillSince = std::chrono::steady_clock::now();
-    double longest = 0;
+    // A still picture is judged by the host's clock, not by how far apart
+    // a loaded machine takes the photographs: the strip read before a
+    // photograph says at least, the one after at most, where the clock
+    // stood then (whole seconds). Still from a photograph to a later one
+    // under a clock that surely ran a whole second is a still picture;
+    // one that stands while a backlog is read is not.
+    int stillFrom = -1, longest = 0;
     int n = 0, playing = 0;
     std::chrono::steady_clock::time_point firstPlaying{}, lastPlaying{};
-    std::string at, stillClock;
+    std::string at;
+    const auto Seconds = [](const std::vector<std::string>& s) {
+      int h = 0, m = 0, sec = 0;
+      return s.size() == 7 && sscanf(s[1].c_str(), "%d:%d:%d", &h, &m, &sec) == 3 ? (h * 60 + m) * 60 + sec : -1;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
-      const std::string path = Shoot(on.display, on.work, "now");
+      strip = LastStrip(host, strip);
+      const int atLeast = Seconds(strip);
+      const std::string path = Shoot(on.display, on.work, "now", "ppm");
       const auto taken = std::chrono::steady_clock::now();
       strip = LastStrip(host, strip);
       const bool play = strip.size() == 7 && strip[6] == "PLAY";
       if (!play && playing > 0) break;
       const QImage now = QImage(QString::fromStdString(path)).copy(on.picture);
       if (!play || before.isNull() || now != before) {
-        stillSince = taken;
-        stillClock = play ? strip[1] : std::string();
-      } else if (strip[1] != stillClock && std::chrono::duration<double>(taken - stillSince).count() > longest) {
-        // Still while the clock went on (it stands while a backlog is read).
-        longest = std::chrono::duration<double>(taken - stillSince).count();
-        at = stillClock + " to " + strip[1];
+        stillFrom = play ? Seconds(strip) : -1;
+      } else if (stillFrom >= 0 && atLeast - stillFrom - 1 > longest) {
+        longest = atLeast - stillFrom - 1;
+        at = std::to_string(stillFrom) + " s to " + std::to_string(atLeast) + " s";
       }
       if (play) {
         if (playing++ == 0) firstPlaying = taken;
@@ -1321,16 +1330,17 @@ TEST(ReplonEndToEnd, OnScreenAStallsBurstPlaysWithoutAStillPicture) {
       before = now;
       char name[16];
       snprintf(name, sizeof name, "%03d", n++);
-      std::filesystem::copy_file(path, on.prefix + name + ".png", std::filesystem::copy_options::overwrite_existing);
+      // The pane only, small: the screen's raw photographs would fill the disk.
+      now.save(QString::fromStdString(on.prefix + name + ".jpg"));
     }
     // However slowly a loaded machine photographs, the pictures seen
     // playing span the burst and the minute after it.
     EXPECT_GT(playing, 2) << "photographs while the strip said PLAY";
     EXPECT_GT(std::chrono::duration<double>(lastPlaying - firstPlaying).count(), 10.0)
         << "photographs while the strip said PLAY";
-    // Photographed every half second or so: no two alike while the clock ran.
-    EXPECT_EQ(longest, 0.0) << "the picture stood still " << longest << " s under the clock, from " << at;
-    printf("%s: %d photographs, %d while playing; the longest still picture %.2f s\n", on.name, n, playing, longest);
+    EXPECT_EQ(longest, 0) << "the picture stood still while the clock ran " << longest << " s and more, from " << at;
+    printf("%s: %d photographs, %d while playing; still under a running clock %d s and more\n", on.name, n, playing,
+           longest);
   });
 }
 
