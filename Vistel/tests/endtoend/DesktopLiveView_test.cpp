@@ -145,9 +145,11 @@ class LiveViewDesktop : public ::testing::Test {
 
   void Open(const Stage& stage) {
     display = std::make_unique<clienttest::CVirtualDisplay>(stage.manager);
-    if (!display->Ready())
+    if (!display->Ready()) {
+      ASSERT_FALSE(display->Installed()) << "the display or its window manager did not start";
       GTEST_SKIP() << (stage.manager == clienttest::CVirtualDisplay::kWindowManager ? "no Xvfb or openbox here"
                                                                                     : "no Xvfb here");
+    }
     std::string probe = "true";
     if (stage.tools & kImageMagick) probe += " && command -v import >/dev/null && command -v convert >/dev/null";
     if (stage.tools & kXUtilities) probe += " && command -v xwininfo >/dev/null && command -v xprop >/dev/null";

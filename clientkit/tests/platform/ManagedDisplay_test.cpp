@@ -30,7 +30,10 @@ bool WaitStacking(const CVirtualDisplay& display, const std::vector<unsigned lon
 
 TEST(ManagedDisplay, TheManagerStacksTheMappedWindowsAndRaisesOneAskedTo) {
   CVirtualDisplay display(CVirtualDisplay::kWindowManager);
-  if (!display.Ready()) GTEST_SKIP() << "no Xvfb or openbox here";
+  if (!display.Ready()) {
+    ASSERT_FALSE(display.Installed()) << "the display or its window manager did not start";
+    GTEST_SKIP() << "no Xvfb or openbox here";
+  }
   EXPECT_TRUE(display.StackingOrder().empty());
   Display* dpy = XOpenDisplay(display.Display().c_str());
   ASSERT_NE(dpy, nullptr);

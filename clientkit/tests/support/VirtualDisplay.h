@@ -7,7 +7,8 @@
 // With kWindowManager a window manager (openbox) runs on it as on a desktop:
 // it frames, stacks and focuses the windows, and keeps a dialog above the
 // window it is transient for. Ready() then waits until it manages the
-// screen, and is false where no openbox is installed.
+// screen, and is false where no openbox is installed. Installed() tells a
+// missing program (a test skips) from one that did not start (a failure).
 #pragma once
 
 #include <fcntl.h>
@@ -30,7 +31,7 @@ class CVirtualDisplay {
  public:
   enum Manager { kNoWindowManager, kWindowManager };
 
-  explicit CVirtualDisplay(Manager manager = kNoWindowManager) {
+  explicit CVirtualDisplay(Manager manager = kNoWindowManager) : m_askedManager(manager == kWindowManager) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     m_pid = ::fork();
@@ -76,6 +77,12 @@ class CVirtualDisplay {
   CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
 
   bool Ready() const { return !m_display.empty(); }
+  // Whether Xvfb, and openbox where asked for, are on the PATH.
+  bool Installed() const {
+    const std::string probe =
+        std::string("command -v Xvfb >/dev/null") + (m_askedManager ? " && command -v openbox >/dev/null" : "");
+    return std::system(probe.c_str()) == 0;
+  }
   // ":N", for DISPLAY.
   const std::string& Display() const { return m_display; }
 
@@ -172,6 +179,7 @@ class CVirtualDisplay {
     return ids;
   }
 
+  const bool m_askedManager;
   pid_t m_pid = -1;
   pid_t m_manager = -1;
   std::string m_display;
