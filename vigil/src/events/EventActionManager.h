@@ -141,8 +141,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   }
 
   INotifyAction* GetNotifyAction(int index);
-  // The peers the actions made at the next Initialize reach (none until
-  // set); the daemon sets them before Initialize, on the main thread.
+  // The peers the actions made at the next Initialize and the rules' firings
+  // reach (none until set); the daemon sets them before Initialize, on the
+  // main thread.
   void SetActionPeers(const ActionPeers& peers) { m_peers = peers; }
   // What the engine's actions are made with: its devices, lanes, mail book,
   // the slots' output-enable masks (g_OutputPinEnable) and its peers.
@@ -274,7 +275,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   std::atomic<BOOL> m_bInitialize;
   int m_ChannelCount;
   INotifyAction** m_pNotifyAction;  // Notify_Total entries; null until Initialize
-  ActionPeers m_peers;              // main thread only
+  ActionPeers m_peers;              // written on the main thread before Initialize only
 
   // The option lock: guards the mail settings, the address book and the
   // exception events reported.
@@ -293,7 +294,8 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   // The passes over the rules above; after them, which it names.
   CEventEvaluation m_eval{
       {m_EventCritSec, m_ChannelEvent, m_SystemEvent, m_DInputEvent, m_bRunning, m_dwEvent, m_ChannelCount},
-      m_registry};
+      m_registry,
+      m_peers};
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 
