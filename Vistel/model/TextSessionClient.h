@@ -226,8 +226,8 @@ class CTextSessionClient : public clientkit::CNetHelper,
   void* m_pRawDataUser = nullptr;
 
   clientkit::CCriticalSection m_csOsd;
-  SOsdLook m_OsdLook;        // guarded by m_csOsd
-  std::string m_strLastAck;  // guarded by m_csOsd
+  SOsdLook m_OsdLook GUARDED_BY(m_csOsd);
+  std::string m_strLastAck GUARDED_BY(m_csOsd);
 };
 
 }  // namespace vistel

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Mutex.h"
 #include "formats/TextDataForDraw.h"
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
@@ -197,11 +198,11 @@ class CTextSession : public CSocketHelper, public CQvThread {
   // ended), read by the relay callback.
   std::atomic<IVideoTagger*> m_pVideoTagger;
 
-  std::mutex m_boxMutex;
-  std::condition_variable m_boxWake;
-  std::deque<BoxRequest> m_boxRequests;  // guarded by m_boxMutex
-  int m_boxConnects = 0;                 // connects and tests queued or under way; guarded by m_boxMutex
-  bool m_boxStop = false;                // guarded by m_boxMutex
-  std::thread m_boxThread;               // started and joined by the session's owner threads
-  const int m_wakeFd;                    // eventfd; -1 when none could be made
+  CMutex m_boxMutex;
+  std::condition_variable_any m_boxWake;
+  std::deque<BoxRequest> m_boxRequests GUARDED_BY(m_boxMutex);
+  int m_boxConnects GUARDED_BY(m_boxMutex) = 0;  // connects and tests queued or under way
+  bool m_boxStop GUARDED_BY(m_boxMutex) = false;
+  std::thread m_boxThread;  // started and joined by the session's owner threads
+  const int m_wakeFd;       // eventfd; -1 when none could be made
 };
