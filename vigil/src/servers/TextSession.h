@@ -178,15 +178,15 @@ class CTextSession : public CSocketHelper, public CQvThread {
 
   CQvCritSec m_CritSec;
   // Guarded by m_CritSec.
-  std::deque<ETextDataForDraw> m_lTextTransactionQueue;
-  std::deque<QvString> m_liveViewEventActionQueue;
-  std::deque<TextSessionKickReason> m_bKickReasonQueue;
-  std::deque<IMMERVISION_PARAM> m_lIMVCameraPositionQueue;
-  std::deque<QvString> m_sLiveViewProfileInfo;
-  std::deque<QvString> m_sLiveViewIODevice;
-  std::deque<int> m_manualRecordingQueue;
-  size_t m_popupCount;
-  QvString m_IODeviceInfo;
+  std::deque<ETextDataForDraw> m_lTextTransactionQueue GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_liveViewEventActionQueue GUARDED_BY(m_CritSec);
+  std::deque<TextSessionKickReason> m_bKickReasonQueue GUARDED_BY(m_CritSec);
+  std::deque<IMMERVISION_PARAM> m_lIMVCameraPositionQueue GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_sLiveViewProfileInfo GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_sLiveViewIODevice GUARDED_BY(m_CritSec);
+  std::deque<int> m_manualRecordingQueue GUARDED_BY(m_CritSec);
+  size_t m_popupCount GUARDED_BY(m_CritSec);
+  QvString m_IODeviceInfo GUARDED_BY(m_CritSec);
 
   CQvCritSec m_csWrite;  // one message at a time on the connection
 
