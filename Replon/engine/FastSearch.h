@@ -97,11 +97,12 @@ class CFastSearch {
   // Guarded by m_searchLock: the result list, and the search picture size
   // with the rectangle and the zones in its coordinates.
   mutable clientkit::CCriticalSection m_searchLock;
-  ResultList m_resultList;
-  int m_nSearchWidth = 0, m_nSearchHeight = 0;
-  DetectRect m_detectRect;
-  std::vector<DetectRect> m_regions;
-  int m_nRegionCount = 0;
+  ResultList m_resultList GUARDED_BY(m_searchLock);
+  int m_nSearchWidth GUARDED_BY(m_searchLock) = 0;
+  int m_nSearchHeight GUARDED_BY(m_searchLock) = 0;
+  DetectRect m_detectRect GUARDED_BY(m_searchLock);
+  std::vector<DetectRect> m_regions GUARDED_BY(m_searchLock);
+  int m_nRegionCount GUARDED_BY(m_searchLock) = 0;
 };
 
 }  // namespace replon

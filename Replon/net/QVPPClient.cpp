@@ -74,19 +74,19 @@ bool CQVPPClient::Connect(clientkit::CNetHelper& conn, const std::string& url) {
 }
 
 bool CQVPPClient::ListRequest(clientkit::CNetHelper& conn) {
-  std::lock_guard<std::mutex> lock(m_requestMu);
+  CMutexLock lock(m_requestMu);
   if (m_bAborted) return false;
   m_requestFd = static_cast<int>(conn.GetSocket());
   return true;
 }
 
 void CQVPPClient::UnlistRequest() {
-  std::lock_guard<std::mutex> lock(m_requestMu);
+  CMutexLock lock(m_requestMu);
   m_requestFd = 0;
 }
 
 void CQVPPClient::AbortRequests() {
-  std::lock_guard<std::mutex> lock(m_requestMu);
+  CMutexLock lock(m_requestMu);
   m_bAborted = true;
   // Under the lock: the handle stays the request's until it is unlisted.
   if (m_requestFd > 0) clientkit::ShutdownSocket(static_cast<clientkit::SOCKET>(m_requestFd));

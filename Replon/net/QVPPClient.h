@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Types.h"
 #include "formats/EventLogBasket.h"
 #include "clientkit/net/PosSetting.h"
@@ -202,10 +203,10 @@ class CQVPPClient {
   std::atomic<int> m_backupFd{0};  // the backup socket, for CancelBackup
   std::atomic<bool> m_bCancel{false};
   // The connection of the login or one-reply request under way, for
-  // AbortRequests; both guarded by m_requestMu.
-  std::mutex m_requestMu;
-  int m_requestFd = 0;
-  bool m_bAborted = false;
+  // AbortRequests.
+  CMutex m_requestMu;
+  int m_requestFd GUARDED_BY(m_requestMu) = 0;
+  bool m_bAborted GUARDED_BY(m_requestMu) = false;
   // Lists conn as the request under way (false, nothing listed, once
   // aborted); Unlist before conn goes.
   bool ListRequest(clientkit::CNetHelper& conn);

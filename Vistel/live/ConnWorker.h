@@ -74,9 +74,9 @@ class CConnWorker : public clientkit::CQvThread {
   std::atomic<bool> m_bStop{false};
   CQvEvent m_queued{FALSE};
   clientkit::CCriticalSection m_queueLock;
-  std::deque<std::unique_ptr<ConnRequest>> m_queue;  // guarded by m_queueLock
-  std::set<int> m_busy;                              // channels with a request running; m_queueLock
-  clientkit::CReapedThreads m_running;               // the requests' threads
+  std::deque<std::unique_ptr<ConnRequest>> m_queue GUARDED_BY(m_queueLock);
+  std::set<int> m_busy;                 // channels with a request running; m_queueLock
+  clientkit::CReapedThreads m_running;  // the requests' threads
   std::atomic<bool> m_bStarted{false};
 
   friend class CLiveView;

@@ -180,11 +180,10 @@ class CLiveView : public clientkit::CQvThread {
   // channel outside the table.
   bool CountPicture(int channel);
   void OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate);
-  // REQUIRES: the channel lock. Returns the record's client, to be deleted
-  // after the lock is let go: its end joins the stream's reader and
-  // decoder threads, and the window's thread reads the channels under
-  // that lock as it paints.
-  [[nodiscard]] std::unique_ptr<clientkit::CQVSPLiveClient> ClearRecord(LiveChannel& c);
+  // Returns the record's client, to be deleted after the lock is let go:
+  // its end joins the stream's reader and decoder threads, and the
+  // window's thread reads the channels under that lock as it paints.
+  [[nodiscard]] std::unique_ptr<clientkit::CQVSPLiveClient> ClearRecord(LiveChannel& c) REQUIRES(m_channelLock);
   void Post(UINT msg, int channel);
   static bool ValidChannel(int channel) { return channel >= 0 && channel < kMaxChannels; }
 

@@ -148,16 +148,14 @@ class CQvPreview : public clientkit::CQvThread {
   static constexpr DWORD kCatchUpMs = 16;
 
   bool ValidChannel(int channel) const { return channel >= 0 && channel < m_nAllocated.load(); }
-  // REQUIRES: the channel's lock.
-  bool EnsureBuffer(Channel& c, unsigned w, unsigned h);
+  bool EnsureBuffer(Channel& c, unsigned w, unsigned h) REQUIRES(c.lock);
   // The stored size of a width x height picture (down-scaled when wider
-  // than the surfaces); false for none. REQUIRES: the channel's lock; a
-  // size change drops what waits.
-  bool StoredSize(Channel& c, int width, int height, unsigned* w, unsigned* h);
-  // De-warps a written picture, and puts it in. REQUIRES: the channel's lock.
-  void PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&& picture, BYTE* bits);
-  // Puts a picture in and marks it pending. REQUIRES: the channel's lock.
-  void PutPicture(int channel, Channel& c, clientkit::CDecodedPicture&& picture);
+  // than the surfaces); false for none. A size change drops what waits.
+  bool StoredSize(Channel& c, int width, int height, unsigned* w, unsigned* h) REQUIRES(c.lock);
+  // De-warps a written picture, and puts it in.
+  void PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&& picture, BYTE* bits) REQUIRES(c.lock);
+  // Puts a picture in and marks it pending.
+  void PutPicture(int channel, Channel& c, clientkit::CDecodedPicture&& picture) REQUIRES(c.lock);
   // The newest picture as luma, Cb, Cr rows; empty when none.
   static std::vector<BYTE> Contiguous(const clientkit::CDecodedPicture& picture);
   static double NowMs();

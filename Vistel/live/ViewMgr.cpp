@@ -83,6 +83,11 @@ void CViewMgr::SetLayoutIndex(int index) {
   RefreshAutoScan();
 }
 
+int CViewMgr::GetPreviousViewType() const {
+  CCritSecLock lock(const_cast<clientkit::CCriticalSection&>(m_paneLock));
+  return m_nPreviousViewType;
+}
+
 int CViewMgr::GetLayoutIndex() const {
   CCritSecLock lock(const_cast<clientkit::CCriticalSection&>(m_paneLock));
   return m_nLayoutIndex;
@@ -453,13 +458,17 @@ void CViewMgr::ToggleDigitalPTZMode(int pane) {
 // ----------------------------------------------------------------- settings
 
 void CViewMgr::SetServerAddress(const QvString& address, int port) {
-  m_settings.Primary.ServerAddress = address;
-  m_settings.Primary.Port = port;
+  EditSettings([&](AutoScanSettings& s) {
+    s.Primary.ServerAddress = address;
+    s.Primary.Port = port;
+  });
 }
 
 void CViewMgr::SetSecondaryServerAddress(const QvString& address, int port) {
-  m_settings.Secondary.ServerAddress = address;
-  m_settings.Secondary.Port = port;
+  EditSettings([&](AutoScanSettings& s) {
+    s.Secondary.ServerAddress = address;
+    s.Secondary.Port = port;
+  });
 }
 
 void CViewMgr::SetAreaZoomStart(const int v[4]) { std::copy(v, v + 4, m_areaZoomStart); }

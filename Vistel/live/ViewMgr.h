@@ -92,7 +92,7 @@ class CViewMgr {
   void SetLayoutIndex(int index);
   int GetLayoutIndex() const;
   virtual int GetViewType() const;
-  virtual int GetPreviousViewType() const { return m_nPreviousViewType; }
+  virtual int GetPreviousViewType() const;
   virtual bool IsNxNView() const { return IsNxNViewType(GetViewType()); }
   int GetPaneCount(int layout) const { return PaneCountOfIndex(layout); }
   int GetPaneCount() const { return PaneCountOfIndex(GetLayoutIndex()); }
@@ -145,19 +145,41 @@ class CViewMgr {
   void ToggleDigitalPTZMode(int pane);
 
   // --- Settings block ---
-  virtual AutoScanSettings* GetAutoScanSettings() { return &m_settings; }
-  void SetNxNType(int type) { m_settings.NxNType = type; }
-  void SetEnableAutoScan(int value) { m_settings.EnableAutoScan = value; }
-  void SetAutoScanInterval(int value) { m_settings.AutoScanInterval = value; }
-  void SetActiveGroupID(int id) { m_settings.ActiveGroupID = id; }
-  void SetPrimaryGroupContainerID(int id) { m_settings.PrimaryGroupContainerID = id; }
-  void SetSecondaryGroupContainerID(int id) { m_settings.SecondaryGroupContainerID = id; }
+  // UI thread. Its fields are written on that thread alone, under the pane
+  // lock (the setters below), so the reads through it need no lock.
+  virtual AutoScanSettings* GetAutoScanSettings() NO_THREAD_SAFETY_ANALYSIS { return &m_settings; }
+  void SetNxNType(int type) {
+    EditSettings([&](AutoScanSettings& s) { s.NxNType = type; });
+  }
+  void SetEnableAutoScan(int value) {
+    EditSettings([&](AutoScanSettings& s) { s.EnableAutoScan = value; });
+  }
+  void SetAutoScanInterval(int value) {
+    EditSettings([&](AutoScanSettings& s) { s.AutoScanInterval = value; });
+  }
+  void SetActiveGroupID(int id) {
+    EditSettings([&](AutoScanSettings& s) { s.ActiveGroupID = id; });
+  }
+  void SetPrimaryGroupContainerID(int id) {
+    EditSettings([&](AutoScanSettings& s) { s.PrimaryGroupContainerID = id; });
+  }
+  void SetSecondaryGroupContainerID(int id) {
+    EditSettings([&](AutoScanSettings& s) { s.SecondaryGroupContainerID = id; });
+  }
   void SetServerAddress(const QvString& address, int port);
   void SetSecondaryServerAddress(const QvString& address, int port);
-  void SetPrimaryDeviceID(int id) { m_settings.Primary.DeviceID = id; }
-  void SetPrimaryDuplicateViewIndex(int i) { m_settings.Primary.DuplicateViewIndex = i; }
-  void SetSecondaryDeviceID(int id) { m_settings.Secondary.DeviceID = id; }
-  void SetSecondaryDuplicateViewIndex(int i) { m_settings.Secondary.DuplicateViewIndex = i; }
+  void SetPrimaryDeviceID(int id) {
+    EditSettings([&](AutoScanSettings& s) { s.Primary.DeviceID = id; });
+  }
+  void SetPrimaryDuplicateViewIndex(int i) {
+    EditSettings([&](AutoScanSettings& s) { s.Primary.DuplicateViewIndex = i; });
+  }
+  void SetSecondaryDeviceID(int id) {
+    EditSettings([&](AutoScanSettings& s) { s.Secondary.DeviceID = id; });
+  }
+  void SetSecondaryDuplicateViewIndex(int i) {
+    EditSettings([&](AutoScanSettings& s) { s.Secondary.DuplicateViewIndex = i; });
+  }
   void SetAreaZoomStart(const int v[4]);
   void GetAreaZoomStart(int v[4]) const;
   void SetAreaZoomEnd(const int v[4]);
@@ -231,36 +253,42 @@ class CViewMgr {
   int TakeSnapshot(LayoutSnapshot* out, const unsigned* widths, const unsigned* heights, int force);
 
  private:
-  // REQUIRES: the pane lock. Pane of layout or null when outside.
-  GridInfo** Slot(int layout, int pane);
-  GridInfo* Record(int listIndex);
-  void ComputeLayouts();
+  // Pane of layout or null when outside.
+  GridInfo** Slot(int layout, int pane) REQUIRES(m_paneLock);
+  GridInfo* Record(int listIndex) REQUIRES(m_paneLock);
+  void ComputeLayouts() REQUIRES(m_paneLock);
   void ClampZoomWindow(GridInfo* r);
   // Frees a record that has left the list and empties panes pointing at it.
   void FreeRecord(GridInfo* r);
-  void Renumber();
-  bool ActiveGroupSet() const;
+  void Renumber() REQUIRES(m_paneLock);
+  bool ActiveGroupSet() const REQUIRES(m_paneLock);
   bool IsLargePane(int layout, int pane) const;
   void SetZoomStep(GridInfo* r, float ratio, int x, int y);
+  // One change of the settings block, under the pane lock.
+  template <class Edit>
+  void EditSettings(Edit edit) {
+    clientkit::CCritSecLock lock(m_paneLock);
+    edit(m_settings);
+  }
 
   clientkit::CCriticalSection m_paneLock;
-  clientkit::CCriticalSection m_listLock;
+  clientkit::CCriticalSection m_listLock ACQUIRED_BEFORE(m_paneLock);
   clientkit::CCriticalSection m_autoScanLock;
 
   // Guarded by the pane lock.
-  int m_nLayoutIndex = 0;
-  int m_nPreviousViewType = 0;
-  int m_nMaxPanes;
-  std::vector<RECT> m_rects[kLayoutCount];
-  std::vector<GridInfo*> m_panes[kLayoutCount];
-  std::vector<int> m_paneCameras[kLayoutCount];
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  std::vector<GridInfo*> m_cameras;
-  bool m_suspended[kSuspendedFlags] = {};
-  int m_slotCamera[kMaxChannels];
-  int m_slotServer[kMaxChannels];
-  AutoScanSettings m_settings;
+  int m_nLayoutIndex GUARDED_BY(m_paneLock) = 0;
+  int m_nPreviousViewType GUARDED_BY(m_paneLock) = 0;
+  int m_nMaxPanes GUARDED_BY(m_paneLock);
+  std::vector<RECT> m_rects[kLayoutCount] GUARDED_BY(m_paneLock);
+  std::vector<GridInfo*> m_panes[kLayoutCount] GUARDED_BY(m_paneLock);
+  std::vector<int> m_paneCameras[kLayoutCount] GUARDED_BY(m_paneLock);
+  int m_nWidth GUARDED_BY(m_paneLock) = 0;
+  int m_nHeight GUARDED_BY(m_paneLock) = 0;
+  std::vector<GridInfo*> m_cameras GUARDED_BY(m_paneLock);
+  bool m_suspended[kSuspendedFlags] GUARDED_BY(m_paneLock) = {};
+  int m_slotCamera[kMaxChannels] GUARDED_BY(m_paneLock);
+  int m_slotServer[kMaxChannels] GUARDED_BY(m_paneLock);
+  AutoScanSettings m_settings GUARDED_BY(m_paneLock);
 
   // UI thread only.
   int m_nSelectedPane = -1;

@@ -29,8 +29,13 @@ int CViewMgr::BuildScanList() {
 
 int CViewMgr::RefreshAutoScan() {
   const int n = BuildScanList();
-  m_autoScan.Setup(n, m_settings.PrimaryGroupContainerID, m_settings.SecondaryGroupContainerID,
-                   m_settings.AutoScanInterval, GetViewType(), m_scanList.data());
+  AutoScanSettings settings;
+  {
+    CCritSecLock lock(m_paneLock);
+    settings = m_settings;
+  }
+  m_autoScan.Setup(n, settings.PrimaryGroupContainerID, settings.SecondaryGroupContainerID, settings.AutoScanInterval,
+                   GetViewType(), m_scanList.data());
   return n;
 }
 
@@ -41,9 +46,9 @@ void CViewMgr::SetChannelList(const std::vector<int>& list) {
 }
 
 int CViewMgr::AutoScanNext() {
+  CCritSecLock lock(m_paneLock);
   if (m_settings.EnableAutoScan != 2) return 0;
   m_bLayoutChanged = true;
-  CCritSecLock lock(m_paneLock);
   auto& panes = m_panes[m_nLayoutIndex];
   const size_t n = panes.size();
   // Room for any view type the rotation may still hold.

@@ -96,18 +96,17 @@ void CViewMgr::RemoveCameraFromPane(int pane, BOOL everywhere) {
     }
   }
   if (everywhere) {
-    for (int l = 0; l < kLayoutCount; ++l) {
-      for (size_t i = 0; i < m_panes[l].size(); ++i) {
-        CCritSecLock lock(m_paneLock);
-        if (m_panes[l][i] != r) continue;
-        m_panes[l][i] = nullptr;
-        --r->PaneCount;
-      }
-    }
     const int key = r->CameraKey;
     bool stillShown = false;
     {
       CCritSecLock lock(m_paneLock);
+      for (int l = 0; l < kLayoutCount; ++l) {
+        for (size_t i = 0; i < m_panes[l].size(); ++i) {
+          if (m_panes[l][i] != r) continue;
+          m_panes[l][i] = nullptr;
+          --r->PaneCount;
+        }
+      }
       for (GridInfo* g : m_cameras)
         if (g != r && g->CameraKey == key && g->PaneCount > 0) stillShown = true;
     }
@@ -130,21 +129,19 @@ void CViewMgr::RemoveCameraFromPane(int pane, BOOL everywhere) {
 }
 
 void CViewMgr::RemoveCameraFromLayouts(int listIndex) {
-  GridInfo* v;
   {
     CCritSecLock lock(m_paneLock);
-    v = Record(listIndex);
+    GridInfo* v = Record(listIndex);
     if (v == nullptr) return;
-  }
-  for (int l = 0; l < kLayoutCount; ++l) {
-    for (size_t i = 0; i < m_panes[l].size(); ++i) {
-      CCritSecLock lock(m_paneLock);
-      const GridInfo* g = m_panes[l][i];
-      if (g == nullptr || g->CameraKey != v->CameraKey || g->ListIndex != v->ListIndex ||
-          g->DuplicateViewIndex != v->DuplicateViewIndex || g->ServerKey != v->ServerKey)
-        continue;
-      m_panes[l][i] = nullptr;
-      --v->PaneCount;
+    for (int l = 0; l < kLayoutCount; ++l) {
+      for (size_t i = 0; i < m_panes[l].size(); ++i) {
+        const GridInfo* g = m_panes[l][i];
+        if (g == nullptr || g->CameraKey != v->CameraKey || g->ListIndex != v->ListIndex ||
+            g->DuplicateViewIndex != v->DuplicateViewIndex || g->ServerKey != v->ServerKey)
+          continue;
+        m_panes[l][i] = nullptr;
+        --v->PaneCount;
+      }
     }
   }
   m_bLayoutChanged = true;

@@ -171,7 +171,7 @@ class CRemoteServer : public clientkit::CQvThread {
   static void OnCameraEvent(int type, int enable, const QvString& text, int serverKey, DWORD device, void* user);
 
   clientkit::CCriticalSection m_RequestLock;
-  std::deque<Request> m_Requests;  // guarded by m_RequestLock
+  std::deque<Request> m_Requests GUARDED_BY(m_RequestLock);
   clientkit::CCriticalSection* m_pModelLock = nullptr;
   bool m_bOnWorker = false;  // the worker's own: a queued login runs
 };

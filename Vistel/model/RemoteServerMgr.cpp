@@ -36,6 +36,11 @@ void CRemoteServerMgr::SetInstance(int index) {
   m_nInstance = index;
 }
 
+int CRemoteServerMgr::GetInstance() const {
+  ck::CCritSecLock lock(m_Lock);
+  return m_nInstance;
+}
+
 CRemoteServer* CRemoteServerMgr::FindServer(int serverId) {
   for (CRemoteServer* s : m_Servers)
     if (s->m_nServerId == serverId) return s;

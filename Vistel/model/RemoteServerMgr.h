@@ -58,7 +58,7 @@ class CRemoteServerMgr {
 
   // The control instance; given to every server the manager adds.
   void SetInstance(int index);
-  int GetInstance() const { return m_nInstance; }
+  int GetInstance() const;
 
   // ---- Servers ----
   // RemoveAllServers and SetServers free the records at once: the logout
@@ -213,9 +213,9 @@ class CRemoteServerMgr {
   bool UpdatePatrolCmdUI(int serverId, int cameraId, ICmdUI& cmd);
 
  private:
-  CRemoteServer* FindServer(int serverId);
+  CRemoteServer* FindServer(int serverId) REQUIRES(m_Lock);
   CRemoteCamera* FindCamera(CRemoteServer* server, int cameraId);
-  CRemoteCamera* FindCamera(int serverId, int cameraId);
+  CRemoteCamera* FindCamera(int serverId, int cameraId) REQUIRES(m_Lock);
   // A new server holding a copy of record, bound to this manager.
   CRemoteServer* NewServer(const CRemoteServer& record, int instance);
   bool PinPage(int serverId, bool inputs, int count, int first, int maxLength, int onValue, std::vector<int>& states,
@@ -225,15 +225,15 @@ class CRemoteServerMgr {
 
   // Runs a logout's request on a thread of its own, then done (when given).
   void StartLogout(std::function<bool()> send, std::function<void(bool sent)> done);
-  // Frees every server, m_Lock held; the logouts of those logged in are
-  // returned for StartLogout, which the caller runs without the lock.
-  std::vector<std::function<bool()>> DropServers();
+  // Frees every server; the logouts of those logged in are returned for
+  // StartLogout, which the caller runs without the lock.
+  std::vector<std::function<bool()>> DropServers() REQUIRES(m_Lock);
 
   clientkit::CReapedThreads m_logouts;
 
-  clientkit::CCriticalSection m_Lock;
-  std::vector<CRemoteServer*> m_Servers;  // guarded by m_Lock, owned
-  int m_nInstance = -1;                   // -1: not told
+  mutable clientkit::CCriticalSection m_Lock;
+  std::vector<CRemoteServer*> m_Servers GUARDED_BY(m_Lock);  // owned
+  int m_nInstance GUARDED_BY(m_Lock) = -1;                   // -1: not told
 };
 
 }  // namespace vistel

@@ -217,17 +217,17 @@ class CTextSessionClient : public clientkit::CNetHelper,
   clientkit::CCriticalSection m_csSend;  // one whole message at a time
   clientkit::CCriticalSection m_csLines;
   // Guarded by m_csLines.
-  std::vector<ETextDataForDraw> m_DrawTexts;
-  ETextDataForDraw m_DefaultDrawText;
+  std::vector<ETextDataForDraw> m_DrawTexts GUARDED_BY(m_csLines);
+  ETextDataForDraw m_DefaultDrawText GUARDED_BY(m_csLines);
 
   clientkit::CCriticalSection m_csCallback;
   // Guarded by m_csCallback (Close clears it while the thread may call it).
-  RawDataCallBack m_pRawDataCallBack = nullptr;
-  void* m_pRawDataUser = nullptr;
+  RawDataCallBack m_pRawDataCallBack GUARDED_BY(m_csCallback) = nullptr;
+  void* m_pRawDataUser GUARDED_BY(m_csCallback) = nullptr;
 
   clientkit::CCriticalSection m_csOsd;
-  SOsdLook m_OsdLook;        // guarded by m_csOsd
-  std::string m_strLastAck;  // guarded by m_csOsd
+  SOsdLook m_OsdLook GUARDED_BY(m_csOsd);
+  std::string m_strLastAck GUARDED_BY(m_csOsd);
 };
 
 }  // namespace vistel

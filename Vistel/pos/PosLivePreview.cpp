@@ -42,7 +42,7 @@ void CPosLivePreview::Close() {
   m_pClient->Close();
   delete m_pClient;
   m_pClient = nullptr;
-  std::lock_guard<std::mutex> g(m_slotLock);
+  CMutexLock g(m_slotLock);
   m_bFull = false;
 }
 
@@ -50,7 +50,7 @@ void CPosLivePreview::OnVideo(int, BYTE* picture, int width, int height, void* u
   auto* self = static_cast<CPosLivePreview*>(user);
   if (picture == nullptr || width <= 0 || height <= 0) return;
   static const ck::CColorSpace kColors;
-  std::lock_guard<std::mutex> g(self->m_slotLock);
+  CMutexLock g(self->m_slotLock);
   self->m_slot.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   kColors.ConvertToRGB24Swapped(picture, width, height, self->m_slot.data(), width * 4, 32, FALSE);
   for (size_t i = 3; i < self->m_slot.size(); i += 4) self->m_slot[i] = 0xFF;
@@ -61,7 +61,7 @@ void CPosLivePreview::OnVideo(int, BYTE* picture, int width, int height, void* u
 }
 
 bool CPosLivePreview::TakeFrame(std::vector<BYTE>& pixels, int& width, int& height) {
-  std::lock_guard<std::mutex> g(m_slotLock);
+  CMutexLock g(m_slotLock);
   if (!m_bFull) return false;
   pixels.swap(m_slot);
   width = m_nWidth;
@@ -71,7 +71,7 @@ bool CPosLivePreview::TakeFrame(std::vector<BYTE>& pixels, int& width, int& heig
 }
 
 int CPosLivePreview::Dropped() const {
-  std::lock_guard<std::mutex> g(m_slotLock);
+  CMutexLock g(m_slotLock);
   return m_nDropped;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Types.h"
 
 namespace clientkit {
@@ -44,11 +45,12 @@ class CPosLivePreview {
   static void OnAudio(int, BYTE*, int, int, int, int, void*) {}
 
   clientkit::CQVSPLiveClient* m_pClient = nullptr;
-  mutable std::mutex m_slotLock;
-  std::vector<BYTE> m_slot;  // guarded by m_slotLock
-  int m_nWidth = 0, m_nHeight = 0;
-  bool m_bFull = false;
-  int m_nDropped = 0;
+  mutable CMutex m_slotLock;
+  std::vector<BYTE> m_slot GUARDED_BY(m_slotLock);
+  int m_nWidth GUARDED_BY(m_slotLock) = 0;
+  int m_nHeight GUARDED_BY(m_slotLock) = 0;
+  bool m_bFull GUARDED_BY(m_slotLock) = false;
+  int m_nDropped GUARDED_BY(m_slotLock) = 0;
 };
 
 }  // namespace vistel

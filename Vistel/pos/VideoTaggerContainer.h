@@ -52,7 +52,7 @@ class CVideoTaggerContainer {
   DWORD m_dwNextID = kFirstPosId;
   int m_VideoChannelCount = 0;
   clientkit::CCriticalSection m_csPosOSD;
-  std::vector<ETextDataForDraw> m_vDrawTextData;  // guarded by m_csPosOSD
+  std::vector<ETextDataForDraw> m_vDrawTextData GUARDED_BY(m_csPosOSD);
   std::vector<IVideoTagger*> m_aVideoTagger;
   std::vector<IVideoTagger*> m_aDeletedVideoTagger;
 

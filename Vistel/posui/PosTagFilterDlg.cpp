@@ -284,14 +284,14 @@ BOOL CPosTagFilterDlg::OnInitDialog() {
 void CPosTagFilterDlg::TagFilterDataCallBack(const char* data, int length, void* editor) {
   auto* self = static_cast<CPosTagFilterDlg*>(editor);
   if (self == nullptr || data == nullptr || length <= 0) return;
-  std::lock_guard<std::mutex> lock(self->m_chunkLock);
+  CMutexLock lock(self->m_chunkLock);
   self->m_chunks.emplace_back(data, static_cast<size_t>(length));
 }
 
 void CPosTagFilterDlg::DrainChunks() {
   std::deque<std::string> chunks;
   {
-    std::lock_guard<std::mutex> lock(m_chunkLock);
+    CMutexLock lock(m_chunkLock);
     chunks.swap(m_chunks);
   }
   for (const std::string& c : chunks) OnChunk(c);

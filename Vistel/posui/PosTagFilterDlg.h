@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "Vistel/pos/PosTagFilterModel.h"
 #include "clientkit/ui/ToolTipDialog.h"
 
@@ -122,8 +123,8 @@ class CPosTagFilterDlg : public clientkit::CToolTipDialog {
   QString m_lastName;
   QTimer m_timer;
   QTimer m_chunkTimer;  // hands the session's chunks to this thread
-  std::mutex m_chunkLock;
-  std::deque<std::string> m_chunks;  // guarded by m_chunkLock
+  CMutex m_chunkLock;
+  std::deque<std::string> m_chunks GUARDED_BY(m_chunkLock);
   bool m_bRegistered = false;
 };
 

@@ -643,7 +643,7 @@ void CViewerCameras::ReleaseChannel(const TreeItemInfo& item) {
 }
 
 bool CViewerCameras::PassesStopped() {
-  std::lock_guard<std::mutex> lock(m_passStopLock);
+  CMutexLock lock(m_passStopLock);
   return m_bPassStop;
 }
 
@@ -659,7 +659,7 @@ void CViewerCameras::StartReconnectPass() {
 
 void CViewerCameras::StopReconnectPasses() {
   {
-    std::lock_guard<std::mutex> lock(m_passStopLock);
+    CMutexLock lock(m_passStopLock);
     m_bPassStop = true;
   }
   m_passWake.notify_all();
@@ -695,9 +695,11 @@ void CViewerCameras::ReconnectLostCameras() {
     if (item.nDisplay4 == 0) continue;
     m_pServers->SetCameraReconnecting(s, c, true);
     {
-      std::unique_lock<std::mutex> lock(m_passStopLock);
-      if (m_passWake.wait_for(lock, std::chrono::milliseconds(std::max(m_nReconnectDelayMs, 0)),
-                              [this] { return m_bPassStop; })) {
+      CMutexLock lock(m_passStopLock);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(m_nReconnectDelayMs, 0));
+      while (!m_bPassStop && m_passWake.wait_until(m_passStopLock, until) == std::cv_status::no_timeout) {
+      }
+      if (m_bPassStop) {
         m_pServers->SetCameraReconnecting(s, c, false);
         return;
       }

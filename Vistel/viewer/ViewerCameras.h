@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "Vistel/model/ModelTypes.h"
 #include "Vistel/viewer/LiveViewerModel.h"
 #include "base/Types.h"
@@ -327,9 +328,9 @@ class CViewerCameras {
   std::mutex m_passLock;
   std::thread m_passThread;
   std::atomic<bool> m_bPassRunning{false};
-  std::mutex m_passStopLock;
-  std::condition_variable m_passWake;
-  bool m_bPassStop = false;  // guarded by m_passStopLock
+  CMutex m_passStopLock;
+  std::condition_variable_any m_passWake;
+  bool m_bPassStop GUARDED_BY(m_passStopLock) = false;
 };
 
 // The next id of the process-wide pane-record counter.

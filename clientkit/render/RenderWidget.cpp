@@ -18,7 +18,7 @@ CRenderWidget::CRenderWidget(QWidget* parent) : QWidget(parent) {
 
 void CRenderWidget::Present(const QImage& frame) {
   {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    CMutexLock lock(m_frameLock);
     KeepFrame(m_frame, frame);
   }
   m_bNewFrame = true;
@@ -27,7 +27,7 @@ void CRenderWidget::Present(const QImage& frame) {
 void CRenderWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // Drawn under the lock: no share of the frame outlives it on this thread.
-  std::lock_guard<std::mutex> lock(m_frameLock);
+  CMutexLock lock(m_frameLock);
   if (m_frame.isNull()) p.fillRect(rect(), Qt::black);
   else p.drawImage(0, 0, m_frame);
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/Mutex.h"
 #include "clientkit/render/D3DDevice.h"
 
 namespace clientkit {
@@ -29,8 +30,8 @@ class CRenderWidget : public QWidget, public IRenderWindow {
 
  private:
   static constexpr int kRepaintMs = 20;
-  std::mutex m_frameLock;
-  QImage m_frame;  // guarded by m_frameLock
+  CMutex m_frameLock;
+  QImage m_frame GUARDED_BY(m_frameLock);
   std::atomic<bool> m_bNewFrame{false};
 };
 

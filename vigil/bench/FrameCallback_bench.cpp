@@ -106,7 +106,10 @@ void Trim(long id, int64_t i) {
 void BM_Mjpeg(benchmark::State& state) {
   Sinks(state.range(1) != 0);
   CBenchCam cam(0, COMPRESS_MJPEG, kPACKET_TYPE_NONE);
-  cam.SetFitstI(TRUE);
+  {
+    CQvAutoLock lock(cam.GetCsData());
+    cam.SetFitstI(TRUE);
+  }
   std::vector<BYTE> frame = MjpegFrame(state.range(0) * 1024);
   int64_t i = 0;
   for (auto _ : state) {

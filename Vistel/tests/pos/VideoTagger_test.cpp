@@ -204,12 +204,18 @@ TEST(PosTaggerContainer, IdentifiersIndexesDeletionAndCopies) {
   shown.sData = "TOTAL";
   ETextDataForDraw other = shown;
   other.dwCameraID = 10009;
-  c.m_vDrawTextData = {shown, other};
+  {
+    clientkit::CCritSecLock lock(c.m_csPosOSD);
+    c.m_vDrawTextData = {shown, other};
+  }
   c.DeleteVideoTagger(64 + 1);
   c.DeleteVideoTagger(0);
   EXPECT_EQ(c.GetVideoTaggerCount(), 2);
-  EXPECT_EQ(c.m_vDrawTextData[0].dwCameraID, 0u) << "the deleted device's camera text is reset";
-  EXPECT_EQ(std::string(c.m_vDrawTextData[1].sData), "TOTAL");
+  {
+    clientkit::CCritSecLock lock(c.m_csPosOSD);
+    EXPECT_EQ(c.m_vDrawTextData[0].dwCameraID, 0u) << "the deleted device's camera text is reset";
+    EXPECT_EQ(std::string(c.m_vDrawTextData[1].sData), "TOTAL");
+  }
   EXPECT_EQ(c.GetIdByIndex(0), 70000u) << "the copy took the whole record, identifier included";
   EXPECT_EQ(c.GetIdByIndex(1), 70002u);
 

@@ -41,7 +41,7 @@ void SettleDropped(std::list<EIOBOXSetOutputCmd>::iterator begin, std::list<EIOB
 
 void CIOBOXCommandOutcome::Settle(bool taken) {
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    CMutexLock g(m_mu);
     if (m_settled) return;
     m_settled = true;
     m_taken = taken;
@@ -50,8 +50,10 @@ void CIOBOXCommandOutcome::Settle(bool taken) {
 }
 
 BOOL CIOBOXCommandOutcome::Wait(DWORD ms) {
-  std::unique_lock<std::mutex> g(m_mu);
-  m_cv.wait_for(g, std::chrono::milliseconds(ms), [this] { return m_settled; });
+  CMutexLock g(m_mu);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!m_settled && m_cv.wait_until(m_mu, until) == std::cv_status::no_timeout) {
+  }
   return m_settled && m_taken ? TRUE : FALSE;
 }
 

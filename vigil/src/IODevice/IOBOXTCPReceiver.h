@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/SocketHelper_linux.h"
 #include "base/Types.h"
 #include "base/wxutil_linux.h"
@@ -63,10 +64,10 @@ class CIOBOXCommandOutcome {
   BOOL Wait(DWORD ms);
 
  private:
-  std::mutex m_mu;
-  std::condition_variable m_cv;
-  bool m_settled = false;  // guarded by m_mu
-  bool m_taken = false;    // guarded by m_mu
+  CMutex m_mu;
+  std::condition_variable_any m_cv;
+  bool m_settled GUARDED_BY(m_mu) = false;
+  bool m_taken GUARDED_BY(m_mu) = false;
 };
 
 // One queued output change.
@@ -159,8 +160,8 @@ class CIOBOXTCPReceiver : public CQvThread {
   void WriteConnectionLost(const std::vector<unsigned long>& ids);
   int PinCount(DWORD id, bool inputs);
 
-  std::list<EIOBOXSetOutputCmd> m_lOutPutCommandQueue;  // guarded by m_CritSec4Queue
-  std::vector<EIOBOXIndexAndID> m_vIOBOXIndexAndID;     // guarded by m_CritSec4IOBOXIndexAndID
+  std::list<EIOBOXSetOutputCmd> m_lOutPutCommandQueue GUARDED_BY(m_CritSec4Queue);
+  std::vector<EIOBOXIndexAndID> m_vIOBOXIndexAndID GUARDED_BY(m_CritSec4IOBOXIndexAndID);
   char m_sAddr[32] = {0};
   int m_iPort = 0;
   CSocketHelper m_sSocket;  // worker only
@@ -177,6 +178,6 @@ class CIOBOXTCPReceiver : public CQvThread {
   // The open descriptor, for the destructor to shut down while the worker
   // waits in it; -1 when none. The worker sets and clears it under the lock.
   CQvCritSec m_fdLock;
-  int m_liveFd = -1;  // guarded by m_fdLock
+  int m_liveFd GUARDED_BY(m_fdLock) = -1;
   std::atomic<bool> m_stopping{false};
 };

@@ -51,5 +51,5 @@ class IPCamSearchBase {
 
  private:
   CQvCritSec cs;
-  std::vector<QvString> found_hosts;  // guarded by cs
+  std::vector<QvString> found_hosts GUARDED_BY(cs);
 };

@@ -62,8 +62,8 @@ class CUPnPDeviceFinder : public CQvThread {
   int upnp_recv();
 
   CQvCritSec m_cs;
-  int m_sock = -1;   // guarded by m_cs: sending socket; unicast answers arrive on it
-  int m_sock2 = -1;  // guarded by m_cs: joined to the SSDP group
+  int m_sock GUARDED_BY(m_cs) = -1;   // sending socket; unicast answers arrive on it
+  int m_sock2 GUARDED_BY(m_cs) = -1;  // joined to the SSDP group
   // Finder thread, then the destructor: the descriptors to close once the
   // thread has ended (shutting down alone leaves them open).
   int m_opened[2] = {-1, -1};

@@ -119,7 +119,7 @@ class CVideoTaggerContainer {
   QvString m_sServerVersion;
 
   CQvCritSec m_csPosOSD;
-  std::vector<ETextDataForDraw> m_vDrawTextData;  // guarded by m_csPosOSD
+  std::vector<ETextDataForDraw> m_vDrawTextData GUARDED_BY(m_csPosOSD);
 
   std::vector<IVideoTagger*> m_aVideoTagger;
   std::vector<IVideoTagger*> m_aDeletedVideoTagger;

@@ -15,6 +15,8 @@
 // Lock order: m_csEnv and m_csKeepAlive are never held together.
 #pragma once
 
+#include "base/ThreadAnnotations.h"
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -141,8 +143,9 @@ class CRTSPSourceImp : public CRTSPSource {
   LPVOID m_dwRTPExtBuffer;
   int m_dwRTPExtBufferLen;
   // guarded by m_csEnv
-  const void* m_dwEnvUserData;
-  int m_envUserDataLen;
+  const void* m_dwEnvUserData GUARDED_BY(m_csEnv);
+  int m_envUserDataLen GUARDED_BY(m_csEnv);
+  // Set before the stream starts, as the work-around switches are.
   int m_socketInputBufferSize;
   // Written by the stream thread; accessed atomically.
   BOOL m_bRunning;

@@ -105,7 +105,7 @@ class CChannelTextTable {
 
  private:
   CQvCritSec m_cs;
-  char m_text[MAX_NUM_OF_IPCAM][Width];  // guarded by m_cs
+  char m_text[MAX_NUM_OF_IPCAM][Width] GUARDED_BY(m_cs);
 };
 
 // Display name of each channel.
@@ -152,7 +152,7 @@ class NotifyModifyIni {
 
  private:
   CQvCritSec m_cs;
-  BOOL m_value;  // guarded by m_cs
+  BOOL m_value GUARDED_BY(m_cs);
 };
 
 extern NotifyModifyIni g_EventActionNotifyModifyIni;  // "EVTACT": event rules

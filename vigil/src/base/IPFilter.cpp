@@ -1,13 +1,23 @@
 #include "base/IPFilter.h"
 
+#include <utility>
+
 CIPFilter::CIPFilter() : m_bEnableWhite(FALSE), m_bEnableBlack(FALSE) {}
 
 CIPFilter& CIPFilter::operator=(const CIPFilter& other) {
   if (this == &other) return *this;
+  std::vector<IPFilterItem> list;
+  BOOL white, black;
+  {
+    CQvAutoLock lock(&other.m_CritSec);
+    list = other.m_List;
+    white = other.m_bEnableWhite;
+    black = other.m_bEnableBlack;
+  }
   CQvAutoLock lock(&m_CritSec);
-  m_List = other.m_List;
-  m_bEnableWhite = other.m_bEnableWhite;
-  m_bEnableBlack = other.m_bEnableBlack;
+  m_List = std::move(list);
+  m_bEnableWhite = white;
+  m_bEnableBlack = black;
   return *this;
 }
 

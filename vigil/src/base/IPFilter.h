@@ -28,8 +28,8 @@ class CIPFilter {
  public:
   // An empty list with both switches off: everybody is allowed.
   CIPFilter();
-  // Copies switches and list under this filter's lock (other is read
-  // without its lock).
+  // Copies other's switches and list, read under its lock, then stores them
+  // under this filter's (never both at once).
   CIPFilter& operator=(const CIPFilter& other);
 
   // Whether a client with this address (host byte order) may connect.
@@ -42,8 +42,8 @@ class CIPFilter {
 
  protected:
   // Guarded by m_CritSec.
-  std::vector<IPFilterItem> m_List;
-  BOOL m_bEnableWhite;
-  BOOL m_bEnableBlack;
-  CQvCritSec m_CritSec;
+  std::vector<IPFilterItem> m_List GUARDED_BY(m_CritSec);
+  BOOL m_bEnableWhite GUARDED_BY(m_CritSec);
+  BOOL m_bEnableBlack GUARDED_BY(m_CritSec);
+  mutable CQvCritSec m_CritSec;
 };

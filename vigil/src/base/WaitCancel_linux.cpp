@@ -18,7 +18,7 @@ CQvWaitCancel::~CQvWaitCancel() {
 }
 
 void CQvWaitCancel::Set(bool raised) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   if (raised == m_raised || m_fd < 0) return;
   m_raised = raised;
   uint64_t value = 1;

@@ -10,7 +10,7 @@
 // at once.
 #pragma once
 
-#include <mutex>
+#include "base/Mutex.h"
 
 class CQvWaitCancel {
  public:
@@ -27,9 +27,9 @@ class CQvWaitCancel {
   int Fd() const { return m_fd; }
 
  private:
-  std::mutex m_mutex;
-  bool m_raised = false;  // guarded by m_mutex
-  const int m_fd;         // eventfd
+  CMutex m_mutex;
+  bool m_raised GUARDED_BY(m_mutex) = false;
+  const int m_fd;  // eventfd
 };
 
 // Makes cancel the calling thread's wait cancel (null: none). It must

@@ -145,12 +145,12 @@ class CIPCamBaseLite {
   // connect wrote before it.
   void SetChStatus(IPCamStatus s);
   long GetID() const { return m_ID.load(std::memory_order_relaxed); }
-  CQvCritSec* GetCsData() { return &m_csData; }
+  CQvCritSec* GetCsData() RETURN_CAPABILITY(m_csData) { return &m_csData; }
   eCompressType GetCompressType() const { return m_CompressType; }
   BOOL IsCompressTypeChanged() const { return m_bCompressTypeChanged; }
   void SetCompressTypeChanged(BOOL b) { m_bCompressTypeChanged = b; }
-  BOOL IsFirstI() const { return m_isFirstI; }
-  void SetFitstI(BOOL b) { m_isFirstI = b; }
+  BOOL IsFirstI() const REQUIRES(m_csData) { return m_isFirstI; }
+  void SetFitstI(BOOL b) REQUIRES(m_csData) { m_isFirstI = b; }
   BOOL IsVideoPacketReady() const { return m_bVideoPacketReady; }
   BOOL IsAudioPacketReady() const { return m_bAudioPacketReady; }
   // The 64 bytes of m_ZyloFileHeaderExt; valid for the driver's lifetime.
@@ -250,7 +250,7 @@ class CIPCamBaseLite {
   std::atomic<long> m_ID;
 
   char m_PresetName[kMaxPresetNames][64];
-  BOOL m_isFirstI;  // guarded by m_csData; cleared on connect
+  BOOL m_isFirstI GUARDED_BY(m_csData);  // cleared on connect
   BOOL m_bVideoPacketReady;
   BOOL m_bAudioPacketReady;
   int m_ori_x;
@@ -287,10 +287,10 @@ class CIPCamBaseLite {
   CQvCritSec m_csConn;
   CQvCritSec m_csDSStatus;
 
-  IPCamStatus m_DS_status_qcif;  // guarded by m_csDSStatus
+  IPCamStatus m_DS_status_qcif GUARDED_BY(m_csDSStatus);
   std::atomic<ReconnectStatus> m_DSQCIFReconnectStatus;
   std::atomic<DWORD> m_timeDSQCIFLastOperation;
-  IPCamStatus m_DS_status_cif;  // guarded by m_csDSStatus
+  IPCamStatus m_DS_status_cif GUARDED_BY(m_csDSStatus);
   std::atomic<ReconnectStatus> m_DSCIFReconnectStatus;
   std::atomic<DWORD> m_timeDSCIFLastOperation;
   std::atomic<DWORD> m_timeCurrQCIFPacket;

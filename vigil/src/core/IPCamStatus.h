@@ -63,23 +63,23 @@ class NVRStatusInfo {
   static bool SlotOk(long slot);
 
   CQvCritSec m_csReconnect;
-  ReconnectStatus m_ReconnectStatus[MAX_NUM_OF_IPCAM];  // guarded by m_csReconnect
+  ReconnectStatus m_ReconnectStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csReconnect);
   CQvCritSec m_csConnection;
-  IPCamStatus m_ConnectionStatus[MAX_NUM_OF_IPCAM];  // guarded by m_csConnection
+  IPCamStatus m_ConnectionStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csConnection);
   CQvCritSec m_csPTZCap;
-  DWORD m_PTZCapabilty[MAX_NUM_OF_IPCAM];  // guarded by m_csPTZCap
+  DWORD m_PTZCapabilty[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csPTZCap);
   CQvCritSec m_csDINum;
-  int m_DINum[NUM_OF_IO_SLOTS];  // guarded by m_csDINum
+  int m_DINum[NUM_OF_IO_SLOTS] GUARDED_BY(m_csDINum);
   CQvCritSec m_csDONum;
-  int m_DONum[NUM_OF_IO_SLOTS];  // guarded by m_csDONum
+  int m_DONum[NUM_OF_IO_SLOTS] GUARDED_BY(m_csDONum);
   CQvCritSec m_csQCIFReconnect;
-  ReconnectStatus m_QCIFReconnectStatus[MAX_NUM_OF_IPCAM];  // guarded by m_csQCIFReconnect
-  IPCamStatus m_QCIFConnectionStatus[MAX_NUM_OF_IPCAM];     // guarded by m_csQCIFReconnect
+  ReconnectStatus m_QCIFReconnectStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csQCIFReconnect);
+  IPCamStatus m_QCIFConnectionStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csQCIFReconnect);
   CQvCritSec m_csCIFReconnect;
-  ReconnectStatus m_CIFReconnectStatus[MAX_NUM_OF_IPCAM];  // guarded by m_csCIFReconnect
-  IPCamStatus m_CIFConnectionStatus[MAX_NUM_OF_IPCAM];     // guarded by m_csCIFReconnect
+  ReconnectStatus m_CIFReconnectStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csCIFReconnect);
+  IPCamStatus m_CIFConnectionStatus[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csCIFReconnect);
   CQvCritSec m_csbSubstreamingEnabled;
-  BOOL m_bSubstreamingEnabled[MAX_NUM_OF_IPCAM];  // guarded by m_csbSubstreamingEnabled
+  BOOL m_bSubstreamingEnabled[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csbSubstreamingEnabled);
 };
 
 // Frame and event statistics; all zero at construction, every input polarity

@@ -154,12 +154,12 @@ class CQvLogD {
   CQvCritSec m_csFlush;
   CQvCritSec m_cs;
   // Guarded by m_cs.
-  BOOL m_bInitialized;
-  QvString m_logName;
-  QvString m_logFileName;
-  CDateTime m_logFileTime;  // the last instant that belongs in the current file
-  CDateTime m_tLastWritePosConnectionLostTime;
-  QvString m_sLastPosName;
-  std::deque<LogEntry> m_entries;
+  BOOL m_bInitialized GUARDED_BY(m_cs);
+  QvString m_logName GUARDED_BY(m_cs);
+  QvString m_logFileName GUARDED_BY(m_cs);
+  CDateTime m_logFileTime GUARDED_BY(m_cs);  // the last instant that belongs in the current file
+  CDateTime m_tLastWritePosConnectionLostTime GUARDED_BY(m_cs);
+  QvString m_sLastPosName GUARDED_BY(m_cs);
+  std::deque<LogEntry> m_entries GUARDED_BY(m_cs);
   std::atomic<IIOBoxNames*> m_ioBoxNames{nullptr};
 };

@@ -53,6 +53,11 @@ BOOL CSystemLog::OpenConnection(const char* file, const char* path) {
   return ExecuteSQL(m_pDB, "SELECT MAX(Id) FROM SysLog;", "OpenConnection", SqlCallback_GetMaxId, this) == SQLITE_OK;
 }
 
+bool CSystemLog::IsTheSameDBFile(const QvString& name) const {
+  CQvAutoLock hold(&m_CritSec);
+  return m_currDBFilename == name;
+}
+
 void CSystemLog::CreateTable() { ExecuteSQL(m_pDB, kSystemLogCreateTable, "CreateTable:SysLog", nullptr, nullptr); }
 
 int CSystemLog::SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName) {

@@ -96,11 +96,14 @@ class CSystemLog {
   BOOL OpenConnection(const char* file, const char* path);
 
   // Whether name is the file this writer opened.
-  bool IsTheSameDBFile(const QvString& name) const { return m_currDBFilename == name; }
+  bool IsTheSameDBFile(const QvString& name) const EXCLUDES(m_CritSec);
 
-  // Row callback of "SELECT MAX(Id) FROM SysLog;" with the writer as pData.
-  static int SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName);
-  void SetNextInsertId(int value) { m_iNextInsertId = value; }
+  // Row callback of "SELECT MAX(Id) FROM SysLog;" with the writer as pData,
+  // run inside OpenConnection's query, which holds the lock: the analysis
+  // cannot follow a lock into a callback.
+  static int SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue,
+                                  char** ppColumnName) NO_THREAD_SAFETY_ANALYSIS;
+  void SetNextInsertId(int value) REQUIRES(m_CritSec) { m_iNextInsertId = value; }
 
   // Writes the basket as one row (text cut to 299 characters). TRUE when the
   // row is in the file; FALSE, with an assertion line, when it is not.
@@ -120,16 +123,15 @@ class CSystemLog {
   void Clear(int fCreate);
 
  private:
-  void CreateTable();
-  void Close();
+  void CreateTable() REQUIRES(m_CritSec);
+  void Close() REQUIRES(m_CritSec);
   BOOL InsertRecord(const char* detail_info, const CDateTime& log_time, SystemLogNumber::kEnum number);
-  // REQUIRES: m_CritSec held.
-  BOOL InsertSystemLogHandler(const SystemLogBasket* pParam);
+  BOOL InsertSystemLogHandler(const SystemLogBasket* pParam) REQUIRES(m_CritSec);
 
   // Guarded by m_CritSec:
-  QvString m_currDBFilename;  // the file opened
-  sqlite3* m_pDB;             // null when closed
-  int m_iNextInsertId;        // Id of the next row
+  QvString m_currDBFilename GUARDED_BY(m_CritSec);  // the file opened
+  sqlite3* m_pDB GUARDED_BY(m_CritSec);             // null when closed
+  int m_iNextInsertId GUARDED_BY(m_CritSec);        // Id of the next row
 
   static CQvCritSec m_CritSec;  // one for every writer of the process
 };

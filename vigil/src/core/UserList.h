@@ -38,5 +38,5 @@ class CUserList {
  private:
   CQvCritSec m_cs;
   // Guarded by m_cs; in file order.
-  std::vector<CUserAccount> m_UserAccounts;
+  std::vector<CUserAccount> m_UserAccounts GUARDED_BY(m_cs);
 };

@@ -125,7 +125,8 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
     return CEventEvaluation::TimeIsExecutedTime(time, targettime);
   }
   // Event log line, viewer push, statistics bits and the rule's actions.
-  // REQUIRES: m_EventCritSec held.
+  // The engine's thread calls it with m_EventCritSec held; the tests call
+  // it while the thread runs no pass.
   void TriggerActions(EventItem& event, CDateTime now, int channel_index = -1, int width = 0, int height = 0,
                       BYTE* pYV12Buf = nullptr) {
     m_eval.TriggerActions(event, now, channel_index, width, height, pYV12Buf);
@@ -141,8 +142,9 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   }
 
   INotifyAction* GetNotifyAction(int index);
-  // The peers the actions made at the next Initialize reach (none until
-  // set); the daemon sets them before Initialize, on the main thread.
+  // The peers the actions made at the next Initialize and the rules' firings
+  // reach (none until set); the daemon sets them before Initialize, on the
+  // main thread.
   void SetActionPeers(const ActionPeers& peers) { m_peers = peers; }
   // What the engine's actions are made with: its devices, lanes, mail book,
   // the slots' output-enable masks (g_OutputPinEnable) and its peers.
@@ -218,7 +220,7 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
 
  private:
   void StopThread();
-  // The camera, digital-input and system rules, moved out. REQUIRES: m_EventCritSec held.
+  // The camera, digital-input and system rules, moved out (TakeRules).
   struct RuleLists {
     std::vector<EventItem> channel[MAX_NUM_OF_IPCAM];
     std::vector<EventItem> system;
@@ -229,22 +231,22 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
     BOOL inputStarted[NUM_OF_IO_SLOTS] = {};
     DWORD inputPins[NUM_OF_IO_SLOTS] = {};
   };
-  RuleLists TakeRules();
-  void ClearRules();  // REQUIRES: m_EventCritSec held
+  RuleLists TakeRules() REQUIRES(m_EventCritSec);
+  void ClearRules() REQUIRES(m_EventCritSec);
   // After a reload: a rule still there, known by what it is rather than by
   // its section, keeps the state it had, and one that is gone while its
   // event is on ends its own part (EndGoneRule), before any kept rule's
   // outputs are switched (the steps: EventRuleReload.h).
-  // REQUIRES: m_EventCritSec held.
-  void CarryState(RuleLists& old);
+  void CarryState(RuleLists& old) REQUIRES(m_EventCritSec);
   // A rule kept on across a reload whose save changed its digital outputs:
   // those only the rule before named go off as its end would (unless
   // another rule kept on names them: othersOn), those only the rule after
   // names go on, and so do its outputs in ended (switched off by a gone
-  // rule's end). REQUIRES: m_EventCritSec held.
+  // rule's end).
   void SwitchChangedOutputs(const EventItem& before, const EventItem& after,
                             const std::vector<std::pair<QvString, int>>& ended,
-                            const std::vector<std::pair<QvString, int>>& othersOn, const CDateTime& now);
+                            const std::vector<std::pair<QvString, int>>& othersOn, const CDateTime& now)
+      REQUIRES(m_EventCritSec);
   // The rules of the file into lists of their own, without the event lock.
   void LoadCameraRules(CIniFile& ini, RuleLists& into);
   void LoadDigitalInputRules(CIniFile& ini, RuleLists& into);
@@ -255,26 +257,26 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   // outputs and on-screen channels a kept rule that is on still names; the
   // event's own words (statistics flags, log line, viewers' push, central
   // clients) only when no kept rule still holds the event on. Appends the
-  // outputs it switched off to ended. REQUIRES: m_EventCritSec held.
+  // outputs it switched off to ended.
   void EndGoneRule(EventItem& gone, bool held, const std::vector<std::pair<QvString, int>>& keptOutputs,
                    const std::vector<int>& keptChannels, const CDateTime& now,
-                   std::vector<std::pair<QvString, int>>& ended);
+                   std::vector<std::pair<QvString, int>>& ended) REQUIRES(m_EventCritSec);
 
   // Guarded by m_EventCritSec.
   CQvCritSec m_EventCritSec;
-  std::vector<EventItem>* m_ChannelEvent;  // 9 lists; null until Initialize
-  std::vector<EventItem> m_SystemEvent;
-  std::vector<EventItem> m_DInputEvent;
-  std::vector<EventItem>* m_PosEvent;  // kPosLists lists; null until InitPosParam
-  int m_PosCount;
+  std::vector<EventItem>* m_ChannelEvent GUARDED_BY(m_EventCritSec);  // 9 lists; null until Initialize
+  std::vector<EventItem> m_SystemEvent GUARDED_BY(m_EventCritSec);
+  std::vector<EventItem> m_DInputEvent GUARDED_BY(m_EventCritSec);
+  std::vector<EventItem>* m_PosEvent GUARDED_BY(m_EventCritSec);  // kPosLists lists; null until InitPosParam
+  int m_PosCount GUARDED_BY(m_EventCritSec);
   std::atomic<BOOL> m_bRunning;  // written under the lock, read without
-  DWORD m_dwEvent;
+  DWORD m_dwEvent GUARDED_BY(m_EventCritSec);
 
   // Set by Initialize / UnInitialize on the main thread.
   std::atomic<BOOL> m_bInitialize;
   int m_ChannelCount;
   INotifyAction** m_pNotifyAction;  // Notify_Total entries; null until Initialize
-  ActionPeers m_peers;              // main thread only
+  ActionPeers m_peers;              // written on the main thread before Initialize only
 
   // The option lock: guards the mail settings, the address book and the
   // exception events reported.
@@ -293,7 +295,8 @@ class CEventActionManager : public CQvThread, public ILiveEventRules, public IMa
   // The passes over the rules above; after them, which it names.
   CEventEvaluation m_eval{
       {m_EventCritSec, m_ChannelEvent, m_SystemEvent, m_DInputEvent, m_bRunning, m_dwEvent, m_ChannelCount},
-      m_registry};
+      m_registry,
+      m_peers};
 
   CQvEvent m_wake;  // automatic reset: a reload flag or a request
 

@@ -60,8 +60,6 @@ long BoxIdOf(const QvString& module) {
   return static_cast<long>(id);
 }
 
-DWORD CameraDeviceId(int channel) { return static_cast<DWORD>(strtoul(g_CameraID.Get(channel).c_str(), nullptr, 10)); }
-
 void SetPinBit(std::atomic<DWORD>& bits, int pin, BOOL on) {
   if (pin < 0 || pin > 31) return;
   DWORD mask = 1u << pin;
@@ -242,24 +240,33 @@ BOOL CEventEvaluation::IsEventEnabled(EVENT_CATEGORY category, EVENT_TYPE type, 
   return FALSE;
 }
 
+QvString CEventEvaluation::CameraIdText(int channel) const {
+  return m_peers.cameraIds ? m_peers.cameraIds->Get(channel) : QvString();
+}
+
+DWORD CEventEvaluation::CameraDeviceId(int channel) const {
+  return static_cast<DWORD>(strtoul(CameraIdText(channel).c_str(), nullptr, 10));
+}
+
 void CEventEvaluation::PushEvent(EventItem& event, int channel_index) {
-  if (g_pQvspServer == nullptr) return;
+  CQVSPServer* const viewers = m_peers.viewers;
+  if (viewers == nullptr) return;
   const bool cameraChannel = channel_index >= 0 && channel_index < MAX_NUM_OF_IPCAM;
   switch (event.type) {
     case EVENT_ONEDGE_MOTION:
     case Event_SignalLost:
-      g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
-                                                 cameraChannel ? CameraDeviceId(channel_index) : kNoDevice);
+      viewers->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
+                                           cameraChannel ? CameraDeviceId(channel_index) : kNoDevice);
       return;
     case Digital_Input:
       if (cameraChannel)
-        g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(), CameraDeviceId(channel_index));
-      g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
-                                                 m_registry.GetIOPinID(channel_index, event.param_di.iPin, 1));
+        viewers->SendEventActionToLiveViewer(event.type, event.bValue, QvString(), CameraDeviceId(channel_index));
+      viewers->SendEventActionToLiveViewer(event.type, event.bValue, QvString(),
+                                           m_registry.GetIOPinID(channel_index, event.param_di.iPin, 1));
       return;
     default:
       if (event.type >= System_DiskExhausted && event.type <= System_Clean_z2orizez && event.type != System_Poweron)
-        g_pQvspServer->SendEventActionToLiveViewer(event.type, event.bValue, QvString(), kNoDevice);
+        viewers->SendEventActionToLiveViewer(event.type, event.bValue, QvString(), kNoDevice);
       return;
   }
 }
@@ -293,7 +300,7 @@ void CEventEvaluation::LogEvent(const EventItem& event, int channel_index) {
   if (g_pEventLogd == nullptr) return;
   // Channels outside 0..8 (system events, boxes) have no camera identifier.
   char ident[128];
-  snprintf(ident, sizeof(ident), "%d,%s", static_cast<int>(event.type), g_CameraID.Get(channel_index).c_str());
+  snprintf(ident, sizeof(ident), "%d,%s", static_cast<int>(event.type), CameraIdText(channel_index).c_str());
   QvString text;
   switch (event.type) {
     case Digital_Input:

@@ -23,8 +23,11 @@
 // locks may be taken, never the reverse: an action never takes the event
 // lock. The statics and CheckActionDevice never take the event lock.
 //
-// Lifetime: the rules, the registry and everything Rules names belong to
-// the engine, which outlives this object.
+// Lifetime: the rules, the registry, the peers and everything Rules names
+// belong to the engine, which outlives this object. The peers (the live
+// server a firing pushes to, the cameras' ids its push and log line carry)
+// are the engine's own, set before its Initialize on the main thread and
+// only read here; no global is read in their place.
 #pragma once
 
 #include <atomic>
@@ -36,6 +39,7 @@
 #include "base/wxutil_linux.h"
 #include "events/EventRule.h"
 #include "events/IODeviceRegistry.h"
+#include "events/NotifyAction.h"
 #include "formats/EventKinds.h"
 
 class CEventEvaluation {
@@ -52,7 +56,8 @@ class CEventEvaluation {
     const int& channelCount;        // cameras evaluated; set before the thread starts
   };
 
-  CEventEvaluation(const Rules& rules, CIODeviceRegistry& registry) : m_rules(rules), m_registry(registry) {}
+  CEventEvaluation(const Rules& rules, CIODeviceRegistry& registry, const ActionPeers& peers)
+      : m_rules(rules), m_registry(registry), m_peers(peers) {}
   CEventEvaluation(const CEventEvaluation&) = delete;
   CEventEvaluation& operator=(const CEventEvaluation&) = delete;
 
@@ -109,7 +114,12 @@ class CEventEvaluation {
 
  private:
   static BOOL RuleActiveNow(const EventItem& rule, const CDateTime& now);
+  // The channel's camera id as text ("" outside the cameras or without ids)
+  // and as a number (0 for an empty text).
+  QvString CameraIdText(int channel) const;
+  DWORD CameraDeviceId(int channel) const;
 
   const Rules m_rules;
   CIODeviceRegistry& m_registry;  // its own lock, after the event lock
+  const ActionPeers& m_peers;     // the engine's
 };

@@ -71,8 +71,8 @@ class CEventSession : public CSocketHelper, public CQvThread {
   DWORD m_dwNo = 0;
   EventSessionTimings m_timings;
   CQvCritSec m_CritSec;
-  std::deque<CMEventDesc> m_EventQueue;         // guarded by m_CritSec
-  std::deque<CMDeviceStatus> m_DevStatusQueue;  // guarded by m_CritSec
+  std::deque<CMEventDesc> m_EventQueue GUARDED_BY(m_CritSec);
+  std::deque<CMDeviceStatus> m_DevStatusQueue GUARDED_BY(m_CritSec);
   CQvEvent m_evtThreadExit{TRUE};
   std::atomic<ES_State> m_ESState{ES_INIT};
 };

@@ -77,7 +77,7 @@ class CQueueNotifyAction : public INotifyAction, public CQvThread {
   void StopWorker();
 
   CQvCritSec m_CritSec;
-  std::deque<EventDesc> m_Queue;  // guarded by m_CritSec
+  std::deque<EventDesc> m_Queue GUARDED_BY(m_CritSec);
 };
 
 // A new action object of the kind (0..4), working with tools, or null for

@@ -53,9 +53,9 @@ class CQVENReporter : public CQvThread {
   CQVENServer* const m_owner;
   CQvCritSec m_csThread;
   CQvCritSec m_CritSec;
-  IPCamStatus m_CameraStatus[kCameras];  // guarded by m_CritSec
-  int m_DIOStatus[kPins];                // guarded by m_CritSec
-  int m_iQVENConnCount = 0;              // guarded by m_CritSec
+  IPCamStatus m_CameraStatus[kCameras] GUARDED_BY(m_CritSec);
+  int m_DIOStatus[kPins] GUARDED_BY(m_CritSec);
+  int m_iQVENConnCount GUARDED_BY(m_CritSec) = 0;
   CQvEvent m_evtQuit{TRUE};
   CQvEvent m_evtPause{TRUE};
   std::atomic<DWORD> m_periodMs{1000};

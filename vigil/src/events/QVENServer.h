@@ -12,6 +12,8 @@
 // released. Queueing on a session (its own lock) happens under it.
 #pragma once
 
+#include "base/ThreadAnnotations.h"
+
 #include <atomic>
 #include <map>
 #include <vector>
@@ -86,9 +88,9 @@ class CQVENServer : public CTCPService {
   std::atomic<int> m_nMaxConn;
   std::atomic<BOOL> m_bStart;
   CQvCritSec m_csSession;
-  std::vector<CEventSession*> m_sessions;               // guarded by m_csSession
-  EventSessionTimings m_timings;                        // guarded by m_csSession
-  std::map<QvString, QvenHiddenMethod> m_hiddenRoutes;  // guarded by m_csSession
+  std::vector<CEventSession*> m_sessions GUARDED_BY(m_csSession);
+  EventSessionTimings m_timings GUARDED_BY(m_csSession);
+  std::map<QvString, QvenHiddenMethod> m_hiddenRoutes GUARDED_BY(m_csSession);
   CQVENReporter m_QvenReporter;
 };
 

@@ -27,5 +27,5 @@ class TimeQueue {
 
  private:
   CQvCritSec m_cs;
-  std::vector<int32_t> m_times;  // guarded by m_cs
+  std::vector<int32_t> m_times GUARDED_BY(m_cs);
 };

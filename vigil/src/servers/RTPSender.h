@@ -150,7 +150,7 @@ class CStrmSender {
   CQvCritSec m_csRun;
   std::atomic<bool> m_started;
   CQvCritSec m_csReport;
-  RtpReport m_report;  // guarded by m_csReport
+  RtpReport m_report GUARDED_BY(m_csReport);
   // The thread's own; Seek writes them through the handshake.
   std::atomic<SESSION_STATE> m_state;
   std::atomic<DWORD> m_dwTime;
@@ -158,8 +158,7 @@ class CStrmSender {
   std::atomic<bool> m_bVersionV2;
 
  private:
-  // REQUIRES: m_csReport held.
-  void UpdateTimeLocked();
+  void UpdateTimeLocked() REQUIRES(m_csReport);
 };
 
 // A sender on a TCP connection that SETUP hands over.

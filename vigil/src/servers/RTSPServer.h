@@ -14,6 +14,8 @@
 // send loop while holding it. The send loops never take m_csClient.
 #pragma once
 
+#include "base/ThreadAnnotations.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,7 +88,7 @@ class CRTSPServer : public CTCPService {
   static void StopSenders(std::vector<StrmSenderRef>& senders);
 
   CQvCritSec m_csClient;
-  std::vector<StrmSenderRef> m_sessions;  // guarded by m_csClient
+  std::vector<StrmSenderRef> m_sessions GUARDED_BY(m_csClient);
   CLivePacketPool m_LiveSource;
   CLivePacketPool m_LiveSourceQCIF;
   CLivePacketPool m_LiveSourceCIF;
@@ -96,7 +98,7 @@ class CRTSPServer : public CTCPService {
 
  private:
   CQvCritSec m_csSettings;
-  LiveStreamTimings m_timings;  // guarded by m_csSettings
+  LiveStreamTimings m_timings GUARDED_BY(m_csSettings);
   std::atomic<DWORD> m_dwByteWaitMs;
 };
 

@@ -85,7 +85,7 @@ CTextSession::~CTextSession() {
     CQvThread::Close(kJoinWaitMs, FALSE);
   }
   {
-    std::lock_guard<std::mutex> g(m_boxMutex);
+    CMutexLock g(m_boxMutex);
     m_boxStop = true;
   }
   m_boxWake.notify_all();
@@ -474,7 +474,7 @@ void CTextSession::ACK(const QvString& startLine, const QvString& body) {
 
 bool CTextSession::PostBoxRequest(const BoxRequest& request) {
   {
-    std::lock_guard<std::mutex> g(m_boxMutex);
+    CMutexLock g(m_boxMutex);
     if (m_boxStop) return true;
     if (request.kind != BoxRequest::kDisconnect) {
       // Each connect may wait its whole connect time: queued without a
@@ -500,8 +500,8 @@ void CTextSession::BoxThread() {
   for (;;) {
     BoxRequest request;
     {
-      std::unique_lock<std::mutex> g(m_boxMutex);
-      m_boxWake.wait(g, [this] { return m_boxStop || !m_boxRequests.empty(); });
+      CMutexLock g(m_boxMutex);
+      while (!m_boxStop && m_boxRequests.empty()) m_boxWake.wait(m_boxMutex);
       if (m_boxStop) return;
       request = m_boxRequests.front();
       m_boxRequests.pop_front();
@@ -513,7 +513,7 @@ void CTextSession::BoxThread() {
       const int answer = TextConnect(request);
       {
         // Free before the answer: a client that waits for it may ask again at once.
-        std::lock_guard<std::mutex> g(m_boxMutex);
+        CMutexLock g(m_boxMutex);
         --m_boxConnects;
       }
       if (answer >= 0) ReturnACK(answer, request.kind == BoxRequest::kTest ? "TEXTTESTCONNECT" : "TEXTCONNECT");

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Mutex.h"
 #include "formats/TextDataForDraw.h"
 #include "base/DateTime_linux.h"
 #include "base/QvString_linux.h"
@@ -177,15 +178,15 @@ class CTextSession : public CSocketHelper, public CQvThread {
 
   CQvCritSec m_CritSec;
   // Guarded by m_CritSec.
-  std::deque<ETextDataForDraw> m_lTextTransactionQueue;
-  std::deque<QvString> m_liveViewEventActionQueue;
-  std::deque<TextSessionKickReason> m_bKickReasonQueue;
-  std::deque<IMMERVISION_PARAM> m_lIMVCameraPositionQueue;
-  std::deque<QvString> m_sLiveViewProfileInfo;
-  std::deque<QvString> m_sLiveViewIODevice;
-  std::deque<int> m_manualRecordingQueue;
-  size_t m_popupCount;
-  QvString m_IODeviceInfo;
+  std::deque<ETextDataForDraw> m_lTextTransactionQueue GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_liveViewEventActionQueue GUARDED_BY(m_CritSec);
+  std::deque<TextSessionKickReason> m_bKickReasonQueue GUARDED_BY(m_CritSec);
+  std::deque<IMMERVISION_PARAM> m_lIMVCameraPositionQueue GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_sLiveViewProfileInfo GUARDED_BY(m_CritSec);
+  std::deque<QvString> m_sLiveViewIODevice GUARDED_BY(m_CritSec);
+  std::deque<int> m_manualRecordingQueue GUARDED_BY(m_CritSec);
+  size_t m_popupCount GUARDED_BY(m_CritSec);
+  QvString m_IODeviceInfo GUARDED_BY(m_CritSec);
 
   CQvCritSec m_csWrite;  // one message at a time on the connection
 
@@ -197,11 +198,11 @@ class CTextSession : public CSocketHelper, public CQvThread {
   // ended), read by the relay callback.
   std::atomic<IVideoTagger*> m_pVideoTagger;
 
-  std::mutex m_boxMutex;
-  std::condition_variable m_boxWake;
-  std::deque<BoxRequest> m_boxRequests;  // guarded by m_boxMutex
-  int m_boxConnects = 0;                 // connects and tests queued or under way; guarded by m_boxMutex
-  bool m_boxStop = false;                // guarded by m_boxMutex
-  std::thread m_boxThread;               // started and joined by the session's owner threads
-  const int m_wakeFd;                    // eventfd; -1 when none could be made
+  CMutex m_boxMutex;
+  std::condition_variable_any m_boxWake;
+  std::deque<BoxRequest> m_boxRequests GUARDED_BY(m_boxMutex);
+  int m_boxConnects GUARDED_BY(m_boxMutex) = 0;  // connects and tests queued or under way
+  bool m_boxStop GUARDED_BY(m_boxMutex) = false;
+  std::thread m_boxThread;  // started and joined by the session's owner threads
+  const int m_wakeFd;       // eventfd; -1 when none could be made
 };

@@ -251,14 +251,17 @@ TEST_F(DeviceListTest, DisplayCallbackKeepsOneOverlayEntryPerCamera) {
       "2 cam 5 x t12 new1 done0 def1 5,0,0,0 cp0",  // the first text after a complete transaction is new
   };
   EXPECT_EQ(expected, h.texts);
-  // Cameras 5 and 9 share the list; the hidden device made no entry.
-  ASSERT_EQ(2u, devices.m_vDrawTextData.size());
-  EXPECT_EQ(5u, devices.m_vDrawTextData[0].dwCameraID);
-  EXPECT_EQ("x", std::string(devices.m_vDrawTextData[0].sData));
-  EXPECT_FALSE(devices.m_vDrawTextData[0].bComplete);
-  EXPECT_EQ(9u, devices.m_vDrawTextData[1].dwCameraID);
-  EXPECT_TRUE(devices.m_vDrawTextData[1].bComplete);
-  EXPECT_EQ(3, devices.m_vDrawTextData[1].iScrollDelayTime);
+  {
+    // Cameras 5 and 9 share the list; the hidden device made no entry.
+    CQvAutoLock lock(&devices.m_csPosOSD);
+    ASSERT_EQ(2u, devices.m_vDrawTextData.size());
+    EXPECT_EQ(5u, devices.m_vDrawTextData[0].dwCameraID);
+    EXPECT_EQ("x", std::string(devices.m_vDrawTextData[0].sData));
+    EXPECT_FALSE(devices.m_vDrawTextData[0].bComplete);
+    EXPECT_EQ(9u, devices.m_vDrawTextData[1].dwCameraID);
+    EXPECT_TRUE(devices.m_vDrawTextData[1].bComplete);
+    EXPECT_EQ(3, devices.m_vDrawTextData[1].iScrollDelayTime);
+  }
 
   // Without a display time-out 0 is handed on.
   a->GetSetting()->bDisplayTimeout = FALSE;
@@ -275,10 +278,14 @@ TEST_F(DeviceListTest, DisplayCallbackKeepsOneOverlayEntryPerCamera) {
   devices.DeleteVideoTagger(0);
   EXPECT_EQ("Deleted", std::string(active->GetSetting()->Status));
   EXPECT_EQ(1, devices.GetVideoTaggerCount());
-  EXPECT_EQ(5u, devices.m_vDrawTextData[0].dwCameraID);
-  EXPECT_EQ(0u, devices.m_vDrawTextData[1].dwCameraID);
-  EXPECT_TRUE(devices.m_vDrawTextData[1].sData.empty());
+  {
+    CQvAutoLock lock(&devices.m_csPosOSD);
+    EXPECT_EQ(5u, devices.m_vDrawTextData[0].dwCameraID);
+    EXPECT_EQ(0u, devices.m_vDrawTextData[1].dwCameraID);
+    EXPECT_TRUE(devices.m_vDrawTextData[1].sData.empty());
+  }
   devices.ClearAllTransactionData();
+  CQvAutoLock lock(&devices.m_csPosOSD);
   EXPECT_TRUE(devices.m_vDrawTextData.empty());
 }
 

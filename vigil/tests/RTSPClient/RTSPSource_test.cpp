@@ -22,7 +22,8 @@ namespace {
 // Reads what the tests check of a source's inner state.
 class Probe : public CRTSPSourceImp {
  public:
-  const void* EnvUserData() const { return m_dwEnvUserData; }
+  // Read on the thread that set it, with no stream running.
+  const void* EnvUserData() const NO_THREAD_SAFETY_ANALYSIS { return m_dwEnvUserData; }
   const char* TrackId() const { return m_desiredTrackId; }
   DWORD VideoSize() const { return m_dwSinkVideoSize; }
   DWORD AudioSize() const { return m_dwSinkAudioSize; }

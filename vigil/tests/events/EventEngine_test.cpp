@@ -312,6 +312,39 @@ TEST_F(EngineTest, TriggerActionsLogsPushesAndRunsActionsInOrder) {
   g_CameraID.Clear();
 }
 
+// A firing pushes to the live server the engine was given, with the camera
+// ids it was given, in the push and in the log line, whichever the daemon's
+// globals name.
+TEST_F(EngineTest, AFiringReachesTheEnginesOwnViewersAndCameraIds) {
+  struct ClearIds {
+    ~ClearIds() { g_CameraID.Clear(); }
+  } clearIds;
+  std::string day = m_root.Dir() + "/day";
+  vigiltest::MakeDirs(day);
+  CQvLogD eventLog("event.log");
+  ASSERT_TRUE(eventLog.Start(day.c_str()));
+  g_pEventLogd = &eventLog;
+  g_pQvspServer = nullptr;
+  g_CameraID.Set(1, "7002");
+  CChannelTextTable<64> ids;
+  ids.Set(1, "8002");
+  m_engine.SetActionPeers({m_server.get(), nullptr, &ids});
+  WriteRules("[Camera02]\nEventCount=1\n[Camera02Event00]\nType=400\nEnable=1\nAlwaysActivate=1\n");
+  ASSERT_TRUE(m_engine.Initialize());
+  eventtest::ViewerChannel viewer(*m_server, 1);
+  auto motion = m_engine.GetChannelRules(1);
+  ASSERT_EQ(motion.size(), 1u);
+  motion[0].bValue = TRUE;
+  m_engine.TriggerActions(motion[0], CDateTime::GetPresentTime(), 1);
+  EXPECT_EQ(viewer.EventBodies(),
+            (std::vector<std::string>{"DeviceID:8002\r\nEventType:400\r\nEventMsg:\r\nEventEnable:1\r\n"}));
+  ASSERT_TRUE(eventLog.FlushToFile());
+  std::string text = vigiltest::ReadFile(day + "/event.log");
+  EXPECT_NE(text.find("(400,8002) Camera 2 motion detected"), std::string::npos) << text;
+  g_pEventLogd = nullptr;
+  eventLog.Stop();
+}
+
 TEST_F(EngineTest, DiskRulesFollowTheRecordStore) {
   WriteRules("[System]\nEventCount=1\n[SystemEvent00]\nType=100\nEnable=1\nAlwaysActivate=1\n");
   eventtest::ViewerChannel viewer(*m_server, 1);

@@ -78,9 +78,9 @@ class CApproHTTPReceiver : public CCamStreamReceiver {
 
   // Guarded by m_csSub.
   CQvCritSec m_csSub;
-  fnDataCallback m_SubStreamfn = nullptr;
-  fnDataCallback m_SubStreamMinfn = nullptr;
-  BOOL m_bUseOriginal = FALSE;
+  fnDataCallback m_SubStreamfn GUARDED_BY(m_csSub) = nullptr;
+  fnDataCallback m_SubStreamMinfn GUARDED_BY(m_csSub) = nullptr;
+  BOOL m_bUseOriginal GUARDED_BY(m_csSub) = FALSE;
 
   // Worker state of one run.
   DWORD m_lastVideo = 0;

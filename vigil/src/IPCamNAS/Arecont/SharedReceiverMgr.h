@@ -117,14 +117,14 @@ class CSharedReceiverMgr {
     std::shared_ptr<CQvCritSec> camera;
   };
 
-  RECEIVER_PARAM* Find(WORD id);
+  RECEIVER_PARAM* Find(WORD id) REQUIRES(m_cs);
   static RegisterPlan PlanOf(const RECEIVER_PARAM& r);
   // Outside m_cs, under the camera's lock: the registers, the rate and the
   // receiver start.
   static void PrepareAndStart(const RegisterPlan& plan, int iCamIdx, bool restart);
 
   CQvCritSec m_cs;
-  std::vector<std::unique_ptr<RECEIVER_PARAM>> m_vecReceiverContainer;  // guarded by m_cs
+  std::vector<std::unique_ptr<RECEIVER_PARAM>> m_vecReceiverContainer GUARDED_BY(m_cs);
   static WORD m_wNextReceiverID;
   static WORD m_wNextDataCallBackID;
 };

@@ -66,5 +66,5 @@ class CCamPortCounter {
  private:
   const int m_step;
   CQvCritSec m_lock;
-  int m_next = 0;  // guarded by m_lock
+  int m_next GUARDED_BY(m_lock) = 0;
 };

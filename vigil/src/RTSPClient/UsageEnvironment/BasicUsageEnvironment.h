@@ -8,6 +8,8 @@
 // reclaim().
 #pragma once
 
+#include "base/ThreadAnnotations.h"
+
 #include <atomic>
 #include <map>
 #include <vector>
@@ -79,7 +81,7 @@ class BasicTaskScheduler : public TaskScheduler {
   Boolean fDataFlowing;                      // the last wait inside a receive did not time out
   Boolean fWakeSignalIn;                     // the loop's thread takes the wake signal
   CQvCritSec fPostLock;
-  std::vector<Posted> fPosted;  // guarded by fPostLock
+  std::vector<Posted> fPosted GUARDED_BY(fPostLock);
   // Set by the loop's thread around a wait inside a receive; posters end
   // that wait with the wake signal sent to fLoopThread.
   std::atomic<bool> fInReceive;

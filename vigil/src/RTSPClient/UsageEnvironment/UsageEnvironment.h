@@ -77,8 +77,8 @@ class UsageEnvironment {
   std::string fResultMsg;
   mutable CQvCritSec fLabelLock;
   // guarded by fLabelLock
-  const void* userData;
-  int userDataLen;
+  const void* userData GUARDED_BY(fLabelLock);
+  int userDataLen GUARDED_BY(fLabelLock);
 };
 
 typedef void TaskFunc(void* clientData);

@@ -47,6 +47,6 @@ class RTSPHandOver : public std::enable_shared_from_this<RTSPHandOver> {
 
   CQvCritSec fLock;
   // guarded by fLock
-  bool fClosed;
-  std::deque<std::shared_ptr<Job>> fQueue;
+  bool fClosed GUARDED_BY(fLock);
+  std::deque<std::shared_ptr<Job>> fQueue GUARDED_BY(fLock);
 };

@@ -91,14 +91,20 @@ TEST(CamDriver, DisconnectStopsAnActiveChannelOnceBeforeItReadsDisconnected) {
   for (const Case& c : cases) {
     CProbeDriver cam;
     cam.SetChStatus(c.state);
-    cam.SetFitstI(TRUE);
+    {
+      CQvAutoLock lock(cam.GetCsData());
+      cam.SetFitstI(TRUE);
+    }
     EXPECT_TRUE(cam.OnDisconnect()) << c.state;
     // The stop steps see the channel as it was: the monitor never reads a
     // channel disconnected while its receivers still run.
     EXPECT_EQ(cam.stops, c.stops ? std::vector<IPCamStatus>{c.state} : std::vector<IPCamStatus>{}) << c.state;
     EXPECT_EQ(cam.GetChStatus(), qvCamDisconnect) << c.state;
     // Only a disconnect that stopped something waits for a new key picture.
-    EXPECT_EQ(cam.IsFirstI(), c.stops ? FALSE : TRUE) << c.state;
+    {
+      CQvAutoLock lock(cam.GetCsData());
+      EXPECT_EQ(cam.IsFirstI(), c.stops ? FALSE : TRUE) << c.state;
+    }
     EXPECT_EQ(cam.GetPTZCapabilty(), 0u) << c.state;
 
     // A second disconnect finds nothing to stop.

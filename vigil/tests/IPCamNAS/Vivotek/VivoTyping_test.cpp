@@ -228,10 +228,16 @@ TEST_F(VivoTypingTest, FrameGateIntoTheCore) {
                                          return e;
                                        }()));
   CVivoIPCam::FnWrap_DataCallback(noStatus.data(), static_cast<int>(noStatus.size()), FALSE, &m_cam);
-  EXPECT_FALSE(m_cam.IsFirstI());
+  {
+    CQvAutoLock lock(m_cam.GetCsData());
+    EXPECT_FALSE(m_cam.IsFirstI());
+  }
   EXPECT_EQ(g_statInfo.g_dwCallbackRecvFrameCount[3], 0u);
   CVivoIPCam::FnWrap_DataCallback(withStatus.data(), static_cast<int>(withStatus.size()), FALSE, &m_cam);
-  EXPECT_TRUE(m_cam.IsFirstI());
+  {
+    CQvAutoLock lock(m_cam.GetCsData());
+    EXPECT_TRUE(m_cam.IsFirstI());
+  }
   EXPECT_EQ(m_cam.GetChStatus(), qvCamConnected);
   EXPECT_EQ(g_statInfo.g_dwCallbackRecvFrameCount[3], 1u);
   EXPECT_EQ(g_statInfo.g_dwDIAlert[3], 0x1u);
