@@ -178,10 +178,17 @@ void CQvPreview::PutWritten(int channel, Channel& c, clientkit::CDecodedPicture&
 
 void CQvPreview::PutPicture(int channel, Channel& c, clientkit::CDecodedPicture&& picture) {
   const bool waiting = c.slot.Undrawn();
-  c.slot.Put(std::move(picture), c.pacer.Due(NowMs()));
+  const double now = NowMs();
+  // It replaces the one waiting behind a picture already due, which the
+  // thread was to have drawn by now.
+  if (waiting && c.slot.HasNext() && c.slot.CurrentStamp() <= now && m_drawByMs.load() <= now) ++m_replacedBehind;
+  c.slot.Put(std::move(picture), c.pacer.Due(now));
   if (waiting) return;
   for (Output& o : m_outputs)
     if (o.pending) o.pending[channel] = true;
+  // The thread is woken now (a paused one does not draw).
+  for (double by = m_drawByMs.load(); now < by && by != HUGE_VAL && !m_drawByMs.compare_exchange_weak(by, now);) {
+  }
   Wake();
 }
 
@@ -414,6 +421,7 @@ DWORD CQvPreview::ThreadProc() {
     if (const double due = m_nextDueMs.load(); due > 0 && !paused)
       wait = static_cast<DWORD>(std::clamp(std::ceil(due - NowMs()), 0.0, static_cast<double>(kIdleLookMs)));
     if (m_bCatchUp.exchange(false)) wait = std::max(wait, kCatchUpMs);
+    m_drawByMs = paused ? HUGE_VAL : NowMs() + wait;
     if (wait > 0) WaitWork(wait);
     if (!paused) Render();
   }

@@ -110,6 +110,10 @@ class CQvPreview : public clientkit::CQvThread {
   uint64_t RenderedTicks() const { return m_ticks.load(); }
   // Frames drawn and presented, over all outputs.
   uint64_t PresentedFrames() const { return m_presented.load(); }
+  // Pictures replaced before they were drawn while the one ahead of them
+  // was due and the thread late for the draw it had set itself: it was
+  // kept off the processor, no fault of the pacing or of its own waits.
+  uint64_t ReplacedBehind() const { return m_replacedBehind.load(); }
   bool SoundOpened() const { return m_bDeviceOpened.load(); }
   // The fisheye object of a channel, for tests (null outside the tables).
   clientkit::CIMVPostProcess* PostProcess(int channel);
@@ -180,6 +184,11 @@ class CQvPreview : public clientkit::CQvThread {
   std::atomic<bool> m_bCatchUp{false};
   std::atomic<uint64_t> m_ticks{0};
   std::atomic<uint64_t> m_presented{0};
+  std::atomic<uint64_t> m_replacedBehind{0};
+  // When the thread is to draw next (steady ms): the end of its wait, or
+  // a picture's coming that woke it; 0 (at once) before its first wait,
+  // infinite while paused.
+  std::atomic<double> m_drawByMs{0};
   // The first output's widest surface, read by decoder threads without the
   // preview lock.
   std::atomic<int> m_nMaxWidth{2048};

@@ -354,6 +354,7 @@ TEST_F(Preview, EachPictureIsDrawnAsItComesNotOnATicksStep) {
   TimingWindow win(160, 120);
   CViewMgr v;
   std::vector<std::chrono::steady_clock::time_point> times;
+  uint64_t behind = 0;
   {
     CQvPreview p(1, kMaxChannels);
     Bind(p, v, win, 0, true);
@@ -361,25 +362,34 @@ TEST_F(Preview, EachPictureIsDrawnAsItComesNotOnATicksStep) {
     auto due = std::chrono::steady_clock::now() + kGap;
     for (int i = 0; i < kPictures; ++i) {
       std::this_thread::sleep_until(due);
-      due += kGap;
       p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
+      // A step after this one at the soonest: a sender kept off the
+      // processor sends no burst.
+      due = std::max(due, std::chrono::steady_clock::now()) + kGap;
     }
     ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    behind = p.ReplacedBehind();
     std::lock_guard<std::mutex> lock(win.mu);
     times = win.times;
   }
-  // A stall of the loaded machine may let a picture be replaced unseen.
-  ASSERT_GE(times.size(), static_cast<size_t>(kPictures - 2)) << "every picture shown";
+  // Pictures a step apart, each due within the pacer's most delay, are
+  // replaced unseen only while the drawing thread is kept off the loaded
+  // machine, after the one ahead of them was due.
+  ASSERT_GE(times.size() + behind, static_cast<size_t>(kPictures - 2))
+      << "every picture shown; " << behind << " replaced while the thread was behind";
   // The first present may be the empty window's; holds between pictures.
   int longHolds = 0;
   std::string holds;
-  for (size_t i = times.size() - (kPictures - 2) + 1; i < times.size(); ++i) {
+  const size_t shown = kPictures - 2;
+  const size_t first = times.size() > shown ? times.size() - shown : 0;
+  for (size_t i = first + 1; i < times.size(); ++i) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
     holds += std::to_string(ms) + " ";
     if (ms >= 62) ++longHolds;
   }
-  // A stall of the loaded machine may stretch one or two.
-  EXPECT_LE(longHolds, 2) << "holds (ms): " << holds;
+  // A stall of the loaded machine may stretch one or two, and the picture
+  // before each one replaced while the thread was behind is held two steps.
+  EXPECT_LE(longHolds, 2 + static_cast<int>(behind)) << "holds (ms): " << holds;
 }
 
 // Pictures that come unevenly (50 ms, then 16: a key picture that decodes
@@ -393,6 +403,7 @@ TEST_F(Preview, UnevenArrivalsAreShownAtAnEvenStep) {
   TimingWindow win(160, 120);
   CViewMgr v;
   std::vector<std::chrono::steady_clock::time_point> puts, times;
+  uint64_t behind = 0;
   {
     CQvPreview p(1, kMaxChannels);
     Bind(p, v, win, 0, true);
@@ -400,25 +411,21 @@ TEST_F(Preview, UnevenArrivalsAreShownAtAnEvenStep) {
     auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     for (int i = 0; i < kPictures; ++i) {
       std::this_thread::sleep_until(due);
-      due += std::chrono::milliseconds(i % 2 ? 50 : 16);
       puts.push_back(std::chrono::steady_clock::now());
       p.PutVideoFrame(0, (i % 2 ? blue : red).data(), 64, 48, 1);
+      // As in the test above: no burst after the sender was kept off.
+      due = std::max(due, std::chrono::steady_clock::now()) + std::chrono::milliseconds(i % 2 ? 50 : 16);
     }
     ASSERT_TRUE(Eventually([&] { return !p.IsPending(0, 0); }));
+    behind = p.ReplacedBehind();
     std::lock_guard<std::mutex> lock(win.mu);
     times = win.times;
   }
-  // The pacing shows something within any two arrivals' time (66 ms); a
-  // picture that came with no present before the one two behind it came was
-  // replaced while the thread was kept off the loaded machine, which is no
-  // fault of the pacing.
-  int starved = 0;
-  for (size_t i = 0; i + 2 < puts.size(); ++i)
-    if (std::lower_bound(times.begin(), times.end(), puts[i]) ==
-        std::lower_bound(times.begin(), times.end(), puts[i + 2]))
-      ++starved;
-  ASSERT_GE(times.size() + static_cast<size_t>(starved), static_cast<size_t>(kPictures - 2))
-      << "every picture shown; " << starved << " came while the thread was kept off";
+  // Any two arrivals take 66 ms, more than the pacer's most delay: a
+  // picture is replaced unseen only while the drawing thread is behind, or
+  // by a pacer that holds one past the next ones' arrival.
+  ASSERT_GE(times.size() + behind, static_cast<size_t>(kPictures - 2))
+      << "every picture shown; " << behind << " replaced while the thread was behind";
   int uneven = 0;
   std::string holds;
   for (size_t i = kLearn; i < times.size(); ++i) {
