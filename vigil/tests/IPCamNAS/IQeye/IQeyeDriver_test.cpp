@@ -313,7 +313,8 @@ TEST_F(IQeyeMonitorTest, RtspOverUdpAndTheTunnel) {
   Create(1, http);
   for (long ch = 0; ch < 2; ++ch) {
     SCOPED_TRACE(ch);
-    EXPECT_TRUE(WaitUntil([ch] { return RecordedTypes(ch).size() >= 3; }, 15000));
+    EXPECT_TRUE(camkittest::WithFailedConnectsRetried(m_harness.Monitor(), m_clock, ch,
+                                                      [ch] { return RecordedTypes(ch).size() >= 3; }));
     EXPECT_TRUE(camkittest::BecomesConnected(m_harness.Monitor(), ch));
     EXPECT_EQ(cams[ch]->CountOf("/now.jpg"), 0u);
   }

@@ -157,6 +157,24 @@ inline bool BecomesConnected(CIPCamMonitor* monitor, long ch) {
   return WaitUntil([&] { return monitor->GetIPCamChStatus(ch) == qvCamConnected; }, 15000);
 }
 
+// done() holds within ms for channel ch. A connect that failed (an
+// exchange past its bound on a loaded machine) is tried again as the
+// monitor does, kRetryFailMs later on its clock, which the test holds.
+inline bool WithFailedConnectsRetried(CIPCamMonitor* monitor, CQvManualClock& clock, long ch,
+                                      const std::function<bool()>& done, int ms = 30000) {
+  return WaitUntil(
+      [&] {
+        if (done()) return true;
+        const std::shared_ptr<CIPCamBaseLite> cam = monitor->Driver(ch);
+        if (cam && cam->GetReconnectStatus() == qvReconnectFail && cam->GetChStatus() == qvCamDisconnect) {
+          clock.Advance(CIPCamMonitor::kRetryFailMs + 1);
+          monitor->CheckIPCam();
+        }
+        return false;
+      },
+      ms);
+}
+
 // Supervision over channel ch once its stream has stopped (the camera fell
 // silent or went away): the check 20 s after the last packet finds the
 // channel lost and disconnects it, the one after the retry wait connects it
