@@ -432,6 +432,14 @@ class CH264Player : public clientkit::CQvThread {
   void SeekChannel(int ch, int time, bool precise, bool switchMode) {
     m_pChannel[ch]->Seek(time, precise, switchMode, View(), m_nShowFrom);
   }
+  // Decoded afresh from time: the decoder flushed, the channel flushed,
+  // then sought. What a channel's end-of-data flag and its packet sink
+  // should be during the seek, the caller sets first.
+  void RestartChannel(int ch, int time, bool precise, bool switchMode) {
+    m_pChannel[ch]->FlushDecoder();
+    FlushChannel(ch);
+    SeekChannel(ch, time, precise, switchMode);
+  }
   void SetDropMode(int mode);
   void AdaptDropMode(int ch);
   void LowerDropModeWhenCalm();

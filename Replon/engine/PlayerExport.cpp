@@ -228,10 +228,10 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   progress.SetTotal(0, 100);
   PostToNotify(kMsgExporting, 1, 0);
 
-  m_pChannel[ch]->FlushDecoder();
-  FlushChannel(ch);
+  // The sink before the seek, whose reads already go to it; the flushes
+  // do not touch it.
   if (m_nExportMode == 1) CChannelExport::QueueOnChannel(*m_pChannel[ch]);
-  SeekChannel(ch, m_nCueIn.load(), true, true);
+  RestartChannel(ch, m_nCueIn.load(), true, true);
 
   struct Entry {
     std::string name;

@@ -57,10 +57,7 @@ void CH264Player::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    CPlayChannel& c = *m_pChannel[ch];
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, true, switchMode);
+    RestartChannel(ch, time, true, switchMode);
   }
 }
 
@@ -114,10 +111,9 @@ void CH264Player::OnCmdStop(int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     CPlayChannel& c = *m_pChannel[ch];
+    // Before the seek: what its decoding finds of the data's end stands.
     c.ResumeData();
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, 0, true, true);
+    RestartChannel(ch, 0, true, true);
     c.Source()->Stop();
   }
   // The start's picture, where the clock stands now: not the last one
@@ -217,11 +213,9 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->Source()->CanSeek()) continue;
-    CPlayChannel& c = *m_pChannel[ch];
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, precise, true);
-    c.ResumeData();
+    RestartChannel(ch, time, precise, true);
+    // After the seek: whatever end its decoding ran into, the tick reads on.
+    m_pChannel[ch]->ResumeData();
   }
   m_bReverse = false;
   // Into minutes the range's listing did not reach: what closed since, or
