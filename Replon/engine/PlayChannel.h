@@ -2,8 +2,8 @@
 // `int ch` stands for: its data source and that source's picture reader,
 // its decoder, the pictures decoded and not yet shown, the picture shown
 // last, the export's packet queue, and where its pictures show on screen.
-// The engine (CH264Player) owns kPlayerChannels of them for its life and
-// keeps the clock, the command queue and the loop over them; a channel
+// The engine (CPlayEngine) owns kPlayerChannels of them for its life and
+// keeps the clock, the commands and the loop over them; a channel
 // knows nothing of the clock but what a call passes in (TickView, the
 // engine's state as the channel needs it), and holds no pointer back.
 //

@@ -1,4 +1,4 @@
-// Snapshots, frame copies and the export command of CH264Player (commands
+// Snapshots, frame copies and the export command of CPlayEngine (commands
 // 13 and 14). An export holds the engine thread: the engine seeks the
 // channel to the cue-in point, a CChannelExport writes the range file by
 // file, and the engine names and stamps the files, logs the export to the
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 #include "clientkit/codec/PictureSize.h"
 #include "clientkit/codec/lav/SliceStart.h"
 #include "clientkit/platform/Clock.h"
@@ -60,7 +60,7 @@ std::string HostAddress() {
 
 // ---- snapshot and frame copy ---------------------------------------------------
 
-void CH264Player::SaveSnapshot(const std::string& fileName, int channel) {
+void CPlayEngine::SaveSnapshot(const std::string& fileName, int channel) {
   {
     clientkit::CCritSecLock lock(m_callbackLock);
     m_strSnapshotName = fileName;
@@ -68,7 +68,7 @@ void CH264Player::SaveSnapshot(const std::string& fileName, int channel) {
   m_msgQueue.Post(kCmdSaveSnapshot, channel == -1 ? m_nSelChannel.load() : channel, 0, false);
 }
 
-int CH264Player::OnCmdSnapshot(int ch) {
+int CPlayEngine::OnCmdSnapshot(int ch) {
   std::string name;
   {
     clientkit::CCritSecLock lock(m_callbackLock);
@@ -124,7 +124,7 @@ int CH264Player::OnCmdSnapshot(int ch) {
   return 1;
 }
 
-bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& width, int& height) {
+bool CPlayEngine::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& width, int& height) {
   if (channel == -1) channel = m_nSelChannel.load();
   if (channel < 0 || channel >= kPlayerChannels || !IsChannelOpen(channel)) return false;
   const FrameRecord f = m_pChannel[channel]->CopyLastPicture();
@@ -141,7 +141,7 @@ bool CH264Player::GetFrameBitmap(int channel, std::vector<BYTE>& pixels, int& wi
 
 // ---- export --------------------------------------------------------------------
 
-void CH264Player::StartExport(const std::string& fileName, BOOL audio, int channel, const BYTE* codecData,
+void CPlayEngine::StartExport(const std::string& fileName, BOOL audio, int channel, const BYTE* codecData,
                               int codecLength, int animationId, int stamp1, int stamp2, int exportMode) {
   {
     clientkit::CCritSecLock lock(m_callbackLock);
@@ -155,7 +155,7 @@ void CH264Player::StartExport(const std::string& fileName, BOOL audio, int chann
   m_msgQueue.Post(kCmdStartExport, channel == -1 ? m_nSelChannel.load() : channel, flags, false);
 }
 
-void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {
+void CPlayEngine::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2) {
   std::string server, user;
   int port = 0;
   bool remote = false;
@@ -192,7 +192,7 @@ void CH264Player::ExportLog(int kind, int ch, int audio, int stamp1, int stamp2)
   client.AddSystemLog("qvpp://" + server + "/", m_dwSessionNo.load(), kind == 2 ? 2 : 0, {line});
 }
 
-void CH264Player::OnCmdExport(int ch, int flags) {
+void CPlayEngine::OnCmdExport(int ch, int flags) {
   const bool audio = (flags & 1) != 0;
   const int stamp1 = (flags >> 1) & 1, stamp2 = flags / 4;
   std::string name;
@@ -228,10 +228,10 @@ void CH264Player::OnCmdExport(int ch, int flags) {
   progress.SetTotal(0, 100);
   PostToNotify(kMsgExporting, 1, 0);
 
-  m_pChannel[ch]->FlushDecoder();
-  FlushChannel(ch);
+  // The sink before the seek, whose reads already go to it; the flushes
+  // do not touch it.
   if (m_nExportMode == 1) CChannelExport::QueueOnChannel(*m_pChannel[ch]);
-  SeekChannel(ch, m_nCueIn.load(), true, true);
+  RestartChannel(ch, m_nCueIn.load(), true, true);
 
   struct Entry {
     std::string name;

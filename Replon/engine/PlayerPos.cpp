@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 #include "Replon/engine/ShellProgressDialog.h"
 
 namespace replon {
@@ -38,23 +38,23 @@ int LinesOf(const std::string& text) {
 
 }  // namespace
 
-BOOL CH264Player::OpenPosSearch(const PosSearchRequest& request, int animationId) {
+BOOL CPlayEngine::OpenPosSearch(const PosSearchRequest& request, int animationId) {
   m_nAnimationId = animationId;
   m_msgQueue.Post(kCmdOpenPosSearch, reinterpret_cast<intptr_t>(new PosSearchRequest(request)), 0, false);
   return TRUE;
 }
 
-std::vector<PosRecordItem> CH264Player::GetPosRecords() const {
+std::vector<PosRecordItem> CPlayEngine::GetPosRecords() const {
   clientkit::CCritSecLock lock(m_posLock);
   return m_posRecords;
 }
 
-std::vector<PosTransaction> CH264Player::GetPosTransactions() const {
+std::vector<PosTransaction> CPlayEngine::GetPosTransactions() const {
   clientkit::CCritSecLock lock(m_posLock);
   return m_posTransactions;
 }
 
-void CH264Player::OnCmdOpenPosSearch(PosSearchRequest* heap) {
+void CPlayEngine::OnCmdOpenPosSearch(PosSearchRequest* heap) {
   std::unique_ptr<PosSearchRequest> owned(heap);
   if (!heap) return;
   const PosSearchRequest req = *heap;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 #include "Replon/engine/ShellProgressDialog.h"
 #include "Replon/net/RmtFileDataSource.h"
 
@@ -24,75 +24,75 @@ int32_t ListedMs(const CRmtFileDataSource& src, const CDateTime& begin, const CD
 
 }  // namespace
 
-void CH264Player::SetServerInfo(bool remote, const std::string& address, int port) {
+void CPlayEngine::SetServerInfo(bool remote, const std::string& address, int port) {
   clientkit::CCritSecLock lock(m_infoLock);
   m_bRemote = remote;
   m_strServer = address;
   m_nPlaybackPort = port;
 }
 
-bool CH264Player::IsRemote() const {
+bool CPlayEngine::IsRemote() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_bRemote;
 }
 
-std::string CH264Player::GetServerAddress() const {
+std::string CPlayEngine::GetServerAddress() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_strServer;
 }
 
-int CH264Player::GetServerPort() const {
+int CPlayEngine::GetServerPort() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_nPlaybackPort;
 }
 
-void CH264Player::SetUserAccount(const std::string& user, const std::string& password) {
+void CPlayEngine::SetUserAccount(const std::string& user, const std::string& password) {
   clientkit::CCritSecLock lock(m_infoLock);
   m_strUser = user;
   m_strPassword = password;
 }
 
-void CH264Player::GetUserAccount(std::string& user, std::string& password) const {
+void CPlayEngine::GetUserAccount(std::string& user, std::string& password) const {
   clientkit::CCritSecLock lock(m_infoLock);
   user = m_strUser;
   password = m_strPassword;
 }
 
-clientkit::CDateTime CH264Player::GetBeginDateTime() const {
+clientkit::CDateTime CPlayEngine::GetBeginDateTime() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_tBegin;
 }
 
-clientkit::CDateTime CH264Player::GetEndDateTime() const {
+clientkit::CDateTime CPlayEngine::GetEndDateTime() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_tEnd;
 }
 
-clientkit::CDateTime CH264Player::GetPlayDateTime() const {
+clientkit::CDateTime CPlayEngine::GetPlayDateTime() const {
   clientkit::CDateTime t;
   t = GetBeginDateTime() + CDateTimeSpan(0, 0, 0, 0, GetPlayTime());
   return t;
 }
 
-uint64_t CH264Player::GetCameraMask() const {
+uint64_t CPlayEngine::GetCameraMask() const {
   clientkit::CCritSecLock lock(m_infoLock);
   return m_lastRequest.cameraMask;
 }
 
-const ChannelSlot* CH264Player::GetChannelSlot(int ch) const {
+const ChannelSlot* CPlayEngine::GetChannelSlot(int ch) const {
   return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch].get() : nullptr;
 }
 
-int CH264Player::GetDisplaySlot(int ch) const {
+int CPlayEngine::GetDisplaySlot(int ch) const {
   return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->DisplaySlot() : -1;
 }
 
-void CH264Player::GetCuePoints(int& in, int& out) const {
+void CPlayEngine::GetCuePoints(int& in, int& out) const {
   in = m_nCueIn.load();
   out = m_nCueOut.load();
 }
 
-void CH264Player::SetCuePoint(bool isIn) {
+void CPlayEngine::SetCuePoint(bool isIn) {
   if (isIn) {
     m_nCueIn = m_clock.Time();
   } else {
@@ -100,7 +100,7 @@ void CH264Player::SetCuePoint(bool isIn) {
   }
 }
 
-BOOL CH264Player::OpenPlayback(const PlaybackRequest& request, int animationId) {
+BOOL CPlayEngine::OpenPlayback(const PlaybackRequest& request, int animationId) {
   m_nAnimationId = animationId;
   m_msgQueue.Post(kCmdOpenPlayback, reinterpret_cast<intptr_t>(new PlaybackRequest(request)), 0, false);
   if (!request.wait) return TRUE;
@@ -109,7 +109,7 @@ BOOL CH264Player::OpenPlayback(const PlaybackRequest& request, int animationId) 
   return m_nResult.load() != 0;
 }
 
-void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
+void CPlayEngine::OnCmdOpenPlayback(PlaybackRequest* heap) {
   std::unique_ptr<PlaybackRequest> owned(heap);
   if (!heap) return;
   std::string server;
@@ -214,7 +214,7 @@ void CH264Player::OnCmdOpenPlayback(PlaybackRequest* heap) {
   PostToNotify(kMsgSearchDone, 0, 0);
 }
 
-bool CH264Player::IsAtDataEnd() const {
+bool CPlayEngine::IsAtDataEnd() const {
   bool any = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
@@ -224,7 +224,7 @@ bool CH264Player::IsAtDataEnd() const {
   return any && !m_bReverse.load();
 }
 
-bool CH264Player::ReachesUnlisted() const {
+bool CPlayEngine::ReachesUnlisted() const {
   clientkit::CDateTime end;
   {
     clientkit::CCritSecLock lock(m_infoLock);
@@ -238,7 +238,7 @@ bool CH264Player::ReachesUnlisted() const {
   return newest && m_nEndTime.load() - m_nListedEnd.load() > 2000;
 }
 
-void CH264Player::OnPlayedOut() {
+void CPlayEngine::OnPlayedOut() {
   if (!ReachesUnlisted() || m_bReverse.load()) {
     m_nPlayState = kStateStopped;
     OnCmdStop(-1);
@@ -268,7 +268,7 @@ void CH264Player::OnPlayedOut() {
   m_bRedraw = true;
 }
 
-void CH264Player::RelistWhileHeld() {
+void CPlayEngine::RelistWhileHeld() {
   if (!m_bHolding || m_nEngineState.load() != kStatePaused) return;
   if (Now() - m_dwHoldAsked < kHoldRelistMs) return;
   m_dwHoldAsked = Now();
@@ -278,7 +278,7 @@ void CH264Player::RelistWhileHeld() {
   OnCmdPlay(-1);
 }
 
-bool CH264Player::RelistRange() {
+bool CPlayEngine::RelistRange() {
   PlaybackRequest req;
   std::string server;
   int port = 0;

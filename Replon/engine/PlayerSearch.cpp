@@ -1,45 +1,45 @@
-// The fast search's side of CH264Player: the clock stands still while the
+// The fast search's side of CPlayEngine: the clock stands still while the
 // selected channel's pictures go to the search (FastSearch.h) as fast as
 // they decode, and the search's operations that need the selected
 // channel's picture.
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 
 namespace replon {
 
-void CH264Player::SetSearchPictureSize(int width, int height) {
+void CPlayEngine::SetSearchPictureSize(int width, int height) {
   m_search.SetSearchPictureSize(width, height);
   m_renderer.SetSearchViewSize(width, height);
 }
 
-BOOL CH264Player::SetDetectionRect(const DetectRect& rect) {
+BOOL CPlayEngine::SetDetectionRect(const DetectRect& rect) {
   const int sel = m_nSelChannel.load();
   return m_search.SetDetectionRect(rect, GetVideoWidth(sel), GetVideoHeight(sel));
 }
 
-void CH264Player::GetDetectionRect(DetectRect& rect) {
+void CPlayEngine::GetDetectionRect(DetectRect& rect) {
   const int sel = m_nSelChannel.load();
   m_search.GetDetectionRect(rect, GetVideoWidth(sel), GetVideoHeight(sel));
 }
 
-void CH264Player::SetDetectionRegions(int kind, DetectRect* rects, int count) {
+void CPlayEngine::SetDetectionRegions(int kind, DetectRect* rects, int count) {
   const int sel = m_nSelChannel.load();
   m_search.SetDetectionRegions(kind, rects, count, GetVideoWidth(sel), GetVideoHeight(sel));
 }
 
-int CH264Player::GetDetectionRegions(int kind, std::vector<DetectRect>& rects) {
+int CPlayEngine::GetDetectionRegions(int kind, std::vector<DetectRect>& rects) {
   const int sel = m_nSelChannel.load();
   return m_search.GetDetectionRegions(kind, rects, GetVideoWidth(sel), GetVideoHeight(sel));
 }
 
-void CH264Player::StartFastSearch() {
+void CPlayEngine::StartFastSearch() {
   if (m_nPlayMode.load() != kModeSearch) return;
   m_nPlayState = kStatePlaying;
   m_msgQueue.Post(kCmdFastSearch, 1, 0, false);
 }
 
-void CH264Player::StopFastSearch() { m_msgQueue.Post(kCmdFastSearch, 0, 0, false); }
+void CPlayEngine::StopFastSearch() { m_msgQueue.Post(kCmdFastSearch, 0, 0, false); }
 
-void CH264Player::OnCmdFastSearch(bool on) {
+void CPlayEngine::OnCmdFastSearch(bool on) {
   if (!IsChannelOpen(m_nSelChannel.load())) return;
   if (on) {
     m_bReverse = false;

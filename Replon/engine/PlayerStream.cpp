@@ -1,7 +1,7 @@
 // A channel played from a recorder's live streaming service.
 #include <memory>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 #include "Replon/net/RTPDataSource.h"
 
 namespace replon {
@@ -20,7 +20,7 @@ bool SpeaksVersion2(const std::string& type, const int version[4]) {
 
 }  // namespace
 
-void CH264Player::SetStreamSource(int channel, const std::string& url, const std::string& serverType,
+void CPlayEngine::SetStreamSource(int channel, const std::string& url, const std::string& serverType,
                                   const int version[4], DWORD sessionNo) {
   if (channel < 0 || channel >= kPlayerChannels) return;
   CPlayChannel::StreamSource s;
@@ -31,7 +31,7 @@ void CH264Player::SetStreamSource(int channel, const std::string& url, const std
   m_pChannel[channel]->SetStreamSource(std::move(s));
 }
 
-BOOL CH264Player::OpenRemoteChannel(int channel, int port) {
+BOOL CPlayEngine::OpenRemoteChannel(int channel, int port) {
   if (channel < 0 || channel >= kPlayerChannels) return FALSE;
   m_msgQueue.Post(kCmdOpenRemoteChannel, channel, port, false);
   if (!m_bThreadRunning.load()) return FALSE;
@@ -39,7 +39,7 @@ BOOL CH264Player::OpenRemoteChannel(int channel, int port) {
   return m_nResult.load() != 0;
 }
 
-void CH264Player::OnCmdOpenRemoteChannel(int ch, int port) {
+void CPlayEngine::OnCmdOpenRemoteChannel(int ch, int port) {
   if (ch < 0 || ch >= kPlayerChannels) {
     Done(0);
     return;

@@ -1,13 +1,13 @@
 // Moving channels between places on screen.
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 
 namespace replon {
 
-void CH264Player::SwapChannels(int a, int b) { m_msgQueue.Post(kCmdSwapChannels, a, b, false); }
+void CPlayEngine::SwapChannels(int a, int b) { m_msgQueue.Post(kCmdSwapChannels, a, b, false); }
 
-void CH264Player::UpdateRenderer() { m_msgQueue.Post(kCmdUpdateRenderer, 0, 0, false); }
+void CPlayEngine::UpdateRenderer() { m_msgQueue.Post(kCmdUpdateRenderer, 0, 0, false); }
 
-void CH264Player::OnCmdSwapChannels(int a, int b) {
+void CPlayEngine::OnCmdSwapChannels(int a, int b) {
   if (a < 0 || a >= kPlayerChannels || b < 0 || b >= kPlayerChannels || a == b) return;
   CPlayChannel& sa = *m_pChannel[a];
   CPlayChannel& sb = *m_pChannel[b];

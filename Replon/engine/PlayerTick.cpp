@@ -1,8 +1,8 @@
-// The playback clock of CH264Player and its tick: the clock moved, the
+// The playback clock of CPlayEngine and its tick: the clock moved, the
 // decoders fed, and each shown channel's picture due by the clock drawn.
 #include <cmath>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 #include "clientkit/platform/Clock.h"
 
 namespace replon {
@@ -16,23 +16,23 @@ std::atomic<unsigned> g_previewCalls{0};
 
 // A tick count of 0 means "restart the clock" to UpdateClock, so the one
 // millisecond in 49.7 days where the count wraps to 0 reads as 1.
-DWORD CH264Player::Now() const {
+DWORD CPlayEngine::Now() const {
   const DWORD now = clientkit::timeGetTime();
   return now ? now : 1;
 }
 
-void CH264Player::SetClock(int ms) { m_clock.Set(ms, Now()); }
+void CPlayEngine::SetClock(int ms) { m_clock.Set(ms, Now()); }
 
-void CH264Player::ResetClock() {
+void CPlayEngine::ResetClock() {
   m_nShowFrom = 0;
   m_clock.Reset();
 }
 
-void CH264Player::AdvanceClock(int ms) { m_clock.Advance(ms, m_nEndTime.load(), Now()); }
+void CPlayEngine::AdvanceClock(int ms) { m_clock.Advance(ms, m_nEndTime.load(), Now()); }
 
-void CH264Player::RetreatClock(int ms) { m_clock.Retreat(ms, Now()); }
+void CPlayEngine::RetreatClock(int ms) { m_clock.Retreat(ms, Now()); }
 
-int CH264Player::FrameInterval() const {
+int CPlayEngine::FrameInterval() const {
   const int sel = m_nSelChannel.load();
   if (sel >= 0 && sel < kPlayerChannels) return IsChannelOpen(sel) ? m_pChannel[sel]->FrameRate() : 0;
   int best = 0;
@@ -42,7 +42,7 @@ int CH264Player::FrameInterval() const {
   return best;
 }
 
-void CH264Player::UpdateClock() {
+void CPlayEngine::UpdateClock() {
   if (m_bFastSearch) {
     m_clock.MarkMoved();
     return;
@@ -62,7 +62,7 @@ void CH264Player::UpdateClock() {
   m_clock.Run(now, m_fSpeed.load(), m_bReverse.load());
 }
 
-int CH264Player::NextPictureInMs() {
+int CPlayEngine::NextPictureInMs() {
   if (m_nEngineState.load() != kStatePlaying || m_bReverse.load() || m_bFastSearch.load()) return -1;
   const float speed = m_fSpeed.load();
   if (speed <= 0) return -1;
@@ -78,7 +78,7 @@ int CH264Player::NextPictureInMs() {
   return static_cast<int>(std::ceil((next - clock) / speed));
 }
 
-CPlayChannel::TickView CH264Player::View() const {
+CPlayChannel::TickView CPlayEngine::View() const {
   CPlayChannel::TickView view;
   view.clock = m_clock.Time();
   view.end = m_nEndTime.load();
@@ -89,13 +89,13 @@ CPlayChannel::TickView CH264Player::View() const {
   return view;
 }
 
-void CH264Player::ResetSound() {
+void CPlayEngine::ResetSound() {
   m_sound.Reset();
   m_dwLastSoundReset = Now();
   ++m_nSoundResets;
 }
 
-void CH264Player::OnTick() {
+void CPlayEngine::OnTick() {
   m_bTicking = true;
   TickSteps();
   m_bTicking = false;
@@ -104,20 +104,20 @@ void CH264Player::OnTick() {
   DisplayTurn();
 }
 
-void CH264Player::DisplayChanged() {
+void CPlayEngine::DisplayChanged() {
   m_bDisplayDue = true;
   // Outside a tick none may follow soon (paused or stopped, the thread
   // sleeps until woken): the change is drawn now.
   if (!m_bTicking) DisplayTurn();
 }
 
-void CH264Player::DisplayTurn() {
+void CPlayEngine::DisplayTurn() {
   if (!m_bDisplayDue) return;
   m_bDisplayDue = false;
   if (m_output->IsInitialised()) m_output->Render(m_nVSync);
 }
 
-void CH264Player::TickSteps() {
+void CPlayEngine::TickSteps() {
   RelistWhileHeld();
   UpdateClock();
   const PlayState state = m_nEngineState.load();
@@ -146,14 +146,14 @@ void CH264Player::TickSteps() {
   m_clock.ClearMoved();
 }
 
-void CH264Player::FeedToFirstPictures() {
+void CPlayEngine::FeedToFirstPictures() {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     CPlayChannel& channel = *m_pChannel[ch];
     if (channel.IsShown(m_nPlayMode.load(), m_nSelChannel.load())) channel.FeedToFirstPicture();
   }
 }
 
-void CH264Player::ShowPausedPreview() {
+void CPlayEngine::ShowPausedPreview() {
   bool drawn = false;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->TakePreview(m_nShowFrom, m_clock.Time())) continue;
@@ -165,7 +165,7 @@ void CH264Player::ShowPausedPreview() {
   if (drawn) DisplayChanged();
 }
 
-void CH264Player::PlayDueAudio(int32_t clock) {
+void CPlayEngine::PlayDueAudio(int32_t clock) {
   clientkit::CCritSecLock lock(m_audio.lock);
   while (!m_audio.frames.empty() && m_audio.frames.front().time <= clock) {
     FrameRecord& a = m_audio.frames.front();
@@ -177,7 +177,7 @@ void CH264Player::PlayDueAudio(int32_t clock) {
   }
 }
 
-void CH264Player::FeedDecoders() {
+void CPlayEngine::FeedDecoders() {
   const int pulls = static_cast<int>(m_fSpeed.load()) + 1;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     CPlayChannel& channel = *m_pChannel[ch];
@@ -189,7 +189,7 @@ void CH264Player::FeedDecoders() {
   }
 }
 
-void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
+void CPlayEngine::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   bool drawn = false, allEnded = true, anyShown = false, burst = false;
   CPlayChannel::DueSteps steps;
   steps.reverse = reverse;
@@ -237,7 +237,7 @@ void CH264Player::ShowDuePictures(int32_t clock, bool reverse, bool redraw) {
   }
 }
 
-void CH264Player::CheckGap(int ch, int32_t next) {
+void CPlayEngine::CheckGap(int ch, int32_t next) {
   if (!CPlayChannel::IsGap(next, m_clock.Time(), m_fSpeed.load())) return;
   if (m_bAutoSkip.load() && GetOpenChannelCount() == 1) {
     SetClock(next);
@@ -248,7 +248,7 @@ void CH264Player::CheckGap(int ch, int32_t next) {
   }
 }
 
-void CH264Player::ShowFrame(int ch, const FrameRecord& frame) {
+void CPlayEngine::ShowFrame(int ch, const FrameRecord& frame) {
   CPlayChannel& slot = *m_pChannel[ch];
   CPlayChannel::Drawable d;
   if (!slot.PrepareDraw(frame, m_filters.DisplayCopy(), m_renderer, d)) return;
@@ -280,9 +280,9 @@ void CH264Player::ShowFrame(int ch, const FrameRecord& frame) {
   }
 }
 
-void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& picture, clientkit::AVFrameInfo* info,
+void CPlayEngine::OnPicture(void* owner, const clientkit::CDecodedPicture& picture, clientkit::AVFrameInfo* info,
                             void* context) {
-  auto* self = static_cast<CH264Player*>(context);
+  auto* self = static_cast<CPlayEngine*>(context);
   if (!self || !info) return;
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (ch == 16) ch = 0;
@@ -292,9 +292,9 @@ void CH264Player::OnPicture(void* owner, const clientkit::CDecodedPicture& pictu
   self->PictureIn();
 }
 
-void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels, int sampleRate,
+void CPlayEngine::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameInfo* info, int channels, int sampleRate,
                           void* context) {
-  auto* self = static_cast<CH264Player*>(context);
+  auto* self = static_cast<CPlayEngine*>(context);
   if (!self || !info) return;
   int ch = static_cast<int>(reinterpret_cast<intptr_t>(owner));
   if (ch == 16) ch = 0;
@@ -309,7 +309,7 @@ void CH264Player::OnFrame(void* owner, BYTE* data, int size, clientkit::AVFrameI
   self->PictureIn();
 }
 
-void CH264Player::PictureIn() {
+void CPlayEngine::PictureIn() {
   ++m_nDecodedPictures;
   // A picture wakes a sleeping engine: paused, it may be the one a seek
   // or a step reached.

@@ -1,11 +1,11 @@
-// Transport commands of CH264Player and the engine-wide drop mode.
+// Transport commands of CPlayEngine and the engine-wide drop mode.
 #include <cstring>
 
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 
 namespace replon {
 
-void CH264Player::SetDropMode(int mode) {
+void CPlayEngine::SetDropMode(int mode) {
   const int prev = m_nDropMode.load();
   if (mode == prev) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
@@ -19,7 +19,7 @@ void CH264Player::SetDropMode(int mode) {
   if (prev == 2) OnCmdSeek(true, m_clock.Time());
 }
 
-void CH264Player::AdaptDropMode(int ch) {
+void CPlayEngine::AdaptDropMode(int ch) {
   if (m_bFastSearch || m_bSkipped) return;
   const int32_t lag = m_pChannel[ch]->Lag(m_clock.Time(), m_bReverse.load());
   const int mode = m_nDropMode.load();
@@ -36,7 +36,7 @@ void CH264Player::AdaptDropMode(int ch) {
   }
 }
 
-void CH264Player::LowerDropModeWhenCalm() {
+void CPlayEngine::LowerDropModeWhenCalm() {
   // Nothing else lowers the mode while playing forward at 1x or slower, so
   // one stall would leave the play on key frames for good. Every frame
   // again after a while on key frames (twice as long after each return to
@@ -53,25 +53,22 @@ void CH264Player::LowerDropModeWhenCalm() {
   m_bLeftKeyFrames = mode == 2;
 }
 
-void CH264Player::TurnAround(int time, bool switchMode) {
+void CPlayEngine::TurnAround(int time, bool switchMode) {
   // What was decoded for the other direction is of no use in this one.
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch)) continue;
-    CPlayChannel& c = *m_pChannel[ch];
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, true, switchMode);
+    RestartChannel(ch, time, true, switchMode);
   }
 }
 
-void CH264Player::TurnForward() {
+void CPlayEngine::TurnForward() {
   m_bReverse = false;
   const int clock = m_clock.Time();
   TurnAround(clock, true);
   m_nShowFrom = clock;
 }
 
-void CH264Player::OnCmdPlay(int channel) {
+void CPlayEngine::OnCmdPlay(int channel) {
   // Backward (playing, or paused by a step back): forward again from the
   // clock, with every frame.
   const bool turning = m_bReverse.load();
@@ -80,7 +77,7 @@ void CH264Player::OnCmdPlay(int channel) {
     m_bReverse = false;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
       if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
-      m_pChannel[ch]->Play(&CH264Player::OnFrame, this);
+      m_pChannel[ch]->Play(&CPlayEngine::OnFrame, this);
     }
     m_sound.Open();
     OnCmdSetOption(kOptSpeed, 0x3F800000);  // 1.0f
@@ -92,7 +89,7 @@ void CH264Player::OnCmdPlay(int channel) {
   m_bReverse = false;
 }
 
-void CH264Player::OnCmdPause(int channel) {
+void CPlayEngine::OnCmdPause(int channel) {
   if (m_nEngineState.load() != kStatePlaying) return;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
@@ -105,7 +102,7 @@ void CH264Player::OnCmdPause(int channel) {
   OnCmdSetOption(kOptSpeed, 0x3F800000);
 }
 
-void CH264Player::OnCmdStop(int channel) {
+void CPlayEngine::OnCmdStop(int channel) {
   if (m_nEngineState.load() == kStateStopped) return;
   m_nEngineState = kStateStopped;
   m_nShowFrom = 0;
@@ -114,10 +111,9 @@ void CH264Player::OnCmdStop(int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     CPlayChannel& c = *m_pChannel[ch];
+    // Before the seek: what its decoding finds of the data's end stands.
     c.ResumeData();
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, 0, true, true);
+    RestartChannel(ch, 0, true, true);
     c.Source()->Stop();
   }
   // The start's picture, where the clock stands now: not the last one
@@ -125,7 +121,7 @@ void CH264Player::OnCmdStop(int channel) {
   m_bRedraw = true;
 }
 
-void CH264Player::OnCmdPlayBackward() {
+void CPlayEngine::OnCmdPlayBackward() {
   ResetSound();
   // From the picture shown, which may lie up to a frame interval (more
   // while the decoder lags) before the clock: backward the tick shows the
@@ -139,7 +135,7 @@ void CH264Player::OnCmdPlayBackward() {
   m_nEngineState = kStatePlaying;
 }
 
-int CH264Player::StepChannel() const {
+int CPlayEngine::StepChannel() const {
   const int sel = m_nSelChannel.load();
   if (sel >= 0 && sel < kPlayerChannels && IsChannelOpen(sel)) return sel;
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
@@ -148,7 +144,7 @@ int CH264Player::StepChannel() const {
   return -1;
 }
 
-void CH264Player::OnCmdStepForward(int jump) {
+void CPlayEngine::OnCmdStepForward(int jump) {
   if (jump > 0) {
     if (m_clock.Time() + jump > m_nEndTime.load() && ReachesUnlisted()) {
       // Past a range still being recorded: its newest picture there is.
@@ -185,7 +181,7 @@ void CH264Player::OnCmdStepForward(int jump) {
   }
 }
 
-void CH264Player::OnCmdStepBackward(int jump) {
+void CPlayEngine::OnCmdStepBackward(int jump) {
   if (jump > 0) {
     OnCmdSeek(true, std::max(0, m_clock.Time() - jump));
   } else {
@@ -210,18 +206,16 @@ void CH264Player::OnCmdStepBackward(int jump) {
   m_clock.MarkMoved();
 }
 
-void CH264Player::OnCmdSeek(bool precise, int time) {
+void CPlayEngine::OnCmdSeek(bool precise, int time) {
   SetClock(time);
   // The caller only waits for the clock; the channels follow.
   if (m_bSeekWaiting.exchange(false)) m_hDoneEvent.Set();
   ResetSound();
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if (!IsChannelOpen(ch) || !m_pChannel[ch]->Source()->CanSeek()) continue;
-    CPlayChannel& c = *m_pChannel[ch];
-    c.FlushDecoder();
-    FlushChannel(ch);
-    SeekChannel(ch, time, precise, true);
-    c.ResumeData();
+    RestartChannel(ch, time, precise, true);
+    // After the seek: whatever end its decoding ran into, the tick reads on.
+    m_pChannel[ch]->ResumeData();
   }
   m_bReverse = false;
   // Into minutes the range's listing did not reach: what closed since, or
@@ -229,7 +223,7 @@ void CH264Player::OnCmdSeek(bool precise, int time) {
   if (time > m_nListedEnd.load() && ReachesUnlisted()) OnPlayedOut();
 }
 
-void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
+void CPlayEngine::OnCmdSetOption(int kind, intptr_t value) {
   switch (kind) {
     case kOptPlayMode:
       m_nPlayMode = static_cast<int>(value);
@@ -269,7 +263,7 @@ void CH264Player::OnCmdSetOption(int kind, intptr_t value) {
   }
 }
 
-void CH264Player::OnCmdDropAudio(bool drop, int channel) {
+void CPlayEngine::OnCmdDropAudio(bool drop, int channel) {
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     if ((channel >= 0 && ch != channel) || !IsChannelOpen(ch)) continue;
     m_pChannel[ch]->Source()->SetDropAudio(drop);

@@ -1,4 +1,4 @@
-#include "Replon/engine/H264Player.h"
+#include "Replon/engine/PlayEngine.h"
 
 #include <chrono>
 #include <climits>
@@ -68,7 +68,7 @@ std::string PlayerText(int id) {
   return id >= 0 && id < kPlayerTextCount ? g_texts[id] : std::string();
 }
 
-CH264Player::CH264Player() {
+CPlayEngine::CPlayEngine(CQvMsgQueue& commands) : m_msgQueue(commands) {
   m_msgQueue.SetWake([this] { m_hTimerEvent.Set(); });
   for (int ch = 0; ch < kPlayerChannels; ++ch) {
     m_pChannel[ch].reset(new CPlayChannel(ch));
@@ -84,7 +84,7 @@ CH264Player::CH264Player() {
                 [](void* p) { delete static_cast<int*>(p); }, ch);
           }
           const auto make = [this, ch](const std::string& tag) { return MakeDecoder(ch, tag); };
-          return channel.Feed(data, desc, times, make, &CH264Player::OnFrame, this);
+          return channel.Feed(data, desc, times, make, &CPlayEngine::OnFrame, this);
         },
         [this, ch](int rc) {
           if (m_pChannel[ch]->NoFrame(rc)) PostToNotify(kMsgEndOfData, ch, 1);
@@ -93,7 +93,7 @@ CH264Player::CH264Player() {
   ResetClock();
 }
 
-CH264Player::~CH264Player() {
+CPlayEngine::~CPlayEngine() {
   StopThread();
   // A thread left running still uses the engine until it leaves its loop,
   // which the kept stop request makes it do at its next pass.
@@ -105,7 +105,7 @@ CH264Player::~CH264Player() {
   OnCmdCloseChannel(-1);
 }
 
-void CH264Player::DiscardCommands() {
+void CPlayEngine::DiscardCommands() {
   // Commands never run still own their records: an engine closed right
   // after an open was asked (a dialog's preview) would leak them.
   QV_THREAD_MESSAGE m;
@@ -121,7 +121,7 @@ void CH264Player::DiscardCommands() {
 
 // ---- thread and queue ----------------------------------------------------------
 
-void CH264Player::Start() {
+void CPlayEngine::Start() {
   {
     std::lock_guard<std::mutex> lock(g_textsMu);
     for (std::string& text : g_texts) {
@@ -141,7 +141,7 @@ void CH264Player::Start() {
   }
 }
 
-void CH264Player::StopThread() {
+void CPlayEngine::StopThread() {
   if (!m_bThreadRunning.load()) return;
   // Close gives up after 10 s and leaves a hung thread detached (logged),
   // never killed. The stop request stays, so that thread still ends at its
@@ -174,7 +174,7 @@ SteadyClock::time_point WhenSeamReaches(DWORD tick, Seam seam) {
 
 }  // namespace
 
-DWORD CH264Player::ThreadProc() {
+DWORD CPlayEngine::ThreadProc() {
   // Ticks are due on fixed steps of kTickMs from the start, so a late one
   // does not shift those after it; steps more than one period late are
   // skipped, not bunched; playing, a tick comes when the next picture is
@@ -228,17 +228,17 @@ DWORD CH264Player::ThreadProc() {
   return 0;
 }
 
-bool CH264Player::TickWanted(DWORD now) const {
+bool CPlayEngine::TickWanted(DWORD now) const {
   return m_nEngineState.load() == kStatePlaying || m_bRedraw.load() || m_bFastSearch.load() || IsExporting() ||
          now - m_dwLastActivity.load() < kBusyMs;
 }
 
-void CH264Player::AskRedraw() {
+void CPlayEngine::AskRedraw() {
   m_bRedraw = true;
   m_hTimerEvent.Set();
 }
 
-int CH264Player::RunCommands() {
+int CPlayEngine::RunCommands() {
   int ran = 0;
   QV_THREAD_MESSAGE m;
   while (m_msgQueue.Take(m)) {
@@ -248,12 +248,12 @@ int CH264Player::RunCommands() {
   return ran;
 }
 
-void CH264Player::Done(int result) {
+void CPlayEngine::Done(int result) {
   m_nResult = result;
   m_hDoneEvent.Set();
 }
 
-void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
+void CPlayEngine::Execute(const QV_THREAD_MESSAGE& m) {
   const int ch = static_cast<int>(m.param1);
   switch (m.type) {
     case kCmdPlay:
@@ -343,22 +343,22 @@ void CH264Player::Execute(const QV_THREAD_MESSAGE& m) {
   }
 }
 
-void CH264Player::PostToVideo(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
+void CPlayEngine::PostToVideo(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
   clientkit::PostMessage(m_hVideoWnd.load(), msg, w, l);
 }
 
-void CH264Player::PostToNotify(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
+void CPlayEngine::PostToNotify(UINT msg, clientkit::WPARAM w, clientkit::LPARAM l) {
   clientkit::PostMessage(m_hNotifyWnd.load(), msg, w, l);
 }
 
 // ---- public operations ---------------------------------------------------------
 
-void CH264Player::SetWindows(clientkit::HWND video, clientkit::HWND notify) {
+void CPlayEngine::SetWindows(clientkit::HWND video, clientkit::HWND notify) {
   m_hVideoWnd = video;
   m_hNotifyWnd = notify;
 }
 
-BOOL CH264Player::AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND video, clientkit::HWND notify) {
+BOOL CPlayEngine::AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND video, clientkit::HWND notify) {
   SetWindows(video, notify);
   if (!m_bThreadRunning.load()) return FALSE;
   m_pAttachWindow = window;
@@ -367,34 +367,29 @@ BOOL CH264Player::AttachWindow(clientkit::IRenderWindow* window, clientkit::HWND
   return m_nResult.load() != 0;
 }
 
-void CH264Player::Repaint() { m_msgQueue.Post(kCmdRepaint, 0, 0, false); }
+void CPlayEngine::Repaint() { m_msgQueue.Post(kCmdRepaint, 0, 0, false); }
 
-void CH264Player::Play(int channel, BOOL forceForward) {
+void CPlayEngine::Play(int channel, BOOL forceForward) {
   m_nPlayState = kStatePlaying;
   m_msgQueue.Post(m_bReverse.load() && !forceForward ? kCmdPlayBackward : kCmdPlay, channel, 0, false);
 }
 
-void CH264Player::PlayBackward() {
+void CPlayEngine::PlayBackward() {
   m_nPlayState = kStatePlaying;
   m_msgQueue.Post(kCmdPlayBackward, 0, 0, false);
 }
 
-void CH264Player::Pause(int channel) {
+void CPlayEngine::Pause(int channel) {
   m_nPlayState = kStatePaused;
   m_msgQueue.Post(kCmdPause, channel, 0, false);
 }
 
-void CH264Player::Stop(int channel) {
+void CPlayEngine::Stop(int channel) {
   m_nPlayState = kStateStopped;
   m_msgQueue.Post(kCmdStop, channel, 0, false);
 }
 
-void CH264Player::StepForward() { m_msgQueue.Post(kCmdStepForward, 0, 0, true); }
-void CH264Player::StepBackward() { m_msgQueue.Post(kCmdStepBackward, 0, 0, true); }
-void CH264Player::SkipForward(int ms) { m_msgQueue.Post(kCmdStepForward, ms, 0, true); }
-void CH264Player::SkipBackward(int ms) { m_msgQueue.Post(kCmdStepBackward, ms, 0, true); }
-
-void CH264Player::Seek(int ms, BOOL precise) {
+void CPlayEngine::Seek(int ms, BOOL precise) {
   SetClock(ms);
   const bool wait = m_bThreadRunning.load();
   if (wait) m_bSeekWaiting = true;
@@ -402,7 +397,7 @@ void CH264Player::Seek(int ms, BOOL precise) {
   if (wait) m_hDoneEvent.Wait(INFINITE);
 }
 
-void CH264Player::ChangeSpeed(BOOL up) {
+void CPlayEngine::ChangeSpeed(BOOL up) {
   const float now = m_fSpeed.load();
   int at = 4;
   for (int i = 0; i < 9; ++i) {
@@ -412,19 +407,17 @@ void CH264Player::ChangeSpeed(BOOL up) {
   if (next != at) m_msgQueue.Post(kCmdSetOption, kOptSpeed, SpeedBits(kSpeedLadder[next]), false);
 }
 
-void CH264Player::SetSpeed(float speed) { m_msgQueue.Post(kCmdSetOption, kOptSpeed, SpeedBits(speed), false); }
+void CPlayEngine::SetSpeed(float speed) { m_msgQueue.Post(kCmdSetOption, kOptSpeed, SpeedBits(speed), false); }
 
-void CH264Player::SetPlayMode(int mode) {
+void CPlayEngine::SetPlayMode(int mode) {
   if (mode != m_nPlayMode.load()) m_msgQueue.Post(kCmdSetOption, kOptPlayMode, mode, false);
 }
 
-void CH264Player::SetLayout(int layout) { m_msgQueue.Post(kCmdSetOption, kOptLayout, layout, false); }
-
-void CH264Player::SetAutoSkip(BOOL on) {
+void CPlayEngine::SetAutoSkip(BOOL on) {
   if ((on != 0) != m_bAutoSkip.load()) m_msgQueue.Post(kCmdSetOption, kOptAutoSkip, on ? 1 : 0, false);
 }
 
-void CH264Player::SelectChannel(int channel) {
+void CPlayEngine::SelectChannel(int channel) {
   if (channel < 0) {
     channel = 0;
     for (int ch = 0; ch < kPlayerChannels; ++ch) {
@@ -437,19 +430,17 @@ void CH264Player::SelectChannel(int channel) {
   if (channel != m_nSelChannel.load()) m_msgQueue.Post(kCmdSetOption, kOptSelChannel, channel, false);
 }
 
-void CH264Player::SetPostProcess(const int* values, int /*count*/) {
+void CPlayEngine::SetPostProcess(const int* values, int /*count*/) {
   int* copy = new int[10];
   memcpy(copy, values, 10 * sizeof(int));
   m_msgQueue.Post(kCmdSetPostProcess, reinterpret_cast<intptr_t>(copy), 0, false);
 }
 
-void CH264Player::DropAudio(BOOL drop, int channel) { m_msgQueue.Post(kCmdDropAudio, drop ? 1 : 0, channel, false); }
-
-BOOL CH264Player::OpenFile(int channel, const std::string& path, BOOL indexFlag) {
+BOOL CPlayEngine::OpenFile(int channel, const std::string& path, BOOL indexFlag) {
   return OpenFiles(channel, {path}, indexFlag);
 }
 
-BOOL CH264Player::OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag) {
+BOOL CPlayEngine::OpenFiles(int channel, const std::vector<std::string>& paths, BOOL indexFlag) {
   if (channel < 0 || channel >= kPlayerChannels || paths.empty()) return FALSE;
   m_pChannel[channel]->SetFiles(paths);
   m_msgQueue.Post(kCmdOpenFile, channel, indexFlag ? 1 : 0, false);
@@ -458,12 +449,10 @@ BOOL CH264Player::OpenFiles(int channel, const std::vector<std::string>& paths, 
   return m_nResult.load() != 0;
 }
 
-void CH264Player::CloseChannel(int channel) { m_msgQueue.Post(kCmdCloseChannel, channel, 0, false); }
+BOOL CPlayEngine::EnableFisheye(int channel) { return FisheyeCommand(kCmdEnableFisheye, channel); }
+BOOL CPlayEngine::IsFisheyeCamera(int channel) { return FisheyeCommand(kCmdIsFisheyeCamera, channel); }
 
-BOOL CH264Player::EnableFisheye(int channel) { return FisheyeCommand(kCmdEnableFisheye, channel); }
-BOOL CH264Player::IsFisheyeCamera(int channel) { return FisheyeCommand(kCmdIsFisheyeCamera, channel); }
-
-BOOL CH264Player::FisheyeCommand(int type, int channel) {
+BOOL CPlayEngine::FisheyeCommand(int type, int channel) {
   if (channel < 0 || channel > 63 || !m_bThreadRunning.load()) return FALSE;
   FisheyeQuery q{0, channel};
   m_msgQueue.Post(type, reinterpret_cast<intptr_t>(&q), 0, false);
@@ -471,37 +460,37 @@ BOOL CH264Player::FisheyeCommand(int type, int channel) {
   return q.result;
 }
 
-bool CH264Player::IsChannelOpen(int ch) const { return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->IsOpen(); }
+bool CPlayEngine::IsChannelOpen(int ch) const { return ch >= 0 && ch < kPlayerChannels && m_pChannel[ch]->IsOpen(); }
 
-int CH264Player::ChannelSeeks() const {
+int CPlayEngine::ChannelSeeks() const {
   int n = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) n += m_pChannel[ch]->Seeks();
   return n;
 }
 
-int CH264Player::UnseenPictures() const {
+int CPlayEngine::UnseenPictures() const {
   int n = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) n += m_pChannel[ch]->Unseen();
   return n;
 }
 
-int CH264Player::GetOpenChannelCount() const {
+int CPlayEngine::GetOpenChannelCount() const {
   int n = 0;
   for (int ch = 0; ch < kPlayerChannels; ++ch) n += IsChannelOpen(ch) ? 1 : 0;
   return n;
 }
 
-bool CH264Player::IsWaiting(int ch) const {
+bool CPlayEngine::IsWaiting(int ch) const {
   return ch >= 0 && ch < kPlayerChannels && ch == m_nSelChannel.load() && m_pChannel[ch]->IsWaiting();
 }
 
-int CH264Player::GetVideoWidth(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Width() : 0; }
+int CPlayEngine::GetVideoWidth(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Width() : 0; }
 
-int CH264Player::GetVideoHeight(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Height() : 0; }
+int CPlayEngine::GetVideoHeight(int ch) const { return ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->Height() : 0; }
 
 // ---- channels ------------------------------------------------------------------
 
-std::unique_ptr<clientkit::CAVDecoder> CH264Player::CreateDecoder(int channel, const std::string& tag) {
+std::unique_ptr<clientkit::CAVDecoder> CPlayEngine::CreateDecoder(int channel, const std::string& tag) {
   void* owner = ChannelOwner(channel);
   if (tag == "H264" || tag == "QVM4" || tag == "M4NP" || tag == "MXPG" || tag == "ZYLO") {
     return std::unique_ptr<clientkit::CAVDecoder>(new clientkit::CQvDecoder(owner));
@@ -511,21 +500,21 @@ std::unique_ptr<clientkit::CAVDecoder> CH264Player::CreateDecoder(int channel, c
   return nullptr;
 }
 
-std::unique_ptr<clientkit::CAVDecoder> CH264Player::MakeDecoder(int ch, const std::string& tag) {
+std::unique_ptr<clientkit::CAVDecoder> CPlayEngine::MakeDecoder(int ch, const std::string& tag) {
   std::unique_ptr<clientkit::CAVDecoder> dec = m_decoderFactory ? m_decoderFactory(ch, tag) : CreateDecoder(ch, tag);
   // Pictures stay in the decoder's frames until shown: none is copied on
   // the way (those it cannot hand over so come as bytes).
-  if (dec) dec->SetPictureCallBack(&CH264Player::OnPicture, this);
+  if (dec) dec->SetPictureCallBack(&CPlayEngine::OnPicture, this);
   return dec;
 }
 
-void CH264Player::SetShowHook(ShowHook h) {
+void CPlayEngine::SetShowHook(ShowHook h) {
   // The old hook is let go outside the lock: its captures may take locks.
   clientkit::CCritSecLock lock(m_showHookLock);
   std::swap(m_showHook, h);
 }
 
-BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, int32_t endMs) {
+BOOL CPlayEngine::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, int32_t endMs) {
   if (ch < 0 || ch >= kPlayerChannels || !source) return FALSE;
   if (IsChannelOpen(ch)) OnCmdCloseChannel(ch);
   const std::string tag = source->Tag();
@@ -538,14 +527,14 @@ BOOL CH264Player::AttachChannel(int ch, std::unique_ptr<C264DataSource> source, 
     return FALSE;
   }
   if (endMs > m_nEndTime.load()) m_nEndTime = endMs;
-  m_pChannel[ch]->Open(std::move(source), std::move(dec), m_renderer, &CH264Player::OnFrame, this);
+  m_pChannel[ch]->Open(std::move(source), std::move(dec), m_renderer, &CPlayEngine::OnFrame, this);
   m_nEngineState = kStatePaused;
   m_nPlayState = kStatePaused;
   ResetClock();
   return TRUE;
 }
 
-void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
+void CPlayEngine::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
   // A file the recorder wrote names its channel and start time: the OSD,
   // the export and its stamps show the recorded time, not the epoch.
   int channel = 0;
@@ -559,7 +548,7 @@ void CH264Player::TakeRecordedTime(const std::string& path, int32_t lengthMs) {
   m_tEnd = begin + CDateTimeSpan(0, 0, 0, 0, lengthMs);
 }
 
-void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
+void CPlayEngine::OnCmdOpenFile(int ch, int indexFlag) {
   int result = 0;
   const std::vector<std::string> paths =
       ch >= 0 && ch < kPlayerChannels ? m_pChannel[ch]->TakeFiles() : std::vector<std::string>();
@@ -609,7 +598,7 @@ void CH264Player::OnCmdOpenFile(int ch, int indexFlag) {
   Done(result);
 }
 
-void CH264Player::OnCmdCloseChannel(int channel) {
+void CPlayEngine::OnCmdCloseChannel(int channel) {
   if (channel == -1) {
     {
       clientkit::CCritSecLock lock(m_infoLock);
