@@ -56,17 +56,17 @@ void CBackupProgressDlg::SetTimings(const QvppClientTimings& client, const Backu
 }
 
 std::vector<BackupRow> CBackupProgressDlg::Rows() const {
-  std::lock_guard<std::mutex> lock(m_rowMu);
+  CMutexLock lock(m_rowMu);
   return m_rows;
 }
 
 void CBackupProgressDlg::SetRowStatus(size_t row, const std::string& status) {
-  std::lock_guard<std::mutex> lock(m_rowMu);
+  CMutexLock lock(m_rowMu);
   if (row < m_rows.size()) m_rows[row].status = status;
 }
 
 void CBackupProgressDlg::Post(int request) {
-  std::lock_guard<std::mutex> lock(m_reqMu);
+  CMutexLock lock(m_reqMu);
   m_requests.push_back(request);
   m_reqCv.notify_one();
 }
@@ -75,8 +75,8 @@ void CBackupProgressDlg::WorkerProc() {
   for (;;) {
     int request = 0;
     {
-      std::unique_lock<std::mutex> lock(m_reqMu);
-      m_reqCv.wait(lock, [this] { return !m_requests.empty(); });
+      CMutexLock lock(m_reqMu);
+      while (m_requests.empty()) m_reqCv.wait(m_reqMu);
       request = m_requests.front();
       m_requests.pop_front();
     }
@@ -85,7 +85,7 @@ void CBackupProgressDlg::WorkerProc() {
     if (request == kTransfer) DoTransfer();
     if (request == kCut) DoCut();
   }
-  std::lock_guard<std::mutex> lock(m_doneMu);
+  CMutexLock lock(m_doneMu);
   m_bExited = true;
   m_doneCv.notify_all();
 }
@@ -93,14 +93,14 @@ void CBackupProgressDlg::WorkerProc() {
 void CBackupProgressDlg::DoInit() {
   m_nResult = 0;
   {
-    std::lock_guard<std::mutex> lock(m_indexMu);
+    CMutexLock lock(m_indexMu);
     m_nCurrent = 0;
   }
   m_client.SetPort(static_cast<int>(m_port));
   if (!m_client.BackupInit(Url(), m_session, m_start, m_end, m_mask, true, *m_info)) m_nResult = 2;
   for (const auto& f : m_info->m_vFileList) m_files.push_back(f.c_str());
   {
-    std::lock_guard<std::mutex> lock(m_doneMu);
+    CMutexLock lock(m_doneMu);
     m_bDone = false;
   }
   m_bInit = true;
@@ -111,13 +111,13 @@ void CBackupProgressDlg::DoTransfer() {
   for (;;) {
     size_t index;
     {
-      std::lock_guard<std::mutex> lock(m_indexMu);
+      CMutexLock lock(m_indexMu);
       index = m_nCurrent;
     }
     if (index >= m_files.size() || m_bStopped) break;
     std::atomic<uint64_t> received{0};
     if (m_download(m_client, Url(), m_session, *m_info, index, received)) {
-      std::lock_guard<std::mutex> lock(m_indexMu);
+      CMutexLock lock(m_indexMu);
       m_sizes.push_back(received.load());
       m_nCurrent = index + 1;
     } else {
@@ -126,7 +126,7 @@ void CBackupProgressDlg::DoTransfer() {
       break;
     }
   }
-  std::lock_guard<std::mutex> lock(m_doneMu);
+  CMutexLock lock(m_doneMu);
   m_bDone = true;
   m_doneCv.notify_all();
 }
@@ -134,11 +134,11 @@ void CBackupProgressDlg::DoTransfer() {
 void CBackupProgressDlg::DoCut() {
   std::vector<std::string> paths;
   {
-    std::lock_guard<std::mutex> lock(m_cutMu);
+    CMutexLock lock(m_cutMu);
     paths = m_cutPaths;
   }
   BackupCutResult result = m_cut(paths, m_start, m_end);
-  std::lock_guard<std::mutex> lock(m_cutMu);
+  CMutexLock lock(m_cutMu);
   m_cutResult = std::move(result);
   m_bCutDone = true;
 }
@@ -146,7 +146,7 @@ void CBackupProgressDlg::DoCut() {
 bool CBackupProgressDlg::ShowCutResult() {
   BackupCutResult cut;
   {
-    std::lock_guard<std::mutex> lock(m_cutMu);
+    CMutexLock lock(m_cutMu);
     if (!m_bCutDone) return false;
     cut = m_cutResult;
   }
@@ -174,14 +174,17 @@ bool CBackupProgressDlg::ShowCutResult() {
 }
 
 bool CBackupProgressDlg::WaitDone(DWORD ms) {
-  std::unique_lock<std::mutex> lock(m_doneMu);
-  return m_doneCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bDone; });
+  CMutexLock lock(m_doneMu);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!m_bDone && m_doneCv.wait_until(m_doneMu, until) == std::cv_status::no_timeout) {
+  }
+  return m_bDone;
 }
 
 void CBackupProgressDlg::OnInitDialog() {
   if (!m_worker.joinable()) m_worker = std::thread([this] { WorkerProc(); });
   {
-    std::lock_guard<std::mutex> lock(m_rowMu);
+    CMutexLock lock(m_rowMu);
     m_rows.clear();
   }
   m_bTimer2 = true;
@@ -202,7 +205,7 @@ void CBackupProgressDlg::OnTimer(int id) {
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(m_rowMu);
+      CMutexLock lock(m_rowMu);
       for (size_t i = 0; i < m_files.size(); ++i) {
         std::string folder, name, local;
         // The same confinement the download applies; a refused name keeps
@@ -229,9 +232,9 @@ void CBackupProgressDlg::OnTimer(int id) {
   }
   size_t current;
   {
-    std::lock_guard<std::mutex> lock(m_indexMu);
+    CMutexLock lock(m_indexMu);
     current = m_nCurrent;
-    std::lock_guard<std::mutex> rows(m_rowMu);
+    CMutexLock rows(m_rowMu);
     for (size_t i = m_nLastShown; i < current && i < m_rows.size(); ++i) {
       m_rows[i].status = BackupText(33025);
       m_rows[i].size = SizeText(m_sizes[i]);
@@ -239,7 +242,7 @@ void CBackupProgressDlg::OnTimer(int id) {
   }
   bool done;
   {
-    std::lock_guard<std::mutex> lock(m_doneMu);
+    CMutexLock lock(m_doneMu);
     done = m_bDone;
   }
   if (done) {
@@ -247,7 +250,10 @@ void CBackupProgressDlg::OnTimer(int id) {
     m_bAnimating = false;
     if (current == m_files.size()) {
       m_total = 0;
-      for (uint64_t s : m_sizes) m_total += s;
+      {
+        CMutexLock lock(m_indexMu);
+        for (uint64_t s : m_sizes) m_total += s;
+      }
       m_bPauseEnabled = false;
       m_cancelCaption = BackupText(33025);
       if (m_toDisc) {
@@ -256,9 +262,9 @@ void CBackupProgressDlg::OnTimer(int id) {
         // The recorder sends whole files: the worker cuts them to the range,
         // the timer ticking on until its result is in.
         {
-          std::lock_guard<std::mutex> lock(m_cutMu);
+          CMutexLock lock(m_cutMu);
           m_cutPaths.clear();
-          std::lock_guard<std::mutex> rows(m_rowMu);
+          CMutexLock rows(m_rowMu);
           for (const BackupRow& r : m_rows) m_cutPaths.push_back(r.name);
         }
         m_bCutting = true;
@@ -280,7 +286,7 @@ void CBackupProgressDlg::OnPause() {
   if (!m_bPauseEnabled || Closed()) return;
   size_t current;
   {
-    std::lock_guard<std::mutex> lock(m_indexMu);
+    CMutexLock lock(m_indexMu);
     current = m_nCurrent;
   }
   if (!m_bStopped) {
@@ -303,7 +309,7 @@ void CBackupProgressDlg::OnPause() {
   m_bAnimating = true;
   m_bPausedByUser = false;
   {
-    std::lock_guard<std::mutex> lock(m_doneMu);
+    CMutexLock lock(m_doneMu);
     m_bDone = false;
   }
   m_bStopped = false;
@@ -317,7 +323,7 @@ void CBackupProgressDlg::OnCancel() {
   m_bCancelling = true;
   size_t current;
   {
-    std::lock_guard<std::mutex> lock(m_indexMu);
+    CMutexLock lock(m_indexMu);
     current = m_nCurrent;
   }
   if (!m_files.empty() && current < m_files.size()) {
@@ -340,8 +346,10 @@ void CBackupProgressDlg::StopWorker() {
   m_client.CancelBackup();
   Post(kEnd);
   {
-    std::unique_lock<std::mutex> lock(m_doneMu);
-    m_doneCv.wait_for(lock, std::chrono::milliseconds(m_timings.closeWaitMs), [this] { return m_bExited; });
+    CMutexLock lock(m_doneMu);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timings.closeWaitMs);
+    while (!m_bExited && m_doneCv.wait_until(m_doneMu, until) == std::cv_status::no_timeout) {
+    }
   }
   // Every wait of the client is bounded, so the join ends.
   m_worker.join();
@@ -357,7 +365,7 @@ void CBackupProgressDlg::StopAll() {
   m_client.SetPort(static_cast<int>(m_port));
   m_client.ResetCancel();
   m_client.BackupUninit(Url(), m_session);
-  std::lock_guard<std::mutex> lock(m_doneMu);
+  CMutexLock lock(m_doneMu);
   m_bDone = false;
 }
 

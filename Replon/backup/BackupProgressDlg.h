@@ -19,13 +19,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Replon/backup/BackupCut.h"
 #include "Replon/net/QVPPClient.h"
+#include "base/Mutex.h"
 #include "clientkit/res/DateTime.h"
 
 namespace replon {
@@ -120,32 +120,32 @@ class CBackupProgressDlg {
   BackupProgressTimings m_timings;
 
   std::thread m_worker;
-  std::mutex m_reqMu;
-  std::condition_variable m_reqCv;
-  std::deque<int> m_requests;
+  CMutex m_reqMu;
+  std::condition_variable_any m_reqCv;
+  std::deque<int> m_requests GUARDED_BY(m_reqMu);
 
-  std::mutex m_doneMu;
-  std::condition_variable m_doneCv;
-  bool m_bDone = false;
-  bool m_bExited = false;
+  CMutex m_doneMu;
+  std::condition_variable_any m_doneCv;
+  bool m_bDone GUARDED_BY(m_doneMu) = false;
+  bool m_bExited GUARDED_BY(m_doneMu) = false;
   std::atomic<bool> m_bInit{false};
 
-  mutable std::mutex m_indexMu;  // m_nCurrent with m_sizes
-  size_t m_nCurrent = 0;
-  std::vector<uint64_t> m_sizes;
+  CMutex m_indexMu ACQUIRED_BEFORE(m_rowMu);
+  size_t m_nCurrent GUARDED_BY(m_indexMu) = 0;
+  std::vector<uint64_t> m_sizes GUARDED_BY(m_indexMu);
   std::atomic<bool> m_bStopped{false};
   std::atomic<bool> m_bCancelling{false};
   std::atomic<bool> m_bPausedByUser{false};
   std::atomic<int> m_nResult{0};
 
-  std::mutex m_cutMu;
-  std::vector<std::string> m_cutPaths;  // set before the cut is asked for
-  bool m_bCutDone = false;              // guarded by m_cutMu, with m_cutResult
-  BackupCutResult m_cutResult;
+  CMutex m_cutMu ACQUIRED_BEFORE(m_rowMu);
+  std::vector<std::string> m_cutPaths GUARDED_BY(m_cutMu);  // set before the cut is asked for
+  bool m_bCutDone GUARDED_BY(m_cutMu) = false;
+  BackupCutResult m_cutResult GUARDED_BY(m_cutMu);
   std::atomic<bool> m_bCutting{false};  // a cut asked for, its box not yet shown
 
-  mutable std::mutex m_rowMu;  // rows are read by other threads in tests
-  std::vector<BackupRow> m_rows;
+  mutable CMutex m_rowMu;  // rows are read by other threads in tests
+  std::vector<BackupRow> m_rows GUARDED_BY(m_rowMu);
   size_t m_nLastShown = 0;
   std::string m_pauseCaption, m_cancelCaption;
   bool m_bPauseEnabled = false;

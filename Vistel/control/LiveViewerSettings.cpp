@@ -359,7 +359,7 @@ bool CLiveViewerSettings::SaveMonitorDisplay(const std::vector<CViewMgr*>& viewM
   return SaveSection("MonitorDiaplay", [&](Writer& w) {
     w.Int("MonitorCount", static_cast<int>(viewMgrs.size()));
     for (size_t m = 0; m < viewMgrs.size(); ++m) {
-      const AutoScanSettings s = *viewMgrs[m]->GetAutoScanSettings();
+      const AutoScanSettings s = viewMgrs[m]->GetAutoScanSettings();
       w.Open(Numbered("Monitor%04d", static_cast<int>(m)));
       w.Open("Layout");
       w.Int("ActiveViewType", s.ActiveViewType);

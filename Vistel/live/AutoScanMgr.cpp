@@ -9,7 +9,6 @@ namespace vistel {
 AutoScanMgr::AutoScanMgr(int) { Init(); }
 
 void AutoScanMgr::Init() {
-  clientkit::CCritSecLock lock(m_cs);
   m_list.clear();
   m_nCount = 0;
   m_nPrimary = m_nSecondary = -1;
@@ -28,32 +27,29 @@ int AutoScanMgr::Setup(int count, int primaryId, int secondaryId, int interval, 
   const std::vector<int> oldList = m_list;
   const int oldPrimary = m_nPrimary, oldSecondary = m_nSecondary, oldViewType = m_nViewType, oldLarge = m_nLargePane,
             oldPerPage = m_nPanesPerPage;
-  {
-    clientkit::CCritSecLock lock(m_cs);
-    m_list.assign(static_cast<size_t>(count), -1);
-    m_nCount = count;
-    m_nPrimary = m_nSecondary = -1;
-    const int* end = ids + count;
-    if (primaryId != -1 && std::find(ids, end, primaryId) != end) m_nPrimary = primaryId;
-    if (secondaryId != -1 && std::find(ids, end, secondaryId) != end) m_nSecondary = secondaryId;
-    m_nInterval = interval;
-    m_nViewType = viewType;
-    m_nLargePane = GetLargePaneIndex(viewType, m_bLargePaneAllowed ? TRUE : FALSE);
-    m_nRotation = count;
-    if (m_nLargePane < 0) {
-      if (m_nPrimary != -1) --m_nRotation;
-      if (m_nSecondary != -1) --m_nRotation;
-      m_nRotation = std::max(m_nRotation, 0);
-    }
-    m_list.clear();
-    for (int i = 0; i < count; ++i) {
-      if (m_nLargePane < 0 && m_nPrimary != -1 && ids[i] == m_nPrimary) continue;
-      if (m_nLargePane < 0 && m_nSecondary != -1 && ids[i] == m_nSecondary) continue;
-      m_list.push_back(ids[i]);
-    }
-    // An id listed twice as primary leaves fewer entries than counted.
-    m_nRotation = std::min<int>(m_nRotation, static_cast<int>(m_list.size()));
+  m_list.assign(static_cast<size_t>(count), -1);
+  m_nCount = count;
+  m_nPrimary = m_nSecondary = -1;
+  const int* end = ids + count;
+  if (primaryId != -1 && std::find(ids, end, primaryId) != end) m_nPrimary = primaryId;
+  if (secondaryId != -1 && std::find(ids, end, secondaryId) != end) m_nSecondary = secondaryId;
+  m_nInterval = interval;
+  m_nViewType = viewType;
+  m_nLargePane = GetLargePaneIndex(viewType, m_bLargePaneAllowed ? TRUE : FALSE);
+  m_nRotation = count;
+  if (m_nLargePane < 0) {
+    if (m_nPrimary != -1) --m_nRotation;
+    if (m_nSecondary != -1) --m_nRotation;
+    m_nRotation = std::max(m_nRotation, 0);
   }
+  m_list.clear();
+  for (int i = 0; i < count; ++i) {
+    if (m_nLargePane < 0 && m_nPrimary != -1 && ids[i] == m_nPrimary) continue;
+    if (m_nLargePane < 0 && m_nSecondary != -1 && ids[i] == m_nSecondary) continue;
+    m_list.push_back(ids[i]);
+  }
+  // An id listed twice as primary leaves fewer entries than counted.
+  m_nRotation = std::min<int>(m_nRotation, static_cast<int>(m_list.size()));
   if (viewType == 1) {
     m_nPanesPerPage = m_nPrimary != -1 ? 0 : 1;
   } else if (GetPaneCountOfViewType(viewType) > 0) {

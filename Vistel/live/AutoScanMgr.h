@@ -3,13 +3,11 @@
 // manager hands over (the same rotation again keeps its place); NextPage
 // writes the next page's id per pane.
 //
-// Threads: the viewer's UI thread; Setup holds the object's lock while it
-// rebuilds the list.
+// Threads: the viewer's UI thread alone (its view manager's calls), so
+// nothing here locks.
 #pragma once
 
 #include <vector>
-
-#include "clientkit/platform/CriticalSection.h"
 
 namespace vistel {
 
@@ -44,8 +42,7 @@ class AutoScanMgr {
   int m_nSecondary = -1;
   int m_nInterval = 0;
   int m_nRotation = 0;
-  clientkit::CCriticalSection m_cs;
-  std::vector<int> m_list;  // guarded by m_cs while rebuilt
+  std::vector<int> m_list;
   int m_nLargePane = -1;
   int m_nViewType = 0;
   int m_nPanesPerPage = 0;

@@ -133,7 +133,8 @@ void CLiveView::PostConnectResult(int channel, bool opened) {
 
 // ---------------------------------------------------------------- channels
 
-std::unique_ptr<clientkit::CQVSPLiveClient> CLiveView::ClearRecord(LiveChannel& c) {
+std::unique_ptr<clientkit::CQVSPLiveClient> CLiveView::ClearRecord(int channel) {
+  LiveChannel& c = m_channels[channel];
   std::unique_ptr<clientkit::CQVSPLiveClient> client(c.client);
   c.client = nullptr;
   c.inUse = 0;
@@ -141,10 +142,11 @@ std::unique_ptr<clientkit::CQVSPLiveClient> CLiveView::ClearRecord(LiveChannel& 
   c.server.clear();
   c.width = c.height = 0;
   c.headerLength = 0;
-  c.frameCount = 0;
-  c.lastPictureMs = 0;
-  c.pictureGapMs = 0;
-  c.audioFrames = 0;
+  LivePictureCounts& n = m_counts[channel];
+  n.frameCount = 0;
+  n.lastPictureMs = 0;
+  n.pictureGapMs = 0;
+  n.audioFrames = 0;
   std::memset(c.header, 0, sizeof c.header);
   c.videoAnnounced = 0;
   return client;
@@ -212,8 +214,8 @@ int CLiveView::CloseChannel(int channel, int clearPictures, int) {
   std::unique_ptr<clientkit::CQVSPLiveClient> closed;
   {
     CCritSecLock lock(m_channelLock);
-    LiveChannel& c = m_channels[channel];
-    if (c.inUse && c.client != nullptr) closed = ClearRecord(c);
+    const LiveChannel& c = m_channels[channel];
+    if (c.inUse && c.client != nullptr) closed = ClearRecord(channel);
   }
   closed.reset();
   int expected = channel;
@@ -227,8 +229,8 @@ int CLiveView::CloseAllChannels() {
     std::unique_ptr<clientkit::CQVSPLiveClient> closed;
     {
       CCritSecLock lock(m_channelLock);
-      LiveChannel& c = m_channels[ch];
-      if (c.inUse && c.client != nullptr) closed = ClearRecord(c);
+      const LiveChannel& c = m_channels[ch];
+      if (c.inUse && c.client != nullptr) closed = ClearRecord(ch);
     }
     const bool cleared = closed != nullptr;
     closed.reset();
@@ -272,7 +274,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
     std::unique_ptr<clientkit::CQVSPLiveClient> stale;
     {
       CCritSecLock lock(m_channelLock);
-      stale = ClearRecord(m_channels[channel]);
+      stale = ClearRecord(channel);
     }
     stale.reset();
     Post(WM_LIVE_CONNECTION_LOST, channel);
@@ -294,7 +296,7 @@ int CLiveView::OpenChannel(int userSessionNo, int channel, const char* server, i
       c.width = w;
       c.height = h;
     } else {
-      stale = ClearRecord(c);
+      stale = ClearRecord(channel);
     }
   }
   stale.reset();
@@ -406,7 +408,7 @@ bool CLiveView::IsChannelOpen(int channel) {
   return m_channels[channel].inUse != 0;
 }
 
-int CLiveView::FrameCount(int channel) { return ValidChannel(channel) ? m_channels[channel].frameCount.load() : 0; }
+int CLiveView::FrameCount(int channel) { return ValidChannel(channel) ? m_counts[channel].frameCount.load() : 0; }
 
 namespace {
 DWORD PictureWaitMs(DWORD gapMs) {
@@ -416,7 +418,7 @@ DWORD PictureWaitMs(DWORD gapMs) {
 
 bool CLiveView::IsPictureOverdue(int channel, DWORD nowMs) {
   if (!ValidChannel(channel)) return false;
-  const LiveChannel& c = m_channels[channel];
+  const LivePictureCounts& c = m_counts[channel];
   if (c.frameCount.load() == 0) return false;
   // Wrap-safe: a picture stamped after now (a race with the decoder) is not late.
   const int32_t since = static_cast<int32_t>(nowMs - c.lastPictureMs.load());
@@ -424,7 +426,7 @@ bool CLiveView::IsPictureOverdue(int channel, DWORD nowMs) {
 }
 
 unsigned CLiveView::AudioFrameCount(int channel) {
-  return ValidChannel(channel) ? m_channels[channel].audioFrames.load() : 0;
+  return ValidChannel(channel) ? m_counts[channel].audioFrames.load() : 0;
 }
 
 bool CLiveView::IsAudioRefused(int channel) {
@@ -659,7 +661,7 @@ void CLiveView::OnVideoFrame(int channel, BYTE* picture, int width, int height) 
 
 bool CLiveView::CountPicture(int channel) {
   if (!ValidChannel(channel)) return false;
-  LiveChannel& c = m_channels[channel];
+  LivePictureCounts& c = m_counts[channel];
   const DWORD now = clientkit::GetTickCount();
   if (c.frameCount.load() > 0) {
     // A mean of the gaps: a stall's gap stretches the wait only for the
@@ -673,7 +675,7 @@ bool CLiveView::CountPicture(int channel) {
 }
 
 void CLiveView::OnAudioFrame(int channel, BYTE* pcm, int length, int channels, int bits, int rate) {
-  if (ValidChannel(channel)) ++m_channels[channel].audioFrames;
+  if (ValidChannel(channel)) ++m_counts[channel].audioFrames;
   if (channel != m_nAudioChannel.load() || m_pPreview == nullptr) return;
   const DWORD now = clientkit::timeGetTime();
   int reset = 0;

@@ -49,14 +49,20 @@ struct LiveChannel {
   int height = 0;
   BYTE header[128] = {};
   int headerLength = 0;
-  std::atomic<int> frameCount{0};  // counted on the decoder thread
-  // When the last picture came (clock seam ms) and the camera's picture
-  // interval as measured (0: not yet); written on the decoder thread.
-  std::atomic<DWORD> lastPictureMs{0};
-  std::atomic<DWORD> pictureGapMs{0};
-  std::atomic<unsigned> audioFrames{0};  // decoded sound, on the decoder thread
   int videoAnnounced = 0;
   clientkit::CQVSPLiveClient* client = nullptr;
+};
+
+// A channel's counts, written on its decoder thread and read on any
+// without the channel lock (the window's thread holds that lock as it
+// paints, and a picture must not wait for it).
+struct LivePictureCounts {
+  std::atomic<int> frameCount{0};
+  // When the last picture came (clock seam ms) and the camera's picture
+  // interval as measured (0: not yet).
+  std::atomic<DWORD> lastPictureMs{0};
+  std::atomic<DWORD> pictureGapMs{0};
+  std::atomic<unsigned> audioFrames{0};  // decoded sound
 };
 
 class CLiveView : public clientkit::CQvThread {
@@ -183,32 +189,35 @@ class CLiveView : public clientkit::CQvThread {
   // Returns the record's client, to be deleted after the lock is let go:
   // its end joins the stream's reader and decoder threads, and the
   // window's thread reads the channels under that lock as it paints.
-  [[nodiscard]] std::unique_ptr<clientkit::CQVSPLiveClient> ClearRecord(LiveChannel& c) REQUIRES(m_channelLock);
+  [[nodiscard]] std::unique_ptr<clientkit::CQVSPLiveClient> ClearRecord(int channel) REQUIRES(m_channelLock);
   void Post(UINT msg, int channel);
   static bool ValidChannel(int channel) { return channel >= 0 && channel < kMaxChannels; }
 
   template <typename V>
   struct CameraTable {
     clientkit::CCriticalSection lock;
-    std::map<int, std::map<int, V>> values;
+    std::map<int, std::map<int, V>> values GUARDED_BY(lock);
   };
   template <typename V>
   static void Erase(CameraTable<V>& t, int serverKey, int cameraKey);
 
-  // Guarded by the channel lock.
-  QvString m_serverTypes[kMaxChannels];
-  int m_serverVersions[kMaxChannels][4] = {};
+  clientkit::CCriticalSection m_channelLock;
+  QvString m_serverTypes[kMaxChannels] GUARDED_BY(m_channelLock);
+  int m_serverVersions[kMaxChannels][4] GUARDED_BY(m_channelLock) = {};
+  clientkit::HWND m_hNotifyWnd GUARDED_BY(m_channelLock) = 0;
+  LiveChannel m_channels[kMaxChannels] GUARDED_BY(m_channelLock);
+  LivePictureCounts m_counts[kMaxChannels];
   std::atomic<int> m_nAudioChannel{-1};
   std::atomic<DWORD> m_dwLastSoundReset{0};
-  clientkit::HWND m_hNotifyWnd = 0;
-  int m_nMaxDecoderWait = 3000;
-  int m_subViews[kMaxChannels];
   std::atomic<clientkit::HWND> m_hResultWnd{0};
+  const int m_nMaxDecoderWait = 3000;
+  // The UI thread's alone (the ImmerVision sub views).
+  int m_subViews[kMaxChannels];
+  // Set by Initialize and SetDisplayWindow on the UI thread before any
+  // channel opens; read by the other threads after.
   clientkit::IRenderWindow* m_pDisplayWnd = nullptr;
   CQvPreview* m_pPreview = nullptr;
   std::vector<std::unique_ptr<CViewMgr>> m_views;
-  LiveChannel m_channels[kMaxChannels];
-  clientkit::CCriticalSection m_channelLock;
   CConnWorker m_worker;
   bool m_bFirstDisplay = true;
   std::atomic<bool> m_bThreadStarted{false};

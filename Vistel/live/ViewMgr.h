@@ -145,9 +145,11 @@ class CViewMgr {
   void ToggleDigitalPTZMode(int pane);
 
   // --- Settings block ---
-  // UI thread. Its fields are written on that thread alone, under the pane
-  // lock (the setters below), so the reads through it need no lock.
-  virtual AutoScanSettings* GetAutoScanSettings() NO_THREAD_SAFETY_ANALYSIS { return &m_settings; }
+  // A copy taken under the pane lock; the setters below change the block.
+  AutoScanSettings GetAutoScanSettings() EXCLUDES(m_paneLock) {
+    clientkit::CCritSecLock lock(m_paneLock);
+    return m_settings;
+  }
   void SetNxNType(int type) {
     EditSettings([&](AutoScanSettings& s) { s.NxNType = type; });
   }

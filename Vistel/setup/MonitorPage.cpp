@@ -137,12 +137,12 @@ BOOL CMonitorPage::OnInitDialog() {
     for (int n = 0; n < rows; ++n) {
       MonitorValues v;
       if (CViewMgr* vm = ViewMgrOf(m_nInstance, n)) {
-        const AutoScanSettings* s = vm->GetAutoScanSettings();
-        v.interval = s->AutoScanInterval;
-        v.primary = s->PrimaryGroupContainerID;
-        v.secondary = s->SecondaryGroupContainerID;
-        v.nxnType = s->NxNType;
-        v.group = s->ActiveGroupID;
+        const AutoScanSettings s = vm->GetAutoScanSettings();
+        v.interval = s.AutoScanInterval;
+        v.primary = s.PrimaryGroupContainerID;
+        v.secondary = s.SecondaryGroupContainerID;
+        v.nxnType = s.NxNType;
+        v.group = s.ActiveGroupID;
       }
       m_values.push_back(v);
       const RECT& r = m_monitors[static_cast<size_t>(n)].rect;
@@ -264,30 +264,31 @@ void CMonitorPage::OnOK() {
     CViewMgr* vm = ViewMgrOf(m_nInstance, n);
     if (vm == nullptr) continue;
     const MonitorValues& v = m_values[static_cast<size_t>(n)];
-    const AutoScanSettings* s = vm->GetAutoScanSettings();
+    const AutoScanSettings s = vm->GetAutoScanSettings();
     bool changed = false;
-    if (v.nxnType != s->NxNType) {
+    if (v.nxnType != s.NxNType) {
       vm->SetNxNType(v.nxnType);
       if (vm->IsNxNView()) vm->SetViewType(v.nxnType);
     }
-    if (v.group != s->ActiveGroupID) {
+    if (v.group != s.ActiveGroupID) {
       vm->SetActiveGroupID(v.group);
       changed = true;
     }
-    if (v.interval != s->AutoScanInterval) {
+    if (v.interval != s.AutoScanInterval) {
       vm->SetAutoScanInterval(v.interval);
       changed = true;
     }
-    if (v.primary != s->PrimaryGroupContainerID) {
+    if (v.primary != s.PrimaryGroupContainerID) {
       vm->SetPrimaryGroupContainerID(v.primary);
       changed = true;
     }
-    if (v.secondary != s->SecondaryGroupContainerID) {
+    if (v.secondary != s.SecondaryGroupContainerID) {
       vm->SetSecondaryGroupContainerID(v.secondary);
       changed = true;
     }
-    // One camera cannot hold both places.
-    if (s->SecondaryGroupContainerID != -1 && s->SecondaryGroupContainerID == s->PrimaryGroupContainerID) {
+    // One camera cannot hold both places (as the block now stands).
+    const AutoScanSettings after = vm->GetAutoScanSettings();
+    if (after.SecondaryGroupContainerID != -1 && after.SecondaryGroupContainerID == after.PrimaryGroupContainerID) {
       vm->SetSecondaryGroupContainerID(-1);
       changed = true;
     }

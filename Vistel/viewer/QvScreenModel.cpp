@@ -287,7 +287,7 @@ void CQvScreenModel::LButtonDown(int x, int y) {
   const int pane = HitPane(x, y, true);
   PaneCamera pc;
   if (vm == nullptr || !ReadPane(pane, pc) || !pc.hasItem) return;
-  if (vm->GetAutoScanMgr() != nullptr && vm->GetAutoScanSettings()->EnableAutoScan == 2) m_pOwner->StopAutoScan();
+  if (vm->GetAutoScanMgr() != nullptr && vm->GetAutoScanSettings().EnableAutoScan == 2) m_pOwner->StopAutoScan();
   const int layout = vm->GetLayoutIndex();
   // The large pane shows the clicked pane's camera; copying marks the layout
   // changed, so the preview draws it from the next frame on.
@@ -493,7 +493,7 @@ std::vector<PaneMenuItem> CQvScreenModel::RButtonUp(int x, int y) {
     m_nSelected = -1;
     return {};
   }
-  if (vm->GetAutoScanSettings()->EnableAutoScan == 2) m_pOwner->StopAutoScan();
+  if (vm->GetAutoScanSettings().EnableAutoScan == 2) m_pOwner->StopAutoScan();
   if (pane != m_nSelected) {
     if (m_bMoveMode) return {};
     if (pc.hasItem && pc.item.nKind != 2) {

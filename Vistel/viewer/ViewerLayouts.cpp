@@ -50,7 +50,7 @@ void CViewerCameras::ViewNxN() {
   CViewMgr* vm = CurrentViewMgr();
   int layout = m_viewer.m_nLayoutIndex;
   if (vm != nullptr) {
-    switch (vm->GetAutoScanSettings()->NxNType) {
+    switch (vm->GetAutoScanSettings().NxNType) {
       case 64: layout = 7; break;
       case 128: layout = 8; break;
       case 256: layout = 9; break;
@@ -65,7 +65,7 @@ void CViewerCameras::AutoScan() {
   CViewMgr* vm = CurrentViewMgr();
   if (vm == nullptr) return;
   int state, selected = -1;
-  if (vm->GetAutoScanSettings()->EnableAutoScan == 2) {
+  if (vm->GetAutoScanSettings().EnableAutoScan == 2) {
     state = 1;
   } else {
     if (m_pServers == nullptr || !m_pServers->IsAnyServerLogin()) return;
@@ -91,10 +91,10 @@ void CViewerCameras::AutoScan() {
 
 void CViewerCameras::AutoScanTick() {
   CViewMgr* vm = ViewMgr0();
-  if (vm == nullptr || !vm->CanAutoScan() || vm->GetAutoScanSettings()->EnableAutoScan != 2) return;
+  if (vm == nullptr || !vm->CanAutoScan() || vm->GetAutoScanSettings().EnableAutoScan != 2) return;
   bool step = false;
   vm->Lock();
-  if (++vm->m_nAutoScanTicks >= vm->GetAutoScanSettings()->AutoScanInterval) {
+  if (++vm->m_nAutoScanTicks >= vm->GetAutoScanSettings().AutoScanInterval) {
     vm->m_nAutoScanTicks = 0;
     step = true;
   }
@@ -108,7 +108,7 @@ void CViewerCameras::AutoScanTick() {
 
 bool CViewerCameras::StopAutoScan() {
   CViewMgr* vm = ViewMgr0();
-  if (vm == nullptr || vm->GetAutoScanSettings()->EnableAutoScan != 2) return false;
+  if (vm == nullptr || vm->GetAutoScanSettings().EnableAutoScan != 2) return false;
   vm->SetEnableAutoScan(1);
   return true;
 }
@@ -117,7 +117,7 @@ void CViewerCameras::UpdateScanList() {
   CViewMgr* vm = ViewMgr0();
   if (vm == nullptr || m_pItems == nullptr) return;
   std::vector<int> list;
-  if (vm->GetAutoScanSettings()->ActiveGroupID == -1) {
+  if (vm->GetAutoScanSettings().ActiveGroupID == -1) {
     std::vector<TreeItemInfo*> items;
     m_pItems->GetAllItems(items);
     for (TreeItemInfo* it : items) {

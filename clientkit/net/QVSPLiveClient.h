@@ -8,10 +8,14 @@
 // 2.0 form (stream headers may also arrive inside the stream).
 //
 // Threads: the owner configures and sends requests from one thread at a
-// time; the receiver's thread feeds the decoder (under the frame lock) and,
-// in the 2.0 form, replaces it; the decoder's thread calls back. The
-// decoder pointer is guarded by the decoder lock for the owner's reads.
-// Close deletes the receiver (its thread ends) before the decoder.
+// time; the receiver's thread feeds the decoder and, in the 2.0 form,
+// replaces it; the decoder's thread calls back. The decoder pointer is
+// guarded by the decoder lock and has one writer at a time: the owner
+// before Start (the receiver's thread runs from Play), the receiver's
+// thread after it, so that thread feeds its own copy outside the lock.
+// The frame lock guards the held frame. Close deletes the receiver (its
+// thread ends) before the decoder. Lock order: frame lock before decoder
+// lock.
 #pragma once
 
 #include <atomic>
@@ -74,11 +78,11 @@ class CQVSPLiveClient {
   virtual bool Play();
   virtual bool Teardown();
   virtual bool EnableAudioVideo();
-  virtual bool WaitDecoderIdle();
+  virtual bool WaitDecoderIdle() EXCLUDES(m_decoderLock);
   // Describe then Setup: Setup's result, 606 when Describe fails.
   int Connect(const char* url);
-  bool CreateDecoder();
-  bool Start();
+  bool CreateDecoder() EXCLUDES(m_decoderLock);
+  bool Start() EXCLUDES(m_decoderLock);
   bool IsConnectionLost();
   bool CheckDataArrived();
   bool IsDataArrived() const { return m_bDataArrived.load(); }
@@ -91,8 +95,8 @@ class CQVSPLiveClient {
   DWORD ReceivedBytes() const { return m_dwReceived.load(); }
   const QvString& Url() const { return m_szURL; }
   // The decoder's picture size; false without a decoder.
-  bool GetVideoSize(int* width, int* height);
-  bool HasDecoder();
+  bool GetVideoSize(int* width, int* height) EXCLUDES(m_decoderLock);
+  bool HasDecoder() EXCLUDES(m_decoderLock);
   CQVSPReceiver* Receiver() { return m_pReceiver; }
   bool AudioEnabled() const { return m_bAudio; }
   // The recorder answered the last request for sound with a refusal (an
@@ -117,27 +121,27 @@ class CQVSPLiveClient {
   // version's text (version2: always "QVSP/2.0"), 0 when none.
   int Exchange(CNetHelper& sock, const QvString& request, QvString& reply, bool version2 = false);
   int NextCSeq() { return m_nCSeq++; }
-  void OnFrame(const BYTE* frame, int length);
-  void OnHeaderPacket(const BYTE* payload, uint32_t length);
-  void DeleteDecoder();
+  void OnFrame(const BYTE* frame, int length) EXCLUDES(m_frameLock, m_decoderLock);
+  void OnHeaderPacket(const BYTE* payload, uint32_t length) EXCLUDES(m_decoderLock);
+  void DeleteDecoder() EXCLUDES(m_decoderLock);
   void Sleep(DWORD ms);
 
   int m_nCSeq = 0;
   CCriticalSection m_frameLock;
-  CCriticalSection m_decoderLock;
+  CCriticalSection m_decoderLock ACQUIRED_AFTER(m_frameLock);
   LiveVideoCallBack m_videoCb = nullptr;
   LivePictureCallBack m_pictureCb = nullptr;
   LiveAudioCallBack m_audioCb = nullptr;
   void* m_user = nullptr;
   std::atomic<DWORD> m_dwReceived{0};
-  std::vector<BYTE> m_held;  // the last frame, 128 zero bytes behind it
-  int m_nHeldLength = 0;
+  std::vector<BYTE> m_held GUARDED_BY(m_frameLock);  // the last frame, 128 zero bytes behind it
+  int m_nHeldLength GUARDED_BY(m_frameLock) = 0;
   bool m_bAudio = false;
   bool m_bVideo = true;
   std::atomic<bool> m_bAudioRefused{false};
   std::atomic<bool> m_bDataArrived{false};
   int m_nMaxWait = 3000;
-  IStreamDecoder* m_pDecoder = nullptr;
+  IStreamDecoder* m_pDecoder GUARDED_BY(m_decoderLock) = nullptr;
   CQVSPReceiver* m_pReceiver = nullptr;
   BYTE m_header[kStreamHeaderMax] = {};
   int m_nHeaderLength = 0;

@@ -168,11 +168,11 @@ TEST(ViewerSettings, EverySectionLoadsAsSaved) {
   EXPECT_EQ(sound.fileName, "/tmp/ding.wav");
   CViewMgr monitor;
   ASSERT_TRUE(r.LoadMonitorDisplay({&monitor}));
-  EXPECT_EQ(monitor.GetAutoScanSettings()->NxNType, 128);
-  EXPECT_EQ(monitor.GetAutoScanSettings()->EnableAutoScan, 2);
-  EXPECT_EQ(monitor.GetAutoScanSettings()->PrimaryGroupContainerID, 3);
-  EXPECT_EQ(monitor.GetAutoScanSettings()->Primary.DeviceID, 5);
-  EXPECT_EQ(monitor.GetAutoScanSettings()->Primary.ServerAddress, "192.168.0.3");
+  EXPECT_EQ(monitor.GetAutoScanSettings().NxNType, 128);
+  EXPECT_EQ(monitor.GetAutoScanSettings().EnableAutoScan, 2);
+  EXPECT_EQ(monitor.GetAutoScanSettings().PrimaryGroupContainerID, 3);
+  EXPECT_EQ(monitor.GetAutoScanSettings().Primary.DeviceID, 5);
+  EXPECT_EQ(monitor.GetAutoScanSettings().Primary.ServerAddress, "192.168.0.3");
   JoystickGuid guid, want;
   ParseInstanceGuid("6f1d2b61-d5a0-11cf-bfc7-444553540000", want);
   std::vector<std::pair<int, int>> buttons;
@@ -283,14 +283,14 @@ TEST(ViewerSettings, LoadRules) {
        [](CLiveViewerSettings& s) {
          CViewMgr v;
          EXPECT_FALSE(s.LoadMonitorDisplay({&v}));
-         EXPECT_EQ(v.GetAutoScanSettings()->NxNType, 64) << "nothing read";
+         EXPECT_EQ(v.GetAutoScanSettings().NxNType, 64) << "nothing read";
        }},
       {"the older group element", "<PrimaryGroupContainerID>3</PrimaryGroupContainerID>",
        "<PrimaryChannelGroupIndex>3</PrimaryChannelGroupIndex>",
        [](CLiveViewerSettings& s) {
          CViewMgr v;
          ASSERT_TRUE(s.LoadMonitorDisplay({&v}));
-         EXPECT_EQ(v.GetAutoScanSettings()->PrimaryGroupContainerID, 3);
+         EXPECT_EQ(v.GetAutoScanSettings().PrimaryGroupContainerID, 3);
        }},
       {"a non-number", "<Port>5150</Port>", "<Port>51x0</Port>",
        [&](CLiveViewerSettings& s) { loadViews(s, false, 0, 0, 0, 0); }},

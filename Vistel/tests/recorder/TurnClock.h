@@ -24,11 +24,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 // The sanitizers' symbolizer, when the program runs under one.
 extern "C" void __sanitizer_symbolize_pc(void* pc, const char* fmt, char* out, size_t size) __attribute__((weak));
@@ -211,7 +212,7 @@ class CTurnClock {
   }
   ~CTurnClock() {
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_quit = true;
     }
     m_wake.notify_all();
@@ -222,7 +223,7 @@ class CTurnClock {
 
   void Begin() {
     m_sched = ReadOwnSchedTimes();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_seen.clear();
     m_stack.clear();
     m_start = std::chrono::steady_clock::now();
@@ -237,11 +238,11 @@ class CTurnClock {
     const SchedTimes after = ReadOwnSchedTimes();
     Turn t;
     {
-      std::unique_lock<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       t.wall = std::chrono::duration_cast<std::chrono::milliseconds>(end - m_start);
       m_inTurn = false;
       m_wake.notify_all();
-      m_wake.wait(lock, [&] { return !m_looking; });
+      m_wake.wait(m_mutex, [&]() REQUIRES(m_mutex) { return !m_looking; });
       t.seen = m_seen;
       t.stack = m_stack;
     }
@@ -251,27 +252,27 @@ class CTurnClock {
   }
 
  private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(m_mutex);
+  void Watch() EXCLUDES(m_mutex) {
+    m_mutex.Lock();
     while (!m_quit) {
       if (!m_inTurn) {
-        m_wake.wait(lock);
+        m_wake.wait(m_mutex);
         continue;
       }
       const auto start = m_start;
       const auto late = start + m_lookAfter;
       if (std::chrono::steady_clock::now() < late) {
-        m_wake.wait_until(lock, late);
+        m_wake.wait_until(m_mutex, late);
         continue;
       }
       // Looks every 50 ms while the turn lasts, a few times at most.
       const long long at =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
       const bool first = m_seen.empty();
-      lock.unlock();
+      m_mutex.Unlock();
       const std::string now = LookAtThread(m_tid);
-      lock.lock();
-      const auto same = [&] { return m_inTurn && m_start == start; };
+      m_mutex.Lock();
+      const auto same = [&]() REQUIRES(m_mutex) { return m_inTurn && m_start == start; };
       if (same() && std::count(m_seen.begin(), m_seen.end(), '@') < 12)
         m_seen += (m_seen.empty() ? "" : "; ") + std::string("@") + std::to_string(at) + " ms " + now;
       if (first && same()) {
@@ -280,29 +281,30 @@ class CTurnClock {
         // naming: that takes longer than many a turn, and the watched
         // loop would stand still meanwhile.
         m_looking = true;
-        lock.unlock();
+        m_mutex.Unlock();
         std::vector<void*> pcs = stackshot::Take(m_tid);
-        lock.lock();
+        m_mutex.Lock();
         if (same()) m_stack = std::move(pcs);
         m_looking = false;
         m_wake.notify_all();
       }
-      m_wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_quit || !m_inTurn || m_start != start; });
+      m_wake.wait_for(m_mutex, std::chrono::milliseconds(50),
+                      [&]() REQUIRES(m_mutex) { return m_quit || !m_inTurn || m_start != start; });
     }
+    m_mutex.Unlock();
   }
 
   const pid_t m_tid;
   const std::chrono::milliseconds m_lookAfter;
   SchedTimes m_sched;  // the watched thread's own
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  // guarded by m_mutex
-  bool m_quit = false;
-  bool m_inTurn = false;
-  bool m_looking = false;  // taking the turn's stack
-  std::chrono::steady_clock::time_point m_start;
-  std::string m_seen;
-  std::vector<void*> m_stack;
+  CMutex m_mutex;
+  std::condition_variable_any m_wake;
+  bool m_quit GUARDED_BY(m_mutex) = false;
+  bool m_inTurn GUARDED_BY(m_mutex) = false;
+  bool m_looking GUARDED_BY(m_mutex) = false;  // taking the turn's stack
+  std::chrono::steady_clock::time_point m_start GUARDED_BY(m_mutex);
+  std::string m_seen GUARDED_BY(m_mutex);
+  std::vector<void*> m_stack GUARDED_BY(m_mutex);
   // Last: it starts once the rest is made.
   std::thread m_watcher;
 };

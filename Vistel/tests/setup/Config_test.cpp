@@ -77,7 +77,7 @@ TEST(Config, OpensTheInstancesSetupDialogAndAppliesOnlyAfterOk) {
   int audio = -1, sync = -1;
   r.viewer.GetGeneralSettings(audio, sync);
   EXPECT_EQ(sync, 0);
-  EXPECT_NE(vm->GetAutoScanSettings()->AutoScanInterval, 17);
+  EXPECT_NE(vm->GetAutoScanSettings().AutoScanInterval, 17);
 
   r.viewer.Config();
   dlg = OpenDialog(r);
@@ -87,7 +87,7 @@ TEST(Config, OpensTheInstancesSetupDialogAndAppliesOnlyAfterOk) {
   EXPECT_EQ(OpenDialog(r), nullptr);
   r.viewer.GetGeneralSettings(audio, sync);
   EXPECT_EQ(sync, 1);
-  EXPECT_EQ(vm->GetAutoScanSettings()->AutoScanInterval, 17);
+  EXPECT_EQ(vm->GetAutoScanSettings().AutoScanInterval, 17);
   // The page restarted scanning; the viewer's rebuilt list runs it again.
   EXPECT_GT(vm->GetAutoScanMgr()->Count(), 0);
   EXPECT_EQ(vm->GetAutoScanMgr()->Interval(), 17);

@@ -51,7 +51,7 @@ TEST(MonitorPage, ListsTheFirstScreenOnlyAndNoneWithoutScreens) {
   EXPECT_FALSE(none->PrimaryBox()->isEnabled());
   EXPECT_TRUE(none->UpdateData(TRUE));
   none->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->AutoScanInterval, 7);
+  EXPECT_EQ(vm->GetAutoScanSettings().AutoScanInterval, 7);
 }
 
 TEST(MonitorPage, ChannelRules) {
@@ -67,20 +67,20 @@ TEST(MonitorPage, ChannelRules) {
   EXPECT_EQ(page->SecondaryBox()->currentText().toStdString(), "Cam1");
   ASSERT_EQ(page->PrimaryBox()->count(), 5) << "(Not Used) and the four items";
   page->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->PrimaryGroupContainerID, -1);
-  EXPECT_EQ(vm->GetAutoScanSettings()->SecondaryGroupContainerID, 101);
+  EXPECT_EQ(vm->GetAutoScanSettings().PrimaryGroupContainerID, -1);
+  EXPECT_EQ(vm->GetAutoScanSettings().SecondaryGroupContainerID, 101);
 
   // One camera as primary and secondary keeps it as primary only.
   Choose(page->PrimaryBox(), 102);
   Choose(page->SecondaryBox(), 102);
   page->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->PrimaryGroupContainerID, 102);
-  EXPECT_EQ(vm->GetAutoScanSettings()->SecondaryGroupContainerID, -1);
+  EXPECT_EQ(vm->GetAutoScanSettings().PrimaryGroupContainerID, 102);
+  EXPECT_EQ(vm->GetAutoScanSettings().SecondaryGroupContainerID, -1);
   auto file = r.Reread();
   CViewMgr stored;
   ASSERT_TRUE(file->LoadMonitorDisplay({&stored}));
-  EXPECT_EQ(stored.GetAutoScanSettings()->PrimaryGroupContainerID, 102);
-  EXPECT_EQ(stored.GetAutoScanSettings()->SecondaryGroupContainerID, -1);
+  EXPECT_EQ(stored.GetAutoScanSettings().PrimaryGroupContainerID, 102);
+  EXPECT_EQ(stored.GetAutoScanSettings().SecondaryGroupContainerID, -1);
 }
 
 // Auto-scan restarts only when its own values change; the NxN type alone
@@ -97,21 +97,21 @@ TEST(MonitorPage, NxNTypeAloneSwitchesTheLayoutWithoutRestartingTheScan) {
   EXPECT_EQ(page->NxNBox()->currentData().toInt(), 64);
   Choose(page->NxNBox(), 256);
   page->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->NxNType, 256);
+  EXPECT_EQ(vm->GetAutoScanSettings().NxNType, 256);
   EXPECT_EQ(vm->GetViewType(), 256) << "the shown NxN layout follows";
   EXPECT_EQ(vm->GetAutoScanMgr()->Count(), scanned) << "scanning goes on";
 
   page->IntervalEdit()->setText("9");
   ASSERT_TRUE(page->UpdateData(TRUE));
   page->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->AutoScanInterval, 9);
+  EXPECT_EQ(vm->GetAutoScanSettings().AutoScanInterval, 9);
   EXPECT_EQ(vm->GetAutoScanMgr()->Count(), 0) << "scanning restarts";
 
   auto file = r.Reread();
   CViewMgr stored;
   ASSERT_TRUE(file->LoadMonitorDisplay({&stored}));
-  EXPECT_EQ(stored.GetAutoScanSettings()->NxNType, 256);
-  EXPECT_EQ(stored.GetAutoScanSettings()->AutoScanInterval, 9);
+  EXPECT_EQ(stored.GetAutoScanSettings().NxNType, 256);
+  EXPECT_EQ(stored.GetAutoScanSettings().AutoScanInterval, 9);
   std::string text;
   {
     FILE* f = fopen(r.settings->Path().c_str(), "rb");
@@ -128,6 +128,6 @@ TEST(MonitorPage, NxNTypeAloneSwitchesTheLayoutWithoutRestartingTheScan) {
   const int type = vm->GetViewType();
   Choose(page->NxNBox(), 512);
   page->OnOK();
-  EXPECT_EQ(vm->GetAutoScanSettings()->NxNType, 512);
+  EXPECT_EQ(vm->GetAutoScanSettings().NxNType, 512);
   EXPECT_EQ(vm->GetViewType(), type);
 }

@@ -194,7 +194,7 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   r.m_bLoggedIn = 0;
   rig.servers.UpdateServer(r);
   rig.cams.AutoScan();
-  EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 1);
+  EXPECT_EQ(rig.vm->GetAutoScanSettings().EnableAutoScan, 1);
   EXPECT_TRUE(rig.host.Take().empty());
   r.m_bLoggedIn = 1;
   rig.servers.UpdateServer(r);
@@ -205,7 +205,7 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   rig.main.SelectPane(0);
   rig.cams.OnEnableMove();
   rig.cams.AutoScan();
-  EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 2);
+  EXPECT_EQ(rig.vm->GetAutoScanSettings().EnableAutoScan, 2);
   EXPECT_EQ(rig.main.GetSelectedPane(), 0) << "the chosen camera stays chosen";
   EXPECT_FALSE(rig.main.MoveMode());
   const std::vector<std::string> started = rig.host.Take();
@@ -237,7 +237,7 @@ TEST(ViewerLayouts, AutoScanNeedsALoginAndStepsEveryIntervalOfTicks) {
   EXPECT_NE(shown[2], shown[1]);
   rig.host.Take();
   rig.cams.AutoScan();
-  EXPECT_EQ(rig.vm->GetAutoScanSettings()->EnableAutoScan, 1);
+  EXPECT_EQ(rig.vm->GetAutoScanSettings().EnableAutoScan, 1);
   EXPECT_EQ(rig.host.With("BUTTON_PREVIEW_AUTOSCAN"), std::vector<std::string>{"BUTTON_PREVIEW_AUTOSCAN status 2"});
   for (int tick = 0; tick < 10; ++tick) rig.cams.AutoScanTick();
   EXPECT_EQ(rig.PaneCamera(0), before) << "stopped";

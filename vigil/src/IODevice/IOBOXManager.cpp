@@ -1,7 +1,6 @@
 #include "IODevice/IOBOXManager.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "base/QvAssert.h"
 #include "core/DataCallback.h"
@@ -9,13 +8,13 @@
 CIOBOXManager::~CIOBOXManager() { ReleaseAllIOBOX(); }
 
 void CIOBOXManager::SetLinkTiming(const IOBOXLinkTiming& timing) {
-  std::unique_lock<std::shared_mutex> g(m_lock);
+  CWriterLock g(m_lock);
   m_timing = timing;
 }
 
 void CIOBOXManager::AddIOBOX(EIOType type, DWORD dwDeviceID, const char* address, int port, int addressId) {
   const char* addr = address != nullptr ? address : "";
-  std::unique_lock<std::shared_mutex> g(m_lock);
+  CWriterLock g(m_lock);
   for (CIOBOXTCPReceiver* link : m_vIOBOXTCPReceiver) {
     if (link->GetPort() == port && strcmp(link->GetAddress(), addr) == 0) {
       link->AddNewIOBox(EIOBOXIndexAndID(type, dwDeviceID, addressId));
@@ -36,7 +35,7 @@ CIOBOXTCPReceiver* CIOBOXManager::FindLink(DWORD dwDeviceID) {
 }
 
 BOOL CIOBOXManager::SetOutput(DWORD dwDeviceID, int pin, BOOL on) {
-  std::shared_lock<std::shared_mutex> g(m_lock);
+  CReaderLock g(m_lock);
   CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
   if (link == nullptr) {
     QV_ASSERT_FAILF("output for unknown I/O box %u", static_cast<unsigned>(dwDeviceID));
@@ -46,13 +45,13 @@ BOOL CIOBOXManager::SetOutput(DWORD dwDeviceID, int pin, BOOL on) {
 }
 
 int CIOBOXManager::GetInputPinCount(DWORD dwDeviceID) {
-  std::shared_lock<std::shared_mutex> g(m_lock);
+  CReaderLock g(m_lock);
   CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
   return link != nullptr ? link->GetInputPinCount(dwDeviceID) : 0;
 }
 
 int CIOBOXManager::GetOutputPinCount(DWORD dwDeviceID) {
-  std::shared_lock<std::shared_mutex> g(m_lock);
+  CReaderLock g(m_lock);
   CIOBOXTCPReceiver* link = FindLink(dwDeviceID);
   if (link == nullptr) {
     QV_ASSERT_FAILF("no I/O box %u", static_cast<unsigned>(dwDeviceID));
@@ -64,7 +63,7 @@ int CIOBOXManager::GetOutputPinCount(DWORD dwDeviceID) {
 void CIOBOXManager::ReleaseAllIOBOX() {
   std::vector<CIOBOXTCPReceiver*> links;
   {
-    std::unique_lock<std::shared_mutex> g(m_lock);
+    CWriterLock g(m_lock);
     links.swap(m_vIOBOXTCPReceiver);
   }
   for (CIOBOXTCPReceiver* link : links) delete link;

@@ -9,10 +9,10 @@
 // the links out under the lock and stops them outside it.
 #pragma once
 
-#include <shared_mutex>
 #include <vector>
 
 #include "IODevice/IOBOXTCPReceiver.h"
+#include "base/SharedMutex.h"
 #include "base/Types.h"
 
 class CIOBOXManager {
@@ -40,9 +40,11 @@ class CIOBOXManager {
   void SetLinkTiming(const IOBOXLinkTiming& timing);
 
  private:
-  CIOBOXTCPReceiver* FindLink(DWORD dwDeviceID);  // REQUIRES: m_lock held
+  CIOBOXTCPReceiver* FindLink(DWORD dwDeviceID) REQUIRES_SHARED(m_lock);
 
-  std::shared_mutex m_lock;
-  std::vector<CIOBOXTCPReceiver*> m_vIOBOXTCPReceiver;  // owned; guarded by m_lock
-  IOBOXLinkTiming m_timing;                             // guarded by m_lock
+  // Shared while a request goes through a link (a reply may take its
+  // time, and other outputs need not wait for it), alone to change the set.
+  CSharedMutex m_lock;
+  std::vector<CIOBOXTCPReceiver*> m_vIOBOXTCPReceiver GUARDED_BY(m_lock);  // owned
+  IOBOXLinkTiming m_timing GUARDED_BY(m_lock);
 };

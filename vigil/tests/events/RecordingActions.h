@@ -4,9 +4,9 @@
 // the engine build them instead of the real ones.
 #pragma once
 
-#include <mutex>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "events/NotifyAction.h"
 
 struct RecordedTrigger {
@@ -16,12 +16,12 @@ struct RecordedTrigger {
 
 namespace recording_actions {
 
-inline std::mutex& LogLock() {
-  static std::mutex m;
-  return m;
-}
-inline std::vector<RecordedTrigger>& Log() {  // guarded by LogLock
-  static std::vector<RecordedTrigger> log;
+struct TriggerLog {
+  CMutex mu;
+  std::vector<RecordedTrigger> triggers GUARDED_BY(mu);
+};
+inline TriggerLog& Log() {
+  static TriggerLog log;
   return log;
 }
 
@@ -32,8 +32,9 @@ class CRecordingAction : public INotifyAction {
   const char* getShortName() override { return "recording"; }
   const char* getDescription() override { return "records its triggers"; }
   void Trigger(EventDesc& desc) override {
-    std::lock_guard<std::mutex> g(LogLock());
-    Log().push_back(RecordedTrigger{m_type, desc});
+    TriggerLog& log = Log();
+    CMutexLock g(log.mu);
+    log.triggers.push_back(RecordedTrigger{m_type, desc});
   }
 
  private:
@@ -46,12 +47,14 @@ inline INotifyAction* Make(ACTION_TYPE type) { return new CRecordingAction(type)
 
 // The triggers so far, oldest first; ClearRecordedTriggers empties the log.
 inline std::vector<RecordedTrigger> GetRecordedTriggers() {
-  std::lock_guard<std::mutex> g(recording_actions::LogLock());
-  return recording_actions::Log();
+  recording_actions::TriggerLog& log = recording_actions::Log();
+  CMutexLock g(log.mu);
+  return log.triggers;
 }
 inline void ClearRecordedTriggers() {
-  std::lock_guard<std::mutex> g(recording_actions::LogLock());
-  recording_actions::Log().clear();
+  recording_actions::TriggerLog& log = recording_actions::Log();
+  CMutexLock g(log.mu);
+  log.triggers.clear();
 }
 
 class RecordingActionsScope {

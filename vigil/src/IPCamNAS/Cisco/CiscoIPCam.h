@@ -103,7 +103,8 @@ class CCiscoIPCam : public CCamDriver, public CamDriverFactory<CCiscoIPCam> {
   // The connect's, for its stream.
   long m_RtspPort = 0;
   std::string m_ChannelNames[2];
-  // The camera's presets; guarded by the monitor's channel lock.
+  // The camera's presets; guarded by the monitor's channel lock, which
+  // the callers hold: a lock of another object, so no annotation names it.
   char m_CamPresetName[kPresetSlots][32];
   int m_PresetID[kPresetSlots];
   CISCO_CUSTOM_PARAM m_CustomParam;

@@ -117,13 +117,13 @@ class CSanyoIPCam : public CCamDriver, public CamDriverFactory<CSanyoIPCam> {
   QvString m_ConnectCookie;
   CAMERA_VIDEO_PARAM m_ConnectVideo;
   bool m_ConnectRtsp = false;
-  // The session, guarded by m_csSession.
+  // The session.
   mutable CQvCritSec m_csSession;
-  int m_HTTP_Port = 0;
-  char m_HTTP_Host[128] = "";
-  char m_HTTP_Auth[128] = "";
-  QvString m_cookie;
-  QvString m_rtspUrl;
+  int m_HTTP_Port GUARDED_BY(m_csSession) = 0;
+  char m_HTTP_Host[128] GUARDED_BY(m_csSession) = "";
+  char m_HTTP_Auth[128] GUARDED_BY(m_csSession) = "";
+  QvString m_cookie GUARDED_BY(m_csSession);
+  QvString m_rtspUrl GUARDED_BY(m_csSession);
   int m_iLastPTZOperationX = 0;
   int m_iLastPTZOperationY = 0;
   int m_iLastPTZOperationZ = 0;

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 
 #include "IPCamNAS/Vivotek/Vivo3000TestMedia.h"
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/MediaBuilders.h"
 
@@ -76,7 +76,7 @@ struct Fake3000 {
   // The messages the camera did not know, taken for a test that sends them
   // on purpose; they are not reported then.
   std::vector<std::string> TakeUnexpected() {
-    std::lock_guard<std::mutex> lock(mutex);
+    CMutexLock lock(mutex);
     std::vector<std::string> out;
     out.swap(unexpected);
     return out;
@@ -93,7 +93,7 @@ struct Fake3000 {
     for (const std::string& e : expected) {
       if (message == e) return true;
     }
-    std::lock_guard<std::mutex> lock(mutex);
+    CMutexLock lock(mutex);
     unexpected.push_back(name + " " + Hex(message));
     return false;
   }
@@ -157,11 +157,11 @@ struct Fake3000 {
     c.Pause(30000);
   }
   void Log(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex);
+    CMutexLock lock(mutex);
     log.push_back(line);
   }
   std::vector<std::string> Log() {
-    std::lock_guard<std::mutex> lock(mutex);
+    CMutexLock lock(mutex);
     return log;
   }
   size_t Count(const std::string& prefix) {
@@ -173,9 +173,9 @@ struct Fake3000 {
   CVivoFakeCamera cam{"", false};
   std::atomic<int> binds{0};
   std::atomic<int> paceMs{0};
-  std::mutex mutex;
-  std::vector<std::string> log;
-  std::vector<std::string> unexpected;  // guarded by mutex
+  CMutex mutex;
+  std::vector<std::string> log GUARDED_BY(mutex);
+  std::vector<std::string> unexpected GUARDED_BY(mutex);
   CFakeTcpServer video, audio, control;
 };
 
