@@ -97,7 +97,10 @@ class CVirtualDisplay {
 
  private:
   // Starts openbox on the display and waits (at most 60 s) until it has
-  // set the root's _NET_SUPPORTING_WM_CHECK and manages a window.
+  // taken in the windows already there and runs, which it tells by running
+  // its startup command: that sets a root property. A window mapped
+  // earlier, while openbox starts, may be taken in half and stay in its
+  // client list after it is gone.
   bool StartManager() {
     // Its environment made before the fork: the child of a threaded
     // program may not allocate.
@@ -107,7 +110,9 @@ class CVirtualDisplay {
       if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
     env.push_back(const_cast<char*>(display.c_str()));
     env.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
+    const std::string started = std::string("xprop -root -f ") + kStarted + " 8s -set " + kStarted + " 1";
+    char* const argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+                          const_cast<char*>("--startup"), const_cast<char*>(started.c_str()), nullptr};
     m_manager = ::fork();
     if (m_manager == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
@@ -126,43 +131,16 @@ class CVirtualDisplay {
         m_manager = -1;  // not installed, or it gave up
         return false;
       }
-      if (!RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) return Manages(end);
+      if (Read("xprop -display " + m_display + " -root " + kStarted + " 2>/dev/null").find("\"1\"") !=
+          std::string::npos) {
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
-  // The check is set before the manager's loop takes its first window; on
-  // a loaded machine that may be seconds later. A probe window (xmessage)
-  // mapped and listed, then gone from the list, shows the loop runs.
-  bool Manages(std::chrono::steady_clock::time_point end) const {
-    const std::string probe = "xmessage -display " + m_display + " -timeout 60 probe >/dev/null 2>&1 & echo $!";
-    std::string pid;
-    if (FILE* p = ::popen(probe.c_str(), "r")) {
-      char buf[64];
-      while (std::fgets(buf, sizeof buf, p) != nullptr) pid += buf;
-      ::pclose(p);
-    }
-    const pid_t shown = static_cast<pid_t>(std::atol(pid.c_str()));
-    if (shown <= 0) return false;
-    bool listed = false;
-    while (std::chrono::steady_clock::now() < end && !listed) {
-      listed = !RootWindows("_NET_CLIENT_LIST").empty();
-      if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(shown, SIGTERM);
-    while (listed && std::chrono::steady_clock::now() < end) {
-      if (RootWindows("_NET_CLIENT_LIST").empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  // The window ids a root property holds, as xprop reads them.
-  std::vector<unsigned long> RootWindows(const char* property) const {
-    std::vector<unsigned long> ids;
-    if (m_display.empty()) return ids;
-    const std::string command = "xprop -display " + m_display + " -root " + property + " 2>/dev/null";
+  static std::string Read(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
       char buf[4096];
@@ -170,6 +148,14 @@ class CVirtualDisplay {
       while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
       ::pclose(p);
     }
+    return out;
+  }
+
+  // The window ids a root property holds, as xprop reads them.
+  std::vector<unsigned long> RootWindows(const char* property) const {
+    std::vector<unsigned long> ids;
+    if (m_display.empty()) return ids;
+    const std::string out = Read("xprop -display " + m_display + " -root " + property + " 2>/dev/null");
     const size_t hash = out.find('#');
     if (hash == std::string::npos) return ids;
     for (size_t at = out.find("0x", hash); at != std::string::npos; at = out.find("0x", at + 2)) {
@@ -179,6 +165,7 @@ class CVirtualDisplay {
     return ids;
   }
 
+  static constexpr const char* kStarted = "_TEST_WINDOW_MANAGER_STARTED";
   const bool m_askedManager;
   pid_t m_pid = -1;
   pid_t m_manager = -1;
