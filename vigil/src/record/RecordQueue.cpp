@@ -11,7 +11,13 @@
 #include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFormat.h"
+#include "record/RecordDigest.h"
+#include "record/RecordFileWriter.h"
 #include "record/RecordingHelper.h"
+
+static_assert(CRecordQueue::kWriterBytes >=
+                  CRecordFileWriter::kBufferSize + CRecordDigest::kMaxWaitingBytes + CRecordDigest::kChunkBytes,
+              "a channel's writer holds its write buffer and its digest's waiting blocks besides the queue");
 
 namespace {
 
@@ -140,7 +146,18 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
     const size_t bound = Bound();
     // A shared block costs the heap what it holds, whoever else holds it.
     const size_t cost = ItemCost(shared ? (*shared)->capacity() : size);
-    const bool fits = lane.bytes + cost <= bound;
+    size_t need = cost;
+    if (pictureStart) {
+      if (lane.pictureCost > 0) lane.lastCost[lane.pictureKey ? 1 : 0] = lane.pictureCost;
+      lane.pictureCost = 0;
+      lane.pictureKey = keyStart;
+      // Its later slices follow the first past the bound: a picture is taken
+      // where one as large as the last of its kind fits whole (an empty queue
+      // takes any, or a drop might never end).
+      need = std::max(cost, std::min(bound, lane.lastCost[keyStart ? 1 : 0]));
+    }
+    if (video) lane.pictureCost += cost;
+    const bool fits = lane.bytes + need <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
       if (behind && keyStart && fits) {

@@ -55,9 +55,15 @@ class CRecordQueue : public IRecordPacketSink {
   typedef void (*HandOverTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
                               PacketType type, BOOL isAudio, void* context);
 
-  // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
-  // the close of every channel's file at the same moment.
-  static constexpr size_t kDefaultBound = 8u * 1024 * 1024;
+  // What a channel's store holds at most while the disk is behind: its
+  // queue and, besides, what its writer holds (kWriterBytes).
+  static constexpr size_t kChannelBytes = 8u * 1024 * 1024;
+  // The writer's 64 KiB write buffer and the blocks of its file waiting for
+  // the digest (320 KiB at most), which grow while the disk is behind.
+  static constexpr size_t kWriterBytes = 384u * 1024;
+  // 7.6 MiB: 15 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride
+  // out the close of every channel's file at the same moment.
+  static constexpr size_t kDefaultBound = kChannelBytes - kWriterBytes;
   // A writer that found packets at its last wake sleeps this long before it
   // takes the next batch: a thread wake-up costs more than the packets'
   // copy, so a camera's pictures are written a few at a time. A writer that
@@ -144,6 +150,9 @@ class CRecordQueue : public IRecordPacketSink {
     uint64_t done = 0;                // items written so far; guarded by mutex
     bool closing = false;             // guarded by mutex
     bool keepPicture = true;          // the current picture's fate; guarded by mutex
+    bool pictureKey = false;          // the current picture is a key picture; guarded by mutex
+    size_t pictureCost = 0;           // ItemCost of the current picture's packets so far; guarded by mutex
+    size_t lastCost[2] = {0, 0};      // ItemCost of the last whole picture, other and key; guarded by mutex
     uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
     DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
     char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex

@@ -255,6 +255,25 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   EXPECT_EQ(std::string::npos, text.find(began, a + 1)) << text;
 }
 
+// The queue holds at most its bound: a picture is taken only where one as
+// large as the last of its kind fits whole, so the later slices of a key
+// picture begun under the bound never carry the queue past it.
+TEST_F(RecordSlowDiskTest, AFullQueueStaysWithinItsBound) {
+  const size_t slice = CRecordQueue::ItemCost(12 + 1000);
+  const size_t bound = 22 * slice;  // five key pictures of four slices, and a little more
+  m_m.HandOver().SetBound(bound);
+  size_t most = 0;
+  EXPECT_TRUE(HandWhileOpenHeld(12, [&](int pic) {
+    for (int s = 0; s < 4; ++s) Hand(pic, true, s, s == 0 ? 40 : 0, 1000);
+    most = std::max(most, m_m.HandOver().QueuedBytes(0));
+  }));
+  EXPECT_TRUE(m_m.DiskBehind(0));
+  EXPECT_LE(most, bound);
+  m_gate.Open();
+  m_m.Stop(0);
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
 // The five-minute cut's sync held by the disk: the receiver goes on, and
 // the next file begins at the key picture's first slice with nothing lost.
 TEST_F(RecordSlowDiskTest, AFiveMinuteCutUnderASlowWriterLosesNothing) {
