@@ -245,32 +245,34 @@ void CRecordQueue::Run(int channel) {
     lane.wakes.fetch_add(1, std::memory_order_relaxed);
     batch.swap(lane.items);
     lock.unlock();
-    // The batch counts against the bound until it is written: the queue's
-    // memory is what it holds plus what its writer holds.
-    size_t cost = 0;
+    // Each packet of the batch counts against the bound until it is written:
+    // the queue's memory is what it holds plus what its writer holds, and a
+    // batch the disk holds (all a full queue held) leaves room as it goes.
     const uint64_t count = batch.size();
     for (; !batch.empty(); batch.pop_front()) {
       const Item& item = batch.front();
-      cost += Cost(item);
       // The store reads the bytes and writes none of them.
       BYTE* data = const_cast<BYTE*>(item.bytes->data());
       const int size = static_cast<int>(item.bytes->size());
       if (item.headerLen < 0) {
         m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
-        continue;
+      } else {
+        BYTE* header = data;
+        if (item.addMs != 0) {
+          // The pictures dropped before this one lend it their time.
+          retimed.assign(data, data + item.headerLen);
+          RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
+          header = retimed.data();
+        }
+        m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
+                              item.isAudio, item.time, item.timeMs);
       }
-      BYTE* header = data;
-      if (item.addMs != 0) {
-        // The pictures dropped before this one lend it their time.
-        retimed.assign(data, data + item.headerLen);
-        RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
-        header = retimed.data();
-      }
-      m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
-                            item.isAudio, item.time, item.timeMs);
+      const size_t cost = Cost(item);
+      batch.front().bytes.reset();  // its block goes before the count does
+      std::lock_guard<std::mutex> relock(lane.mutex);
+      lane.bytes -= cost;
     }
     lock.lock();
-    lane.bytes -= cost;
     lane.done += count;
     lane.written.notify_all();
     // One wake a batch: the packets of the period queue up unsignalled.

@@ -118,8 +118,8 @@ class CRecordQueue : public IRecordPacketSink {
   BOOL DiskBehind(DWORD channel) const;
   // Pictures the channel dropped since the queue was made.
   uint64_t DroppedPictures(DWORD channel) const;
-  // What the channel's queue holds now, in ItemCost terms, the batch its
-  // writer is writing included.
+  // What the channel's queue holds now, in ItemCost terms, the packets of
+  // the batch its writer has not written yet included.
   size_t QueuedBytes(DWORD channel);
   void SetTap(HandOverTap tap, void* context);
   // TRUE while a receiver is inside SetFileHeader or HandlePacket of

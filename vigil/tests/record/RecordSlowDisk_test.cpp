@@ -274,6 +274,31 @@ TEST_F(RecordSlowDiskTest, AFullQueueStaysWithinItsBound) {
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 
+// A batch's packets leave the queue's count as each is written, not when
+// the whole batch is: a writer that the disk holds in the middle of a long
+// batch (all a full queue held) leaves room for the pictures that come.
+TEST_F(RecordSlowDiskTest, AWrittenPacketLeavesTheQueueAtOnce) {
+  CGate writes;
+  m_io.rule = [&](CFaultyStoreIO::Call call, const std::string& path, size_t, int*, long*) {
+    if (call == CFaultyStoreIO::kOpen && IsRecordFile(path)) m_gate.Pass();
+    if (call == CFaultyStoreIO::kWrite && IsRecordFile(path)) writes.Pass();
+    return false;
+  };
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    Hand(0, true, 0, 0);
+    m_gate.Held(5000);
+    for (int pic = 1; pic < 300; ++pic) Hand(pic, pic % 50 == 0, 0, 40, 1000);
+  }));
+  const size_t full = m_m.HandOver().QueuedBytes(0);
+  m_gate.Open();                   // the open goes on; the first write of the file's buffer is held
+  EXPECT_TRUE(writes.Held(5000));  // the batch of the 299 pictures, some 60 of them in the buffer
+  EXPECT_LT(m_m.HandOver().QueuedBytes(0), full - 32 * CRecordQueue::ItemCost(12 + 1000));
+  writes.Open();
+  m_m.Stop(0);
+  EXPECT_EQ(HandedSeqs(), Recorded());
+}
+
 // The five-minute cut's sync held by the disk: the receiver goes on, and
 // the next file begins at the key picture's first slice with nothing lost.
 TEST_F(RecordSlowDiskTest, AFiveMinuteCutUnderASlowWriterLosesNothing) {
