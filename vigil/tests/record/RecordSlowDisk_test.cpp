@@ -81,25 +81,7 @@ class RecordSlowDiskTest : public ::testing::Test {
   }
   // Runs feed as a receiver thread would; FALSE when it had not returned
   // within ms (the gate then opens so that it can).
-  bool ReturnsWithin(int ms, const std::function<void()>& feed) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread t([&] {
-      feed();
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      cv.notify_all();
-    });
-    bool inTime;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      inTime = cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
-    }
-    if (!inTime) m_gate.Open();
-    t.join();
-    return inTime;
-  }
+  bool ReturnsWithin(int ms, const std::function<void()>& feed) { return recordtest::ReturnsWithin(m_gate, ms, feed); }
   // Starts channel 0 with its record file's open held, then hands over, as
   // its receiver would, the first key picture and pictures 1 to n - 1
   // through picture (by default one slice, a key picture every 50); FALSE

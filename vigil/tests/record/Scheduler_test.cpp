@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -117,25 +115,7 @@ class SchedulerTest : public ::testing::Test {
   }
   // Runs call on a thread of its own; FALSE when it had not returned
   // within ms (m_gate then opens so that it can).
-  bool ReturnsWithin(int ms, const std::function<void()>& call) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread t([&] {
-      call();
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      cv.notify_all();
-    });
-    bool inTime;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      inTime = cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
-    }
-    if (!inTime) m_gate.Open();
-    t.join();
-    return inTime;
-  }
+  bool ReturnsWithin(int ms, const std::function<void()>& call) { return recordtest::ReturnsWithin(m_gate, ms, call); }
 
   CScopedTimeZone m_tz;
   vigiltest::CTestRoot m_root;
