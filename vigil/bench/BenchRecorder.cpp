@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "BenchClip.h"
 
 #include "core/IPCamConstLite.h"
 #include "formats/RecordFileReader.h"
@@ -91,4 +94,56 @@ std::map<int, int> RecordedFrames(const std::string& store) {
     frames[std::atoi(channel.c_str() + 1)] += n;
   }
   return frames;
+}
+
+std::map<int, int> FramesBeforeRecording(const std::string& store, const std::string& clip) {
+  std::vector<long> sizes;
+  std::vector<bool> keys;
+  std::istringstream lines(
+      RunOutput("ffprobe -v error -select_streams v:0 -show_entries packet=size,flags -of csv=p=0 '" + clip + "'"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    sizes.push_back(std::atol(line.c_str()));
+    keys.push_back(line.find('K', comma) != std::string::npos);
+  }
+  // Each channel's first file: the names sort by their start.
+  std::map<int, std::string> first;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".dat") continue;
+    const std::string channel = it->path().parent_path().parent_path().filename().string();
+    if (channel.size() != 6 || channel[0] != 'C') continue;
+    const int ch = std::atoi(channel.c_str() + 1);
+    const std::string path = it->path().string();
+    auto at = first.find(ch);
+    if (at == first.end() || it->path().filename().string() < fs::path(at->second).filename().string()) {
+      first[ch] = path;
+    }
+  }
+  std::map<int, int> before;
+  for (const auto& entry : first) {
+    RecordFileScan scan;
+    if (!ScanRecordFile(entry.second.c_str(), scan)) continue;
+    std::vector<long> recorded;
+    for (const RecordPacketInfo& p : scan.packets) {
+      if (p.type != kPACKET_TYPE_HEADER && IsVideoPacketType(p.type)) recorded.push_back(static_cast<long>(p.size));
+      if (recorded.size() == 30) break;
+    }
+    for (size_t k = 0; k + recorded.size() <= sizes.size(); ++k) {
+      if (!keys[k]) continue;  // a record file begins at a key picture
+      int compared = 0;
+      bool same = true;
+      for (size_t i = 1; i < recorded.size() && same; ++i) {
+        if (keys[k + i]) continue;
+        same = sizes[k + i] == recorded[i];
+        ++compared;
+      }
+      if (same && compared >= 5) {
+        before[entry.first] = static_cast<int>(k);
+        break;
+      }
+    }
+  }
+  return before;
 }

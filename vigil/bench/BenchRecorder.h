@@ -38,4 +38,12 @@ std::string MakeBenchRoot(const std::string& sourceDir, const std::string& root,
                           int protocol);
 // Video frames in the record files of each channel folder ("C00000" ...).
 std::map<int, int> RecordedFrames(const std::string& store);
+// For each channel folder, how many of the clip's frames came before the
+// first picture of its first record file: what the camera sent before the
+// scheduler's first pass started recording the channel (a channel starts
+// recording there, at a key picture), not a loss of the store. Found by the
+// sizes of the pictures that follow (a key picture's differs by its
+// parameter sets), so only for a clip of one slice a picture; a channel
+// whose start is not found is left out.
+std::map<int, int> FramesBeforeRecording(const std::string& store, const std::string& clip);
 bool WriteText(const std::string& path, const std::string& text);

@@ -16,7 +16,9 @@
 // out) and lasts --window seconds. Reported per side: user and system
 // seconds, CPU seconds per stream-minute, MB/s written to its files in the
 // window, frames lost over the whole clip (the daemon's read back from its
-// record files once it stopped, ffmpeg's from its last progress line), and
+// record files once it stopped, less those its camera sent before the
+// scheduler's first pass started the channel, reported apart; ffmpeg's from
+// its last progress line), and
 // for the daemon its peak RSS, the datagrams the kernel dropped for it and
 // the store checker's findings. Per frame of the window (streams x fps x
 // seconds) both sides' wake-ups (the times their threads blocked) and system
@@ -63,6 +65,7 @@ struct SideResult {
   long long syscalls = -1;  // in the window; -1 when not counted
   long long bytes = 0;      // written to its files in the window
   int lost = 0;             // frames of the clip missing, all streams
+  int late = 0;             // the daemon's: frames sent before a channel began recording, not in lost
   int extra = 0;            // frames beyond the clip (a stream played twice)
 };
 
@@ -232,10 +235,17 @@ PhaseResult RunPhase(const Options& o, const BenchExtras& x, const std::string& 
     r.ffmpeg.lost += std::max(0, expected - std::max(0, LastFfmpegFrameCount(logOf(i))));
   }
   const std::map<int, int> frames = RecordedFrames(store);
+  // A channel records from the scheduler's first pass on, which may come
+  // after its camera's first pictures (the pass starts the channels one by
+  // one, each with a synced record.log line): those are not lost.
+  const std::map<int, int> before = FramesBeforeRecording(store, o.clip);
   for (int ch = 0; ch < n; ++ch) {
     auto it = frames.find(ch);
     const int got = it == frames.end() ? 0 : it->second;
-    r.daemon.lost += std::max(0, expected - got);
+    auto late = before.find(ch);
+    const int early = late == before.end() ? 0 : std::min(late->second, std::max(0, expected - got));
+    r.daemon.late += early;
+    r.daemon.lost += std::max(0, expected - early - got);
     r.daemon.extra += std::max(0, got - expected);
   }
   std::vector<std::string> findings;
@@ -305,17 +315,18 @@ int main(int argc, char** argv) {
   for (const PhaseResult& r : results) {
     const double streamMinutes = o.streams * r.windowSeconds / 60.0;
     PrintSide(r, "vigil", r.daemon, streamMinutes);
-    std::printf(" | peak RSS %.1f MiB, kernel drops %lld, checker findings %zu%s%s, %s\n", r.peakRssKb / 1024.0,
-                r.kernelDrops, r.checkFindings,
+    std::printf(" | peak RSS %.1f MiB, kernel drops %lld, checker findings %zu%s%s, %d frames before recording, %s\n",
+                r.peakRssKb / 1024.0, r.kernelDrops, r.checkFindings,
                 r.firstFinding.empty() ? "" : " (first: ", r.firstFinding.empty() ? "" : (r.firstFinding + ")").c_str(),
-                r.daemonExitedCleanly ? "ended on SIGINT" : "killed");
+                r.daemon.late, r.daemonExitedCleanly ? "ended on SIGINT" : "killed");
     PrintSide(r, "ffmpeg", r.ffmpeg, streamMinutes);
     const double ratio = r.ffmpeg.cpu.Total() > 0 ? r.daemon.cpu.Total() / r.ffmpeg.cpu.Total() : 0.0;
     std::printf(" | ratio vigil/ffmpeg %.3f\n", ratio);
   }
   std::printf(
       "(CPU s/sm: processor seconds per stream-minute over the window; MB/s: bytes its files grew by in "
-      "the window; lost: frames of the clip missing over the whole run, all streams; extra: frames recorded "
+      "the window; lost: frames of the clip missing over the whole run, all streams, less for the daemon those "
+      "its camera sent before the channel began recording (frames before recording); extra: frames recorded "
       "beyond the clip; kernel drops: datagrams dropped for want of socket buffer; wake/f, sysc/f: times the threads "
       "blocked and "
       "system calls, per frame the cameras sent in the window)\n");

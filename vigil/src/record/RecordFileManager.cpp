@@ -157,6 +157,10 @@ void CRecordFileManager::FlushCapFile(RecordFile& rec, BOOL force, time_t end, W
 
 BOOL CRecordFileManager::Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib) {
   if (!IsCameraChannel(channel_index)) return FALSE;
+  // The scheduler's every pass starts each channel it records: a started
+  // one must not wait for the lock, which its writer holds for as long as
+  // the disk holds a write.
+  if (m_IsStarted[channel_index].load()) return TRUE;
   CQvAutoLock lock(&m_ChannelCS[channel_index]);
   RecordFile& rec = m_RecordFile[channel_index];
   if (m_IsStarted[channel_index].load()) return TRUE;

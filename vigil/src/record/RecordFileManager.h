@@ -107,7 +107,9 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
 
   // ---- Recording (channel indexes 0-8 unless said otherwise) -------------
   // Starts a channel: a record.log line with op under the current root; the
-  // first file begins at the next I-frame. Already started: no change.
+  // first file begins at the next I-frame. Already started: no change, and
+  // no wait on the channel's writer. Start and Stop of a channel are not
+  // called at once (the scheduler's lock orders them).
   BOOL Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib);
   void StartAll();
   // Writes what the channel's receiver handed over, closes the file (tail,

@@ -1,6 +1,7 @@
 #include "record/RecordQueue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -10,7 +11,13 @@
 #include "formats/H264SliceStart.h"
 #include "formats/PacketType.h"
 #include "formats/RecordFormat.h"
+#include "record/RecordDigest.h"
+#include "record/RecordFileWriter.h"
 #include "record/RecordingHelper.h"
+
+static_assert(CRecordQueue::kWriterBytes >=
+                  CRecordFileWriter::kBufferSize + CRecordDigest::kMaxWaitingBytes + CRecordDigest::kChunkBytes,
+              "a channel's writer holds its write buffer and its digest's waiting blocks besides the queue");
 
 namespace {
 
@@ -49,19 +56,24 @@ size_t CRecordQueue::ItemCost(size_t length) {
 
 size_t CRecordQueue::Cost(const Item& item) { return ItemCost(item.bytes ? item.bytes->capacity() : 0); }
 
-void CRecordQueue::Push(Lane& lane, Item&& item, bool wake) {
+void CRecordQueue::Push(Lane& lane, Item&& item, bool urgent) {
   const size_t cost = Cost(item);
   lane.bytes += cost;
   lane.items.push_back(std::move(item));
   ++lane.taken;
-  // A writer asleep is woken once a picture, not once a packet: a thread
-  // wake-up costs more than the copy. Audio without pictures wakes it
-  // every kWakeBytes.
+  // A writer between batches is not woken for a packet: it takes what came
+  // at its next wake. Only an idle writer, a stream header or kWakeBytes
+  // wake it before that.
   lane.unsignalled += cost;
-  if (wake || lane.unsignalled > kWakeBytes) {
-    lane.unsignalled = 0;
-    lane.wake.notify_one();
-  }
+  if (urgent || lane.unsignalled >= kWakeBytes) lane.urgent = true;
+  if (lane.urgent || lane.idle) Hurry(lane);
+}
+
+void CRecordQueue::Hurry(Lane& lane) {
+  lane.urgent = true;
+  if (lane.signalled) return;
+  lane.signalled = true;
+  lane.wake.notify_one();
 }
 
 void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
@@ -134,7 +146,18 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
     const size_t bound = Bound();
     // A shared block costs the heap what it holds, whoever else holds it.
     const size_t cost = ItemCost(shared ? (*shared)->capacity() : size);
-    const bool fits = lane.bytes + cost <= bound;
+    size_t need = cost;
+    if (pictureStart) {
+      if (lane.pictureCost > 0) lane.lastCost[lane.pictureKey ? 1 : 0] = lane.pictureCost;
+      lane.pictureCost = 0;
+      lane.pictureKey = keyStart;
+      // Its later slices follow the first past the bound: a picture is taken
+      // where one as large as the last of its kind fits whole (an empty queue
+      // takes any, or a drop might never end).
+      need = std::max(cost, std::min(bound, lane.lastCost[keyStart ? 1 : 0]));
+    }
+    if (video) lane.pictureCost += cost;
+    const bool fits = lane.bytes + need <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
       if (behind && keyStart && fits) {
@@ -185,8 +208,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
         item.addMs = lane.lostMs;
         lane.lostMs = 0;
       }
-      // A picture's start wakes the writer for the picture before it.
-      Push(lane, std::move(item), pictureStart);
+      Push(lane, std::move(item), false);
     } else if (video) {
       lane.lostMs += RecordReadDword(header + 4);
     }
@@ -205,34 +227,59 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
 void CRecordQueue::Run(int channel) {
   Lane& lane = m_lanes[channel];
   std::vector<BYTE> retimed;
+  std::deque<Item> batch;
   std::unique_lock<std::mutex> lock(lane.mutex);
   for (;;) {
-    lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
-    if (lane.items.empty()) return;
-    Item item = std::move(lane.items.front());
-    lane.items.pop_front();
-    lane.bytes -= Cost(item);
-    lock.unlock();
-    // The store reads the bytes and writes none of them.
-    BYTE* data = const_cast<BYTE*>(item.bytes->data());
-    const int size = static_cast<int>(item.bytes->size());
-    if (item.headerLen < 0) {
-      m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
-    } else {
-      BYTE* header = data;
-      if (item.addMs != 0) {
-        // The pictures dropped before this one lend it their time.
-        retimed.assign(data, data + item.headerLen);
-        RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
-        header = retimed.data();
-      }
-      m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
-                            item.isAudio, item.time, item.timeMs);
+    if (lane.items.empty() && !lane.closing) {
+      // Nothing came since the last batch (a period) or ever: the next packet
+      // wakes the writer.
+      lane.idle = true;
+      lane.signalled = false;
+      lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
+      lane.idle = false;
     }
-    item = Item();
+    lane.urgent = false;
+    lane.signalled = false;
+    lane.unsignalled = 0;
+    if (lane.items.empty()) return;
+    lane.wakes.fetch_add(1, std::memory_order_relaxed);
+    batch.swap(lane.items);
+    lock.unlock();
+    // Each packet of the batch counts against the bound until it is written:
+    // the queue's memory is what it holds plus what its writer holds, and a
+    // batch the disk holds (all a full queue held) leaves room as it goes.
+    const uint64_t count = batch.size();
+    for (; !batch.empty(); batch.pop_front()) {
+      const Item& item = batch.front();
+      // The store reads the bytes and writes none of them.
+      BYTE* data = const_cast<BYTE*>(item.bytes->data());
+      const int size = static_cast<int>(item.bytes->size());
+      if (item.headerLen < 0) {
+        m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
+      } else {
+        BYTE* header = data;
+        if (item.addMs != 0) {
+          // The pictures dropped before this one lend it their time.
+          retimed.assign(data, data + item.headerLen);
+          RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
+          header = retimed.data();
+        }
+        m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
+                              item.isAudio, item.time, item.timeMs);
+      }
+      const size_t cost = Cost(item);
+      batch.front().bytes.reset();  // its block goes before the count does
+      std::lock_guard<std::mutex> relock(lane.mutex);
+      lane.bytes -= cost;
+    }
     lock.lock();
-    ++lane.done;
+    lane.done += count;
     lane.written.notify_all();
+    // One wake a batch: the packets of the period queue up unsignalled.
+    if (!lane.urgent && !lane.closing) {
+      const auto period = std::chrono::milliseconds(m_wakeMs.load(std::memory_order_relaxed));
+      lane.wake.wait_for(lock, period, [&lane] { return lane.urgent || lane.closing; });
+    }
   }
 }
 
@@ -242,7 +289,8 @@ void CRecordQueue::Drain(DWORD channel) {
   std::unique_lock<std::mutex> lock(lane.mutex);
   if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
-  lane.wake.notify_one();  // the last picture waits for no next one
+  if (lane.done >= target) return;
+  Hurry(lane);  // what was handed over waits for no batch's period
   lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
 }
 
@@ -262,6 +310,12 @@ void CRecordQueue::Close() {
 }
 
 void CRecordQueue::SetBound(size_t bytes) { m_bound.store(bytes, std::memory_order_relaxed); }
+
+void CRecordQueue::SetWakePeriod(int ms) { m_wakeMs.store(std::max(1, ms), std::memory_order_relaxed); }
+
+uint64_t CRecordQueue::WriterWakes(DWORD channel) const {
+  return channel < static_cast<DWORD>(MAX_NUM_OF_IPCAM) ? m_lanes[channel].wakes.load() : 0;
+}
 
 BOOL CRecordQueue::DiskBehind(DWORD channel) const {
   return channel < static_cast<DWORD>(MAX_NUM_OF_IPCAM) && m_lanes[channel].behind.load() ? TRUE : FALSE;

@@ -55,10 +55,22 @@ class CRecordQueue : public IRecordPacketSink {
   typedef void (*HandOverTap)(long channel, const BYTE* header, int headerLen, const BYTE* payload, int payloadLen,
                               PacketType type, BOOL isAudio, void* context);
 
-  // 8 MiB: 16 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride out
-  // the close of every channel's file at the same moment.
-  static constexpr size_t kDefaultBound = 8u * 1024 * 1024;
-  // Queued without a picture's start, this much wakes the writer all the same.
+  // What a channel's store holds at most while the disk is behind: its
+  // queue and, besides, what its writer holds (kWriterBytes).
+  static constexpr size_t kChannelBytes = 8u * 1024 * 1024;
+  // The writer's 64 KiB write buffer and the blocks of its file waiting for
+  // the digest (320 KiB at most), which grow while the disk is behind.
+  static constexpr size_t kWriterBytes = 384u * 1024;
+  // 7.6 MiB: 15 s of a 4 Mbit/s camera, 4 s at 16 Mbit/s; enough to ride
+  // out the close of every channel's file at the same moment.
+  static constexpr size_t kDefaultBound = kChannelBytes - kWriterBytes;
+  // A writer that found packets at its last wake sleeps this long before it
+  // takes the next batch: a thread wake-up costs more than the packets'
+  // copy, so a camera's pictures are written a few at a time. A writer that
+  // found none sleeps until the next packet, which it writes at once.
+  static constexpr int kWakeMs = 100;
+  // Queued within a batch's sleep, this much wakes the writer all the same
+  // (a camera of more than 20 Mbit/s).
   static constexpr size_t kWakeBytes = 256u * 1024;
 
   // writer is not owned and outlives the queue.
@@ -89,6 +101,11 @@ class CRecordQueue : public IRecordPacketSink {
   // The byte bound of every channel's queue (tests set a small one).
   void SetBound(size_t bytes);
   size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
+  // The writers' sleep between batches (kWakeMs; tests set another). A
+  // writer asleep takes the new one at its next wake.
+  void SetWakePeriod(int ms);
+  // Times channel's writer woke and found something to write.
+  uint64_t WriterWakes(DWORD channel) const;
   // What an item of length bytes (packet header and payload, or a stream
   // header; a shared block's whole capacity) costs while queued: its block
   // as the allocator hands it out (a size word before it, in steps of 16,
@@ -101,7 +118,8 @@ class CRecordQueue : public IRecordPacketSink {
   BOOL DiskBehind(DWORD channel) const;
   // Pictures the channel dropped since the queue was made.
   uint64_t DroppedPictures(DWORD channel) const;
-  // What the channel's queue holds now, in ItemCost terms.
+  // What the channel's queue holds now, in ItemCost terms, the packets of
+  // the batch its writer has not written yet included.
   size_t QueuedBytes(DWORD channel);
   void SetTap(HandOverTap tap, void* context);
   // TRUE while a receiver is inside SetFileHeader or HandlePacket of
@@ -120,15 +138,21 @@ class CRecordQueue : public IRecordPacketSink {
   };
   struct Lane {
     std::mutex mutex;
-    std::condition_variable wake;     // a picture begun, a stream header, a drain, or the end
-    std::condition_variable written;  // the writer finished an item
+    std::condition_variable wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
+    std::condition_variable written;  // the writer finished a batch
     std::deque<Item> items;           // guarded by mutex
     size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
     size_t unsignalled = 0;           // ItemCost queued since the last wake; guarded by mutex
+    bool idle = false;                // the writer sleeps until the next packet; guarded by mutex
+    bool urgent = false;              // the writer is to take the queue now; guarded by mutex
+    bool signalled = false;           // wake notified since the writer last woke; guarded by mutex
     uint64_t taken = 0;               // items queued so far; guarded by mutex
     uint64_t done = 0;                // items written so far; guarded by mutex
     bool closing = false;             // guarded by mutex
     bool keepPicture = true;          // the current picture's fate; guarded by mutex
+    bool pictureKey = false;          // the current picture is a key picture; guarded by mutex
+    size_t pictureCost = 0;           // ItemCost of the current picture's packets so far; guarded by mutex
+    size_t lastCost[2] = {0, 0};      // ItemCost of the last whole picture, other and key; guarded by mutex
     uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
     DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
     char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
@@ -136,6 +160,7 @@ class CRecordQueue : public IRecordPacketSink {
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
+    std::atomic<uint64_t> wakes{0};
   };
 
   // Counts a receiver inside the hand-over for its scope.
@@ -149,9 +174,11 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on the lane, waking its writer when wake. REQUIRES:
-  // lane.mutex.
-  void Push(Lane& lane, Item&& item, bool wake);
+  // Queues item on the lane; its writer takes it now when urgent, else at
+  // its next wake. REQUIRES: lane.mutex.
+  void Push(Lane& lane, Item&& item, bool urgent);
+  // Has the lane's writer take its queue now. REQUIRES: lane.mutex.
+  static void Hurry(Lane& lane);
   static size_t Cost(const Item& item);
   // HandlePacket and HandleSharedPacket: shared, when given, holds the
   // bytes at header and payload.
@@ -161,6 +188,7 @@ class CRecordQueue : public IRecordPacketSink {
 
   IWriter* const m_writer;
   std::atomic<size_t> m_bound{kDefaultBound};
+  std::atomic<int> m_wakeMs{kWakeMs};
   std::atomic<HandOverTap> m_tap{nullptr};
   std::atomic<void*> m_tapContext{nullptr};
   Lane m_lanes[MAX_NUM_OF_IPCAM];

@@ -331,8 +331,7 @@ BOOL Scheduler::IsManualRecordStarted(DWORD channel_idx) {
 
 BOOL Scheduler::GetAlwaysRecordingStatus(int ch) {
   if (!m_bStart || ch < 0 || ch >= ChannelCount()) return FALSE;
-  CQvAutoLock lock(&m_cs);
-  return m_bAlwaysRecord[ch];
+  return m_bAlwaysRecord[ch].load();
 }
 
 BOOL Scheduler::ReplaceSchedule(const ScheduleBasket* pSrc) {

@@ -13,7 +13,9 @@
 // Threads: m_cs (not re-entrant) guards every member and the baskets and is
 // held for a whole Update pass, a reload and a manual command; it is taken
 // before any lock of the record file manager, the baskets or the text log.
-// m_bStart and m_eCurrRecordingMode are also read without it (atomics).
+// m_bStart, m_eCurrRecordingMode and m_bAlwaysRecord are also read without
+// it (atomics): the daemon's status must not wait for a pass, which may
+// wait on the disk (a stop's close).
 #pragma once
 
 #include <atomic>
@@ -90,7 +92,7 @@ class Scheduler {
   BOOL m_bManualRecord[MAX_NUM_OF_IPCAM];
   RECORDING_MODE m_eNextRecordingMode;
   std::atomic<RECORDING_MODE> m_eCurrRecordingMode{kRECORDING_MODE_NONE};  // written under m_cs
-  BOOL m_bAlwaysRecord[MAX_NUM_OF_IPCAM];
+  std::atomic<BOOL> m_bAlwaysRecord[MAX_NUM_OF_IPCAM];                     // written under m_cs
   SCHEDULE_MODE m_eNextScheduleMode, m_eCurrScheduleMode;
   AutoRecycleState m_eNextAutoRecycle, m_eCurrAutoRecycle;
   KeepDaysState m_eNextKeepDays, m_eCurrKeepDays;

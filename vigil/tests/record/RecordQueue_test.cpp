@@ -1,8 +1,11 @@
-// The hand-over queue on its own, its writer held by the disk: what a full
-// queue keeps in memory.
+// The hand-over queue on its own: what a full queue keeps in memory, its
+// writer held by the disk, and how often a writer wakes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/utils.h"
@@ -86,6 +89,77 @@ TEST(RecordQueueTest, AFullQueueOfSharedBlocksHoldsNoMoreOfTheHeapThanItsBound) 
     EXPECT_EQ(1u, pool.GetPackets(0).size()) << payload;
     cam.writer.gate.Open();
   }
+}
+
+// A store that counts the packets written.
+class CCountingWriter : public CRecordQueue::IWriter {
+ public:
+  void WriteHeader(DWORD, BYTE*, int) override {}
+  void WritePacket(long, BYTE*, int, BYTE*, int, PacketType, BOOL, time_t, WORD) override { ++written; }
+  // TRUE once n packets are written, within ms.
+  bool Written(uint64_t n, int ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (written.load() < n) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  std::atomic<uint64_t> written{0};
+};
+
+// A camera of one packet a picture for a queue whose writer counts.
+struct CCountedCamera {
+  CCountedCamera() : queue(&writer), data(1000, 0x5A) {
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_P), 33, static_cast<DWORD>(data.size())};
+    memcpy(head, &h, sizeof(head));
+  }
+  bool Picture() {
+    return queue.HandlePacket(0, head, 12, data.data(), static_cast<int>(data.size()), kPACKET_TYPE_P, FALSE,
+                              GetMsCount());
+  }
+  CCountingWriter writer;
+  CRecordQueue queue;
+  std::vector<BYTE> data;
+  BYTE head[12];
+};
+
+// A camera's pictures at its pace wake the writer once a period, a few
+// pictures at a time, not once a picture: a thread wake-up costs more than
+// the packets' copy. Every picture is still written.
+TEST(RecordQueueTest, AWriterWakesOnceAPeriodNotOnceAPicture) {
+  CCountedCamera cam;
+  const int periodMs = 200;
+  cam.queue.SetWakePeriod(periodMs);
+  const int pictures = 30;
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < pictures; ++n) {
+    ASSERT_TRUE(cam.Picture());
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));  // the camera's pace
+  }
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  cam.queue.Drain(0);
+  EXPECT_EQ(static_cast<uint64_t>(pictures), cam.writer.written.load());
+  // A period's wake, and at most one more after a period that found
+  // nothing (a sender held by the machine), and the drain's.
+  EXPECT_LE(cam.queue.WriterWakes(0), static_cast<uint64_t>(2 * elapsed / periodMs + 2)) << elapsed << " ms";
+}
+
+// Pictures queued wait for the writer's next period, but a drain (a stop,
+// a lost camera, a header query) has them written at once, long before it.
+TEST(RecordQueueTest, ADrainWritesWhatWaitsForThePeriodAtOnce) {
+  CCountedCamera cam;
+  cam.queue.SetWakePeriod(60 * 1000);
+  // The first packet to an idle writer is written at once.
+  ASSERT_TRUE(cam.Picture());
+  ASSERT_TRUE(cam.writer.Written(1, 5000));
+  for (int n = 0; n < 5; ++n) ASSERT_TRUE(cam.Picture());
+  EXPECT_FALSE(cam.writer.Written(6, 300)) << "written before the period";
+  const auto start = std::chrono::steady_clock::now();
+  cam.queue.Drain(0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(6u, cam.writer.written.load());
 }
 
 }  // namespace

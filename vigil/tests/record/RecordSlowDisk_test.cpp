@@ -81,25 +81,7 @@ class RecordSlowDiskTest : public ::testing::Test {
   }
   // Runs feed as a receiver thread would; FALSE when it had not returned
   // within ms (the gate then opens so that it can).
-  bool ReturnsWithin(int ms, const std::function<void()>& feed) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread t([&] {
-      feed();
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      cv.notify_all();
-    });
-    bool inTime;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      inTime = cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
-    }
-    if (!inTime) m_gate.Open();
-    t.join();
-    return inTime;
-  }
+  bool ReturnsWithin(int ms, const std::function<void()>& feed) { return recordtest::ReturnsWithin(m_gate, ms, feed); }
   // Starts channel 0 with its record file's open held, then hands over, as
   // its receiver would, the first key picture and pictures 1 to n - 1
   // through picture (by default one slice, a key picture every 50); FALSE
@@ -253,6 +235,50 @@ TEST_F(RecordSlowDiskTest, AFullQueueDropsWholePicturesUpToTheNextKeyPicture) {
   const size_t a = text.find(began), b = text.find(ended);
   EXPECT_TRUE(a != std::string::npos && b != std::string::npos && a < b) << text;
   EXPECT_EQ(std::string::npos, text.find(began, a + 1)) << text;
+}
+
+// The queue holds at most its bound: a picture is taken only where one as
+// large as the last of its kind fits whole, so the later slices of a key
+// picture begun under the bound never carry the queue past it.
+TEST_F(RecordSlowDiskTest, AFullQueueStaysWithinItsBound) {
+  const size_t slice = CRecordQueue::ItemCost(12 + 1000);
+  const size_t bound = 22 * slice;  // five key pictures of four slices, and a little more
+  m_m.HandOver().SetBound(bound);
+  size_t most = 0;
+  EXPECT_TRUE(HandWhileOpenHeld(12, [&](int pic) {
+    for (int s = 0; s < 4; ++s) Hand(pic, true, s, s == 0 ? 40 : 0, 1000);
+    most = std::max(most, m_m.HandOver().QueuedBytes(0));
+  }));
+  EXPECT_TRUE(m_m.DiskBehind(0));
+  EXPECT_LE(most, bound);
+  m_gate.Open();
+  m_m.Stop(0);
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
+// A batch's packets leave the queue's count as each is written, not when
+// the whole batch is: a writer that the disk holds in the middle of a long
+// batch (all a full queue held) leaves room for the pictures that come.
+TEST_F(RecordSlowDiskTest, AWrittenPacketLeavesTheQueueAtOnce) {
+  CGate writes;
+  m_io.rule = [&](CFaultyStoreIO::Call call, const std::string& path, size_t, int*, long*) {
+    if (call == CFaultyStoreIO::kOpen && IsRecordFile(path)) m_gate.Pass();
+    if (call == CFaultyStoreIO::kWrite && IsRecordFile(path)) writes.Pass();
+    return false;
+  };
+  ASSERT_TRUE(m_m.Start(0, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    Hand(0, true, 0, 0);
+    m_gate.Held(5000);
+    for (int pic = 1; pic < 300; ++pic) Hand(pic, pic % 50 == 0, 0, 40, 1000);
+  }));
+  const size_t full = m_m.HandOver().QueuedBytes(0);
+  m_gate.Open();                   // the open goes on; the first write of the file's buffer is held
+  EXPECT_TRUE(writes.Held(5000));  // the batch of the 299 pictures, some 60 of them in the buffer
+  EXPECT_LT(m_m.HandOver().QueuedBytes(0), full - 32 * CRecordQueue::ItemCost(12 + 1000));
+  writes.Open();
+  m_m.Stop(0);
+  EXPECT_EQ(HandedSeqs(), Recorded());
 }
 
 // The five-minute cut's sync held by the disk: the receiver goes on, and

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QvClock.h"
@@ -371,5 +372,27 @@ class CGate {
   int m_held = 0;
   bool m_open = false;
 };
+
+// Runs call on a thread of its own, as a receiver or a timer would; FALSE
+// when it had not returned within ms (gate then opens so that it can).
+inline bool ReturnsWithin(CGate& gate, int ms, const std::function<void()>& call) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread t([&] {
+    call();
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    cv.notify_all();
+  });
+  bool inTime;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    inTime = cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
+  }
+  if (!inTime) gate.Open();
+  t.join();
+  return inTime;
+}
 
 }  // namespace recordtest

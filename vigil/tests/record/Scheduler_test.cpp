@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "base/Globals.h"
 #include "base/QvAssert.h"
 #include "base/SysVQueue_linux.h"
+#include "base/utils.h"
 #include "base/QvClock.h"
 #include "core/CamMsg.h"
 #include "daemon/DaemonCommands.h"
@@ -47,6 +49,7 @@ class SchedulerTest : public ::testing::Test {
     m_log.Start(m_store->TodayFolder(TRUE).c_str());
   }
   ~SchedulerTest() override {
+    m_gate.Open();
     g_pSystemLogd = nullptr;
     m_log.Stop();
     m_store->StopAll();
@@ -94,6 +97,25 @@ class SchedulerTest : public ::testing::Test {
     s.LoadRecordingMode();
     s.LoadSchedFile();
   }
+  // Holds the store's calls of kind c on a record file at m_gate.
+  void HoldAt(CFaultyStoreIO::Call c) {
+    m_io.rule = [this, c](CFaultyStoreIO::Call call, const std::string& path, size_t, int*, long*) {
+      if (call == c && path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0) m_gate.Pass();
+      return false;
+    };
+  }
+  // A key picture of channel 0 handed over as its receiver would.
+  void HandKeyPicture() {
+    const SyntheticPacket p = MakePacket(0, m_seq++, kPACKET_TYPE_I, 33, 100);
+    BYTE head[12];
+    memcpy(head, p.header, 12);
+    std::vector<BYTE> payload = p.payload;
+    m_store->FrameSink()->HandlePacket(0, head, 12, payload.data(), static_cast<int>(payload.size()), kPACKET_TYPE_I,
+                                       FALSE, GetMsCount());
+  }
+  // Runs call on a thread of its own; FALSE when it had not returned
+  // within ms (m_gate then opens so that it can).
+  bool ReturnsWithin(int ms, const std::function<void()>& call) { return recordtest::ReturnsWithin(m_gate, ms, call); }
 
   CScopedTimeZone m_tz;
   vigiltest::CTestRoot m_root;
@@ -103,6 +125,9 @@ class SchedulerTest : public ::testing::Test {
   CIPCamInfoListOverride m_registry;
   CQvLogD m_log;
   CRecordFileManager* m_store;
+  CFaultyStoreIO m_io;
+  CGate m_gate;
+  uint32_t m_seq = 0;
 };
 
 TEST_F(SchedulerTest, PassesFollowTheModeTable) {
@@ -362,6 +387,48 @@ TEST_F(SchedulerTest, ManualRecordingThroughTheCommandQueue) {
   EXPECT_EQ("", Started());
   RemoveCommandQueue(queue);
   g_pScheduler = nullptr;
+}
+
+// The disk holds a recording channel's writer (its first file's open): the
+// timer's pass does not wait on that channel, which is started already.
+TEST_F(SchedulerTest, APassDoesNotWaitOnAWriterTheDiskHolds) {
+  Mode("Mode=Always\nCamera1=1\n");
+  Scheduler s;
+  s.Start();
+  s.Update();
+  ASSERT_EQ("0", Started());
+  HoldAt(CFaultyStoreIO::kOpen);
+  std::vector<BYTE> header = StreamHeader("QVMJ");
+  m_store->FrameSink()->SetFileHeader(0, header.data(), static_cast<int>(header.size()));
+  HandKeyPicture();
+  ASSERT_TRUE(m_gate.Held(5000));
+  EXPECT_TRUE(ReturnsWithin(2000, [&] { s.Update(); }));
+  EXPECT_EQ("0", Started());
+}
+
+// A pass that stops a channel waits for its file's close, which the disk
+// holds; what the daemon's status reads of the scheduler meanwhile (which
+// channels record always) does not wait on that pass.
+TEST_F(SchedulerTest, TheStatusDoesNotWaitOnAPassTheDiskHolds) {
+  Mode("Mode=Always\nCamera1=1\n");
+  Scheduler s;
+  s.Start();
+  s.Update();
+  std::vector<BYTE> header = StreamHeader("QVMJ");
+  m_store->FrameSink()->SetFileHeader(0, header.data(), static_cast<int>(header.size()));
+  HandKeyPicture();
+  m_store->HandOver().Drain(0);
+  HoldAt(CFaultyStoreIO::kDataSync);
+  Mode("Mode=Always\n");
+  s.LoadRecordingMode();
+  std::thread pass([&] { s.Update(); });
+  ASSERT_TRUE(m_gate.Held(5000));  // the pass, in the close's sync
+  BOOL always = TRUE;
+  EXPECT_TRUE(ReturnsWithin(2000, [&] { always = s.GetAlwaysRecordingStatus(0); }));
+  EXPECT_FALSE(always);
+  m_gate.Open();
+  pass.join();
+  EXPECT_EQ("", Started());
 }
 
 // Reloads on the main thread while the timer thread runs passes.
