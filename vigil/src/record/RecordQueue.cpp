@@ -31,7 +31,7 @@ CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
   // All at once: the process's threads do not change as cameras come and go.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     Lane& lane = m_lanes[ch];
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     lane.writer = std::thread([this, ch] { Run(ch); });
   }
 }
@@ -74,7 +74,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
   Item item;
   item.bytes = std::make_shared<const std::vector<BYTE>>(header, header + length);
   item.headerLen = -1;
-  std::lock_guard<std::mutex> lock(lane.mutex);
+  CMutexLock lock(lane.mutex);
   if (lane.closing) return;
   if (length >= 4) memcpy(lane.tag, header, 4);
   // Never dropped: every packet after it is stored under it.
@@ -113,7 +113,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
   const bool video = IsVideoPacketType(type);
   bool h264 = false;
   {
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     h264 = memcmp(lane.tag, "H264", 4) == 0;
   }
   // The store begins a file only at a key picture's first slice; so does a
@@ -129,7 +129,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
   bool ended = false;
   uint64_t count = 0;
   {
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     if (lane.closing) return TRUE;
     const size_t bound = Bound();
     // A shared block costs the heap what it holds, whoever else holds it.
@@ -205,14 +205,14 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
 void CRecordQueue::Run(int channel) {
   Lane& lane = m_lanes[channel];
   std::vector<BYTE> retimed;
-  std::unique_lock<std::mutex> lock(lane.mutex);
+  lane.mutex.Lock();
   for (;;) {
-    lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
-    if (lane.items.empty()) return;
+    lane.wake.wait(lane.mutex, [&lane]() REQUIRES(lane.mutex) { return !lane.items.empty() || lane.closing; });
+    if (lane.items.empty()) break;
     Item item = std::move(lane.items.front());
     lane.items.pop_front();
     lane.bytes -= Cost(item);
-    lock.unlock();
+    lane.mutex.Unlock();
     // The store reads the bytes and writes none of them.
     BYTE* data = const_cast<BYTE*>(item.bytes->data());
     const int size = static_cast<int>(item.bytes->size());
@@ -230,33 +230,35 @@ void CRecordQueue::Run(int channel) {
                             item.isAudio, item.time, item.timeMs);
     }
     item = Item();
-    lock.lock();
+    lane.mutex.Lock();
     ++lane.done;
     lane.written.notify_all();
   }
+  lane.mutex.Unlock();
 }
 
 void CRecordQueue::Drain(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return;
   Lane& lane = m_lanes[channel];
-  std::unique_lock<std::mutex> lock(lane.mutex);
+  CMutexLock lock(lane.mutex);
   if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
   lane.wake.notify_one();  // the last picture waits for no next one
-  lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
+  lane.written.wait(lane.mutex,
+                    [&lane, target]() REQUIRES(lane.mutex) { return lane.done >= target || !lane.writer.joinable(); });
 }
 
 void CRecordQueue::Close() {
   for (Lane& lane : m_lanes) {
     std::thread writer;
     {
-      std::lock_guard<std::mutex> lock(lane.mutex);
+      CMutexLock lock(lane.mutex);
       lane.closing = true;
       lane.wake.notify_all();
       writer = std::move(lane.writer);
     }
     if (writer.joinable()) writer.join();
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     lane.written.notify_all();
   }
 }
@@ -273,7 +275,7 @@ uint64_t CRecordQueue::DroppedPictures(DWORD channel) const {
 
 size_t CRecordQueue::QueuedBytes(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
-  std::lock_guard<std::mutex> lock(m_lanes[channel].mutex);
+  CMutexLock lock(m_lanes[channel].mutex);
   return m_lanes[channel].bytes;
 }
 

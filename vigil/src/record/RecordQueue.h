@@ -29,10 +29,10 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Types.h"
 #include "core/FrameSinks.h"
 #include "core/IPCamConstLite.h"
@@ -119,20 +119,20 @@ class CRecordQueue : public IRecordPacketSink {
     WORD timeMs = 0;
   };
   struct Lane {
-    std::mutex mutex;
-    std::condition_variable wake;     // a picture begun, a stream header, a drain, or the end
-    std::condition_variable written;  // the writer finished an item
-    std::deque<Item> items;           // guarded by mutex
-    size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
-    size_t unsignalled = 0;           // ItemCost queued since the last wake; guarded by mutex
-    uint64_t taken = 0;               // items queued so far; guarded by mutex
-    uint64_t done = 0;                // items written so far; guarded by mutex
-    bool closing = false;             // guarded by mutex
-    bool keepPicture = true;          // the current picture's fate; guarded by mutex
-    uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
-    DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
-    char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
-    std::thread writer;               // started by the constructor, joined by Close
+    CMutex mutex;
+    std::condition_variable_any wake;     // a picture begun, a stream header, a drain, or the end
+    std::condition_variable_any written;  // the writer finished an item
+    std::deque<Item> items GUARDED_BY(mutex);
+    size_t bytes GUARDED_BY(mutex) = 0;        // ItemCost of the items
+    size_t unsignalled GUARDED_BY(mutex) = 0;  // ItemCost queued since the last wake
+    uint64_t taken GUARDED_BY(mutex) = 0;      // items queued so far
+    uint64_t done GUARDED_BY(mutex) = 0;       // items written so far
+    bool closing GUARDED_BY(mutex) = false;
+    bool keepPicture GUARDED_BY(mutex) = true;     // the current picture's fate
+    uint64_t runDropped GUARDED_BY(mutex) = 0;     // pictures of the current drop
+    DWORD lostMs GUARDED_BY(mutex) = 0;            // video time of the pictures dropped
+    char tag[4] GUARDED_BY(mutex) = {0, 0, 0, 0};  // the stream's tag
+    std::thread writer;                            // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
@@ -149,9 +149,8 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on the lane, waking its writer when wake. REQUIRES:
-  // lane.mutex.
-  void Push(Lane& lane, Item&& item, bool wake);
+  // Queues item on the lane, waking its writer when wake.
+  void Push(Lane& lane, Item&& item, bool wake) REQUIRES(lane.mutex);
   static size_t Cost(const Item& item);
   // HandlePacket and HandleSharedPacket: shared, when given, holds the
   // bytes at header and payload.
