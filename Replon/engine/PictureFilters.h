@@ -143,14 +143,14 @@ class CPictureFilters {
   std::vector<BYTE> m_ppCopy;
 
   mutable clientkit::CCriticalSection m_osdLock;
-  Osd m_osd;
+  Osd m_osd GUARDED_BY(m_osdLock);
 
   // de-warpers lock themselves; m_fisheyeLock guards the settings and modes
   std::unique_ptr<clientkit::CIMVPostProcess> m_pImv[kFisheyeChannels];
   clientkit::CCriticalSection m_fisheyeLock;
-  clientkit::IMVSettings m_imvParams[kFisheyeChannels];
-  int m_nFisheyeMode[kFisheyeChannels] = {};
-  BOOL m_bFisheyePtz[kFisheyeChannels] = {};
+  clientkit::IMVSettings m_imvParams[kFisheyeChannels] GUARDED_BY(m_fisheyeLock);
+  int m_nFisheyeMode[kFisheyeChannels] GUARDED_BY(m_fisheyeLock) = {};
+  BOOL m_bFisheyePtz[kFisheyeChannels] GUARDED_BY(m_fisheyeLock) = {};
 };
 
 }  // namespace replon

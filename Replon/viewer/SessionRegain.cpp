@@ -14,7 +14,7 @@ CSessionRegain::~CSessionRegain() {
   Stop();
   for (const std::weak_ptr<Shared>& w : m_stopped) {
     if (const std::shared_ptr<Shared> shared = w.lock()) {
-      std::lock_guard<std::mutex> lock(shared->mu);
+      CMutexLock lock(shared->mu);
       shared->closing = true;
       if (shared->client != nullptr) shared->client->AbortRequests();
     }
@@ -37,7 +37,7 @@ void CSessionRegain::Start(const Account& account, Granted granted, Refused refu
     int kind = 0;
     bool wasRefused = false;
     {
-      std::lock_guard<std::mutex> lock(shared->mu);
+      CMutexLock lock(shared->mu);
       if (shared->stop) return;
       info = shared->info;
       kind = shared->kind;
@@ -51,14 +51,14 @@ void CSessionRegain::Start(const Account& account, Granted granted, Refused refu
   };
   m_workers.Start([shared, account, post, deliver = std::move(deliver), tellRefusal, pauseMs]() mutable {
     Run(shared, account, post, deliver, tellRefusal, pauseMs);
-    std::lock_guard<std::mutex> lock(shared->mu);
+    CMutexLock lock(shared->mu);
     shared->ended = true;
   });
 }
 
 void CSessionRegain::Stop() {
   if (m_shared) {
-    std::lock_guard<std::mutex> lock(m_shared->mu);
+    CMutexLock lock(m_shared->mu);
     m_shared->stop = true;
     // The lost session's logout stands whatever the user does next: cut
     // off, the session would hold one of the recorder's places until it
@@ -79,7 +79,7 @@ void CSessionRegain::Stop() {
 
 bool CSessionRegain::Running() const {
   if (!m_shared) return false;
-  std::lock_guard<std::mutex> lock(m_shared->mu);
+  CMutexLock lock(m_shared->mu);
   return !m_shared->ended;
 }
 
@@ -92,7 +92,7 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
   timings.sessionWaitsReply = true;
   client.SetTimings(timings);
   {
-    std::lock_guard<std::mutex> lock(shared->mu);
+    CMutexLock lock(shared->mu);
     if (shared->closing || (shared->stop && account.lostSession == 0)) return;
     shared->client = &client;
     shared->loggingOut = account.lostSession != 0;
@@ -101,22 +101,24 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
   struct Unlist {
     Shared& s;
     ~Unlist() {
-      std::lock_guard<std::mutex> lock(s.mu);
+      CMutexLock lock(s.mu);
       s.client = nullptr;
     }
   } unlist{*shared};
 
   if (account.lostSession != 0) {
     client.Logout(url, account.lostSession);
-    std::lock_guard<std::mutex> lock(shared->mu);
+    CMutexLock lock(shared->mu);
     shared->loggingOut = false;
   }
   for (;;) {
     // A pause before each login: a user who logs in by hand at the loss
     // comes first.
     {
-      std::unique_lock<std::mutex> lock(shared->mu);
-      if (shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&] { return shared->stop; })) return;
+      CMutexLock lock(shared->mu);
+      if (shared->wake.wait_for(shared->mu, std::chrono::milliseconds(pauseMs),
+                                [&]() REQUIRES(shared->mu) { return shared->stop; }))
+        return;
     }
     QvppLoginInfo info;
     const int result = client.Login(url, account.user, account.password, info);
@@ -129,7 +131,7 @@ void CSessionRegain::Run(const std::shared_ptr<Shared>& shared, const Account& a
     if (!refused && result != 0) continue;
     const int kind = client.ServerKind();
     // Posted under the lock: once Stop has set the flag nothing is posted.
-    std::lock_guard<std::mutex> lock(shared->mu);
+    CMutexLock lock(shared->mu);
     if (shared->stop) return;
     shared->refused = refused;
     shared->info = info;

@@ -22,11 +22,11 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Replon/net/QVPPClient.h"
+#include "base/Mutex.h"
 #include "clientkit/platform/ReapedThreads.h"
 #include "clientkit/ui/UiPoster.h"
 
@@ -67,16 +67,16 @@ class CSessionRegain {
 
  private:
   struct Shared {
-    std::mutex mu;  // guards stop, closing, loggingOut, ended, refused, client, info and kind
-    std::condition_variable wake;
-    bool stop = false;
-    bool closing = false;     // the regain goes: every request ends
-    bool loggingOut = false;  // the lost session's logout is under way
-    bool ended = false;
-    bool refused = false;           // the recorder refused the account
-    CQVPPClient* client = nullptr;  // the attempt's, while it runs
-    QvppLoginInfo info;             // the granted login, for the posted function
-    int kind = 0;
+    CMutex mu;
+    std::condition_variable_any wake;
+    bool stop GUARDED_BY(mu) = false;
+    bool closing GUARDED_BY(mu) = false;     // the regain goes: every request ends
+    bool loggingOut GUARDED_BY(mu) = false;  // the lost session's logout is under way
+    bool ended GUARDED_BY(mu) = false;
+    bool refused GUARDED_BY(mu) = false;           // the recorder refused the account
+    CQVPPClient* client GUARDED_BY(mu) = nullptr;  // the attempt's, while it runs
+    QvppLoginInfo info GUARDED_BY(mu);             // the granted login, for the posted function
+    int kind GUARDED_BY(mu) = 0;
   };
   // deliver: the function posted once a login is granted or, when
   // tellRefusal, refused.

@@ -151,22 +151,22 @@ class CAVDecoder : public CQvThread {
  private:
   CAudioDecoderBase* m_audio = nullptr;
   uintptr_t m_user = 0;
-  std::list<SInputDataInfo> m_queue;
+  std::list<SInputDataInfo> m_queue GUARDED_BY(m_queueLock);
   std::atomic<bool> m_slicedVideo{false};
   CCriticalSection m_queueLock;
   int m_audioType = 0;
   QvBufferPool m_pool{256, 8192, 8 * 1024 * 1024};
   CCriticalSection m_cbLock;
-  AVDecodeCallBack m_callback = nullptr;
-  void* m_context = nullptr;
-  AVPictureCallBack m_pictureCallback = nullptr;
-  void* m_pictureContext = nullptr;
+  AVDecodeCallBack m_callback GUARDED_BY(m_cbLock) = nullptr;
+  void* m_context GUARDED_BY(m_cbLock) = nullptr;
+  AVPictureCallBack m_pictureCallback GUARDED_BY(m_cbLock) = nullptr;
+  void* m_pictureContext GUARDED_BY(m_cbLock) = nullptr;
   std::atomic<int> m_dropped{0};
   bool m_endSoon = false;  // worker only
   // The later slices of a picture queued behind its frame (each one video
   // packet) go to the decoder with it in one packet, so that they decode
-  // side by side; false when none is queued. Under the queue lock.
-  bool JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>* joined);
+  // side by side; false when none is queued.
+  bool JoinLaterSlices(const BYTE* data, int length, std::vector<BYTE>* joined) REQUIRES(m_queueLock);
   // Zero bytes after a joined frame, as after a queued one.
   static constexpr int kJoinPadding = 64;
   std::vector<BYTE> m_joined;  // worker only

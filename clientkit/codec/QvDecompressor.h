@@ -65,26 +65,26 @@ class CQvDecompressor {
   virtual HQVDEINTERLACE OpenFilter();
 
  private:
-  void FreeWork();
+  void FreeWork() REQUIRES(m_cs);
 
   CCriticalSection m_cs;
-  int m_kind = 0;
-  BOOL m_begun = FALSE;
-  HQVCODEC m_codec = nullptr;
-  BITMAPINFOHEADER m_in{};
-  BITMAPINFOHEADER m_out{};
-  void* m_mxModule = nullptr;
-  GetMxPEGCodecProc m_getMx = nullptr;
-  ReleaseMxPEGCodecProc m_releaseMx = nullptr;
-  IMxPEGCodec* m_mx = nullptr;
-  void* m_vivoModule = nullptr;
-  GetVivoDecompressorProc m_getVivo = nullptr;
-  ReleaseVivoDecompressorProc m_releaseVivo = nullptr;
-  IVivoDecompressor* m_vivo = nullptr;
-  HQVDEINTERLACE m_filter = nullptr;
-  int m_deinterlace = 0;
-  BYTE* m_work = nullptr;
-  int m_workSize = 0;
+  int m_kind GUARDED_BY(m_cs) = 0;
+  BOOL m_begun GUARDED_BY(m_cs) = FALSE;
+  HQVCODEC m_codec GUARDED_BY(m_cs) = nullptr;
+  BITMAPINFOHEADER m_in GUARDED_BY(m_cs) = {};
+  BITMAPINFOHEADER m_out GUARDED_BY(m_cs) = {};
+  void* m_mxModule GUARDED_BY(m_cs) = nullptr;
+  GetMxPEGCodecProc m_getMx GUARDED_BY(m_cs) = nullptr;
+  ReleaseMxPEGCodecProc m_releaseMx GUARDED_BY(m_cs) = nullptr;
+  IMxPEGCodec* m_mx GUARDED_BY(m_cs) = nullptr;
+  void* m_vivoModule GUARDED_BY(m_cs) = nullptr;
+  GetVivoDecompressorProc m_getVivo GUARDED_BY(m_cs) = nullptr;
+  ReleaseVivoDecompressorProc m_releaseVivo GUARDED_BY(m_cs) = nullptr;
+  IVivoDecompressor* m_vivo GUARDED_BY(m_cs) = nullptr;
+  HQVDEINTERLACE m_filter GUARDED_BY(m_cs) = nullptr;
+  int m_deinterlace GUARDED_BY(m_cs) = 0;
+  BYTE* m_work GUARDED_BY(m_cs) = nullptr;
+  int m_workSize GUARDED_BY(m_cs) = 0;
 };
 
 }  // namespace clientkit

@@ -40,6 +40,11 @@ BOOL PosRecord::OpenConnection(LPCTSTR file, LPCTSTR path) {
 
 BOOL PosRecord::IsTheSameDBFile(const QvString& name) const { return m_currDBFilename == name ? TRUE : FALSE; }
 
+int PosRecord::GetNextInsertId() const {
+  CQvAutoLock lock(&m_CritSec);
+  return m_iNextInsertId;
+}
+
 void PosRecord::CreateTable() { ExecuteSQL(m_pDB, POS_RECORD_CREATE_TABLE, "CreateTable:PosRecord", nullptr, nullptr); }
 
 int PosRecord::SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName) {

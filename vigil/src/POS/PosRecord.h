@@ -104,10 +104,12 @@ class PosRecord {
 
   // Row callback of "SELECT MAX(Id) FROM PosRecord;" with the writer as
   // pData: a non-null "MAX(Id)" sets the next id to it plus 1. -1 (SQLite
-  // aborts) for a null pData.
-  static int SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue, char** ppColumnName);
-  void SetNextInsertId(int value) { m_iNextInsertId = value; }
-  int GetNextInsertId() const { return m_iNextInsertId; }
+  // aborts) for a null pData. Run inside OpenConnection's query, which holds
+  // the lock: the analysis cannot follow a lock into a callback.
+  static int SqlCallback_GetMaxId(void* pData, int iColumnCount, char** ppColumnValue,
+                                  char** ppColumnName) NO_THREAD_SAFETY_ANALYSIS;
+  void SetNextInsertId(int value) REQUIRES(m_CritSec) { m_iNextInsertId = value; }
+  int GetNextInsertId() const EXCLUDES(m_CritSec);
 
  protected:
   // Copy the record into a command's parameter and run it. FALSE for a null
@@ -120,21 +122,20 @@ class PosRecord {
   // parameter of codes 0, 1 and 3. An unknown code, or a null parameter of
   // those codes, writes an assertion line and does nothing. Returns what the
   // command's handler returned.
-  BOOL HandleCustomCommand(UINT msg, LPVOID pParam);
+  BOOL HandleCustomCommand(UINT msg, LPVOID pParam) EXCLUDES(m_CritSec);
   void CreateTable();
 
  private:
-  BOOL InsertPosRecordHandler(const POS_RECORD_INSERT_PARAM* pParam);
-  BOOL DeletePosRecordHandler(const POS_RECORD_DELETE_PARAM* pParam);
-  void CreateIndexHandler();
-  void InsertPosInfoHandler(const POS_INFO_INSERT_PARAM* pParam);
-  void ClearPosInfoTableHandler();
+  BOOL InsertPosRecordHandler(const POS_RECORD_INSERT_PARAM* pParam) REQUIRES(m_CritSec);
+  BOOL DeletePosRecordHandler(const POS_RECORD_DELETE_PARAM* pParam) REQUIRES(m_CritSec);
+  void CreateIndexHandler() REQUIRES(m_CritSec);
+  void InsertPosInfoHandler(const POS_INFO_INSERT_PARAM* pParam) REQUIRES(m_CritSec);
+  void ClearPosInfoTableHandler() REQUIRES(m_CritSec);
 
   static CQvCritSec m_CritSec;
 
   // Set once by OpenConnection.
   QvString m_currDBFilename;
   sqlite3* m_pDB;
-  // Guarded by m_CritSec.
-  int m_iNextInsertId;
+  int m_iNextInsertId GUARDED_BY(m_CritSec);
 };

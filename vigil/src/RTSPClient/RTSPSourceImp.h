@@ -177,9 +177,8 @@ class CRTSPSourceImp : public CRTSPSource {
   CQvCritSec m_csEnv;
   std::atomic<std::thread::id> m_streamThread;
   CQvCritSec m_csKeepAlive;
-  // guarded by m_csKeepAlive: while set, the loop runs, and m_scheduler and
-  // the client live.
-  BOOL m_bLoopTakesKeepAlives;
+  // While set, the loop runs, and m_scheduler and the client live.
+  BOOL m_bLoopTakesKeepAlives GUARDED_BY(m_csKeepAlive);
 };
 
 // The Annex B form of an H.264 sprop-parameter-sets value: for each

@@ -74,8 +74,7 @@ CQvCritSec g_PanasonicH264ClientPortCritSec;
 
 namespace {
 
-// REQUIRES: g_PanasonicH264ClientPortCritSec held.
-int TakePanasonicH264ClientPort() {
+int TakePanasonicH264ClientPort() REQUIRES(g_PanasonicH264ClientPortCritSec) {
   if (g_PanasonicH264ClientPort == 0) g_PanasonicH264ClientPort = 10000 + static_cast<int>(GetMsCount() % 4096);
   const int port = g_PanasonicH264ClientPort++;
   // Past the last port the count starts over, so the number announced to a

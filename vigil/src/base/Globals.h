@@ -165,8 +165,8 @@ extern NotifyModifyIni g_IOPinNotifyModifyIni;        // "IOPINMOD": I/O devices
 extern std::atomic<int> g_DaylightSavingTime;
 
 // The next local UDP port for the Panasonic H.264 receivers and its lock.
-extern int g_PanasonicH264ClientPort;  // guarded by g_PanasonicH264ClientPortCritSec
 extern CQvCritSec g_PanasonicH264ClientPortCritSec;
+extern int g_PanasonicH264ClientPort GUARDED_BY(g_PanasonicH264ClientPortCritSec);
 // Takes the port for one bind attempt: on first use 10000 + (GetMsCount()
 // mod 4096), then one more on every call.
 int NextPanasonicH264ClientPort();

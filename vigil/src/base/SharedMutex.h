@@ -11,10 +11,6 @@
 
 #include "base/ThreadAnnotations.h"
 
-#define ACQUIRE_SHARED(...) VIGIL_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
-#define RELEASE_SHARED(...) VIGIL_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
-#define REQUIRES_SHARED(...) VIGIL_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
-
 class CAPABILITY("mutex") CSharedMutex {
  public:
   CSharedMutex() = default;

@@ -7,7 +7,9 @@
 // SCOPED_CAPABILITY. A field says which lock guards it (GUARDED_BY; the
 // object a pointer points at, PT_GUARDED_BY); a function what it needs held
 // (REQUIRES), what it must not hold because it takes it itself (EXCLUDES),
-// what it leaves held or let go (ACQUIRE, RELEASE, TRY_ACQUIRE). A field
+// what it leaves held or let go (ACQUIRE, RELEASE, TRY_ACQUIRE). A lock
+// many may hold at once for reading (CSharedMutex) has the _SHARED forms:
+// a reader REQUIRES_SHARED it, a writer REQUIRES it alone. A field
 // written by one thread alone and read by that thread without the lock
 // carries no annotation: its header says so, and the reads of other threads
 // take the lock.
@@ -30,6 +32,9 @@
 #define ACQUIRE(...) VIGIL_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) VIGIL_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define TRY_ACQUIRE(...) VIGIL_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+#define REQUIRES_SHARED(...) VIGIL_THREAD_ANNOTATION(requires_shared_capability(__VA_ARGS__))
+#define ACQUIRE_SHARED(...) VIGIL_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
+#define RELEASE_SHARED(...) VIGIL_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
 #define ASSERT_CAPABILITY(lock) VIGIL_THREAD_ANNOTATION(assert_capability(lock))
 #define RETURN_CAPABILITY(lock) VIGIL_THREAD_ANNOTATION(lock_returned(lock))
 // For the few functions whose locking the analysis cannot follow (a lock

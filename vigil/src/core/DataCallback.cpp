@@ -179,7 +179,7 @@ FrameKind ClassifyH264(CIPCamBaseLite* cam, long id, BYTE* frame, int length, Pa
 }
 
 void HandleVideo(CIPCamBaseLite* cam, long id, BYTE* frame, int length, PacketType type, FrameKind kind, DWORD now,
-                 DWORD pictureMs) {
+                 DWORD pictureMs) REQUIRES(cam->GetCsData()) {
   cam->SetCurrPacketTime(now);
   if (!cam->IsVideoPacketReady()) return;
   if (cam->IsCompressTypeChanged()) {

@@ -175,14 +175,16 @@ class CIPCamBaseLite {
   // The same by the pictures' own times (pictureMs: the frame callback's
   // msTime) while this one and the previous lie within kMaxPictureLagMs
   // before their arrival and this one does not go back; by arrival
-  // otherwise. REQUIRES: the data lock, the arrival stored (SetCurrPacketTime).
-  DWORD EvaluatePictureTimeDiff(DWORD pictureMs);
+  // otherwise. The arrival is stored first (SetCurrPacketTime).
+  DWORD EvaluatePictureTimeDiff(DWORD pictureMs) REQUIRES(m_csData);
   // The latest video packet's time on the tick count as the header times
   // place it: the previous packet's plus its header time, kept within
   // kMaxPictureLagMs before its arrival and never after it; its arrival
   // for the first packet of a connection. The store dates a file by it.
-  // REQUIRES: the data lock, after EvaluatePictureTimeDiff.
-  DWORD StoredPictureTime() const { return m_timeCurrPacket.load(std::memory_order_relaxed) - m_storedLagMs; }
+  // After EvaluatePictureTimeDiff.
+  DWORD StoredPictureTime() const REQUIRES(m_csData) {
+    return m_timeCurrPacket.load(std::memory_order_relaxed) - m_storedLagMs;
+  }
 
   // Frame types for drivers' GetVideoPacketType: kPACKET_TYPE_NONE, _I or _P.
   static DWORD GetMpeg4FrameType(const BYTE* frame, int length);
@@ -225,14 +227,15 @@ class CIPCamBaseLite {
   // Written by the frame callback; read by the supervision.
   std::atomic<DWORD> m_timeCurrPacket;
   std::atomic<DWORD> m_timePrevPacket;
-  // The previous video packet's own time; guarded by the data lock.
-  DWORD m_timePrevPicture = 0;
-  bool m_bPrevPictureTimed = false;  // it lay within the bound
-  DWORD m_storedLagMs = 0;           // arrival minus StoredPictureTime(); guarded by the data lock
+  // The previous video packet's own time.
+  DWORD m_timePrevPicture GUARDED_BY(m_csData) = 0;
+  bool m_bPrevPictureTimed GUARDED_BY(m_csData) = false;  // it lay within the bound
+  DWORD m_storedLagMs GUARDED_BY(m_csData) = 0;           // arrival minus StoredPictureTime()
   std::atomic<ReconnectStatus> m_ReconnectStatus;
 
   // Guarded by m_csConn on the driver side (written on connect) and read by
-  // the frame callback under m_csData.
+  // the frame callback under m_csData: a rule of two locks, one for each
+  // side, which no annotation states.
   eCompressType m_CompressType;
   eCompressType m_PrevCompressType;
   BOOL m_bCompressTypeChanged;
@@ -256,7 +259,8 @@ class CIPCamBaseLite {
   int m_ori_x;
   int m_ori_y;
   int m_ori_z;
-  // Guarded by the monitor's channel lock.
+  // Guarded by the monitor's channel lock, a lock of another object, which
+  // no annotation here can name.
   PatrolOpt m_Patrol;
   bool m_bPatrolOwnerKnown;
   bool m_bPatrolUnsaved;

@@ -55,10 +55,7 @@ CIPCamMonitor::CIPCamMonitor()
       m_bCIF(FALSE),
       m_lastAccessCIF(0),
       m_lastDiskCheckMs(0),
-      m_diskCheckStarted(FALSE),
-      m_patrolStamp{} {
-  memset(m_param, 0, sizeof(m_param));
-  memset(m_SubStreamParam, 0, sizeof(m_SubStreamParam));
+      m_diskCheckStarted(FALSE) {
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
     m_MotionValue[c] = FALSE;
     m_DIValue[c] = 0;
@@ -81,8 +78,8 @@ CIPCamMonitor::~CIPCamMonitor() {
   m_timer_od.Stop();
   m_timer_pulse.Stop();
   for (int c = 0; c < MAX_NUM_OF_IPCAM; ++c) {
-    CQvAutoLock lock(&m_csSync[c]);
-    m_sync[c].clear();
+    CQvAutoLock lock(&m_ch[c].csSync);
+    m_ch[c].sync.clear();
   }
 }
 
@@ -170,24 +167,24 @@ BOOL CIPCamMonitor::SendMessage(LITE_MSG msg, void* param, int size, long ch) {
 
 BOOL CIPCamMonitor::PostSyncRequest(LITE_MSG msg, const std::shared_ptr<SyncRequest>& request, bool withBlock, int size,
                                     long ch) {
-  // Keeps m_sync[ch] in the queue's order (TakeSyncRequest relies on it).
-  CQvAutoLock order(&m_csSyncPost[ch]);
+  // Keeps m_ch[ch].sync in the queue's order (TakeSyncRequest relies on it).
+  CQvAutoLock order(&m_ch[ch].csSyncPost);
   {
-    CQvAutoLock lock(&m_csSync[ch]);
-    m_sync[ch].push_back(request);
+    CQvAutoLock lock(&m_ch[ch].csSync);
+    m_ch[ch].sync.push_back(request);
   }
   const BOOL posted = m_queue[ch].PostMsg(msg, withBlock ? request->block : nullptr, size, &request->done);
   if (!posted) {
-    CQvAutoLock lock(&m_csSync[ch]);
-    m_sync[ch].pop_back();
+    CQvAutoLock lock(&m_ch[ch].csSync);
+    m_ch[ch].sync.pop_back();
   }
   return posted;
 }
 
 std::shared_ptr<CIPCamMonitor::SyncRequest> CIPCamMonitor::TakeSyncRequest(long ch, CQvEvent* done) {
   if (!ChannelOk(ch)) return nullptr;
-  CQvAutoLock lock(&m_csSync[ch]);
-  std::vector<std::shared_ptr<SyncRequest>>& list = m_sync[ch];
+  CQvAutoLock lock(&m_ch[ch].csSync);
+  std::vector<std::shared_ptr<SyncRequest>>& list = m_ch[ch].sync;
   for (size_t i = 0; i < list.size(); ++i) {
     if (&list[i]->done != done) continue;
     std::shared_ptr<SyncRequest> found = list[i];
@@ -227,8 +224,8 @@ BOOL CIPCamMonitor::ConnectIPCam(long ch, BOOL fSync) {
   if (!ChannelOk(ch)) return FALSE;
   LITE_CONNECT_PARAM record;
   {
-    CQvAutoLock lock(&m_csParam[ch]);
-    record = m_param[ch];
+    CQvAutoLock lock(&m_ch[ch].csParam);
+    record = m_ch[ch].param;
   }
   if (record.ID != ch) QV_ASSERT_FAILF("ConnectIPCam: channel %ld holds ID %d", ch, static_cast<int>(record.ID));
   if (!IsValidConnectParam(&record) || record.ID != ch) return FALSE;

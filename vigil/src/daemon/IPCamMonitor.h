@@ -20,16 +20,17 @@
 //   channel lock and takes the lock only to install or remove the driver.
 // - Another thread that calls a driver (PTZ, presets, outputs, queries that
 //   ask the camera) takes a shared reference to it under the driver lock
-//   m_csDriver[ch] alone and calls it after releasing the lock, so a camera
+//   m_ch[ch].csDriver alone and calls it after releasing the lock, so a camera
 //   that stopped answering holds up only its caller, never the timers or
 //   other channels, and no such caller waits for a turn that holds the
-//   channel lock m_cs[ch] over a driver call. The channel lock guards which
+//   channel lock m_ch[ch].cs over a driver call. The channel lock guards which
 //   driver a channel has (with the driver lock), the driver's patrol record
 //   and the supervision's reads of its state words.
-// - Lock order: m_cs[ch], then m_csDriver[ch], m_csParam[ch] or the
-//   driver's locks, then the status table's locks. No code holds two channel locks, and no code posts
-//   to a queue while holding one: a full ring makes the poster wait for the
-//   queue's thread, which may need that lock. m_cs is not re-entrant.
+// - Lock order: m_ch[ch].cs, then m_ch[ch].csDriver, m_ch[ch].csParam or
+//   the driver's locks, then the status table's locks. No code holds two
+//   channel locks, and no code posts to a queue while holding one: a full
+//   ring makes the poster wait for the queue's thread, which may need that
+//   lock. The channel lock is not re-entrant.
 // - SendMessage must not be called on the channel's own queue thread.
 // - Plain words (motion, input values, sub-stream supervision state, the CPU
 //   sample) are read and written without locks.
@@ -298,9 +299,11 @@ class CIPCamMonitor : public ICameraControl {
   void RestartServices();
   int RecordingCode(int mode, long ch);
   void PatrolTurn();
-  // Whether the group's next move is due at nowMs (wall: present seconds).
-  // REQUIRES: m_cs[ch] held.
-  bool PatrolDue(long ch, const CPTZSettings::PatrolGroup& group, int groupIndex, DWORD nowMs, int64_t wall);
+  struct PatrolStamp;
+  // Whether the group's next move is due at nowMs (wall: present seconds),
+  // after the channel's last move stamp.
+  static bool PatrolDue(const PatrolStamp& stamp, const CPTZSettings::PatrolGroup& group, int groupIndex, DWORD nowMs,
+                        int64_t wall);
   void OutputDurationTurn();
 
   // Calls fn(driver) on a shared reference, outside the channel lock; FALSE
@@ -309,24 +312,45 @@ class CIPCamMonitor : public ICameraControl {
   BOOL WithDriver(long ch, Fn fn);
 
   // The driver of each channel; written only by the channel's queue thread
-  // under m_cs[ch] and m_csDriver[ch]; read by others under either.
+  // under m_ch[ch].cs and m_ch[ch].csDriver, read by others under either
+  // and by the queue thread under neither (a rule of two locks and a
+  // thread, which no annotation states).
   std::shared_ptr<CIPCamBaseLite> m_cam[MAX_NUM_OF_IPCAM];
-  // Leaf locks held only to copy or replace m_cam[ch], never over a driver
-  // call: Driver() takes this one alone, so the outputs and moves it serves
-  // never wait for work that calls a driver under the channel lock (a
-  // patrol turn asking a preset's name).
-  CQvCritSec m_csDriver[MAX_NUM_OF_IPCAM];
-  // The record each driver was created from; guarded by m_csParam[ch].
-  LITE_CONNECT_PARAM m_param[MAX_NUM_OF_IPCAM];
+  // The patrol's last move of a channel on the tick count, with the move
+  // time and group it wrote into the patrol record.
+  struct PatrolStamp {
+    bool set;
+    DWORD preTime;
+    int group;
+    DWORD ms;
+  };
+  // One channel's locks and what each guards.
+  struct ChannelLocks {
+    // The channel lock.
+    CQvCritSec cs;
+    // A leaf lock held only to copy or replace m_cam[ch], never over a
+    // driver call: Driver() takes this one alone, so the outputs and moves
+    // it serves never wait for work that calls a driver under the channel
+    // lock (a patrol turn asking a preset's name).
+    CQvCritSec csDriver;
+    // A leaf lock around copies of the records.
+    CQvCritSec csParam;
+    // The record the driver was created from.
+    LITE_CONNECT_PARAM param GUARDED_BY(csParam) = {};
+    // Written by the queue thread.
+    SUB_STREAM_PARAM subStream GUARDED_BY(csParam) = {};
+    PatrolStamp patrolStamp GUARDED_BY(cs) = {};
+    // Synchronous requests waiting for or being handled by the channel's
+    // queue, in posting order; csSyncPost keeps that order equal to the
+    // queue's.
+    CQvCritSec csSyncPost ACQUIRED_BEFORE(csSync);
+    CQvCritSec csSync;
+    std::vector<std::shared_ptr<SyncRequest>> sync GUARDED_BY(csSync);
+  };
+  ChannelLocks m_ch[MAX_NUM_OF_IPCAM];
   // Set once at construction: the queues and their threads.
   CQvMessageQueue m_queue[MAX_NUM_OF_IPCAM];
-  // Written by the queue thread; guarded by m_csParam[ch].
-  SUB_STREAM_PARAM m_SubStreamParam[MAX_NUM_OF_IPCAM];
   std::atomic<eCompressType> m_eMainStreamCompressType[MAX_NUM_OF_IPCAM];
-  // The channel locks.
-  CQvCritSec m_cs[MAX_NUM_OF_IPCAM];
-  // Leaf locks around copies of m_param and m_SubStreamParam.
-  CQvCritSec m_csParam[MAX_NUM_OF_IPCAM];
   CQvTimer m_timer;
   CQvTimer m_timer_disk;
   CQvTimer m_timer_patrol;
@@ -369,22 +393,6 @@ class CIPCamMonitor : public ICameraControl {
   // answered by a packet (0: none), whose failure is then logged as a loss.
   DWORD m_quietRetryFor[MAX_NUM_OF_IPCAM] = {};
   DWORD m_quietRetryAt[MAX_NUM_OF_IPCAM] = {};
-  // The patrol's last move of each channel on the tick count, with the move
-  // time and group it wrote into the patrol record; guarded by m_cs[ch].
-  struct PatrolStamp {
-    bool set;
-    DWORD preTime;
-    int group;
-    DWORD ms;
-  };
-  PatrolStamp m_patrolStamp[MAX_NUM_OF_IPCAM];
-
-  // Synchronous requests waiting for or being handled by each channel's
-  // queue, in posting order; guarded by m_csSync[ch]. m_csSyncPost[ch] keeps
-  // that order equal to the queue's.
-  CQvCritSec m_csSync[MAX_NUM_OF_IPCAM];
-  CQvCritSec m_csSyncPost[MAX_NUM_OF_IPCAM];
-  std::vector<std::shared_ptr<SyncRequest>> m_sync[MAX_NUM_OF_IPCAM];
 };
 
 // For tests: makes the monitor's queue handlers use another factory table

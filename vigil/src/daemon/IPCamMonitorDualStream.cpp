@@ -70,7 +70,7 @@ void CIPCamMonitor::CheckDualStreamingIPCamAt(DUAL_STREAM_TYPE kind, DWORD now) 
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
     monitor_internal::ReconnectStep step;
     {
-      CQvAutoLock lock(&m_cs[ch]);
+      CQvAutoLock lock(&m_ch[ch].cs);
       CIPCamBaseLite* cam = m_cam[ch].get();
       if (!cam) continue;
       const ReconnectStatus state = cam->GetDualStreamingReconnectStatus(kind);

@@ -120,14 +120,14 @@ void CIPCamMonitor::OnDestroy(long ch, void* param, int size) {
   if (cam && cam->GetChStatus() != qvCamDisconnect && !cam->OnDisconnectBase()) QV_ASSERT_FAIL();
   std::shared_ptr<CIPCamBaseLite> removed;
   {
-    CQvAutoLock lock(&m_cs[ch]);
+    CQvAutoLock lock(&m_ch[ch].cs);
     ClearPublishedState(ch);
     {
-      CQvAutoLock driverLock(&m_csDriver[ch]);
+      CQvAutoLock driverLock(&m_ch[ch].csDriver);
       removed.swap(m_cam[ch]);
     }
-    CQvAutoLock paramLock(&m_csParam[ch]);
-    memset(&m_param[ch], 0, sizeof(m_param[ch]));
+    CQvAutoLock paramLock(&m_ch[ch].csParam);
+    memset(&m_ch[ch].param, 0, sizeof(m_ch[ch].param));
   }
   // Released outside the channel lock: a slow destructor must not hold up
   // the timers. A call still running on the driver (a PTZ move) keeps it
@@ -157,7 +157,7 @@ void CIPCamMonitor::OnConnect(long ch, void* param, int size) {
       {
         // The patrol timer and the PTZ callers use the patrol record under
         // the channel lock.
-        CQvAutoLock lock(&m_cs[ch]);
+        CQvAutoLock lock(&m_ch[ch].cs);
         cam->TakePatrolOwner();
       }
       status = cam->GetChStatus();
@@ -224,14 +224,14 @@ void CIPCamMonitor::OnCreate(long ch, void* param, int size) {
   if (cam) {
     record->Result = TRUE;
     record->ID = ch;
-    CQvAutoLock lock(&m_cs[ch]);
+    CQvAutoLock lock(&m_ch[ch].cs);
     {
-      CQvAutoLock driverLock(&m_csDriver[ch]);
+      CQvAutoLock driverLock(&m_ch[ch].csDriver);
       m_cam[ch] = cam;
     }
     {
-      CQvAutoLock paramLock(&m_csParam[ch]);
-      m_param[ch] = *record;
+      CQvAutoLock paramLock(&m_ch[ch].csParam);
+      m_ch[ch].param = *record;
     }
     if (record->bInitCreate) SetReconnectState(ch, cam.get(), qvReconnectInit);
   } else {

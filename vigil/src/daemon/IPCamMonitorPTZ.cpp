@@ -112,7 +112,7 @@ BOOL CIPCamMonitor::ClearPreset(long ch, unsigned char number) {
   std::shared_ptr<CIPCamBaseLite> cam = Driver(ch);
   if (!cam) return FALSE;
   cam->ClearPreset(number);
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   // The patrol record is the channel's: a driver replaced meanwhile has its own.
   if (m_cam[ch] != cam) return TRUE;
   CPTZSettings::PatrolOpt options = cam->GetPatrolOpt();
@@ -133,13 +133,13 @@ BOOL CIPCamMonitor::ClearPreset(long ch, unsigned char number) {
 
 void CIPCamMonitor::SetPatrol(long ch, int bEnable) {
   if (!ChannelOk(ch)) return;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   if (m_cam[ch]) m_cam[ch]->SetPatrol(bEnable);
 }
 
 BOOL CIPCamMonitor::GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out) {
   if (!ChannelOk(ch)) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   if (!m_cam[ch]) return FALSE;
   out = m_cam[ch]->GetPatrolOpt();
   return TRUE;
@@ -147,7 +147,7 @@ BOOL CIPCamMonitor::GetPatrolOpt(long ch, CPTZSettings::PatrolOpt& out) {
 
 void CIPCamMonitor::SetPatrolOpt(long ch, CPTZSettings::PatrolOpt options) {
   if (!ChannelOk(ch)) return;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   if (m_cam[ch]) m_cam[ch]->SetPatrolOpt(options);
 }
 
@@ -193,11 +193,10 @@ void CIPCamMonitor::TimerOutputDurationHandler(void* context) {
   if (context) static_cast<CIPCamMonitor*>(context)->OutputDurationTurn();
 }
 
-bool CIPCamMonitor::PatrolDue(long ch, const CPTZSettings::PatrolGroup& group, int groupIndex, DWORD nowMs,
-                              int64_t wall) {
+bool CIPCamMonitor::PatrolDue(const PatrolStamp& stamp, const CPTZSettings::PatrolGroup& group, int groupIndex,
+                              DWORD nowMs, int64_t wall) {
   if (group.PreTime == 0) return true;
   const int64_t periodMs = static_cast<int64_t>(group.Period) * 1000;
-  const PatrolStamp& stamp = m_patrolStamp[ch];
   if (stamp.set && stamp.preTime == group.PreTime && stamp.group == groupIndex) {
     // The wall clock steps back and forth (settings, time service); the
     // period runs on the tick count.
@@ -214,14 +213,14 @@ void CIPCamMonitor::PatrolTurn() {
   const DWORD nowMs = GetMsCount();
   const int64_t wall = QvClock().WallNs() / 1000000000LL;
   for (int ch = 0; ch < monitor_internal::ChannelCount(); ++ch) {
-    CQvAutoLock lock(&m_cs[ch]);
+    CQvAutoLock lock(&m_ch[ch].cs);
     CIPCamBaseLite* cam = m_cam[ch].get();
     if (!cam) continue;
     CPTZSettings::PatrolOpt& options = cam->GetPatrolOpt();
     if (!options.bEnable) continue;
     CPTZSettings::PatrolGroup* group = options.GetGroup(options.ActiveGroupIndex);
     if (!group) continue;
-    if (!PatrolDue(ch, *group, options.ActiveGroupIndex, nowMs, wall)) continue;
+    if (!PatrolDue(m_ch[ch].patrolStamp, *group, options.ActiveGroupIndex, nowMs, wall)) continue;
     // Counts and positions from a patrol file are kept within the group.
     const int count = Clamp(group->PointCount, 0, CPTZSettings::kMaxPatrolPoint);
     if (count <= 0) continue;
@@ -231,7 +230,7 @@ void CIPCamMonitor::PatrolTurn() {
     if (name && name[0] != '\0' && (cam->GetPTZCapabilty() & qvPTZEnable)) moves.push_back({ch, preset});
     group->NextPoint = (group->NextPoint + 1) % count;
     group->PreTime = static_cast<DWORD>(wall);
-    m_patrolStamp[ch] = PatrolStamp{true, group->PreTime, options.ActiveGroupIndex, nowMs};
+    m_ch[ch].patrolStamp = PatrolStamp{true, group->PreTime, options.ActiveGroupIndex, nowMs};
   }
   // Posted after the channel locks are released: a full queue waits for its
   // thread, which takes the channel lock.

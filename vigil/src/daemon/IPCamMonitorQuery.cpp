@@ -49,8 +49,8 @@ BOOL CIPCamMonitor::ReloadSubStreaming() {
   for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
     LITE_CONNECT_PARAM record;
     {
-      CQvAutoLock lock(&m_csParam[c]);
-      record = m_param[c];
+      CQvAutoLock lock(&m_ch[c].csParam);
+      record = m_ch[c].param;
     }
     const BOOL enabled = SubStreamEnabled(ini, c, record);
     if (g_systemInfo) g_systemInfo->UpdateSubstreamingEnable(c, enabled);
@@ -67,18 +67,18 @@ void CIPCamMonitor::UpdateSubStreamParam(long ch, int) {
   LITE_CONNECT_PARAM record;
   SUB_STREAM_PARAM sub;
   {
-    CQvAutoLock lock(&m_csParam[ch]);
-    record = m_param[ch];
-    sub = m_SubStreamParam[ch];
+    CQvAutoLock lock(&m_ch[ch].csParam);
+    record = m_ch[ch].param;
+    sub = m_ch[ch].subStream;
   }
   cam->GetSubStreamParam(&record, &sub);
-  CQvAutoLock lock(&m_csParam[ch]);
-  m_SubStreamParam[ch] = sub;
+  CQvAutoLock lock(&m_ch[ch].csParam);
+  m_ch[ch].subStream = sub;
 }
 
 std::shared_ptr<CIPCamBaseLite> CIPCamMonitor::Driver(long ch) {
   if (!ChannelOk(ch)) return nullptr;
-  CQvAutoLock lock(&m_csDriver[ch]);
+  CQvAutoLock lock(&m_ch[ch].csDriver);
   return m_cam[ch];
 }
 
@@ -86,7 +86,7 @@ BOOL CIPCamMonitor::AutoDetectIPCam(LITE_CONNECT_PARAM* param) { return IPCamAut
 
 IPCamStatus CIPCamMonitor::GetIPCamChStatus(long ch) {
   if (!ChannelOk(ch) || !g_systemInfo) return qvCamDisconnect;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   return m_cam[ch] ? g_systemInfo->GetConnectionStatus(ch) : qvCamDisconnect;
 }
 
@@ -103,37 +103,37 @@ BOOL CIPCamMonitor::IsConnectionLost(long ch) {
 
 IPCamStatus CIPCamMonitor::GetDualStreamingConnectionStatus(DUAL_STREAM_TYPE kind, long ch) {
   if (!ChannelOk(ch) || !g_systemInfo) return qvCamDisconnect;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   return m_cam[ch] ? g_systemInfo->GetDualStreamingConnectionStatus(kind, ch) : qvCamDisconnect;
 }
 
 BOOL CIPCamMonitor::GetChannelEnabledStatus(int* out, int count) {
   if (!out || count < monitor_internal::ChannelCount()) return FALSE;
   for (int c = 0; c < monitor_internal::ChannelCount(); ++c) {
-    CQvAutoLock lock(&m_cs[c]);
-    CQvAutoLock paramLock(&m_csParam[c]);
-    out[c] = m_cam[c] && m_param[c].HostIP[0] != '\0' && m_param[c].Port > 0 ? 1 : 0;
+    CQvAutoLock lock(&m_ch[c].cs);
+    CQvAutoLock paramLock(&m_ch[c].csParam);
+    out[c] = m_cam[c] && m_ch[c].param.HostIP[0] != '\0' && m_ch[c].param.Port > 0 ? 1 : 0;
   }
   return TRUE;
 }
 
 BOOL CIPCamMonitor::GetIPCamModelName(long ch, char* out) {
   if (!ChannelOk(ch) || !out) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   if (!m_cam[ch]) return FALSE;
-  CQvAutoLock paramLock(&m_csParam[ch]);
-  memcpy(out, m_param[ch].ModelName, sizeof(m_param[ch].ModelName));
-  out[sizeof(m_param[ch].ModelName) - 1] = '\0';
+  CQvAutoLock paramLock(&m_ch[ch].csParam);
+  memcpy(out, m_ch[ch].param.ModelName, sizeof(m_ch[ch].param.ModelName));
+  out[sizeof(m_ch[ch].param.ModelName) - 1] = '\0';
   return TRUE;
 }
 
 BOOL CIPCamMonitor::GetIPCamParam(long ch, LITE_CONNECT_PARAM* out) {
   if (!ChannelOk(ch) || !out) return FALSE;
-  CQvAutoLock lock(&m_cs[ch]);
+  CQvAutoLock lock(&m_ch[ch].cs);
   if (!m_cam[ch]) return FALSE;
   {
-    CQvAutoLock paramLock(&m_csParam[ch]);
-    *out = m_param[ch];
+    CQvAutoLock paramLock(&m_ch[ch].csParam);
+    *out = m_ch[ch].param;
   }
   if (out->ID != ch) QV_ASSERT_FAILF("GetIPCamParam: channel %ld holds ID %d", ch, static_cast<int>(out->ID));
   return TRUE;
@@ -143,8 +143,8 @@ BOOL CIPCamMonitor::GetSubStreamParam(long ch, eCompressType& type, SUB_STREAM_P
   if (!ChannelOk(ch)) return FALSE;
   type = m_eMainStreamCompressType[ch];
   if (out) {
-    CQvAutoLock lock(&m_csParam[ch]);
-    *out = m_SubStreamParam[ch];
+    CQvAutoLock lock(&m_ch[ch].csParam);
+    *out = m_ch[ch].subStream;
   }
   return TRUE;
 }

@@ -185,7 +185,7 @@ void CIPCamMonitor::CheckIPCamAt(DWORD now) {
     {
       // Decided under the channel lock, posted after it: a full queue must
       // never hold the lock its own thread needs.
-      CQvAutoLock lock(&m_cs[ch]);
+      CQvAutoLock lock(&m_ch[ch].cs);
       CIPCamBaseLite* cam = m_cam[ch].get();
       if (!cam) continue;
       const ReconnectStatus state = cam->GetReconnectStatus();

@@ -101,16 +101,17 @@ BOOL CEMailNotifyAction::Execute() {
   HotlineOption option;
   m_book->GetHotlineOption(option);
   CEventHandler& sender = m_book->GetEventHandler();
-  QvString recipients, text, attachment;
+  EventDesc desc;
   {
     CQvAutoLock lock(&m_CritSec);
     if (m_Queue.empty()) return FALSE;
-    EventDesc desc = m_Queue.front();
-    recipients = desc.szParam;
-    const QvString lead = option.szBody.empty() ? QvString() : option.szBody + "\r\n\r\n";
-    text = MailText(lead, desc, attachment);
+    desc = m_Queue.front();
     m_Queue.pop_front();
   }
+  const QvString recipients = desc.szParam;
+  const QvString lead = option.szBody.empty() ? QvString() : option.szBody + "\r\n\r\n";
+  QvString attachment;
+  const QvString text = MailText(lead, desc, attachment);
   return sender.SendMail(option.szSMTP.c_str(), option.szSender.c_str(), recipients.c_str(), option.szSubject.c_str(),
                          text.c_str(), attachment.c_str(), option.bNeedAuth, option.szSmtpUser.c_str(),
                          option.szSmtpPassword.c_str(), option.smtpPort, option.bUseSSL)

@@ -6,8 +6,9 @@
 // sends the oldest queued event each turn, then pauses.
 //
 // Threads: Trigger and EnQueue on the firing thread; Execute on the worker.
-// m_CritSec guards the queue; the mail text is built under it, the SMTP
-// dialogue runs after it is released.
+// m_CritSec guards the queue alone: the worker takes the oldest event out
+// under it, then builds the mail text and runs the SMTP dialogue with it
+// released, so a firing thread never waits on the reports' disk reads.
 #pragma once
 
 #include <atomic>
@@ -33,8 +34,10 @@ class CEMailNotifyAction : public CQueueNotifyAction {
   // Sends the mail of the oldest queued event: the sender's result, FALSE
   // when the queue is empty.
   BOOL Execute();
-  // The mail text of a queued event (lead, time line, report); may set
-  // attachment. REQUIRES: m_CritSec held (the reports consume disk messages).
+  // The mail text of an event taken from the queue (lead, time line,
+  // report); may set attachment. The reports consume the disk messages
+  // they read: one thread at a time builds them (the worker, or a test
+  // while no worker runs).
   static QvString MailText(const QvString& lead, EventDesc& desc, QvString& attachment);
 
   // Tests: the worker's pause after each turn (500 ms), and the queue's length.

@@ -102,17 +102,16 @@ class DaySchedule {
   BOOL Query(const CDateTime& timeQuery, ScheduleOperation& op);
   // A copy of the slice in force at the time of day of any valid time.
   BOOL Query(const CDateTime& timeQuery, SchedSlice& slice);
-  // REQUIRES: m_cs held.
-  void Validate();
-  // REQUIRES: m_cs held. Grows a full array to 8, then doubling.
-  BOOL Expand();
+  void Validate() REQUIRES(m_cs);
+  // Grows a full array to 8, then doubling.
+  BOOL Expand() REQUIRES(m_cs);
   bool checkTimeInDayRange(const CDateTime& timeQuery, const CDateTime& timeStart, const CDateTime& timeEnd) const;
   const CDateTime& GetCustomDate() const { return m_custom_date; }
   void SetScheduleType(DaySchedType type) { m_type = type; }
   DaySchedType GetScheduleType() const { return m_type; }
   int GetSliceCount();
   int GetSliceSize();
-  CQvCritSec* GetCS() { return &m_cs; }
+  CQvCritSec* GetCS() RETURN_CAPABILITY(m_cs) { return &m_cs; }
   void LoadFail();
 
   // Slice lines, one per slice:
@@ -126,16 +125,16 @@ class DaySchedule {
   BOOL Save(QvStrings& s);
 
  protected:
-  // REQUIRES: m_cs held. Grows to at least n slots.
-  BOOL Reserve(int n);
+  // Grows to at least n slots.
+  BOOL Reserve(int n) REQUIRES(m_cs);
   static bool InDay(const CDateTime& t);
-  // REQUIRES: m_cs held. The slice that begins exactly there, or -1.
-  int FindBegin(const CDateTime& timeBegin) const;
+  // The slice that begins exactly there, or -1.
+  int FindBegin(const CDateTime& timeBegin) const REQUIRES(m_cs);
 
   CQvCritSec m_cs;
   DaySchedType m_type;
   CDateTime m_custom_date;
-  int m_slice_count;
-  int m_slice_size;
-  SchedSlice* m_slice;  // owned; guarded by m_cs
+  int m_slice_count GUARDED_BY(m_cs);
+  int m_slice_size GUARDED_BY(m_cs);
+  SchedSlice* m_slice GUARDED_BY(m_cs);  // owned
 };

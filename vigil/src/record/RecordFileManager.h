@@ -332,26 +332,26 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   BOOL m_bRecordAudio[MAX_NUM_OF_IPCAM];
   STORAGE_PARAM m_storage_param;
   CQvCritSec m_cs;
-  BOOL m_bDiskFullStopRecording;  // guarded by m_cs
+  BOOL m_bDiskFullStopRecording GUARDED_BY(m_cs);
   // The date (YYYYMMDD) the day database was last opened for; monitor thread.
   long m_currentDate;
   CQvCritSec m_csSystemLog;
-  CSystemLog* m_pSystemLog;  // guarded by m_csSystemLog
+  CSystemLog* m_pSystemLog GUARDED_BY(m_csSystemLog);
   CQvCritSec m_csPosRecord;
-  PosRecord* m_pPosRecord;  // guarded by m_csPosRecord
+  PosRecord* m_pPosRecord GUARDED_BY(m_csPosRecord);
   CQvCritSec m_csInUse;
-  std::multiset<std::string> m_inUseDays;  // guarded by m_csInUse
-  std::set<std::string> m_openFiles;       // guarded by m_csInUse
-  std::set<std::string> m_readyRoots;      // repaired while usable; guarded by m_csInUse
-  std::set<std::string> m_waitingDays;     // guarded by m_csInUse
+  std::multiset<std::string> m_inUseDays GUARDED_BY(m_csInUse);
+  std::set<std::string> m_openFiles GUARDED_BY(m_csInUse);
+  std::set<std::string> m_readyRoots GUARDED_BY(m_csInUse);  // repaired while usable
+  std::set<std::string> m_waitingDays GUARDED_BY(m_csInUse);
   // Roots a writer found before their repair, and the record.log lines held
-  // for them; guarded by m_csInUse.
+  // for them.
   struct HeldLine {
     RecordTime t;
     int channel;
     ScheduleOperation op;
   };
-  std::map<std::string, std::vector<HeldLine>> m_unreadyRoots;
+  std::map<std::string, std::vector<HeldLine>> m_unreadyRoots GUARDED_BY(m_csInUse);
   CQvCritSec m_csRepair;
   // The last day-change check and disk tick (monitor threads): wall seconds
   // and monotonic ms, to tell a clock step from time passing.
@@ -363,7 +363,9 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   uint64_t m_keepDaysHoldUntil = 0;
   // A folder of the store could not be made: recording cannot go on there.
   std::atomic<BOOL> m_folderFault[MAX_NUM_OF_IPCAM];
-  std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];  // guarded by the channel lock
+  // Guarded by the channel's lock, m_ChannelCS[ch]: one element's lock of an
+  // array, which no annotation can name.
+  std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];
   std::atomic<BOOL> m_bDiskAbnormalForced{FALSE};
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};

@@ -38,7 +38,7 @@ CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
   // All at once: the process's threads do not change as cameras come and go.
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
     Lane& lane = m_lanes[ch];
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     lane.writer = std::thread([this, ch] { Run(ch); });
   }
 }
@@ -86,7 +86,7 @@ void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
   Item item;
   item.bytes = std::make_shared<const std::vector<BYTE>>(header, header + length);
   item.headerLen = -1;
-  std::lock_guard<std::mutex> lock(lane.mutex);
+  CMutexLock lock(lane.mutex);
   if (lane.closing) return;
   if (length >= 4) memcpy(lane.tag, header, 4);
   // Never dropped: every packet after it is stored under it.
@@ -125,7 +125,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
   const bool video = IsVideoPacketType(type);
   bool h264 = false;
   {
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     h264 = memcmp(lane.tag, "H264", 4) == 0;
   }
   // The store begins a file only at a key picture's first slice; so does a
@@ -141,7 +141,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
   bool ended = false;
   uint64_t count = 0;
   {
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     if (lane.closing) return TRUE;
     const size_t bound = Bound();
     // A shared block costs the heap what it holds, whoever else holds it.
@@ -228,23 +228,23 @@ void CRecordQueue::Run(int channel) {
   Lane& lane = m_lanes[channel];
   std::vector<BYTE> retimed;
   std::deque<Item> batch;
-  std::unique_lock<std::mutex> lock(lane.mutex);
+  lane.mutex.Lock();
   for (;;) {
     if (lane.items.empty() && !lane.closing) {
       // Nothing came since the last batch (a period) or ever: the next packet
       // wakes the writer.
       lane.idle = true;
       lane.signalled = false;
-      lane.wake.wait(lock, [&lane] { return !lane.items.empty() || lane.closing; });
+      lane.wake.wait(lane.mutex, [&lane]() REQUIRES(lane.mutex) { return !lane.items.empty() || lane.closing; });
       lane.idle = false;
     }
     lane.urgent = false;
     lane.signalled = false;
     lane.unsignalled = 0;
-    if (lane.items.empty()) return;
+    if (lane.items.empty()) break;
     lane.wakes.fetch_add(1, std::memory_order_relaxed);
     batch.swap(lane.items);
-    lock.unlock();
+    lane.mutex.Unlock();
     // Each packet of the batch counts against the bound until it is written:
     // the queue's memory is what it holds plus what its writer holds, and a
     // batch the disk holds (all a full queue held) leaves room as it goes.
@@ -269,42 +269,44 @@ void CRecordQueue::Run(int channel) {
       }
       const size_t cost = Cost(item);
       batch.front().bytes.reset();  // its block goes before the count does
-      std::lock_guard<std::mutex> relock(lane.mutex);
+      CMutexLock relock(lane.mutex);
       lane.bytes -= cost;
     }
-    lock.lock();
+    lane.mutex.Lock();
     lane.done += count;
     lane.written.notify_all();
     // One wake a batch: the packets of the period queue up unsignalled.
     if (!lane.urgent && !lane.closing) {
       const auto period = std::chrono::milliseconds(m_wakeMs.load(std::memory_order_relaxed));
-      lane.wake.wait_for(lock, period, [&lane] { return lane.urgent || lane.closing; });
+      lane.wake.wait_for(lane.mutex, period, [&lane]() REQUIRES(lane.mutex) { return lane.urgent || lane.closing; });
     }
   }
+  lane.mutex.Unlock();
 }
 
 void CRecordQueue::Drain(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return;
   Lane& lane = m_lanes[channel];
-  std::unique_lock<std::mutex> lock(lane.mutex);
+  CMutexLock lock(lane.mutex);
   if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
   if (lane.done >= target) return;
   Hurry(lane);  // what was handed over waits for no batch's period
-  lane.written.wait(lock, [&lane, target] { return lane.done >= target || !lane.writer.joinable(); });
+  lane.written.wait(lane.mutex,
+                    [&lane, target]() REQUIRES(lane.mutex) { return lane.done >= target || !lane.writer.joinable(); });
 }
 
 void CRecordQueue::Close() {
   for (Lane& lane : m_lanes) {
     std::thread writer;
     {
-      std::lock_guard<std::mutex> lock(lane.mutex);
+      CMutexLock lock(lane.mutex);
       lane.closing = true;
       lane.wake.notify_all();
       writer = std::move(lane.writer);
     }
     if (writer.joinable()) writer.join();
-    std::lock_guard<std::mutex> lock(lane.mutex);
+    CMutexLock lock(lane.mutex);
     lane.written.notify_all();
   }
 }
@@ -327,7 +329,7 @@ uint64_t CRecordQueue::DroppedPictures(DWORD channel) const {
 
 size_t CRecordQueue::QueuedBytes(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
-  std::lock_guard<std::mutex> lock(m_lanes[channel].mutex);
+  CMutexLock lock(m_lanes[channel].mutex);
   return m_lanes[channel].bytes;
 }
 

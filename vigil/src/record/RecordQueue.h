@@ -29,10 +29,10 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/Types.h"
 #include "core/FrameSinks.h"
 #include "core/IPCamConstLite.h"
@@ -137,26 +137,26 @@ class CRecordQueue : public IRecordPacketSink {
     WORD timeMs = 0;
   };
   struct Lane {
-    std::mutex mutex;
-    std::condition_variable wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
-    std::condition_variable written;  // the writer finished a batch
-    std::deque<Item> items;           // guarded by mutex
-    size_t bytes = 0;                 // ItemCost of the items; guarded by mutex
-    size_t unsignalled = 0;           // ItemCost queued since the last wake; guarded by mutex
-    bool idle = false;                // the writer sleeps until the next packet; guarded by mutex
-    bool urgent = false;              // the writer is to take the queue now; guarded by mutex
-    bool signalled = false;           // wake notified since the writer last woke; guarded by mutex
-    uint64_t taken = 0;               // items queued so far; guarded by mutex
-    uint64_t done = 0;                // items written so far; guarded by mutex
-    bool closing = false;             // guarded by mutex
-    bool keepPicture = true;          // the current picture's fate; guarded by mutex
-    bool pictureKey = false;          // the current picture is a key picture; guarded by mutex
-    size_t pictureCost = 0;           // ItemCost of the current picture's packets so far; guarded by mutex
-    size_t lastCost[2] = {0, 0};      // ItemCost of the last whole picture, other and key; guarded by mutex
-    uint64_t runDropped = 0;          // pictures of the current drop; guarded by mutex
-    DWORD lostMs = 0;                 // video time of the pictures dropped; guarded by mutex
-    char tag[4] = {0, 0, 0, 0};       // the stream's tag; guarded by mutex
-    std::thread writer;               // started by the constructor, joined by Close
+    CMutex mutex;
+    std::condition_variable_any wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
+    std::condition_variable_any written;  // the writer finished a batch
+    std::deque<Item> items GUARDED_BY(mutex);
+    size_t bytes GUARDED_BY(mutex) = 0;          // ItemCost of the items
+    size_t unsignalled GUARDED_BY(mutex) = 0;    // ItemCost queued since the last wake
+    bool idle GUARDED_BY(mutex) = false;         // the writer sleeps until the next packet
+    bool urgent GUARDED_BY(mutex) = false;       // the writer is to take the queue now
+    bool signalled GUARDED_BY(mutex) = false;    // wake notified since the writer last woke
+    uint64_t taken GUARDED_BY(mutex) = 0;        // items queued so far
+    uint64_t done GUARDED_BY(mutex) = 0;         // items written so far
+    bool closing GUARDED_BY(mutex) = false;
+    bool keepPicture GUARDED_BY(mutex) = true;   // the current picture's fate
+    bool pictureKey GUARDED_BY(mutex) = false;   // the current picture is a key picture
+    size_t pictureCost GUARDED_BY(mutex) = 0;    // ItemCost of the current picture's packets so far
+    size_t lastCost[2] GUARDED_BY(mutex) = {0, 0};  // ItemCost of the last whole picture, other and key
+    uint64_t runDropped GUARDED_BY(mutex) = 0;   // pictures of the current drop
+    DWORD lostMs GUARDED_BY(mutex) = 0;          // video time of the pictures dropped
+    char tag[4] GUARDED_BY(mutex) = {0, 0, 0, 0};  // the stream's tag
+    std::thread writer;                            // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
@@ -175,10 +175,10 @@ class CRecordQueue : public IRecordPacketSink {
     std::atomic<int>& m_n;
   };
   // Queues item on the lane; its writer takes it now when urgent, else at
-  // its next wake. REQUIRES: lane.mutex.
-  void Push(Lane& lane, Item&& item, bool urgent);
-  // Has the lane's writer take its queue now. REQUIRES: lane.mutex.
-  static void Hurry(Lane& lane);
+  // its next wake.
+  void Push(Lane& lane, Item&& item, bool urgent) REQUIRES(lane.mutex);
+  // Has the lane's writer take its queue now.
+  static void Hurry(Lane& lane) REQUIRES(lane.mutex);
   static size_t Cost(const Item& item);
   // HandlePacket and HandleSharedPacket: shared, when given, holds the
   // bytes at header and payload.

@@ -66,8 +66,8 @@ bool Scheduler::ReadScheduleFile() {
 }
 
 BOOL Scheduler::Initialize() {
-  if (m_bInitialized) return TRUE;
   CQvAutoLock lock(&m_cs);
+  if (m_bInitialized) return TRUE;
   LoadRecordingMode1();
   if (!ReadScheduleFile()) return FALSE;
   FillBaskets();
@@ -234,7 +234,7 @@ BOOL Scheduler::UpdateChannelOperation(DWORD channel_index, RECORDING_MODE mode)
   SchedSlice slice;
   slice.Reset();
   if (mode == kRECORDING_MODE_SCHEDULE) {
-    if (!GetCurrSchedule(channel_index, slice)) return FALSE;
+    if (!CurrSchedule(channel_index, slice)) return FALSE;
   } else {
     slice.timeBegin = DaySchedule::sm_Min;
     slice.timeEnd = DaySchedule::sm_Max;
@@ -262,6 +262,11 @@ BOOL Scheduler::UpdateChannelOperation(DWORD channel_index, SchedSlice* pSlice) 
 }
 
 BOOL Scheduler::GetCurrSchedule(DWORD channel_index, SchedSlice& slice) {
+  CQvAutoLock lock(&m_cs);
+  return CurrSchedule(channel_index, slice);
+}
+
+BOOL Scheduler::CurrSchedule(DWORD channel_index, SchedSlice& slice) {
   if (channel_index >= static_cast<DWORD>(ChannelCount())) return FALSE;
   const CDateTime now = CDateTime::GetPresentTime();
   if (now.GetStatus() != CDateTime::valid) {

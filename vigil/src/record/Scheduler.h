@@ -53,9 +53,10 @@ class Scheduler {
   BOOL Update();
 
   // "recordingmode.ini" into the next-state fields; FALSE (nothing
-  // changed) when it cannot be opened. LoadRecordingMode1 takes no lock.
-  BOOL LoadRecordingMode();
-  BOOL LoadRecordingMode1();
+  // changed) when it cannot be opened; LoadRecordingMode1 with the lock
+  // already held.
+  BOOL LoadRecordingMode() EXCLUDES(m_cs);
+  BOOL LoadRecordingMode1() REQUIRES(m_cs);
   // Reloads schedule.ini into the baskets; FALSE (baskets kept) when it
   // cannot be read.
   BOOL LoadSchedFile();
@@ -69,36 +70,40 @@ class Scheduler {
   RECORDING_MODE GetCurrRecordingMode() const { return m_eCurrRecordingMode.load(); }
   BOOL GetAlwaysRecordingStatus(int ch);
   // The slice in force now for the channel; FALSE for an invalid time.
-  BOOL GetCurrSchedule(DWORD channel_index, SchedSlice& slice);
-  // REQUIRES: m_cs held (they run inside Update).
-  BOOL UpdateChannelOperation(DWORD channel_index, RECORDING_MODE mode);
-  BOOL UpdateChannelOperation(DWORD channel_index, SchedSlice* pSlice);
-  BOOL SetScheduleMode(SCHEDULE_MODE mode);
-  BOOL CheckEventSettings();
+  BOOL GetCurrSchedule(DWORD channel_index, SchedSlice& slice) EXCLUDES(m_cs);
+  // They run inside Update.
+  BOOL UpdateChannelOperation(DWORD channel_index, RECORDING_MODE mode) REQUIRES(m_cs);
+  BOOL UpdateChannelOperation(DWORD channel_index, SchedSlice* pSlice) REQUIRES(m_cs);
+  BOOL SetScheduleMode(SCHEDULE_MODE mode) REQUIRES(m_cs);
+  BOOL CheckEventSettings() REQUIRES(m_cs);
   BOOL ReplaceSchedule(const ScheduleBasket* pSrc);
 
  private:
   static int ChannelCount();
-  // Reads schedule.ini into m_schedIni; REQUIRES: m_cs held.
-  bool ReadScheduleFile();
-  // Loads the baskets from m_schedIni. REQUIRES: m_cs held.
-  void FillBaskets();
+  BOOL CurrSchedule(DWORD channel_index, SchedSlice& slice) REQUIRES(m_cs);
+  // Reads schedule.ini into m_schedIni.
+  bool ReadScheduleFile() REQUIRES(m_cs);
+  // Loads the baskets from m_schedIni.
+  void FillBaskets() REQUIRES(m_cs);
   void Log(const char* text);
   void StopChannel(int ch);
 
   std::atomic<BOOL> m_bStart{FALSE};
-  // Guarded by m_cs.
-  ScheduleBasket schedBacket[MAX_NUM_OF_IPCAM];
-  BOOL m_bManualRecord[MAX_NUM_OF_IPCAM];
-  RECORDING_MODE m_eNextRecordingMode;
+  ScheduleBasket schedBacket[MAX_NUM_OF_IPCAM] GUARDED_BY(m_cs);
+  BOOL m_bManualRecord[MAX_NUM_OF_IPCAM] GUARDED_BY(m_cs);
+  RECORDING_MODE m_eNextRecordingMode GUARDED_BY(m_cs);
   std::atomic<RECORDING_MODE> m_eCurrRecordingMode{kRECORDING_MODE_NONE};  // written under m_cs
-  std::atomic<BOOL> m_bAlwaysRecord[MAX_NUM_OF_IPCAM];                     // written under m_cs
-  SCHEDULE_MODE m_eNextScheduleMode, m_eCurrScheduleMode;
-  AutoRecycleState m_eNextAutoRecycle, m_eCurrAutoRecycle;
-  KeepDaysState m_eNextKeepDays, m_eCurrKeepDays;
-  int m_iCurrKeepDays, m_iNextKeepDays;
-  ScheduleBasket m_schedule;  // spare basket, target of ReplaceSchedule only
-  BOOL m_bInitialized;
+  std::atomic<BOOL> m_bAlwaysRecord[MAX_NUM_OF_IPCAM];  // written under m_cs
+  SCHEDULE_MODE m_eNextScheduleMode GUARDED_BY(m_cs);
+  SCHEDULE_MODE m_eCurrScheduleMode GUARDED_BY(m_cs);
+  AutoRecycleState m_eNextAutoRecycle GUARDED_BY(m_cs);
+  AutoRecycleState m_eCurrAutoRecycle GUARDED_BY(m_cs);
+  KeepDaysState m_eNextKeepDays GUARDED_BY(m_cs);
+  KeepDaysState m_eCurrKeepDays GUARDED_BY(m_cs);
+  int m_iCurrKeepDays GUARDED_BY(m_cs);
+  int m_iNextKeepDays GUARDED_BY(m_cs);
+  ScheduleBasket m_schedule GUARDED_BY(m_cs);  // spare basket, target of ReplaceSchedule only
+  BOOL m_bInitialized GUARDED_BY(m_cs);
   CQvCritSec m_cs;
-  ScheduleIniFile m_schedIni;
+  ScheduleIniFile m_schedIni GUARDED_BY(m_cs);
 };

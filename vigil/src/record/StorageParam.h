@@ -85,26 +85,22 @@ class STORAGE_PARAM {
     QvString root;
     ROOT_STATE state;
   };
-  // REQUIRES: m_csStorage held.
-  ROOT_STATE StateOf(const QvString& root, unsigned long long rootDevice) const;
+  ROOT_STATE StateOf(const QvString& root, unsigned long long rootDevice) const REQUIRES(m_csStorage);
   // The check itself; the roots whose state changed go to notices.
-  // REQUIRES: m_csStorage held.
-  BOOL CheckLocked(bool rootKnown, unsigned long long rootDevice, std::vector<Notice>& notices);
+  BOOL CheckLocked(bool rootKnown, unsigned long long rootDevice, std::vector<Notice>& notices) REQUIRES(m_csStorage);
   // Notes a root's state; a change worth saying goes to notices.
-  // REQUIRES: m_csStorage held.
-  void NoteState(size_t index, ROOT_STATE state, std::vector<Notice>& notices);
+  void NoteState(size_t index, ROOT_STATE state, std::vector<Notice>& notices) REQUIRES(m_csStorage);
 
   CQvCritSec m_csStorage;
-  // Guarded by m_csStorage.
-  BOOL bRecycleEnable;
-  BOOL bKeepDaysEnable;
-  UINT uKeepDays;
-  QvString m_currLocation;
-  int m_currLocIndex;
-  QvStrings vRecordLocation;  // per root: itself when usable, else ""
-  std::vector<QvString> m_roots;
-  std::vector<ROOT_STATE> m_rootStates;  // per root
-  SP_ERROR m_sperror;
-  BOOL m_bLocationChanged;
-  SpaceQuery m_spaceQuery;
+  BOOL bRecycleEnable GUARDED_BY(m_csStorage);
+  BOOL bKeepDaysEnable GUARDED_BY(m_csStorage);
+  UINT uKeepDays GUARDED_BY(m_csStorage);
+  QvString m_currLocation GUARDED_BY(m_csStorage);
+  int m_currLocIndex GUARDED_BY(m_csStorage);
+  QvStrings vRecordLocation GUARDED_BY(m_csStorage);  // per root: itself when usable, else ""
+  std::vector<QvString> m_roots GUARDED_BY(m_csStorage);
+  std::vector<ROOT_STATE> m_rootStates GUARDED_BY(m_csStorage);  // per root
+  SP_ERROR m_sperror GUARDED_BY(m_csStorage);
+  BOOL m_bLocationChanged GUARDED_BY(m_csStorage);
+  SpaceQuery m_spaceQuery GUARDED_BY(m_csStorage);
 };

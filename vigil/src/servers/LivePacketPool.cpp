@@ -228,7 +228,7 @@ void CLivePacketPool::PutPacket(int port, BYTE* pPacketHeader, int nPacketHeader
     packet.dwTimestamp = m_currTimeStamp[port] + delta;
     packet.seq = m_currSeq[port]++;
     std::deque<H264Packet>& queue = m_LiveQueue[port];
-    auto drop = [&] {
+    auto drop = [&]() REQUIRES(m_CritSec) {
       dropped.push_back(std::move(queue.front()));
       queue.pop_front();
     };

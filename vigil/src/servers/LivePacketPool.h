@@ -192,16 +192,15 @@ class CLivePacketPool {
  private:
   class SpareBuffers;
 
-  // REQUIRES: m_CritSec held. The queue position of the reader's next packet, or -1.
-  int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq);
-  // REQUIRES: m_CritSec held. Whether the camera keeps every packet now.
-  bool ReadLocked(int port) const { return !m_readersRegister || m_readers[port] > 0; }
-  // REQUIRES: m_CritSec held. Refreshes m_copyNext[port].
-  void UpdateCopyNextLocked(int port);
-  // REQUIRES: m_CritSec held. Moves the packets before the newest key
-  // picture's start (all, without one) into dropped, to be let go of after
-  // the lock.
-  void DropUnreadLocked(int port, std::vector<H264Packet>* dropped);
+  // The queue position of the reader's next packet, or -1.
+  int ChoosePacketLocked(int port, bool firstRead, DWORD dwSeq) REQUIRES(m_CritSec);
+  // Whether the camera keeps every packet now.
+  bool ReadLocked(int port) const REQUIRES(m_CritSec) { return !m_readersRegister || m_readers[port] > 0; }
+  // Refreshes m_copyNext[port].
+  void UpdateCopyNextLocked(int port) REQUIRES(m_CritSec);
+  // Moves the packets before the newest key picture's start (all, without
+  // one) into dropped, to be let go of after the lock.
+  void DropUnreadLocked(int port, std::vector<H264Packet>* dropped) REQUIRES(m_CritSec);
   void NotifyPut(int port);
 
   // Set once at construction; shared with every buffer it handed out, so a
@@ -209,18 +208,17 @@ class CLivePacketPool {
   const std::shared_ptr<SpareBuffers> m_spares;
 
   CQvCritSec m_CritSec;
-  // Guarded by m_CritSec.
-  std::deque<H264Packet> m_LiveQueue[MAX_NUM_OF_IPCAM];
-  DWORD64 m_currTimeStamp[MAX_NUM_OF_IPCAM];
-  BYTE m_Header[MAX_NUM_OF_IPCAM][kHeaderSlot];
-  int m_HeaderSize[MAX_NUM_OF_IPCAM];
-  DWORD m_currSeq[MAX_NUM_OF_IPCAM];
+  std::deque<H264Packet> m_LiveQueue[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
+  DWORD64 m_currTimeStamp[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
+  BYTE m_Header[MAX_NUM_OF_IPCAM][kHeaderSlot] GUARDED_BY(m_CritSec);
+  int m_HeaderSize[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
+  DWORD m_currSeq[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
   // The camera's last video packet was a key frame (a slice may follow it).
-  bool m_lastVideoKey[MAX_NUM_OF_IPCAM];
-  int m_maxPacketQueueLength;
-  bool m_readersRegister;
-  int m_readers[MAX_NUM_OF_IPCAM];
-  DWORD m_copies[MAX_NUM_OF_IPCAM];
+  bool m_lastVideoKey[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
+  int m_maxPacketQueueLength GUARDED_BY(m_CritSec);
+  bool m_readersRegister GUARDED_BY(m_CritSec);
+  int m_readers[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
+  DWORD m_copies[MAX_NUM_OF_IPCAM] GUARDED_BY(m_CritSec);
   // Whether the camera's next packet is kept whatever its type: read before
   // the lock, so that a packet nobody keeps is not copied first. Written
   // under m_CritSec; the decision under it is the one that counts.

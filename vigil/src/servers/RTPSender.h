@@ -137,11 +137,11 @@ class CStrmSender {
   CQvEvent m_TerminatedEvent;  // automatic reset: the stream ended
 
  protected:
-  // The hooks of Play and Stop, called under m_csRun.
-  virtual bool StartStream() = 0;
-  virtual void StopStream() = 0;
+  // The hooks of Play and Stop.
+  virtual bool StartStream() REQUIRES(m_csRun) = 0;
+  virtual void StopStream() REQUIRES(m_csRun) = 0;
   // The state changed: the stream should look at it soon.
-  virtual void StateChanged() {}
+  virtual void StateChanged() REQUIRES(m_csRun) {}
 
   void SetState(SESSION_STATE state, const char* reportState);
   void EndStream(SESSION_STATE state);
@@ -198,9 +198,9 @@ class CTCPLiveSender : public CTCPSender {
   uint32_t m_loopArmed;  // the events the loop watches the socket for
 
  protected:
-  bool StartStream() override;
-  void StopStream() override;
-  void StateChanged() override;
+  bool StartStream() override REQUIRES(m_csRun);
+  void StopStream() override REQUIRES(m_csRun);
+  void StateChanged() override REQUIRES(m_csRun);
 
  private:
   // Tells the pool the stream reads no more (once).

@@ -78,10 +78,10 @@ class FtpArchiveHandler : public IArchiveHandler {
   };
   friend void FtpArchiveThreadProc(FtpArchiveHandler* h);
 
-  CQvCritSec m_cs;  // guards m_worker
-  CWorker* m_worker;
-  CQvCritSec m_csParam;  // guards m_dwParam
-  DWORD m_dwParam;       // 1: the worker is asked to stop
+  CQvCritSec m_cs;
+  CWorker* m_worker GUARDED_BY(m_cs);
+  CQvCritSec m_csParam;
+  DWORD m_dwParam GUARDED_BY(m_csParam);  // 1: the worker is asked to stop
   std::list<UploadItem> m_upfiles;
   std::list<UploadItem>::iterator curr;
   std::atomic<ARCHIVE_STATUS> m_Status;

@@ -12,11 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/TestRoot.h"
 
 namespace rtspgst {
@@ -117,7 +117,7 @@ class GstServer {
   // "READY" line: the first call waits for that line; -1 when none came.
   int Port() {
     if (m_port == 0 && WaitReady()) {
-      std::lock_guard<std::mutex> g(m_lock);
+      CMutexLock g(m_lock);
       for (const std::string& l : m_lines) {
         if (l.compare(0, 6, "READY ") == 0) {
           m_port = atoi(l.c_str() + 6);
@@ -139,13 +139,13 @@ class GstServer {
     }
   }
   size_t Count(const std::string& prefix) {
-    std::lock_guard<std::mutex> g(m_lock);
+    CMutexLock g(m_lock);
     size_t n = 0;
     for (const std::string& l : m_lines) n += l.compare(0, prefix.size(), prefix) == 0;
     return n;
   }
   std::string Lines() {
-    std::lock_guard<std::mutex> g(m_lock);
+    CMutexLock g(m_lock);
     std::string all;
     for (const std::string& l : m_lines) all += l + "\n";
     return all;
@@ -191,22 +191,22 @@ class GstServer {
       partial.append(buf, static_cast<size_t>(n));
       size_t nl;
       while ((nl = partial.find('\n')) != std::string::npos) {
-        std::lock_guard<std::mutex> g(m_lock);
+        CMutexLock g(m_lock);
         m_lines.push_back(partial.substr(0, nl));
         partial.erase(0, nl + 1);
       }
     }
   }
 
-  int m_port;
+  int m_port;                       // the test's thread only
   std::vector<std::string> m_args;  // the script and its arguments
   pid_t m_pid = -1;
   int m_stdin = -1;
   int m_stdout = -1;
   std::thread m_reader;
   std::atomic<bool> m_ended{false};  // its output closed
-  std::mutex m_lock;
-  std::vector<std::string> m_lines;  // guarded by m_lock
+  CMutex m_lock;
+  std::vector<std::string> m_lines GUARDED_BY(m_lock);
 };
 
 }  // namespace rtspgst

@@ -138,19 +138,27 @@ TEST(Globals, ReloadFlagAcrossThreads) {
 TEST(Globals, PanasonicPortCounter) {
   CQvManualClock clock(100000);
   CQvClockOverride use(&clock);
+  auto setCounter = [](int port) {
+    CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
+    g_PanasonicH264ClientPort = port;
+  };
+  auto counter = [] {
+    CQvAutoLock lock(&g_PanasonicH264ClientPortCritSec);
+    return g_PanasonicH264ClientPort;
+  };
   int first = NextPanasonicH264ClientPort();
   EXPECT_GE(first, 10000);
   EXPECT_LT(first, 10000 + 4096);
   EXPECT_EQ(NextPanasonicH264ClientPort(), first + 1);
-  EXPECT_EQ(g_PanasonicH264ClientPort, first + 2);
+  EXPECT_EQ(counter(), first + 2);
 
   // The count starts over after the last port; a refused port is passed over.
-  g_PanasonicH264ClientPort = 65535;
+  setCounter(65535);
   EXPECT_EQ(NextPanasonicH264ClientPort(), 65535);
   EXPECT_EQ(NextPanasonicH264ClientPort(), 10000);
   EXPECT_EQ(BindPanasonicH264ClientPort([](int port) { return port != 10001; }), 10002);
   EXPECT_EQ(BindPanasonicH264ClientPort([](int) { return false; }), -1);
-  g_PanasonicH264ClientPort = 0;
+  setCounter(0);
 }
 
 TEST(Statistics, DefaultsAndClears) {

@@ -18,11 +18,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "IPCamNAS/Vivotek/Vivo6000Fake.h"
 #include "core/UserAccount.h"
 #include "record/RecordingHelper.h"
@@ -226,7 +226,7 @@ class LiveTags {
       vigiltest::QvspMediaPacket p;
       while (!m_stop) {
         if (!c.ReadMedia(false, p, 200) || p.bytes.size() < 12) continue;
-        std::lock_guard<std::mutex> g(m_mutex);
+        CMutexLock g(m_mutex);
         m_tags.push_back(p.bytes[1]);
       }
     });
@@ -240,11 +240,11 @@ class LiveTags {
   std::vector<unsigned char> Next(int ms) {
     size_t from;
     {
-      std::lock_guard<std::mutex> g(m_mutex);
+      CMutexLock g(m_mutex);
       from = m_tags.size();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    std::lock_guard<std::mutex> g(m_mutex);
+    CMutexLock g(m_mutex);
     return std::vector<unsigned char>(m_tags.begin() + static_cast<long>(from), m_tags.end());
   }
 
@@ -252,8 +252,8 @@ class LiveTags {
   vigiltest::QvspStream m_stream;
   bool m_opened = false;
   std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;  // guards m_tags
-  std::vector<unsigned char> m_tags;
+  CMutex m_mutex;
+  std::vector<unsigned char> m_tags GUARDED_BY(m_mutex);
   std::thread m_reader;
 };
 

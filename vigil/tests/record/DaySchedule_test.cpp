@@ -60,7 +60,10 @@ TEST(DayScheduleTest, ReplaceDeleteGetAndExpand) {
   EXPECT_FALSE(d.Get(two, 2, read, needed));
   EXPECT_EQ(2, read);
   EXPECT_EQ(3, needed);
-  EXPECT_FALSE(d.Expand());  // not full
+  {
+    CQvAutoLock hold(d.GetCS());
+    EXPECT_FALSE(d.Expand());  // not full
+  }
   EXPECT_FALSE(d.Delete(T(1, 30)));
   EXPECT_EQ(3, d.GetSliceCount());
   EXPECT_TRUE(d.Replace(T(2, 0), kSCHEDULE_OPERATION_RECORD_ON_EVENT));

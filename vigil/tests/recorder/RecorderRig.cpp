@@ -320,7 +320,7 @@ CLiveViewer::CLiveViewer(int port, unsigned long session, int camera) {
       if (!c.ReadMedia(false, p, 200)) continue;
       std::string bytes(p.bytes.begin(), p.bytes.end());
       if (bytes.size() >= 2) bytes[1] = 0;  // the status tag travels in the header's tag byte
-      std::lock_guard<std::mutex> g(m_mutex);
+      CMutexLock g(m_mutex);
       m_packets.push_back(std::move(bytes));
     }
   });
@@ -333,13 +333,13 @@ void CLiveViewer::Stop() {
 }
 
 std::vector<std::string> CLiveViewer::Packets() {
-  std::lock_guard<std::mutex> g(m_mutex);
+  CMutexLock g(m_mutex);
   return m_packets;
 }
 
 size_t CLiveViewer::VideoCount() {
   size_t video = 0;
-  std::lock_guard<std::mutex> g(m_mutex);
+  CMutexLock g(m_mutex);
   for (const std::string& p : m_packets) video += IsVideoPacketType(PacketTypeOf(p)) ? 1 : 0;
   return video;
 }

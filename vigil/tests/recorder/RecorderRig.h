@@ -13,13 +13,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "IPCamNAS/Vivotek/VivoFakeCamera.h"
 #include "RTSPClient/RTSPClientGstServer.h"
+#include "base/Mutex.h"
 #include "core/CamMsg.h"
 #include "core/DaemonProcess.h"
 #include "core/IPCamConstLite.h"
@@ -120,8 +120,8 @@ class CLiveViewer {
   vigiltest::QvspStream m_stream;
   bool m_opened = false;
   std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;  // guards m_packets
-  std::vector<std::string> m_packets;
+  CMutex m_mutex;
+  std::vector<std::string> m_packets GUARDED_BY(m_mutex);
   std::thread m_reader;
 };
 

@@ -26,13 +26,13 @@ CFakeDaemon::~CFakeDaemon() {
 }
 
 void CFakeDaemon::Answer(const std::string& word, const std::vector<std::string>& replies) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_scripts[word] = std::deque<std::string>(replies.begin(), replies.end());
 }
 
 std::vector<CFakeDaemon::Command> CFakeDaemon::Commands() {
   if (m_taking == kInSendingOrder) TakeInSendingOrder();
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_commands;
 }
 
@@ -61,7 +61,7 @@ void CFakeDaemon::TakeInSendingOrder() {
   char buf[QV_SYSV_MAX_TEXT];
   long type = 0;
   size_t got = 0;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   // Type 0: the oldest message, whatever its type.
   while (QvSysVQueueReceive(m_id, 0, buf, sizeof(buf), TRUE, &type, &got) == 0)
     m_commands.push_back(Command{type, std::string(buf, strnlen(buf, got))});
@@ -83,7 +83,7 @@ void CFakeDaemon::Serve() {
     std::string reply;
     bool answer = false;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_commands.push_back(command);
       auto it = m_scripts.find(command.word);
       if (it != m_scripts.end() && !it->second.empty()) {

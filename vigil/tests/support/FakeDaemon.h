@@ -14,11 +14,12 @@
 #include <atomic>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 namespace vigiltest {
 
@@ -65,9 +66,9 @@ class CFakeDaemon {
   int m_id = -1;
   Taking m_taking;
   std::atomic<bool> m_stop{false};
-  mutable std::mutex m_mutex;
-  std::map<std::string, std::deque<std::string>> m_scripts;  // guarded by m_mutex
-  std::vector<Command> m_commands;                           // guarded by m_mutex
+  mutable CMutex m_mutex;
+  std::map<std::string, std::deque<std::string>> m_scripts GUARDED_BY(m_mutex);
+  std::vector<Command> m_commands GUARDED_BY(m_mutex);
   std::thread m_thread;
 };
 

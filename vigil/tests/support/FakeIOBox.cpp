@@ -35,7 +35,7 @@ FakeIOBox::FakeIOBox(const std::string& host) : m_host(host) {
 
 FakeIOBox::~FakeIOBox() {
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    CMutexLock g(m_mu);
     m_stop = true;
   }
   if (m_wake[1] >= 0 && write(m_wake[1], "x", 1) < 0) {
@@ -72,7 +72,7 @@ int PortSocket(const std::string& host, int port) {
 // While the box refuses, a bound socket that does not listen holds the
 // port (connects are refused), so no other test takes it meanwhile.
 bool FakeIOBox::Listen() {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   if (m_listenFd >= 0) return true;
   if (m_holdFd < 0) {
     m_holdFd = PortSocket(m_host, 0);
@@ -96,7 +96,7 @@ bool FakeIOBox::Listen() {
 }
 
 void FakeIOBox::Refuse() {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   if (m_listenFd < 0) return;
   m_holdFd = PortSocket(m_host, m_port);
   // Stop listening at once: the serving thread may still be polling the
@@ -108,53 +108,53 @@ void FakeIOBox::Refuse() {
 
 void FakeIOBox::SendLate() {
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    CMutexLock g(m_mu);
     m_sendLate = true;
   }
   if (write(m_wake[1], "x", 1) < 0) {
   }
-  std::unique_lock<std::mutex> g(m_mu);
-  m_cv.wait_for(g, std::chrono::seconds(5), [this] { return !m_sendLate; });
+  CMutexLock g(m_mu);
+  m_cv.wait_for(m_mu, std::chrono::seconds(5), [this]() REQUIRES(m_mu) { return !m_sendLate; });
 }
 
 void FakeIOBox::DropConnections() {
   {
-    std::lock_guard<std::mutex> g(m_mu);
+    CMutexLock g(m_mu);
     m_drop = true;
   }
   if (write(m_wake[1], "x", 1) < 0) {
   }
-  std::unique_lock<std::mutex> g(m_mu);
-  m_cv.wait_for(g, std::chrono::seconds(5), [this] { return !m_drop; });
+  CMutexLock g(m_mu);
+  m_cv.wait_for(m_mu, std::chrono::seconds(5), [this]() REQUIRES(m_mu) { return !m_drop; });
 }
 
 void FakeIOBox::AddModule(int address, const std::string& kind) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   m_modules[address].kind = kind;
 }
 
 void FakeIOBox::SetInputs(int address, unsigned bits) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   m_modules[address].inputs = bits;
 }
 
 unsigned FakeIOBox::Outputs(int address) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   return m_modules[address].outputs;
 }
 
 void FakeIOBox::SetFault(int address, Fault fault) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   m_modules[address].fault = fault;
 }
 
 void FakeIOBox::SetReply(int address, const std::string& reply) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   m_modules[address].reply = reply;
 }
 
 std::vector<std::string> FakeIOBox::Received() {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   return m_received;
 }
 
@@ -166,31 +166,31 @@ std::vector<std::string> FakeIOBox::OutputCommands() {
 }
 
 int FakeIOBox::Polls(int address) {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   auto it = m_modules.find(address);
   return it == m_modules.end() ? 0 : it->second.polls;
 }
 
 int FakeIOBox::Accepted() {
-  std::lock_guard<std::mutex> g(m_mu);
+  CMutexLock g(m_mu);
   return m_accepted;
 }
 
 bool FakeIOBox::WaitFor(const std::function<bool()>& cond, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!cond()) {
-    std::unique_lock<std::mutex> g(m_mu);
-    if (m_cv.wait_until(g, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
-            std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= end) {
-      g.unlock();
-      return cond();
+    bool late;
+    {
+      CMutexLock g(m_mu);
+      late = m_cv.wait_until(m_mu, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
+                 std::cv_status::timeout &&
+             std::chrono::steady_clock::now() >= end;
     }
+    if (late) return cond();
   }
   return true;
 }
 
-// REQUIRES: m_mu held.
 std::string FakeIOBox::Answer(const std::string& command, bool& closeIt, bool& silent, bool& held) {
   closeIt = silent = held = false;
   m_received.push_back(command);
@@ -246,7 +246,7 @@ void FakeIOBox::Run() {
     fds.push_back({m_wake[0], POLLIN, 0});
     int listenFd;
     {
-      std::lock_guard<std::mutex> g(m_mu);
+      CMutexLock g(m_mu);
       if (m_stop) break;
       if (m_drop) {
         // Reset, not an orderly close: the peer's next send fails.
@@ -275,7 +275,7 @@ void FakeIOBox::Run() {
     while (read(m_wake[0], drain, sizeof(drain)) > 0) {
     }
     if (listenFd >= 0 && (fds[1].revents & POLLIN)) {
-      std::lock_guard<std::mutex> g(m_mu);
+      CMutexLock g(m_mu);
       // Refuse may have stopped the listening meanwhile.
       if (m_listenFd == listenFd) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -305,7 +305,7 @@ void FakeIOBox::Run() {
             bool closeIt, silent, held;
             std::string answer;
             {
-              std::lock_guard<std::mutex> g(m_mu);
+              CMutexLock g(m_mu);
               answer = Answer(command, closeIt, silent, held);
               if (held) m_late.emplace_back(c.fd, answer);
               m_cv.notify_all();

@@ -19,9 +19,10 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/Mutex.h"
 #include <utility>
 #include <vector>
 
@@ -77,22 +78,22 @@ class FakeIOBox {
   void Run();
   // The answer to one command; close set when the connection must close,
   // held when it waits for SendLate.
-  std::string Answer(const std::string& command, bool& close, bool& silent, bool& held);
+  std::string Answer(const std::string& command, bool& close, bool& silent, bool& held) REQUIRES(m_mu);
 
   std::string m_host;
   int m_port = 0;
-  int m_listenFd = -1;  // guarded by m_mu
-  int m_holdFd = -1;    // the port while refusing; guarded by m_mu
+  int m_listenFd GUARDED_BY(m_mu) = -1;
+  int m_holdFd GUARDED_BY(m_mu) = -1;  // the port while refusing
   int m_wake[2] = {-1, -1};
-  std::mutex m_mu;
-  std::condition_variable m_cv;
-  std::map<int, Module> m_modules;                  // guarded by m_mu
-  std::vector<std::string> m_received;              // guarded by m_mu
-  int m_accepted = 0;                               // guarded by m_mu
-  bool m_stop = false;                              // guarded by m_mu
-  bool m_drop = false;                              // guarded by m_mu
-  bool m_sendLate = false;                          // guarded by m_mu
-  std::vector<std::pair<int, std::string>> m_late;  // connection, answer; guarded by m_mu
+  CMutex m_mu;
+  std::condition_variable_any m_cv;
+  std::map<int, Module> m_modules GUARDED_BY(m_mu);
+  std::vector<std::string> m_received GUARDED_BY(m_mu);
+  int m_accepted GUARDED_BY(m_mu) = 0;
+  bool m_stop GUARDED_BY(m_mu) = false;
+  bool m_drop GUARDED_BY(m_mu) = false;
+  bool m_sendLate GUARDED_BY(m_mu) = false;
+  std::vector<std::pair<int, std::string>> m_late GUARDED_BY(m_mu);  // connection, answer
   std::thread m_thread;
 };
 

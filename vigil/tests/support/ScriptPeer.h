@@ -13,10 +13,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 extern char** environ;
 
@@ -103,13 +104,13 @@ class ScriptPeer {
     }
   }
   size_t Count(const std::string& prefix) {
-    std::lock_guard<std::mutex> g(m_lock);
+    CMutexLock g(m_lock);
     size_t n = 0;
     for (const std::string& l : m_lines) n += l.compare(0, prefix.size(), prefix) == 0;
     return n;
   }
   std::vector<std::string> Lines(const std::string& prefix = "") {
-    std::lock_guard<std::mutex> g(m_lock);
+    CMutexLock g(m_lock);
     std::vector<std::string> found;
     for (const std::string& l : m_lines)
       if (l.compare(0, prefix.size(), prefix) == 0) found.push_back(l);
@@ -134,7 +135,7 @@ class ScriptPeer {
       partial.append(buf, static_cast<size_t>(n));
       size_t nl;
       while ((nl = partial.find('\n')) != std::string::npos) {
-        std::lock_guard<std::mutex> g(m_lock);
+        CMutexLock g(m_lock);
         m_lines.push_back(partial.substr(0, nl));
         partial.erase(0, nl + 1);
       }
@@ -146,8 +147,8 @@ class ScriptPeer {
   int m_stdout = -1;
   std::thread m_reader;
   std::atomic<bool> m_ended{false};
-  std::mutex m_lock;
-  std::vector<std::string> m_lines;  // guarded by m_lock
+  CMutex m_lock;
+  std::vector<std::string> m_lines GUARDED_BY(m_lock);
 };
 
 }  // namespace vigiltest

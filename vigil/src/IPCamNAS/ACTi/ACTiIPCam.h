@@ -132,7 +132,7 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   const LITE_MODEL_PARAM* Row() const { return kACTiModels.At(m_ModelIndex); }
   // Motion comes in the stream (the model's group and the codec).
   bool StreamMotion() const;
-  bool ConnectedForPtz() const { return GetChStatus() == qvCamConnected && m_hPTZ != nullptr; }
+  bool ConnectedForPtz() const REQUIRES(m_csPTZ) { return GetChStatus() == qvCamConnected && m_hPTZ != nullptr; }
   int PtzType() const { return m_ptzParam.PTZTypeIndex; }
   bool DynaColor() const;
   bool SingleSpeed() const;
@@ -140,10 +140,11 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   void StopMove();
   LITE_CONNECT_PARAM PresetRecord() const;
   void StorePresetName(int preset);
-  BOOL ConnectPTZ();
-  BOOL DisconnectPTZ();
-  BOOL CheckPTZIDPassword(const char* id, const char* password);
-  BOOL SendPTZCommand(DWORD command, const BYTE* data, DWORD len);
+  // One exchange's steps, run by OnPtz under m_csPTZ.
+  BOOL ConnectPTZ() REQUIRES(m_csPTZ);
+  BOOL DisconnectPTZ() REQUIRES(m_csPTZ);
+  BOOL CheckPTZIDPassword(const char* id, const char* password) REQUIRES(m_csPTZ);
+  BOOL SendPTZCommand(DWORD command, const BYTE* data, DWORD len) REQUIRES(m_csPTZ);
   void SetupDualStream(class CACTiDevice& dev);
   void ReadPorts(class CACTiDevice& dev, const LITE_MODEL_PARAM& row, int ports[4]);
   void SetupPtz(class CACTiDevice& dev, const LITE_CONNECT_PARAM& param, const LITE_MODEL_PARAM& row);
@@ -170,12 +171,13 @@ class CACTiIPCam : public CCamDriver, public CamDriverFactory<CACTiIPCam> {
   std::atomic<fnMotionCallback> m_MotionFunc{nullptr};
   char m_DefaultVideoFormat[128];
   int m_ControlPort;
-  // Guards the PTZ exchange: the control connection and its state.
+  // Guards the PTZ exchange: the control connection and its state, and the
+  // head's script the exchange reads and the connect opens and closes.
   CQvCritSec m_csPTZ;
-  std::unique_ptr<CSocketHelper> m_pSocketPTZ;
-  cPTZ* m_hPTZ;
-  int m_PTZConnectionStatus;
-  int m_TheTokenHolder;
+  std::unique_ptr<CSocketHelper> m_pSocketPTZ GUARDED_BY(m_csPTZ);
+  cPTZ* m_hPTZ GUARDED_BY(m_csPTZ);
+  int m_PTZConnectionStatus GUARDED_BY(m_csPTZ);
+  int m_TheTokenHolder GUARDED_BY(m_csPTZ);
   int m_BaudRate;
   // Written by the stream's thread (one main-stream source runs at a time).
   BOOL m_bHasMotion;

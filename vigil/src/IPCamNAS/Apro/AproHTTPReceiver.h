@@ -70,10 +70,10 @@ class CAproHTTPReceiver : public CCamStreamReceiver {
   LPVOID m_context = nullptr;
   char m_SubStreamProfile[8];
 
-  CQvCritSec m_CritSec;  // guards the three below
-  fnDataCallback m_LowDataFunc = nullptr;
-  fnDataCallback m_MinDataFunc = nullptr;
-  BOOL m_bUseOriginal = FALSE;
+  CQvCritSec m_CritSec;
+  fnDataCallback m_LowDataFunc GUARDED_BY(m_CritSec) = nullptr;
+  fnDataCallback m_MinDataFunc GUARDED_BY(m_CritSec) = nullptr;
+  BOOL m_bUseOriginal GUARDED_BY(m_CritSec) = FALSE;
 
   // The worker's pacing: this stream as a sub-stream, and the two
   // sub-streams fed from a main stream.

@@ -179,11 +179,11 @@ class CCNBIPCam : public CCamDriver, public CamDriverFactory<CCNBIPCam> {
   int m_LastCmd = 44;
 
   // Sub-stream source: the mode flag, the pacing of throttled mode and the
-  // QCIF count of second-stream mode (under m_csSubStream).
+  // QCIF count of second-stream mode.
   std::atomic<BOOL> m_bIsUseOriRTSPSubStreamEnable{FALSE};
   CQvCritSec m_csSubStream;
-  CCNBSubStreamThrottle m_throttle;
-  CCamEveryNth m_minFrames{3};
+  CCNBSubStreamThrottle m_throttle GUARDED_BY(m_csSubStream);
+  CCamEveryNth m_minFrames GUARDED_BY(m_csSubStream){3};
 
   mutable CQvCritSec m_csUrl;
   QvString m_rtspUrl;

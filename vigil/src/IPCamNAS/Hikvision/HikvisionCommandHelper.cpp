@@ -423,6 +423,7 @@ BOOL CHikvisionCommandHelper::SendTalkAudio(const BYTE* data, int size) {
 }
 
 BOOL CHikvisionCommandHelper::StopTalk() {
+  CQvAutoLock talk(&m_csTalk);
   delete[] m_pAudioInBuf;
   m_pAudioInBuf = nullptr;
   m_socketTalk.Close();

@@ -17,9 +17,9 @@
 // Threads: any thread may call the exchanges; m_csCommand serialises the
 // login, every command exchange (with its reconnect) and the talk start;
 // m_csTalk the talk start and the audio sends. Lock order: m_csCommand,
-// then m_csTalk. Connect, Disconnect, SetCredentialCipher, SetDIONum,
-// RegisterIOStatusCallBack and StopTalk take no lock: the caller runs them
-// while no other operation of the client runs. The worker calls the I/O
+// then m_csTalk. Connect, SetCredentialCipher, SetDIONum and
+// RegisterIOStatusCallBack take no lock: the caller runs them while no
+// other operation of the client runs. The worker calls the I/O
 // callback holding no lock of the client.
 #pragma once
 
@@ -58,7 +58,7 @@ class CHikvisionCommandHelper : public CCamPoller {
   // Logged out afterwards, whatever the camera answered.
   BOOL Reboot();
   BOOL HasLogin() const { return m_dwUserID.load() != kNotLoggedIn; }
-  BOOL Reopen();
+  BOOL Reopen() REQUIRES(m_csCommand);
   BOOL SendCommand(DWORD command);
 
   // The write and read exchanges: header, the channel word unless channel
@@ -115,10 +115,11 @@ class CHikvisionCommandHelper : public CCamPoller {
   DWORD Poll() override;
 
  private:
-  BOOL LoginStep(PACKET_COMMAND_LOGIN& request, DWORD command, PACKET_RESPONSE_LOGIN* reply);
+  BOOL LoginStep(PACKET_COMMAND_LOGIN& request, DWORD command, PACKET_RESPONSE_LOGIN* reply) REQUIRES(m_csCommand);
   // One exchange under m_csCommand on a reopened connection.
-  BOOL Exchange(DWORD command, int channel, const void* record, int recordSize, void* reply, int replySize);
-  void ClearLogin();
+  BOOL Exchange(DWORD command, int channel, const void* record, int recordSize, void* reply, int replySize)
+      EXCLUDES(m_csCommand);
+  void ClearLogin() EXCLUDES(m_csCommand);
 
   // Set before Connect, read by every exchange.
   char m_sAddr[32];
@@ -127,11 +128,11 @@ class CHikvisionCommandHelper : public CCamPoller {
   DWORD m_multiplier = 0;
   std::string m_digits;
 
-  // Guarded by m_csCommand.
-  CQvCritSec m_csCommand;
-  CSocketHelper m_socket;
-  INTER_COMM_HEAD m_tCommHead;
-  BYTE m_sSerialNumber[48];
+  CQvCritSec m_csCommand ACQUIRED_BEFORE(m_csTalk);
+  CSocketHelper m_socket GUARDED_BY(m_csCommand);
+  INTER_COMM_HEAD m_tCommHead GUARDED_BY(m_csCommand);
+  BYTE m_sSerialNumber[48] GUARDED_BY(m_csCommand);
+  // Written under m_csCommand; HasLogin reads it from any thread.
   std::atomic<DWORD> m_dwUserID;
 
   // Set while no worker runs.
@@ -145,10 +146,10 @@ class CHikvisionCommandHelper : public CCamPoller {
   DWORD m_lastPoll = 0;
   DWORD m_pollInterval = 0;
 
-  // Guarded by m_csTalk (StartTalk also holds m_csCommand).
+  // StartTalk holds m_csCommand too.
   CQvCritSec m_csTalk;
-  CSocketHelper m_socketTalk;
+  CSocketHelper m_socketTalk GUARDED_BY(m_csTalk);
   std::atomic<BOOL> m_bStartTalk{FALSE};
-  DWORD m_dwAudioInBufSize = 400;
-  BYTE* m_pAudioInBuf = nullptr;
+  DWORD m_dwAudioInBufSize GUARDED_BY(m_csTalk) = 400;
+  BYTE* m_pAudioInBuf GUARDED_BY(m_csTalk) = nullptr;
 };

@@ -258,7 +258,7 @@ BOOL CSamsung5IPCam::OnDualStreamingConnect(DUAL_STREAM_TYPE kind) {
   SetDualStreamingConnectStatus(kDUAL_STREAM_CIF, qvCamConnecting);
   SetDualStreamingConnectStatus(kDUAL_STREAM_QCIF, qvCamConnecting);
   {
-    std::lock_guard<std::mutex> lock(m_csFeeder);
+    CMutexLock lock(m_csFeeder);
     const DWORD now = GetMsCount();
     m_low.Start(now);
     m_min.Start(now);
@@ -301,7 +301,7 @@ void CSamsung5IPCam::Feed(BYTE* data, int length, BOOL isAudio, DWORD time) {
   const DWORD now = GetMsCount();
   bool low = false, min = false;
   {
-    std::lock_guard<std::mutex> lock(m_csFeeder);
+    CMutexLock lock(m_csFeeder);
     low = m_low.Due(now);
     min = m_min.Due(now);
     if (low) m_low.Delivered(now, length);

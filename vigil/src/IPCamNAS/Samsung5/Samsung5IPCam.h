@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "IPCamNAS/CamKit/CamDriver.h"
 #include "IPCamNAS/CamKit/CamDriverFactory.h"
@@ -29,6 +28,7 @@
 #include "IPCamNAS/Samsung5/Samsung5IOHandler.h"
 #include "IPCamNAS/Samsung5/Samsung5IPCamInfo.h"
 #include "IPCamNAS/Samsung5/Samsung5MDReceiver.h"
+#include "base/Mutex.h"
 
 class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam> {
  public:
@@ -137,7 +137,7 @@ class CSamsung5IPCam : public CCamDriver, public CamDriverFactory<CSamsung5IPCam
   int m_DevicePort = 0;
   eCompressType m_ConnectFormat = COMPRESS_MPEG4;  // the connect's thread only
   std::atomic<bool> m_bIsUseOriSubStreamEnable{false};
-  std::mutex m_csFeeder;  // guards the pacers
-  CCamRatePacer m_low{37500.0};
-  CCamRatePacer m_min{12500.0};
+  CMutex m_csFeeder;
+  CCamRatePacer m_low GUARDED_BY(m_csFeeder){37500.0};
+  CCamRatePacer m_min GUARDED_BY(m_csFeeder){12500.0};
 };

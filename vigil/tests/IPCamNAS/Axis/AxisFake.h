@@ -7,11 +7,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "IPCamNAS/CamKit/CamText.h"
 #include "support/camkit/FakeCamera.h"
 
@@ -68,15 +68,15 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
   ~CAxisFakeCamera() override { Stop(); }
 
   void SetParam(const std::string& name, const std::string& value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_params[name] = value;
   }
   void EraseParam(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_params.erase(name);
   }
   std::string Param(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     auto it = m_params.find(name);
     return it == m_params.end() ? "" : it->second;
   }
@@ -136,7 +136,7 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
   std::string ParamProgram(const FakeRequest& r) {
     std::vector<std::string> pairs = Split(r.query, '&');
     if (pairs.empty()) return camkittest::HttpAnswer(400, "Bad Request", "");
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     if (pairs[0] == "action=list") {
       std::string body;
       for (size_t i = 1; i < pairs.size(); ++i) {
@@ -161,8 +161,8 @@ class CAxisFakeCamera : public camkittest::CFakeCamera {
     return camkittest::HttpAnswer(400, "Bad Request", "");
   }
 
-  mutable std::mutex m_mutex;  // guards m_params
-  std::map<std::string, std::string> m_params;
+  mutable CMutex m_mutex;
+  std::map<std::string, std::string> m_params GUARDED_BY(m_mutex);
 };
 
 }  // namespace axistest

@@ -11,11 +11,11 @@
 // Thread-safe as CFakeCamera.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "IPCamNAS/CamKit/CamModelTable.h"
+#include "base/Mutex.h"
 #include "support/camkit/FakeCamera.h"
 
 namespace etrovision2test {
@@ -34,10 +34,12 @@ inline const LITE_MODEL_PARAM kTestRows[] = {
 class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
  public:
   CEtrovision2FakeCamera() {
-    Answer("/common/info.cgi", [this](const FakeRequest&) { return Ok(Text(m_info)); });
-    Answer("/config/video.cgi",
-           [this](const FakeRequest& r) { return r.query == "profileid=1" ? Ok(Text(m_settings)) : Ok("OK\r\n"); });
-    Answer("/config/io.cgi", [this](const FakeRequest& r) { return r.query.empty() ? Ok(Text(m_io)) : Ok("OK\r\n"); });
+    Answer("/common/info.cgi", [this](const FakeRequest&) { return Ok(Text(&Texts::info)); });
+    Answer("/config/video.cgi", [this](const FakeRequest& r) {
+      return r.query == "profileid=1" ? Ok(Text(&Texts::settings)) : Ok("OK\r\n");
+    });
+    Answer("/config/io.cgi",
+           [this](const FakeRequest& r) { return r.query.empty() ? Ok(Text(&Texts::io)) : Ok("OK\r\n"); });
     for (const char* page : {"/config/ptz_move_cont.cgi", "/config//ptz_move_cont.cgi", "/config/focus_cont.cgi",
                              "/config/ptz_preset.cgi"}) {
       Answer(page, Ok("OK\r\n"));
@@ -75,9 +77,9 @@ class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
   }
   ~CEtrovision2FakeCamera() override { Stop(); }
 
-  void Info(const std::string& text) { Set(m_info, text); }
-  void Settings(const std::string& text) { Set(m_settings, text); }
-  void IoText(const std::string& text) { Set(m_io, text); }
+  void Info(const std::string& text) { Set(&Texts::info, text); }
+  void Settings(const std::string& text) { Set(&Texts::settings, text); }
+  void IoText(const std::string& text) { Set(&Texts::io, text); }
   // Each notification connection gets the chunks, gapMs apart, then is held
   // until the client closes it.
   void NotifyChunks(std::vector<std::string> chunks, int gapMs) {
@@ -100,17 +102,20 @@ class CEtrovision2FakeCamera : public camkittest::CFakeCamera {
 
  private:
   static std::string Ok(const std::string& body) { return camkittest::HttpAnswer(200, "OK", body); }
-  std::string Text(const std::string& field) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return field;
+  struct Texts {
+    std::string info, settings, io;
+  };
+  std::string Text(std::string Texts::*field) {
+    CMutexLock lock(m_mutex);
+    return m_texts.*field;
   }
-  void Set(std::string& field, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    field = text;
+  void Set(std::string Texts::*field, const std::string& text) {
+    CMutexLock lock(m_mutex);
+    m_texts.*field = text;
   }
 
-  std::mutex m_mutex;  // guards the texts
-  std::string m_info, m_settings, m_io;
+  CMutex m_mutex;
+  Texts m_texts GUARDED_BY(m_mutex);
 };
 
 }  // namespace etrovision2test

@@ -9,11 +9,11 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "IPCamNAS/Hikvision/HikvisionCommandRecords.h"
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 
 namespace hikvisiontest {
@@ -37,26 +37,26 @@ class CHikvisionCommandDevice {
 
   int Port() const { return m_server.Port(); }
   void SetLoginResults(DWORD first, DWORD second) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_login1 = first;
     m_login2 = second;
   }
   // The result of a command (1 unless set).
   void SetResult(DWORD command, DWORD result) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_results[command] = result;
   }
   void SetAlarmStates(std::vector<BYTE> inputs, std::vector<BYTE> outputs) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_inputs = inputs;
     m_outputs = outputs;
   }
   void SetInputHandled(int input, BYTE handled) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_handled[input] = handled;
   }
   std::vector<CommandRequest> Requests() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_requests;
   }
   std::vector<DWORD> Commands() const {
@@ -65,11 +65,11 @@ class CHikvisionCommandDevice {
     return out;
   }
   std::vector<std::string> Talk() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_talk;
   }
   void Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_requests.clear();
   }
 
@@ -98,7 +98,7 @@ class CHikvisionCommandDevice {
       std::string answer;
       bool talk = false;
       {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        CMutexLock lock(m_mutex);
         m_requests.push_back(request);
         answer = Answer(request, &talk);
       }
@@ -110,8 +110,7 @@ class CHikvisionCommandDevice {
     }
   }
 
-  // Under m_mutex.
-  std::string Answer(const CommandRequest& r, bool* talk) {
+  std::string Answer(const CommandRequest& r, bool* talk) REQUIRES(m_mutex) {
     const DWORD command = r.Command();
     if (command == HIK_CMD_LOGIN || command == HIK_CMD_LOGIN2) {
       PACKET_RESPONSE_LOGIN reply;
@@ -154,18 +153,20 @@ class CHikvisionCommandDevice {
       memcpy(&frames, count.data(), 4);
       std::string audio;
       if (frames > 100 || !conn.RecvExact(&audio, frames * 80, 5000)) return;
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_talk.push_back(audio);
     }
   }
 
-  mutable std::mutex m_mutex;  // guards everything below
-  DWORD m_login1 = 39, m_login2 = 1;
-  std::map<DWORD, DWORD> m_results;
-  std::vector<BYTE> m_inputs, m_outputs;
-  std::map<int, BYTE> m_handled;
-  std::vector<CommandRequest> m_requests;
-  std::vector<std::string> m_talk;
+  mutable CMutex m_mutex;
+  DWORD m_login1 GUARDED_BY(m_mutex) = 39;
+  DWORD m_login2 GUARDED_BY(m_mutex) = 1;
+  std::map<DWORD, DWORD> m_results GUARDED_BY(m_mutex);
+  std::vector<BYTE> m_inputs GUARDED_BY(m_mutex);
+  std::vector<BYTE> m_outputs GUARDED_BY(m_mutex);
+  std::map<int, BYTE> m_handled GUARDED_BY(m_mutex);
+  std::vector<CommandRequest> m_requests GUARDED_BY(m_mutex);
+  std::vector<std::string> m_talk GUARDED_BY(m_mutex);
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "IPCamNAS/Orvel/OrvelKestran.h"
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 
 namespace orveltest {
@@ -112,14 +112,14 @@ class CKestranFake {
   }
   ~CKestranFake() {
     Stop();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     if (!m_stray.empty()) m_unexpected.push_back("stream bytes " + Printable(m_stray));
     for (const std::string& block : m_unexpected) ADD_FAILURE() << "the fake camera did not expect: " << block;
   }
   // Takes the messages the camera did not know, for a test that sends them
   // on purpose; they are not reported then.
   std::vector<std::string> TakeUnexpected() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     std::vector<std::string> out;
     out.swap(m_unexpected);
     return out;
@@ -166,11 +166,11 @@ class CKestranFake {
 
   // The credentials a login must carry for the stream to be served.
   void RequireLogin(const std::string& userColonPassword) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_expectedLogin = userColonPassword;
   }
   void SetResolution(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_resolution = name;
   }
   // When false the camera never answers audio requests.
@@ -178,42 +178,42 @@ class CKestranFake {
 
   // Frames (or any bytes) for the stream connection; Drop ends it.
   void Push(const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_chunks.push_back(bytes);
     m_cv.notify_all();
   }
   void Drop() { Push(kDrop); }
 
   std::vector<std::string> Commands() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_commands;
   }
   std::vector<KestranLogin> Logins() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_logins;
   }
   // The stream requests as they came.
   std::vector<std::string> StreamRequests() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_requests;
   }
   // What reached the camera, in order: "command:<code>:<value>", "login",
   // "stream".
   std::vector<std::string> Sequence() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_sequence;
   }
   int KeepAlives() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_keepAlives;
   }
   // What the stream connections received after the request, other than keep-alives.
   std::string StrayBytes() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_stray;
   }
   std::vector<AudioRequest> AudioRequests() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_audioRequests;
   }
   // Sends a datagram to the port the last audio request came from, from the
@@ -224,7 +224,7 @@ class CKestranFake {
     return stranger ? m_stranger.SendTo("127.0.0.1", port, datagram) : m_udp->SendTo("127.0.0.1", port, datagram);
   }
   int LastAudioPort() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     return m_audioRequests.empty() ? 0 : m_audioRequests.back().fromPort;
   }
   // Turns of the audio port's read loop so far; two more turns read every
@@ -262,7 +262,7 @@ class CKestranFake {
     memcpy(&reply[16], block.data() + 16, 4);
     std::string data;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       if (!KnownCommand(block)) {
         m_unexpected.push_back("command block " + std::to_string(static_cast<unsigned char>(block[16])) + " \"" +
                                std::string(block.c_str() + 20) + "\"");
@@ -301,7 +301,7 @@ class CKestranFake {
       }
     }
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_logins.push_back(login);
       m_sequence.push_back("login");
       m_loginAccepted = login.lengthOk && (m_expectedLogin.empty() || login.text == m_expectedLogin);
@@ -318,12 +318,12 @@ class CKestranFake {
     std::string request;
     // "KESTRAN_START#" + 15 digits + "#1#1#1"
     if (!conn.RecvExact(&request, 35, 5000)) {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       if (!request.empty()) m_unexpected.push_back("stream request " + Printable(request));
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_requests.push_back(request);
       m_sequence.push_back("stream");
       if (!KnownStreamRequest(request)) {
@@ -341,8 +341,8 @@ class CKestranFake {
       if (!in.empty()) Received(&pending, in);
       std::string chunk;
       {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_for(lock, std::chrono::milliseconds(10), [this] { return !m_chunks.empty(); });
+        CMutexLock lock(m_mutex);
+        m_cv.wait_for(m_mutex, std::chrono::milliseconds(10), [this]() REQUIRES(m_mutex) { return !m_chunks.empty(); });
         if (m_chunks.empty()) {
           if (conn.Stopped() || m_stopping) return;
           continue;
@@ -358,7 +358,7 @@ class CKestranFake {
   void Received(std::string* pending, const std::string& in) {
     static const std::string keepAlive = "KESTRAN_KEEP_ALIVE";
     *pending += in;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     size_t at;
     while ((at = pending->find(keepAlive)) != std::string::npos) {
       m_stray += pending->substr(0, at);
@@ -381,7 +381,7 @@ class CKestranFake {
         ++m_udpTurns;
         continue;
       }
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       ++m_udpTurns;
       m_audioRequests.push_back(AudioRequest{datagram, from, arrived});
       if (!KnownAudioRequest(datagram, m_cookie)) {
@@ -396,21 +396,21 @@ class CKestranFake {
     }
   }
 
-  std::mutex m_mutex;  // guards everything below up to the servers
-  std::condition_variable m_cv;
-  std::deque<std::string> m_chunks;
-  std::vector<std::string> m_commands;
-  std::vector<KestranLogin> m_logins;
-  std::vector<std::string> m_requests;
-  std::vector<std::string> m_sequence;
-  std::vector<std::string> m_unexpected;  // command blocks of no known command
-  std::vector<AudioRequest> m_audioRequests;
-  std::string m_stray;
-  std::string m_expectedLogin;
-  std::string m_cookie;  // of the last stream request
-  std::string m_resolution = "QVGA";
-  int m_keepAlives = 0;
-  bool m_loginAccepted = false;
+  CMutex m_mutex;
+  std::condition_variable_any m_cv;
+  std::deque<std::string> m_chunks GUARDED_BY(m_mutex);
+  std::vector<std::string> m_commands GUARDED_BY(m_mutex);
+  std::vector<KestranLogin> m_logins GUARDED_BY(m_mutex);
+  std::vector<std::string> m_requests GUARDED_BY(m_mutex);
+  std::vector<std::string> m_sequence GUARDED_BY(m_mutex);
+  std::vector<std::string> m_unexpected GUARDED_BY(m_mutex);  // command blocks of no known command
+  std::vector<AudioRequest> m_audioRequests GUARDED_BY(m_mutex);
+  std::string m_stray GUARDED_BY(m_mutex);
+  std::string m_expectedLogin GUARDED_BY(m_mutex);
+  std::string m_cookie GUARDED_BY(m_mutex);  // of the last stream request
+  std::string m_resolution GUARDED_BY(m_mutex) = "QVGA";
+  int m_keepAlives GUARDED_BY(m_mutex) = 0;
+  bool m_loginAccepted GUARDED_BY(m_mutex) = false;
   std::atomic<bool> m_answerAudio{true};
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_udpTurns{0};

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeCamera.h"
 
 namespace panasonictest {
@@ -24,7 +24,7 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
  public:
   CPanasonicFakeCamera() {
     Answer("/Get", [this](const FakeRequest& r) {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       auto it = m_pages.find(r.query);
       if (it == m_pages.end()) return camkittest::HttpAnswer(404, "Not Found", "");
       return camkittest::HttpAnswer(200, "OK", it->second);
@@ -67,11 +67,11 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
   ~CPanasonicFakeCamera() override { Stop(); }
 
   void Page(const std::string& query, const std::string& body) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_pages[query] = body;
   }
   void ErasePage(const std::string& query) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_pages.erase(query);
   }
   // The "/cgi-bin/getuid" answer (HTTP/1.1, counted body).
@@ -121,8 +121,8 @@ class CPanasonicFakeCamera : public camkittest::CFakeCamera {
   }
 
  private:
-  mutable std::mutex m_mutex;  // guards m_pages
-  std::map<std::string, std::string> m_pages;
+  mutable CMutex m_mutex;
+  std::map<std::string, std::string> m_pages GUARDED_BY(m_mutex);
 };
 
 }  // namespace panasonictest

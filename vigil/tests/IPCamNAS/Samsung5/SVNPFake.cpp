@@ -125,24 +125,24 @@ CFakeSvnpDevice::CFakeSvnpDevice() : m_server([this](camkittest::CFakeConn& c) {
 CFakeSvnpDevice::~CFakeSvnpDevice() { m_server.Stop(); }
 
 void CFakeSvnpDevice::LoginResults(std::vector<uint16_t> results) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_loginResults = std::move(results);
 }
 
 void CFakeSvnpDevice::SetMedia(std::vector<std::string> packets, int gapMs, bool repeat) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_media = std::move(packets);
   m_gapMs = gapMs;
   m_repeat = repeat;
 }
 
 void CFakeSvnpDevice::SetSilent(bool silent) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_silent = silent;
 }
 
 bool CFakeSvnpDevice::SendOnDevice(const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   bool sent = false;
   for (auto& s : m_sessions) {
     if (s.second.device != nullptr) sent = Reply(*s.second.device, bytes) || sent;
@@ -151,34 +151,34 @@ bool CFakeSvnpDevice::SendOnDevice(const std::string& bytes) {
 }
 
 bool CFakeSvnpDevice::Reply(camkittest::CFakeConn& conn, const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(m_sendMutex);
+  CMutexLock lock(m_sendMutex);
   return conn.Send(bytes);
 }
 
 std::vector<FakeSvnpLogin> CFakeSvnpDevice::Logins() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_logins;
 }
 std::vector<int> CFakeSvnpDevice::Commands() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_commands;
 }
 std::vector<std::string> CFakeSvnpDevice::MediaRequests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_mediaRequests;
 }
 int CFakeSvnpDevice::Count(int command) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   int n = 0;
   for (int c : m_commands) n += c == command ? 1 : 0;
   return n;
 }
 int CFakeSvnpDevice::MediaConnections() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_mediaConnections;
 }
 int CFakeSvnpDevice::PairingsOnMedia() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_pairingsOnMedia;
 }
 bool CFakeSvnpDevice::WaitCount(int command, int count, int ms) const {
@@ -213,7 +213,7 @@ void CFakeSvnpDevice::Serve(camkittest::CFakeConn& conn) {
     const int session = static_cast<int>(Get16(head, 15));
     camkittest::CFakeConn* device = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       ++m_mediaConnections;
       if (static_cast<uint8_t>(head[36]) == 100) ++m_pairingsOnMedia;
       auto it = m_sessions.find(session);
@@ -232,7 +232,7 @@ void CFakeSvnpDevice::ServeDevice(camkittest::CFakeConn& conn, const std::string
   int session = 0;
   bool silent = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     FakeSvnpLogin login;
     login.id = body.substr(0, 21);
     login.password = body.substr(21, 21);
@@ -269,7 +269,7 @@ void CFakeSvnpDevice::ServeDevice(camkittest::CFakeConn& conn, const std::string
     const int command = static_cast<uint8_t>(h[20]);
     bool quiet = false;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_commands.push_back(command);
       quiet = m_silent;
       if (command == 8 && b.size() >= 2) {
@@ -283,7 +283,7 @@ void CFakeSvnpDevice::ServeDevice(camkittest::CFakeConn& conn, const std::string
     if (command == 8) Reply(conn, SvnpControl(8, 0, static_cast<uint32_t>(b.size())) + b);
     if (command == 7) Reply(conn, SvnpControl(7, 0, 0));
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_sessions[session].device = nullptr;
   m_sessions[session].open = false;
 }
@@ -295,8 +295,8 @@ void CFakeSvnpDevice::ServeMedia(camkittest::CFakeConn& conn, int session) {
     int gap = 20;
     bool open = false, repeat = true;
     {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_changed.wait_for(lock, std::chrono::milliseconds(20));
+      CMutexLock lock(m_mutex);
+      m_changed.wait_for(m_mutex, std::chrono::milliseconds(20));
       auto it = m_sessions.find(session);
       open = it != m_sessions.end() && it->second.open && !m_silent;
       media = m_media;

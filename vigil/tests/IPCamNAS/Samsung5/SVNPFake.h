@@ -17,10 +17,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 
 namespace samsung5test {
@@ -79,25 +79,27 @@ class CFakeSvnpDevice {
   void ServeMedia(camkittest::CFakeConn& conn, int session);
   bool Reply(camkittest::CFakeConn& conn, const std::string& bytes);
 
-  mutable std::mutex m_mutex;  // guards everything below
-  mutable std::condition_variable m_changed;
-  std::vector<uint16_t> m_loginResults;
-  std::vector<std::string> m_media;
-  int m_gapMs = 20;
-  bool m_repeat = true;
-  bool m_silent = false;
+  mutable CMutex m_mutex;
+  mutable std::condition_variable_any m_changed;
+  std::vector<uint16_t> m_loginResults GUARDED_BY(m_mutex);
+  std::vector<std::string> m_media GUARDED_BY(m_mutex);
+  int m_gapMs GUARDED_BY(m_mutex) = 20;
+  bool m_repeat GUARDED_BY(m_mutex) = true;
+  bool m_silent GUARDED_BY(m_mutex) = false;
   struct Session {
     camkittest::CFakeConn* device = nullptr;
     bool open = false;
   };
-  std::map<int, Session> m_sessions;  // by the session number the login gave
-  int m_nextSession = 7;
-  std::vector<FakeSvnpLogin> m_logins;
-  std::vector<int> m_commands;
-  std::vector<std::string> m_mediaRequests;
-  int m_mediaConnections = 0;
-  int m_pairingsOnMedia = 0;
-  std::mutex m_sendMutex;               // one writer at a time on the device connection
+  std::map<int, Session> m_sessions GUARDED_BY(m_mutex);  // by the session number the login gave
+  int m_nextSession GUARDED_BY(m_mutex) = 7;
+  std::vector<FakeSvnpLogin> m_logins GUARDED_BY(m_mutex);
+  std::vector<int> m_commands GUARDED_BY(m_mutex);
+  std::vector<std::string> m_mediaRequests GUARDED_BY(m_mutex);
+  int m_mediaConnections GUARDED_BY(m_mutex) = 0;
+  int m_pairingsOnMedia GUARDED_BY(m_mutex) = 0;
+  // One writer at a time on the device connection; SendOnDevice takes it
+  // with m_mutex held.
+  CMutex m_sendMutex ACQUIRED_AFTER(m_mutex);
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 

@@ -15,7 +15,7 @@ std::string Submenu(const std::string& query) {
 CSamsung5FakeCamera::CSamsung5FakeCamera() {
   RequireDigest("admin", "secret", "auth", false);
   auto page = [this](const camkittest::FakeRequest& r) {
-    std::lock_guard<std::mutex> lock(m_pageMutex);
+    CMutexLock lock(m_pageMutex);
     const auto it = m_pages.find(Submenu(r.query));
     if (it == m_pages.end()) return camkittest::HttpAnswer(404, "Not Found", "");
     return camkittest::HttpAnswer(200, "OK", it->second);
@@ -32,7 +32,7 @@ CSamsung5FakeCamera::CSamsung5FakeCamera() {
     std::vector<std::string> blocks;
     int gap = 20;
     {
-      std::lock_guard<std::mutex> lock(m_pageMutex);
+      CMutexLock lock(m_pageMutex);
       ++m_monitors[submenu];
       blocks = m_reports[submenu];
       gap = m_gapMs;
@@ -73,18 +73,18 @@ CSamsung5FakeCamera::CSamsung5FakeCamera() {
 }
 
 void CSamsung5FakeCamera::Page(const std::string& submenu, const std::string& text) {
-  std::lock_guard<std::mutex> lock(m_pageMutex);
+  CMutexLock lock(m_pageMutex);
   m_pages[submenu] = text;
 }
 
 void CSamsung5FakeCamera::Reports(const std::string& submenu, std::vector<std::string> blocks, int gapMs) {
-  std::lock_guard<std::mutex> lock(m_pageMutex);
+  CMutexLock lock(m_pageMutex);
   m_reports[submenu] = std::move(blocks);
   m_gapMs = gapMs;
 }
 
 int CSamsung5FakeCamera::MonitorConnections(const std::string& submenu) const {
-  std::lock_guard<std::mutex> lock(m_pageMutex);
+  CMutexLock lock(m_pageMutex);
   const auto it = m_monitors.find(submenu);
   return it == m_monitors.end() ? 0 : it->second;
 }

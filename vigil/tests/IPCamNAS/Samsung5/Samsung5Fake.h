@@ -5,10 +5,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeCamera.h"
 
 namespace samsung5test {
@@ -25,11 +25,11 @@ class CSamsung5FakeCamera : public camkittest::CFakeCamera {
   int MonitorConnections(const std::string& submenu) const;
 
  private:
-  mutable std::mutex m_pageMutex;  // guards the two maps
-  std::map<std::string, std::string> m_pages;
-  std::map<std::string, std::vector<std::string>> m_reports;
-  std::map<std::string, int> m_monitors;
-  int m_gapMs = 20;
+  mutable CMutex m_pageMutex;
+  std::map<std::string, std::string> m_pages GUARDED_BY(m_pageMutex);
+  std::map<std::string, std::vector<std::string>> m_reports GUARDED_BY(m_pageMutex);
+  std::map<std::string, int> m_monitors GUARDED_BY(m_pageMutex);
+  int m_gapMs GUARDED_BY(m_pageMutex) = 20;
 };
 
 }  // namespace samsung5test

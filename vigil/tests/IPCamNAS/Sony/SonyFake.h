@@ -5,10 +5,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeCamera.h"
 
 namespace sonytest {
@@ -90,7 +90,7 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
  public:
   CSonyFakeCamera() {
     Answer("/command/inquiry.cgi", [this](const FakeRequest& r) {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       ++m_answered[r.query];
       auto it = m_pages.find(r.query);
       if (it == m_pages.end()) return camkittest::HttpAnswer(404, "Not Found", "");
@@ -110,17 +110,17 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   ~CSonyFakeCamera() override { Stop(); }
 
   void Page(const std::string& query, const std::string& body) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_pages[query] = body;
   }
   void ErasePage(const std::string& query) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_pages.erase(query);
   }
   // Inquiries of query whose answer is settled: a page changed after that no
   // longer reaches them (a request is logged before its page is looked up).
   size_t Answered(const std::string& query) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     auto it = m_answered.find(query);
     return it == m_answered.end() ? 0 : it->second;
   }
@@ -178,9 +178,9 @@ class CSonyFakeCamera : public camkittest::CFakeCamera {
   }
 
  private:
-  mutable std::mutex m_mutex;  // guards m_pages and m_answered
-  std::map<std::string, std::string> m_pages;
-  std::map<std::string, size_t> m_answered;  // inquiry query -> answers looked up
+  mutable CMutex m_mutex;
+  std::map<std::string, std::string> m_pages GUARDED_BY(m_mutex);
+  std::map<std::string, size_t> m_answered GUARDED_BY(m_mutex);  // inquiry query -> answers looked up
 };
 
 }  // namespace sonytest

@@ -111,7 +111,7 @@ CVivo6000Fake::~CVivo6000Fake() {
 }
 
 std::vector<std::string> CVivo6000Fake::TakeUnexpected() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   std::vector<std::string> out;
   out.swap(m_unexpected);
   return out;
@@ -140,22 +140,22 @@ bool CVivo6000Fake::KnownRequest(const std::string& request) const {
 }
 
 std::vector<std::string> CVivo6000Fake::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_requests;
 }
 
 std::vector<uint64_t> CVivo6000Fake::RequestTimes() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_times;
 }
 
 std::vector<std::string> CVivo6000Fake::RawRequests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_raw;
 }
 
 std::string CVivo6000Fake::Head(const std::string& channel) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   for (const auto& h : m_heads) {
     if (h.first == channel) return h.second;
   }
@@ -173,30 +173,30 @@ bool CVivo6000Fake::WaitCount(const std::string& prefix, size_t n, int ms) const
 }
 
 void CVivo6000Fake::Push(const std::string& bytes) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_media.push_back(bytes);
   m_changed.notify_all();
 }
 
 void CVivo6000Fake::Reply(const std::string& text) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_replies.push_back(text);
   m_changed.notify_all();
 }
 
 void CVivo6000Fake::Page(const std::string& prefix, const std::string& answer) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_pages.emplace_back(prefix, answer);
 }
 
 void CVivo6000Fake::Page(const std::string& prefix, const std::string& answer, int delayMs) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_pages.emplace_back(prefix, answer);
   m_pageDelays[prefix] = delayMs;
 }
 
 size_t CVivo6000Fake::PageRequests(const std::string& prefix) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   size_t n = 0;
   for (const auto& h : m_heads) {
     if (h.first != "page") continue;
@@ -215,7 +215,7 @@ void CVivo6000Fake::Serve(CFakeConn& c) {
     std::string answer = "HTTP/1.0 404 Not Found\r\n\r\n";
     int delayMs = 0;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_heads.emplace_back("page", head);
       for (const auto& p : m_pages) {
         if (target.compare(0, p.first.size(), p.first) != 0) continue;
@@ -232,7 +232,7 @@ void CVivo6000Fake::Serve(CFakeConn& c) {
   const bool control = head.find(" /cgi-bin/control.cgi ") != std::string::npos;
   const char* channel = control ? (post ? "up" : "down") : "media";
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_heads.emplace_back(channel, head);
     bool known = camkittest::RequestMatches(control ? (post ? kUpHead : kDownHead) : kMediaHead, head);
     if (known && control) {
@@ -263,8 +263,8 @@ void CVivo6000Fake::ServeDown(CFakeConn& c) {
   while (!c.Stopped()) {
     std::string reply;
     {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_changed.wait_for(lock, std::chrono::milliseconds(20));
+      CMutexLock lock(m_mutex);
+      m_changed.wait_for(m_mutex, std::chrono::milliseconds(20));
       if (m_replies.empty()) continue;
       reply = m_replies.front();
       m_replies.pop_front();
@@ -293,7 +293,7 @@ void CVivo6000Fake::ServeUp(CFakeConn& c) {
     free(decoded);
     const int cseq = NumberAfter(request, "CSeq: ");
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_requests.push_back(request);
       m_raw.push_back(text);
       m_times.push_back(NowMs());
@@ -312,7 +312,7 @@ void CVivo6000Fake::ServeUp(CFakeConn& c) {
     } else if (request.compare(0, 13, "START_STREAM ") == 0) {
       Reply("START_STREAM_ACK  VCM/1.0 200 OK\r\n" + session + "CSeq: " + std::to_string(cseq) +
             "\r\nChDir: " + m_script.chDir + "\r\n\r\n");
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_started = true;
       m_changed.notify_all();
     } else if (request.compare(0, 13, "GET_LOCATION ") == 0) {
@@ -326,7 +326,7 @@ void CVivo6000Fake::ServeUp(CFakeConn& c) {
 void CVivo6000Fake::ServeMedia(CFakeConn& c) {
   int cseq;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     cseq = m_setupCSeq + 1;
   }
   Reply("MEDIA_CH_ACK  VCM/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) +
@@ -335,8 +335,8 @@ void CVivo6000Fake::ServeMedia(CFakeConn& c) {
   while (!c.Stopped()) {
     std::string bytes;
     {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_changed.wait_for(lock, std::chrono::milliseconds(20));
+      CMutexLock lock(m_mutex);
+      m_changed.wait_for(m_mutex, std::chrono::milliseconds(20));
       if (!m_started || m_media.empty()) continue;
       bytes = m_media.front();
       m_media.pop_front();

@@ -20,10 +20,10 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 #include "support/camkit/MediaBuilders.h"
 
@@ -89,24 +89,25 @@ class CVivo6000Fake {
   void ServeUp(camkittest::CFakeConn& c);
   void ServeMedia(camkittest::CFakeConn& c);
   void Reply(const std::string& text);
-  // Whether request is one the recorder sends now; called with m_mutex held.
-  bool KnownRequest(const std::string& request) const;
+  // Whether request is one the recorder sends now.
+  bool KnownRequest(const std::string& request) const REQUIRES(m_mutex);
 
   const Vivo6000Script m_script;
-  mutable std::mutex m_mutex;  // guards everything below
-  std::condition_variable m_changed;
-  std::vector<std::string> m_requests, m_raw;
-  std::vector<uint64_t> m_times;
-  std::vector<std::pair<std::string, std::string>> m_heads;
-  std::deque<std::string> m_replies;
-  std::deque<std::string> m_media;
-  std::vector<std::pair<std::string, std::string>> m_pages;
-  std::map<std::string, int> m_pageDelays;  // by prefix, ms
-  bool m_started = false;
-  int m_setupCSeq = 0;
-  int m_startCSeq = 0;   // of the last START_STREAM, 0 before one
-  std::string m_cookie;  // x-sessioncookie of the first control head
-  std::vector<std::string> m_unexpected;
+  mutable CMutex m_mutex;
+  std::condition_variable_any m_changed;
+  std::vector<std::string> m_requests GUARDED_BY(m_mutex);
+  std::vector<std::string> m_raw GUARDED_BY(m_mutex);
+  std::vector<uint64_t> m_times GUARDED_BY(m_mutex);
+  std::vector<std::pair<std::string, std::string>> m_heads GUARDED_BY(m_mutex);
+  std::deque<std::string> m_replies GUARDED_BY(m_mutex);
+  std::deque<std::string> m_media GUARDED_BY(m_mutex);
+  std::vector<std::pair<std::string, std::string>> m_pages GUARDED_BY(m_mutex);
+  std::map<std::string, int> m_pageDelays GUARDED_BY(m_mutex);  // by prefix, ms
+  bool m_started GUARDED_BY(m_mutex) = false;
+  int m_setupCSeq GUARDED_BY(m_mutex) = 0;
+  int m_startCSeq GUARDED_BY(m_mutex) = 0;   // of the last START_STREAM, 0 before one
+  std::string m_cookie GUARDED_BY(m_mutex);  // x-sessioncookie of the first control head
+  std::vector<std::string> m_unexpected GUARDED_BY(m_mutex);
   camkittest::CFakeTcpServer m_server;  // last: its threads use the members above
 };
 

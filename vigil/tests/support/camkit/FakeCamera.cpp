@@ -59,8 +59,8 @@ CFakeCamera::CFakeCamera(const std::string& address, int port)
 namespace {
 
 // Function statics, so that a hook set during static initialisation stays.
-std::mutex& HookMutex() {
-  static std::mutex mutex;  // guards Hook()
+CMutex& HookMutex() {
+  static CMutex mutex;  // guards Hook()
   return mutex;
 }
 std::function<void(const std::string&)>& Hook() {
@@ -133,7 +133,7 @@ bool EachPieceMatches(const std::string& text, char sep, const std::vector<std::
 }
 
 std::function<void(const std::string&)> CFakeCamera::SetUnexpectedHook(std::function<void(const std::string&)> hook) {
-  std::lock_guard<std::mutex> lock(HookMutex());
+  std::lock_guard<CMutex> lock(HookMutex());
   std::swap(Hook(), hook);
   return hook;
 }
@@ -142,7 +142,7 @@ CFakeCamera::~CFakeCamera() {
   m_server.Stop();
   std::function<void(const std::string&)> hook;
   {
-    std::lock_guard<std::mutex> lock(HookMutex());
+    std::lock_guard<CMutex> lock(HookMutex());
     hook = Hook();
   }
   if (!hook) return;
@@ -150,17 +150,17 @@ CFakeCamera::~CFakeCamera() {
 }
 
 void CFakeCamera::Strict() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_strict = true;
 }
 
 void CFakeCamera::Expect(const std::string& request, std::vector<std::string> headers, const std::string& body) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_expects.push_back(FakeExpect{request, std::move(headers), body, nullptr});
 }
 
 void CFakeCamera::ExpectWhen(std::function<bool(const FakeRequest&)> check) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_expects.push_back(FakeExpect{"", {}, "", std::move(check)});
 }
 
@@ -172,24 +172,23 @@ void CFakeCamera::ExpectShippedProbes() {
 }
 
 std::vector<std::string> CFakeCamera::Unexpected() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_unexpected;
 }
 
 void CFakeCamera::NoteUnexpected(const std::string& request) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_unexpected.push_back(request);
 }
 
 std::vector<std::string> CFakeCamera::TakeUnexpected() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   std::vector<std::string> out;
   out.swap(m_unexpected);
   return out;
 }
 
 bool CFakeCamera::Expected(const FakeRequest& request) const {
-  // Called with m_mutex held.
   // The RTSP client's tunnel (its own texts, whatever the family) is not
   // the camera's to judge.
   if (!m_strict || IsTunnel(request)) return true;
@@ -213,13 +212,13 @@ bool CFakeCamera::Expected(const FakeRequest& request) const {
 }
 
 void CFakeCamera::RequireBasic(const std::string& user, const std::string& password) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_authBase64 = Base64(user + ":" + password);
 }
 
 void CFakeCamera::RequireDigest(const std::string& user, const std::string& password, const std::string& qop,
                                 bool opaque) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_digestUser = user;
   m_digestPassword = password;
   m_digestQop = qop;
@@ -228,33 +227,33 @@ void CFakeCamera::RequireDigest(const std::string& user, const std::string& pass
 }
 
 void CFakeCamera::RenewNonce() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   ++m_nonceCount;
 }
 
 std::vector<std::string> CFakeCamera::DigestClientNonces() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_clientNonces;
 }
 
 void CFakeCamera::SetCookieOn(const std::string& path, const std::string& cookie) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_setCookies[path] = cookie;
 }
 
 void CFakeCamera::RequireCookie(const std::string& cookie) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_requiredCookies.push_back(cookie);
 }
 
 void CFakeCamera::IssueSessions(const std::string& path, const std::string& name) {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_sessionPath = path;
     m_sessionName = name;
   }
   Answer(path, [this](const FakeRequest&) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     const std::string id = "s" + std::to_string(++m_sessions);
     m_liveSessions.push_back(id);
     return HttpAnswer(200, "OK", "OK\r\n", "Set-Cookie: " + m_sessionName + "=" + id + "; Path=/\r\n");
@@ -262,14 +261,14 @@ void CFakeCamera::IssueSessions(const std::string& path, const std::string& name
 }
 
 void CFakeCamera::EndSessions() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_liveSessions.clear();
 }
 
 void CFakeCamera::QueueEventText(const std::string& path, int delayMs, std::vector<std::string> pieces, int gapMs) {
   bool install = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     install = m_events.count(path) == 0;
     m_events[path].push_back(EventAnswer{delayMs, std::move(pieces), gapMs});
   }
@@ -279,7 +278,7 @@ void CFakeCamera::QueueEventText(const std::string& path, int delayMs, std::vect
     bool queued = false;
     int hold = 200;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       auto& queue = m_events[path];
       if (!queue.empty()) {
         next = queue.front();
@@ -299,7 +298,7 @@ void CFakeCamera::QueueEventText(const std::string& path, int delayMs, std::vect
 }
 
 void CFakeCamera::SetEventHold(const std::string& path, int holdMs) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_eventHold[path] = holdMs;
 }
 
@@ -317,12 +316,12 @@ void CFakeCamera::SendRtpToAnnouncedPort(const std::string& path, const std::str
     const std::string stream = path + " " + std::to_string(port);
     uint64_t mine = 0;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       mine = ++m_rtpStreams[stream];
     }
     if (("&" + r.query).find("&connect=stop") != std::string::npos) return;
     auto current = [this, &stream, mine] {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       return m_rtpStreams[stream] == mine;
     };
     CFakeUdp udp(address.c_str());
@@ -333,7 +332,7 @@ void CFakeCamera::SendRtpToAnnouncedPort(const std::string& path, const std::str
 }
 
 void CFakeCamera::RelayTunnels(int port) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_tunnelPort = port;
 }
 
@@ -342,53 +341,53 @@ void CFakeCamera::Answer(const std::string& path, const std::string& answerText)
 }
 
 void CFakeCamera::Answer(const std::string& path, AnswerFn fn) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_answers[path] = std::move(fn);
 }
 
 void CFakeCamera::Stream(const std::string& path, StreamFn fn) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_streams[path] = std::move(fn);
 }
 
 void CFakeCamera::SetFault(const std::string& path, const FakeFault& fault) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_faults[path] = fault;
 }
 
 void CFakeCamera::ClearFault(const std::string& path) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_faults.erase(path);
 }
 
 void CFakeCamera::Set(const std::string& key, const std::string& value) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_store[key] = value;
 }
 
 void CFakeCamera::Erase(const std::string& key) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_store.erase(key);
 }
 
 bool CFakeCamera::Has(const std::string& key) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_store.count(key) != 0;
 }
 
 std::string CFakeCamera::Get(const std::string& key) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   auto it = m_store.find(key);
   return it == m_store.end() ? "" : it->second;
 }
 
 std::vector<FakeRequest> CFakeCamera::Log() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_log;
 }
 
 std::vector<FakeRequest> CFakeCamera::LogOf(const std::string& path) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   std::vector<FakeRequest> out;
   for (const auto& r : m_log) {
     if (r.path == path) out.push_back(r);
@@ -399,18 +398,18 @@ std::vector<FakeRequest> CFakeCamera::LogOf(const std::string& path) const {
 size_t CFakeCamera::CountOf(const std::string& path) const { return LogOf(path).size(); }
 
 void CFakeCamera::ClearLog() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_log.clear();
 }
 
 bool CFakeCamera::WaitCount(const std::string& path, size_t count, int ms) const {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  auto enough = [&] {
+  CMutexLock lock(m_mutex);
+  auto enough = [&]() REQUIRES(m_mutex) {
     size_t n = 0;
     for (const auto& r : m_log) n += r.path == path ? 1 : 0;
     return n >= count;
   };
-  return m_logged.wait_for(lock, std::chrono::milliseconds(ms), enough);
+  return m_logged.wait_for(m_mutex, std::chrono::milliseconds(ms), enough);
 }
 
 std::string CFakeCamera::Unknown(const FakeRequest&) { return HttpAnswer(404, "Not Found", "not found\n"); }
@@ -442,7 +441,7 @@ bool HasCookie(const FakeRequest& r, const std::string& cookie) {
 }  // namespace
 
 std::string CFakeCamera::Refusal(const FakeRequest& request) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   if (!m_authBase64.empty() && request.Header("Authorization") != "Basic " + m_authBase64) {
     return HttpAnswer(401, "Unauthorized", "unauthorized\n", "WWW-Authenticate: Basic realm=\"cam\"\r\n");
   }
@@ -487,7 +486,7 @@ std::string CFakeCamera::Refusal(const FakeRequest& request) {
 }
 
 void CFakeCamera::AddCookies(const std::string& path, std::string* answer) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   auto it = m_setCookies.find(path);
   const size_t lineEnd = answer->find("\r\n");
   if (it == m_setCookies.end() || lineEnd == std::string::npos) return;
@@ -495,7 +494,7 @@ void CFakeCamera::AddCookies(const std::string& path, std::string* answer) const
 }
 
 bool CFakeCamera::TakeFault(const std::string& path, FakeFault* fault) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   auto it = m_faults.find(path);
   if (it == m_faults.end()) return false;
   *fault = it->second;
@@ -571,7 +570,7 @@ void CFakeCamera::Serve(CFakeConn& conn) {
   if (!ParseRequest(head, &request)) return;
   int tunnelPort = 0;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     tunnelPort = m_tunnelPort;
   }
   if (tunnelPort > 0 && IsTunnel(request)) {
@@ -579,7 +578,7 @@ void CFakeCamera::Serve(CFakeConn& conn) {
     // server reads it, not us.
     request.raw = head;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      CMutexLock lock(m_mutex);
       m_log.push_back(request);
       m_logged.notify_all();
     }
@@ -599,7 +598,7 @@ void CFakeCamera::Serve(CFakeConn& conn) {
   StreamFn stream;
   bool expected = true;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_log.push_back(request);
     m_logged.notify_all();
     auto a = m_answers.find(request.path);
@@ -663,7 +662,7 @@ CFakeCamera::StreamFn CTrickleAnswer::Fn() const {
     const uint64_t start = NowMs();
     if (conn.Send(state->first) && conn.Trickle(state->trickled, 1, state->gapMs)) return;  // sat out
     if (conn.Stopped()) return;
-    std::lock_guard<std::mutex> lock(state->mutex);
+    CMutexLock lock(state->mutex);
     ++state->dropped;
     state->heldMs = NowMs() - start;
     state->changed.notify_all();
@@ -671,18 +670,19 @@ CFakeCamera::StreamFn CTrickleAnswer::Fn() const {
 }
 
 int CTrickleAnswer::Dropped() const {
-  std::lock_guard<std::mutex> lock(m_state->mutex);
+  CMutexLock lock(m_state->mutex);
   return m_state->dropped;
 }
 
 uint64_t CTrickleAnswer::HeldMs() const {
-  std::lock_guard<std::mutex> lock(m_state->mutex);
+  CMutexLock lock(m_state->mutex);
   return m_state->heldMs;
 }
 
 bool CTrickleAnswer::WaitDropped(int count, int ms) const {
-  std::unique_lock<std::mutex> lock(m_state->mutex);
-  return m_state->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_state->dropped >= count; });
+  CMutexLock lock(m_state->mutex);
+  return m_state->changed.wait_for(m_state->mutex, std::chrono::milliseconds(ms),
+                                   [&]() REQUIRES(m_state->mutex) { return m_state->dropped >= count; });
 }
 
 }  // namespace camkittest

@@ -45,11 +45,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 
 namespace camkittest {
@@ -176,7 +176,8 @@ class CFakeCamera {
   // One more expected request: "GET /path?query" as a pattern.
   void Expect(const std::string& request, std::vector<std::string> headers = {}, const std::string& body = "");
   // One more expected request, as check decides (called with the camera's
-  // lock held: it must not call the camera).
+  // lock held: it must not call the camera, a rule on a callback no
+  // annotation states).
   void ExpectWhen(std::function<bool(const FakeRequest&)> check);
   // Expects the detection probes of the families the registry ships, for a
   // test that lets the registry detect a camera of a family added to it.
@@ -213,7 +214,7 @@ class CFakeCamera {
  private:
   void Serve(CFakeConn& conn);
   // An expected request in a strict camera, or any in a lax one.
-  bool Expected(const FakeRequest& request) const;
+  bool Expected(const FakeRequest& request) const REQUIRES(m_mutex);
   // The refusal for a request that lacks credentials, cookie or session;
   // empty when it may be served.
   std::string Refusal(const FakeRequest& request);
@@ -221,36 +222,39 @@ class CFakeCamera {
   bool TakeFault(const std::string& path, FakeFault* fault);
   void SendAnswer(CFakeConn& conn, std::string answer, const FakeFault& fault);
 
-  mutable std::mutex m_mutex;  // guards everything below
-  mutable std::condition_variable m_logged;
-  std::string m_address;
-  std::string m_authBase64;
-  std::string m_digestUser, m_digestPassword, m_digestQop;
-  bool m_digestOpaque = true;
-  int m_nonceCount = 0;
-  std::vector<std::string> m_clientNonces;
-  std::map<std::string, std::string> m_setCookies;
-  std::vector<std::string> m_requiredCookies;
-  std::string m_sessionPath, m_sessionName;
-  int m_sessions = 0;
-  std::vector<std::string> m_liveSessions;
+  const std::string m_address;  // set at construction
+  mutable CMutex m_mutex;
+  mutable std::condition_variable_any m_logged;
+  std::string m_authBase64 GUARDED_BY(m_mutex);
+  std::string m_digestUser GUARDED_BY(m_mutex);
+  std::string m_digestPassword GUARDED_BY(m_mutex);
+  std::string m_digestQop GUARDED_BY(m_mutex);
+  bool m_digestOpaque GUARDED_BY(m_mutex) = true;
+  int m_nonceCount GUARDED_BY(m_mutex) = 0;
+  std::vector<std::string> m_clientNonces GUARDED_BY(m_mutex);
+  std::map<std::string, std::string> m_setCookies GUARDED_BY(m_mutex);
+  std::vector<std::string> m_requiredCookies GUARDED_BY(m_mutex);
+  std::string m_sessionPath GUARDED_BY(m_mutex);
+  std::string m_sessionName GUARDED_BY(m_mutex);
+  int m_sessions GUARDED_BY(m_mutex) = 0;
+  std::vector<std::string> m_liveSessions GUARDED_BY(m_mutex);
   struct EventAnswer {
     int delayMs;
     std::vector<std::string> pieces;
     int gapMs;
   };
-  std::map<std::string, std::vector<EventAnswer>> m_events;
-  std::map<std::string, int> m_eventHold;
-  int m_tunnelPort = 0;
-  std::map<std::string, uint64_t> m_rtpStreams;  // "path port": the latest request's number
-  std::map<std::string, AnswerFn> m_answers;
-  std::map<std::string, StreamFn> m_streams;
-  std::map<std::string, FakeFault> m_faults;
-  std::map<std::string, std::string> m_store;
-  std::vector<FakeRequest> m_log;
-  bool m_strict = false;
-  std::vector<FakeExpect> m_expects;
-  std::vector<std::string> m_unexpected;
+  std::map<std::string, std::vector<EventAnswer>> m_events GUARDED_BY(m_mutex);
+  std::map<std::string, int> m_eventHold GUARDED_BY(m_mutex);
+  int m_tunnelPort GUARDED_BY(m_mutex) = 0;
+  std::map<std::string, uint64_t> m_rtpStreams GUARDED_BY(m_mutex);  // "path port": the latest request's number
+  std::map<std::string, AnswerFn> m_answers GUARDED_BY(m_mutex);
+  std::map<std::string, StreamFn> m_streams GUARDED_BY(m_mutex);
+  std::map<std::string, FakeFault> m_faults GUARDED_BY(m_mutex);
+  std::map<std::string, std::string> m_store GUARDED_BY(m_mutex);
+  std::vector<FakeRequest> m_log GUARDED_BY(m_mutex);
+  bool m_strict GUARDED_BY(m_mutex) = false;
+  std::vector<FakeExpect> m_expects GUARDED_BY(m_mutex);
+  std::vector<std::string> m_unexpected GUARDED_BY(m_mutex);
 
   CFakeTcpServer m_server;  // last: its threads use the members above
 };
@@ -275,10 +279,10 @@ class CTrickleAnswer {
   struct State {
     std::string first, trickled;
     int gapMs = 0;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int dropped = 0;
-    uint64_t heldMs = 0;
+    CMutex mutex;
+    std::condition_variable_any changed;
+    int dropped GUARDED_BY(mutex) = 0;
+    uint64_t heldMs GUARDED_BY(mutex) = 0;
   };
   std::shared_ptr<State> m_state;
 };

@@ -6,31 +6,31 @@ CFakeFramedServer::CFakeFramedServer(const std::string& address, int port)
     : m_server([this](CFakeConn& conn) { Serve(conn); }, address.c_str(), port) {}
 
 void CFakeFramedServer::SetFrames(std::vector<std::string> frames, int gapMs, bool repeat) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_frames = std::move(frames);
   m_gapMs = gapMs;
   m_repeat = repeat;
 }
 
 void CFakeFramedServer::SetTwoConnections(bool two) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_two = two;
 }
 
 void CFakeFramedServer::SetRequestSize(size_t size) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_requestSize = size;
 }
 
 std::vector<std::string> CFakeFramedServer::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   return m_requests;
 }
 
 void CFakeFramedServer::Serve(CFakeConn& conn) {
   size_t requestSize = 0;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     requestSize = m_requestSize;
   }
   std::string request;
@@ -41,7 +41,7 @@ void CFakeFramedServer::Serve(CFakeConn& conn) {
   bool repeat = false;
   bool control = false;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     m_requests.push_back(request);
     // By the order of the connections, not of their requests.
     control = m_two && conn.Id() % 2 == 1;

@@ -10,10 +10,10 @@
 // Thread-safe: the test configures and reads while connection threads serve.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "support/camkit/FakeNet.h"
 
 namespace camkittest {
@@ -35,13 +35,13 @@ class CFakeFramedServer {
  private:
   void Serve(CFakeConn& conn);
 
-  mutable std::mutex m_mutex;  // guards the settings and m_requests
-  std::vector<std::string> m_frames;
-  int m_gapMs = 0;
-  bool m_repeat = false;
-  bool m_two = false;
-  size_t m_requestSize = 0;
-  std::vector<std::string> m_requests;
+  mutable CMutex m_mutex;
+  std::vector<std::string> m_frames GUARDED_BY(m_mutex);
+  int m_gapMs GUARDED_BY(m_mutex) = 0;
+  bool m_repeat GUARDED_BY(m_mutex) = false;
+  bool m_two GUARDED_BY(m_mutex) = false;
+  size_t m_requestSize GUARDED_BY(m_mutex) = 0;
+  std::vector<std::string> m_requests GUARDED_BY(m_mutex);
   CFakeTcpServer m_server;  // last: its threads use the members above
 };
 

@@ -244,7 +244,7 @@ void CFakeTcpServer::AcceptLoop() {
     if (fd < 0) continue;
     m_accepted++;
     auto conn = std::make_shared<CFakeConn>(fd, nextId++);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     if (m_stopping.load()) {
       conn->Stop();
       continue;
@@ -268,12 +268,12 @@ void CFakeTcpServer::Stop() {
   CloseListener();
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CMutexLock lock(m_mutex);
     for (auto& c : m_conns) c->Stop();
     threads.swap(m_threads);
   }
   for (auto& t : threads) t.join();
-  std::lock_guard<std::mutex> lock(m_mutex);
+  CMutexLock lock(m_mutex);
   m_conns.clear();
 }
 

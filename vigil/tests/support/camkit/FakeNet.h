@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
+
 namespace camkittest {
 
 // Milliseconds on the steady clock since the process's first call.
@@ -100,9 +102,9 @@ class CFakeTcpServer {
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_accepted{0};
   std::thread m_acceptThread;
-  std::mutex m_mutex;  // guards m_conns and m_threads
-  std::list<std::shared_ptr<CFakeConn>> m_conns;
-  std::vector<std::thread> m_threads;
+  CMutex m_mutex;
+  std::list<std::shared_ptr<CFakeConn>> m_conns GUARDED_BY(m_mutex);
+  std::vector<std::thread> m_threads GUARDED_BY(m_mutex);
 };
 
 // A UDP socket bound to address:port (port 0: any free one).
