@@ -141,22 +141,22 @@ class CRecordQueue : public IRecordPacketSink {
     std::condition_variable_any wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
     std::condition_variable_any written;  // the writer finished a batch
     std::deque<Item> items GUARDED_BY(mutex);
-    size_t bytes GUARDED_BY(mutex) = 0;          // ItemCost of the items
-    size_t unsignalled GUARDED_BY(mutex) = 0;    // ItemCost queued since the last wake
-    bool idle GUARDED_BY(mutex) = false;         // the writer sleeps until the next packet
-    bool urgent GUARDED_BY(mutex) = false;       // the writer is to take the queue now
-    bool signalled GUARDED_BY(mutex) = false;    // wake notified since the writer last woke
-    uint64_t taken GUARDED_BY(mutex) = 0;        // items queued so far
-    uint64_t done GUARDED_BY(mutex) = 0;         // items written so far
+    size_t bytes GUARDED_BY(mutex) = 0;        // ItemCost of the items
+    size_t unsignalled GUARDED_BY(mutex) = 0;  // ItemCost queued since the last wake
+    bool idle GUARDED_BY(mutex) = false;       // the writer sleeps until the next packet
+    bool urgent GUARDED_BY(mutex) = false;     // the writer is to take the queue now
+    bool signalled GUARDED_BY(mutex) = false;  // wake notified since the writer last woke
+    uint64_t taken GUARDED_BY(mutex) = 0;      // items queued so far
+    uint64_t done GUARDED_BY(mutex) = 0;       // items written so far
     bool closing GUARDED_BY(mutex) = false;
-    bool keepPicture GUARDED_BY(mutex) = true;   // the current picture's fate
-    bool pictureKey GUARDED_BY(mutex) = false;   // the current picture is a key picture
-    size_t pictureCost GUARDED_BY(mutex) = 0;    // ItemCost of the current picture's packets so far
+    bool keepPicture GUARDED_BY(mutex) = true;      // the current picture's fate
+    bool pictureKey GUARDED_BY(mutex) = false;      // the current picture is a key picture
+    size_t pictureCost GUARDED_BY(mutex) = 0;       // ItemCost of the current picture's packets so far
     size_t lastCost[2] GUARDED_BY(mutex) = {0, 0};  // ItemCost of the last whole picture, other and key
-    uint64_t runDropped GUARDED_BY(mutex) = 0;   // pictures of the current drop
-    DWORD lostMs GUARDED_BY(mutex) = 0;          // video time of the pictures dropped
-    char tag[4] GUARDED_BY(mutex) = {0, 0, 0, 0};  // the stream's tag
-    std::thread writer;                            // started by the constructor, joined by Close
+    uint64_t runDropped GUARDED_BY(mutex) = 0;      // pictures of the current drop
+    DWORD lostMs GUARDED_BY(mutex) = 0;             // video time of the pictures dropped
+    char tag[4] GUARDED_BY(mutex) = {0, 0, 0, 0};   // the stream's tag
+    std::thread writer;                             // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};

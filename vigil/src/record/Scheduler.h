@@ -93,7 +93,7 @@ class Scheduler {
   BOOL m_bManualRecord[MAX_NUM_OF_IPCAM] GUARDED_BY(m_cs);
   RECORDING_MODE m_eNextRecordingMode GUARDED_BY(m_cs);
   std::atomic<RECORDING_MODE> m_eCurrRecordingMode{kRECORDING_MODE_NONE};  // written under m_cs
-  std::atomic<BOOL> m_bAlwaysRecord[MAX_NUM_OF_IPCAM];  // written under m_cs
+  std::atomic<BOOL> m_bAlwaysRecord[MAX_NUM_OF_IPCAM];                     // written under m_cs
   SCHEDULE_MODE m_eNextScheduleMode GUARDED_BY(m_cs);
   SCHEDULE_MODE m_eCurrScheduleMode GUARDED_BY(m_cs);
   AutoRecycleState m_eNextAutoRecycle GUARDED_BY(m_cs);
