@@ -7,7 +7,11 @@
 // recorder's CQvFileTail.
 //
 // The player thread drives a source; GetOSDInfo may come from the user
-// interface thread, so the header area is read and written under m_lock.
+// interface thread, so the header area is written under m_lock and read
+// under it by every other thread. The player thread, its one writer, reads
+// it bare (HeaderArea, HeaderSize). The area is the recorder's common part
+// (m_HeaderBuf, m_HeaderSize of CFrameSourceBase), which cannot name this
+// class's lock: that rule stays in these words.
 #pragma once
 
 #include <cstdint>
@@ -79,8 +83,8 @@ class C264DataSource : public ::CFrameSourceBase {
 
   std::unique_ptr<BYTE[]> m_SourceBuf;
   DWORD m_BufSize = kInitialBufSize;
-  CQvFileTail m_tail;
   clientkit::CCriticalSection m_lock;
+  CQvFileTail m_tail GUARDED_BY(m_lock);
 };
 
 template <class Reader>

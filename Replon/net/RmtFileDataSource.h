@@ -41,7 +41,7 @@ class CRmtFileDataSource : public CFileDataSource {
 
  private:
   CQVPPClient m_client;
-  std::string m_cameraName;
+  std::string m_cameraName GUARDED_BY(m_lock);
   DWORD m_dwSessionNo = 0;
   DWORD m_dwCameraID = 0;
   int m_nServerMode = 0;

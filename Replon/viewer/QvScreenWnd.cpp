@@ -90,7 +90,7 @@ void CQvScreenWnd::Present(const QImage& frame) {
   {
     // Shared, not copied: the renderer draws its next frame into another
     // buffer while this one is held (Holds).
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    CMutexLock lock(m_frameLock);
     m_frame = frame;
   }
   ++m_nPresented;
@@ -107,13 +107,13 @@ void CQvScreenWnd::SetNotice(const std::string& text) {
 QImage CQvScreenWnd::LastFrame() const {
   // A deep copy: a share kept by the caller would be drawn over once the
   // window lets go of the frame.
-  std::lock_guard<std::mutex> lock(m_frameLock);
+  CMutexLock lock(m_frameLock);
   return m_frame.copy();
 }
 
 bool CQvScreenWnd::Holds(const QImage& frame) const {
   {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    CMutexLock lock(m_frameLock);
     if (!m_frame.isNull() && m_frame.constBits() == frame.constBits()) return true;
   }
   // Let go of: the server's read of its last put ends here, on the render
@@ -129,13 +129,13 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
     const WId window = winId();
     // One put a picture, under the lock: the server reads the frame while
     // it is held, and Holds waits for that read once it is let go of.
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    CMutexLock lock(m_frameLock);
     if (m_frame.isNull() || !ck::X11Put::Put(window, m_frame.constBits(), static_cast<int>(m_frame.bytesPerLine()),
                                              std::min(m_frame.width(), width()), std::min(m_frame.height(), height())))
       ck::X11Put::Black(window, width(), height());
   } else {
     QPainter painter(this);
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    CMutexLock lock(m_frameLock);
     if (m_frame.isNull()) {
       painter.fillRect(rect(), Qt::black);
     } else {

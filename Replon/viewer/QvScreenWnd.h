@@ -9,19 +9,19 @@
 // put from the buffer the renderer drew it in (X11Put), uncopied.
 //
 // Threads: the UI thread, except ClientSize, Present and Holds (render
-// thread); m_frameLock guards the frame shared between them.
+// thread); the frame they share is under m_frameLock.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "Replon/viewer/GridModel.h"
 #include "Replon/viewer/GridOverlay.h"
 #include "Replon/viewer/ViewerGridSeam.h"
+#include "base/Mutex.h"
 #include "clientkit/platform/WinTypes.h"
 #include "clientkit/render/D3DDevice.h"
 
@@ -94,8 +94,8 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow, public IVi
   CGridOverlay m_overlay;
   clientkit::HWND m_hwnd = 0;
   const bool m_bOnScreen;  // frames put to the X server by X11Put
-  mutable std::mutex m_frameLock;
-  QImage m_frame;
+  mutable CMutex m_frameLock;
+  QImage m_frame GUARDED_BY(m_frameLock);
   std::atomic<int> m_nPresented{0};
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bFramePending{false};

@@ -28,7 +28,7 @@ void CViewerGridOwner::RefreshOsd(const ViewerSettings& v) {
   sw.posEnabled = v.pos.enabled;
   sw.posTranslucent = v.pos.translucent;
   sw.language = static_cast<UINT>(ReplonApp().GetLanguage()) & 0x3ff;
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   m_osd = sw;
 }
 
@@ -47,14 +47,14 @@ void CViewerGridOwner::SetPosRecords(std::vector<PosRecordItem> records) {
       if (devices[slot] == 0 && (cameras >> slot & 1)) devices[slot] = r.posId;
     }
   }
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   m_posRecords = std::move(records);
   m_posDisplay = std::move(display);
   std::copy(devices, devices + 64, m_posDevice);
 }
 
 bool CViewerGridOwner::HasPosData() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   return !m_posRecords.empty();
 }
 
@@ -62,7 +62,7 @@ bool CViewerGridOwner::PosText(int device, const tm& time, GridPosText& out) {
   if (device == 0) return false;
   const ::CDateTime at(time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
   if (at.GetStatus() != ::CDateTime::valid) return false;  // a camera without frame times yet
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   const PosRecordItem* latest = nullptr;
   for (const PosRecordItem& r : m_posRecords) {
     if (r.posId == device && r.time <= at && (latest == nullptr || latest->time < r.time)) latest = &r;
@@ -122,7 +122,7 @@ void CViewerGridOwner::StartSearchDrawing() {
 }
 
 GridOsdSwitches CViewerGridOwner::OsdSwitches() {
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   return m_osd;
 }
 
@@ -135,7 +135,7 @@ bool CViewerGridOwner::CameraStats(int index, GridCameraStats& out) {
   out.height = s.second;
   out.frameRate = s.framesPerSecond;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     out.posDevice = index >= 0 && index < 64 ? m_posDevice[index] : 0;
   }
   out.timeValid = s.frameTime.GetStatus() == ::CDateTime::valid && s.frameTime.GetYear() > 1970;

@@ -11,11 +11,11 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "Replon/net/QVPPClient.h"
 #include "Replon/viewer/GridModel.h"
+#include "base/Mutex.h"
 
 namespace replon {
 
@@ -50,17 +50,16 @@ class CViewerGridOwner : public IGridOwner {
 
  private:
   CViewerDlg& m_viewer;
-  // Guards the switches and the POS data below (written on the UI thread,
-  // read by the overlay pass).
-  std::mutex m_lock;
-  GridOsdSwitches m_osd;
+  // Written on the UI thread, read by the overlay pass.
+  CMutex m_lock;
+  GridOsdSwitches m_osd GUARDED_BY(m_lock);
   struct PosDisplay {
     int timeoutSeconds = 0;
     int period = 1;
   };
-  std::vector<PosRecordItem> m_posRecords;
-  int m_posDevice[64] = {};  // by camera slot: the first record's device naming it
-  std::map<int, PosDisplay> m_posDisplay;
+  std::vector<PosRecordItem> m_posRecords GUARDED_BY(m_lock);
+  int m_posDevice[64] GUARDED_BY(m_lock) = {};  // by camera slot: the first record's device naming it
+  std::map<int, PosDisplay> m_posDisplay GUARDED_BY(m_lock);
 };
 
 }  // namespace replon

@@ -39,7 +39,7 @@ EMapIndicator* CEMapDeviceTree::ItemRecord(const QTreeWidgetItem* item) {
 
 void CEMapDeviceTree::SetCurrentItem(QTreeWidgetItem* item) {
   {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    CMutexLock lock(m_Lock);
     m_strCurText = item ? item->text(0).toStdString() : std::string();
     m_nCurDevice = item ? ItemDevice(item) : -1;
   }
@@ -51,17 +51,17 @@ void CEMapDeviceTree::SetCurrentItem(QTreeWidgetItem* item) {
 }
 
 void CEMapDeviceTree::SetCurDevice(int device) {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  CMutexLock lock(m_Lock);
   m_nCurDevice = device;
 }
 
 int CEMapDeviceTree::GetCurDevice() {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  CMutexLock lock(m_Lock);
   return m_nCurDevice;
 }
 
 std::string CEMapDeviceTree::GetCurItemText() {
-  std::lock_guard<std::mutex> lock(m_Lock);
+  CMutexLock lock(m_Lock);
   return m_strCurText;
 }
 

@@ -8,8 +8,9 @@
 
 #include <QPoint>
 #include <QTreeWidget>
-#include <mutex>
 #include <string>
+
+#include "base/Mutex.h"
 
 namespace vistel {
 
@@ -48,9 +49,9 @@ class CEMapDeviceTree : public QTreeWidget {
 
  private:
   CEMapDlg* m_pDlg = nullptr;
-  std::mutex m_Lock;  // guards m_nCurDevice
-  int m_nCurDevice = -2;
-  std::string m_strCurText;
+  CMutex m_Lock;
+  int m_nCurDevice GUARDED_BY(m_Lock) = -2;
+  std::string m_strCurText GUARDED_BY(m_Lock);
   QPoint m_PressPos;
   bool m_bPressed = false;
 };

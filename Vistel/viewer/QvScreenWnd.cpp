@@ -78,7 +78,7 @@ void CQvScreenWnd::Place(const QRect& rect) {
 void CQvScreenWnd::Present(const QImage& frame) {
   {
     // Shared, not copied: the target draws its next frame elsewhere.
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     m_frames.Put(QImage(frame), ++m_nPresented);
   }
   // The UI thread paints it as soon as it can: one call asked for at a
@@ -95,7 +95,7 @@ void CQvScreenWnd::RepaintIfNewFrame() {
   const bool visible = isVisible();
   int number;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     // Hidden, nothing is painted: only the newest is kept for the showing.
     if ((!m_frames.Undrawn() || !visible) && m_frames.MoveUp()) m_frames.Spare() = QImage();
     number = m_frames.CurrentStamp();
@@ -107,7 +107,7 @@ void CQvScreenWnd::RepaintIfNewFrame() {
   repaint();
   bool more;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     m_frames.Drawn();
     more = m_frames.HasNext();
   }
@@ -119,13 +119,13 @@ void CQvScreenWnd::RepaintIfNewFrame() {
 QImage CQvScreenWnd::LastFrame() const {
   // A deep copy: a share kept by the caller would hold one of the render
   // target's two buffers and make it allocate a third.
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   return m_frames.Newest().copy();
 }
 
 bool CQvScreenWnd::Holds(const QImage& frame) const {
   {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     const auto same = [&frame](const QImage& kept) { return !kept.isNull() && kept.constBits() == frame.constBits(); };
     if (same(m_frames.Current()) || (m_frames.HasNext() && same(m_frames.Newest()))) return true;
   }
@@ -138,7 +138,7 @@ bool CQvScreenWnd::Holds(const QImage& frame) const {
 
 void CQvScreenWnd::RefreshScene() {
   OverlayScene scene = m_model.BuildScene(QvClock().MonotonicMs());
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   if (scene == m_scene) return;
   m_scene = std::move(scene);
   m_bRedraw = true;
@@ -152,7 +152,7 @@ void CQvScreenWnd::OverlayCallback(int, clientkit::CSoftDevice* device, BOOL, vo
   if (w->m_bResetPending.exchange(false)) w->m_overlay.Reset();
   OverlayScene scene;
   {
-    std::lock_guard<std::mutex> lock(w->m_lock);
+    CMutexLock lock(w->m_lock);
     scene = w->m_scene;
   }
   w->m_overlay.Draw(device, scene);
@@ -169,7 +169,7 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
     const WId window = winId();
     // Put under the lock; the server reads it while the frame is held, and
     // Holds waits for that read once the frame is let go of.
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     const QImage& frame = m_frames.Current();
     if (frame.isNull() || !clientkit::X11Put::Put(window, frame.constBits(), static_cast<int>(frame.bytesPerLine()),
                                                   std::min(frame.width(), width()), std::min(frame.height(), height())))
@@ -178,7 +178,7 @@ void CQvScreenWnd::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   // Drawn under the lock: the frame is shared with the render target.
-  std::lock_guard<std::mutex> lock(m_lock);
+  CMutexLock lock(m_lock);
   if (m_frames.Current().isNull()) p.fillRect(rect(), Qt::black);
   else p.drawImage(0, 0, m_frames.Current());
 }

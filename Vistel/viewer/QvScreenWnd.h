@@ -23,11 +23,11 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "Vistel/viewer/QvScreenModel.h"
 #include "Vistel/viewer/QvScreenOverlay.h"
+#include "base/Mutex.h"
 #include "clientkit/render/D3DDevice.h"
 #include "clientkit/render/PictureSlot.h"
 
@@ -94,15 +94,15 @@ class CQvScreenWnd : public QWidget, public clientkit::IRenderWindow {
   const bool m_bOnScreen;  // frames put to the X server by X11Put
   CQvScreenModel m_model;
   CQvScreenOverlay m_overlay;  // render thread
-  mutable std::mutex m_lock;   // the frames and the scene
+  mutable CMutex m_lock;
   // Each frame numbered in presenting order; the current one undrawn until
   // it is painted.
-  clientkit::CPictureSlot<QImage, int> m_frames;
-  OverlayScene m_scene;
+  clientkit::CPictureSlot<QImage, int> m_frames GUARDED_BY(m_lock);
+  OverlayScene m_scene GUARDED_BY(m_lock);
   std::atomic<int> m_nPresented{0};
   std::atomic<bool> m_bRepaintQueued{false};
   std::function<void()> m_notifyFrame;
-  int m_nPaintedNumber = 0, m_nPaintedFrames = 0;
+  int m_nPaintedNumber = 0, m_nPaintedFrames = 0;  // UI thread
   std::atomic<int> m_nWidth{0}, m_nHeight{0};
   std::atomic<bool> m_bResetPending{false};
   std::atomic<bool> m_bRedraw{true};

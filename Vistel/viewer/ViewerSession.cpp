@@ -43,7 +43,7 @@ int CViewerSession::FirstServerId() const {
 }
 
 std::vector<int> CViewerSession::PendingServers() {
-  std::lock_guard<std::mutex> lock(m_pendingLock);
+  CMutexLock lock(m_pendingLock);
   return m_pending;
 }
 
@@ -173,7 +173,7 @@ void CViewerSession::OnServerKicked(int serverId, int reason) {
   // A recorder that went away (not one that sent the viewer off) takes the
   // last account back without asking.
   if (reason == kKeepAliveLost) {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     m_silentRelogin.insert(serverId);
   }
   // The text first: the logout may take the server's name with it.
@@ -202,7 +202,7 @@ void CViewerSession::QueueServerRelogin(int serverId, bool relogin) {
   LogoutServer(serverId, true, true);
   bool first = false;
   {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     if (std::find(m_pending.begin(), m_pending.end(), serverId) == m_pending.end()) {
       m_pending.push_back(serverId);
       first = m_pending.size() == 1;
@@ -230,7 +230,7 @@ void CViewerSession::ErasePendingLocked(size_t index, int serverId) {
 
 void CViewerSession::CancelServerReconnect(int serverId) {
   {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     for (size_t i = m_pending.size(); i-- > 0;)
       if (m_pending[i] == serverId) ErasePendingLocked(i, serverId);
   }
@@ -265,8 +265,8 @@ void CViewerSession::StartWorker() {
 void CViewerSession::WorkerProc() {
   while (!m_stop.load()) {
     RetryPendingServers();
-    std::unique_lock<std::mutex> lock(m_pendingLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(m_timings.retrySleepMs), [this] { return m_stop.load(); });
+    CMutexLock lock(m_pendingLock);
+    m_wake.wait_for(m_pendingLock, std::chrono::milliseconds(m_timings.retrySleepMs), [this] { return m_stop.load(); });
   }
 }
 
@@ -277,7 +277,7 @@ bool CViewerSession::LoginServerFromWorker(int serverId) {
   // is tried on the next pass.
   bool silent;
   {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     silent = m_silentRelogin.count(serverId) != 0;
   }
   std::string user, password;
@@ -290,7 +290,7 @@ bool CViewerSession::LoginServerFromWorker(int serverId) {
           m_seams.postToUi,
           [this, serverId](std::function<void(int)> reply) {
             {
-              std::lock_guard<std::mutex> lock(m_pendingLock);
+              CMutexLock lock(m_pendingLock);
               ErasePendingLocked(m_pending.size(), serverId);
             }
             // The items stay as they were: their lost cameras connect again.
@@ -319,13 +319,13 @@ void CViewerSession::RetryPendingServers() {
   if (m_pServers == nullptr) return;
   size_t count;
   {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     count = m_pending.size();
   }
   for (size_t i = count; i-- > 0;) {
     int serverId;
     {
-      std::lock_guard<std::mutex> lock(m_pendingLock);
+      CMutexLock lock(m_pendingLock);
       if (i >= m_pending.size()) continue;
       serverId = m_pending[i];
     }
@@ -338,7 +338,7 @@ void CViewerSession::RetryPendingServers() {
       if (in) Call(m_seams.reconnectLostCameras);
       continue;
     }
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    CMutexLock lock(m_pendingLock);
     ErasePendingLocked(i, serverId);
   }
 }

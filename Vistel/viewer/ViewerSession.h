@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,6 +24,7 @@
 
 #include "Vistel/viewer/UiRequest.h"
 #include "Vistel/viewer/ViewerTimings.h"
+#include "base/Mutex.h"
 #include "clientkit/script/ButtonStatus.h"
 
 namespace vistel {
@@ -136,21 +136,20 @@ class CViewerSession {
   bool LoginServerFromWorker(int serverId);
   void ShowError(const std::string& text) const;
   // Erases serverId's entry (at index when it is still there); sets the
-  // stop flag when it was the only one. Caller holds m_pendingLock.
-  void ErasePendingLocked(size_t index, int serverId);
+  // stop flag when it was the only one.
+  void ErasePendingLocked(size_t index, int serverId) REQUIRES(m_pendingLock);
 
   CRemoteServerMgr* m_pServers;
   CTreeItemMgr* m_pItems;
   ViewerSessionSeams m_seams;
   ViewerTimings m_timings;
 
-  std::mutex m_pendingLock;
-  std::vector<int> m_pending;  // under m_pendingLock
+  CMutex m_pendingLock;
+  std::vector<int> m_pending GUARDED_BY(m_pendingLock);
   // Pending after a lost keep-alive or text session: logged in again with
-  // the last account, the dialog only when that is refused. Under
-  // m_pendingLock.
-  std::set<int> m_silentRelogin;
-  std::condition_variable m_wake;
+  // the last account, the dialog only when that is refused.
+  std::set<int> m_silentRelogin GUARDED_BY(m_pendingLock);
+  std::condition_variable_any m_wake;
 
   // The worker and its stop word; both are touched on the UI thread only,
   // except the word, which the worker reads once per pass.

@@ -9,11 +9,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "vigil/tests/base/NetTestPeer.h"
 
 namespace rigtest {
@@ -38,7 +38,7 @@ class CSlowRelay {
   int Port() const { return m_port; }
   // Everything the clients sent, connection after connection.
   std::string Sent() {
-    std::lock_guard<std::mutex> lock(m_mu);
+    CMutexLock lock(m_mu);
     return m_sent;
   }
   size_t Count(const std::string& method) {
@@ -69,7 +69,7 @@ class CSlowRelay {
           const ssize_t n = recv(client, buf.data(), buf.size(), 0);
           if (n <= 0) break;
           {
-            std::lock_guard<std::mutex> lock(m_mu);
+            CMutexLock lock(m_mu);
             m_sent.append(buf.data(), static_cast<size_t>(n));
           }
           if (send(server, buf.data(), static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
@@ -92,8 +92,8 @@ class CSlowRelay {
   int m_fd = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};
-  std::mutex m_mu;  // guards m_sent
-  std::string m_sent;
+  CMutex m_mu;
+  std::string m_sent GUARDED_BY(m_mu);
   std::vector<std::thread> m_threads;  // the accept thread's only
   std::thread m_accept;
 };

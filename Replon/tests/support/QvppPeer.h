@@ -14,10 +14,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/Mutex.h"
 
 namespace playertest {
 
@@ -42,7 +43,7 @@ class CQvppPeer {
     m_accept.join();
     std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(m_mu);
+      CMutexLock lock(m_mu);
       threads.swap(m_threads);
     }
     for (std::thread& t : threads) t.join();
@@ -54,7 +55,7 @@ class CQvppPeer {
   int Port() const { return m_port; }
   // Every request head so far, in arrival order.
   std::vector<std::string> Heads() {
-    std::lock_guard<std::mutex> lock(m_mu);
+    CMutexLock lock(m_mu);
     return m_heads;
   }
   size_t Count(const std::string& method) {
@@ -65,7 +66,7 @@ class CQvppPeer {
   // Ends every open connection and refuses the later ones' requests.
   void CloseAll() {
     m_closed = true;
-    std::lock_guard<std::mutex> lock(m_mu);
+    CMutexLock lock(m_mu);
     for (int c : m_open) shutdown(c, SHUT_RDWR);
   }
 
@@ -76,7 +77,7 @@ class CQvppPeer {
       if (poll(&p, 1, 20) <= 0) continue;
       const int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
-      std::lock_guard<std::mutex> lock(m_mu);
+      CMutexLock lock(m_mu);
       m_open.push_back(c);
       m_threads.emplace_back([this, c] { Serve(c); });
     }
@@ -94,14 +95,14 @@ class CQvppPeer {
         const std::string head = in.substr(0, end + 4);
         in.erase(0, end + 4);
         {
-          std::lock_guard<std::mutex> lock(m_mu);
+          CMutexLock lock(m_mu);
           m_heads.push_back(head);
         }
         const std::string reply = m_responder(head);
         if (!reply.empty()) send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
       }
     }
-    std::lock_guard<std::mutex> lock(m_mu);
+    CMutexLock lock(m_mu);
     for (size_t i = 0; i < m_open.size(); ++i) {
       if (m_open[i] == c) m_open.erase(m_open.begin() + static_cast<long>(i));
     }
@@ -113,10 +114,10 @@ class CQvppPeer {
   int m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_closed{false};
-  std::mutex m_mu;  // guards m_heads, m_open, m_threads
-  std::vector<std::string> m_heads;
-  std::vector<int> m_open;
-  std::vector<std::thread> m_threads;
+  CMutex m_mu;
+  std::vector<std::string> m_heads GUARDED_BY(m_mu);
+  std::vector<int> m_open GUARDED_BY(m_mu);
+  std::vector<std::thread> m_threads GUARDED_BY(m_mu);
   std::thread m_accept;
 };
 

@@ -7,9 +7,9 @@ namespace lav {
 
 void CSliceJudge::Reset() {
   m_begun = false;
-  std::lock_guard<std::mutex> g(m_bands);
+  CMutexLock g(m_bands);
   m_pic = Picture();
-  m_rows.fill(false);
+  m_band = Bands();
   m_deferred.clear();
   m_refKnown = false;
 }
@@ -26,13 +26,13 @@ int CSliceJudge::RowOfBand(int bottom, int pictureHeight) {
 
 void CSliceJudge::OnBand(int bottom, int pictureHeight) {
   const int row = RowOfBand(bottom, pictureHeight);
-  std::lock_guard<std::mutex> g(m_bands);
-  if (row >= 0) m_rows[static_cast<size_t>(row)] = true;
+  CMutexLock g(m_bands);
+  if (row >= 0) m_band.rows[static_cast<size_t>(row)] = true;
   if (bottom >= pictureHeight) {
-    m_pic.open = false;
+    m_band.open = false;
     return;
   }
-  if (row + 1 > m_pic.rowsDone) m_pic.rowsDone = row + 1;
+  if (row + 1 > m_band.rowsDone) m_band.rowsDone = row + 1;
 }
 
 void CSliceJudge::Defer(const SliceHeader& s) {
@@ -46,10 +46,10 @@ void CSliceJudge::Defer(const SliceHeader& s) {
 }
 
 bool CSliceJudge::Deferred() {
-  std::lock_guard<std::mutex> g(m_bands);
+  CMutexLock g(m_bands);
   bool whole = true;
   for (const std::array<int, 2>& r : m_deferred)
-    for (int row = r[0]; row < r[1] && whole; ++row) whole = m_rows[static_cast<size_t>(row)];
+    for (int row = r[0]; row < r[1] && whole; ++row) whole = m_band.rows[static_cast<size_t>(row)];
   m_deferred.clear();
   return whole;
 }
@@ -58,26 +58,26 @@ bool CSliceJudge::Deferred() {
 // passes them by).
 CSliceJudge::Verdict CSliceJudge::Judge(bool read, const SliceHeader& s, bool rowsPending) const {
   if (!read || s.redundantPicCnt > 0) return kUnread;
-  std::lock_guard<std::mutex> g(m_bands);
+  CMutexLock g(m_bands);
   if (!m_pic.known) return s.firstMb == 0 ? kNewPicture : kUnread;
   // Only key pictures may follow each other with the same headers (an
   // encoder that never changes idr_pic_id); any other picture of the same
   // headers as the one before is that one again.
-  if (SlicesOfOnePicture(m_pic.first, s) && (m_pic.open || s.firstMb > 0 || s.nalType != 5)) {
+  if (SlicesOfOnePicture(m_pic.first, s) && (m_band.open || s.firstMb > 0 || s.nalType != 5)) {
     // Slices come in macroblock order: one at or before the last given is
     // a repeat. A key picture's first slice again may as well begin the
     // next key picture: decoding starts again with it.
-    if (!m_pic.open) return kDuplicate;
+    if (!m_band.open) return kDuplicate;
     if (s.firstMb <= m_pic.lastFirstMb) return s.firstMb == 0 && s.nalType == 5 ? kBroken : kDuplicate;
     // The slice must begin in the row the last one ended in, or the next.
     // A deblocked first row is never reported on its own.
-    if (m_pic.checkRows && !rowsPending && s.firstMb / s.mbWidth > std::max(m_pic.rowsDone, 1)) return kBroken;
+    if (m_pic.checkRows && !rowsPending && s.firstMb / s.mbWidth > std::max(m_band.rowsDone, 1)) return kBroken;
     return kNextSlice;
   }
   // A new picture: the one in hand must have been finished, this one must
   // begin at its first macroblock, and no reference picture may be missing
   // between them.
-  if (m_pic.open || s.firstMb != 0) return kBroken;
+  if (m_band.open || s.firstMb != 0) return kBroken;
   if (m_refKnown && s.nalType != 5 && !s.gapsAllowed && s.frameNum != m_prevRefFrameNum &&
       s.frameNum != (m_prevRefFrameNum + 1) % s.maxFrameNum)
     return kBroken;
@@ -95,14 +95,14 @@ void CSliceJudge::Track(Verdict v, const SliceHeader& s) {
     m_pic.lastFirstMb = s.firstMb;
     return;
   }
-  std::lock_guard<std::mutex> g(m_bands);
+  CMutexLock g(m_bands);
   m_pic.known = true;
-  m_pic.open = true;
+  m_band.open = true;
   m_pic.first = s;
   m_pic.lastFirstMb = s.firstMb;
-  m_pic.rowsDone = 0;
+  m_band.rowsDone = 0;
   m_pic.checkRows = !s.fieldPic && !s.mbaff;
-  m_rows.fill(false);
+  m_band.rows.fill(false);
   m_deferred.clear();
   if (s.refIdc != 0) {
     m_refKnown = true;

@@ -14,9 +14,9 @@
 #pragma once
 
 #include <array>
-#include <mutex>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "clientkit/codec/lav/H264Headers.h"
 
 namespace clientkit {
@@ -62,22 +62,25 @@ class CSliceJudge {
   // last when it reaches its bottom.
   static int RowOfBand(int bottom, int pictureHeight);
 
+  // Every field but m_band is the decoding thread's alone, which reads
+  // them without the lock; OnBand, on the slice threads too, writes m_band.
   bool m_begun = false;
-  // Guards what OnBand writes: open, rowsDone and m_rows.
-  mutable std::mutex m_bands;
-  std::array<bool, kMaxRows> m_rows{};  // the rows of m_pic reported
+  mutable CMutex m_bands;
   // Rows [first, end) each to be reported once the deferred slices are in.
   std::vector<std::array<int, 2>> m_deferred;
-  // The picture being decoded, as its slice headers and the decoder's
-  // finished macroblock rows tell.
+  // The picture being decoded, as its slice headers tell.
   struct Picture {
     bool known = false;  // its first slice was read
-    bool open = false;   // its last macroblock row is not decoded yet
     SliceHeader first;
     int lastFirstMb = 0;
-    int rowsDone = 0;
     bool checkRows = false;  // a frame of single macroblock rows
   } m_pic;
+  // What the decoder's finished macroblock rows tell of m_pic.
+  struct Bands {
+    bool open = false;  // its last macroblock row is not decoded yet
+    int rowsDone = 0;
+    std::array<bool, kMaxRows> rows{};  // the rows reported
+  } m_band GUARDED_BY(m_bands);
   bool m_refKnown = false;
   int m_prevRefFrameNum = 0;
 };

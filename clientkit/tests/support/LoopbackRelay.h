@@ -11,11 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "vigil/tests/base/NetTestPeer.h"
 
 namespace clienttest {
@@ -45,11 +45,11 @@ class CRelay {
 
   int Port() const { return m_port; }
   std::string Traffic() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     return m_traffic;
   }
   std::vector<Conversation> Conversations() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CMutexLock lock(m_lock);
     std::vector<Conversation> out;
     for (const auto& c : m_conversations) out.push_back(*c);
     return out;
@@ -67,16 +67,18 @@ class CRelay {
         close(in);
         continue;
       }
-      Conversation* c;
+      size_t c;
       {
-        std::lock_guard<std::mutex> lock(m_lock);
+        CMutexLock lock(m_lock);
+        c = m_conversations.size();
         m_conversations.emplace_back(new Conversation);
-        c = m_conversations.back().get();
       }
       m_pumps.emplace_back([this, in, out, c] { Pump(in, out, c); });
     }
   }
-  void Pump(int client, int server, Conversation* c) {
+  // c: the conversation's index, each reached through the list so that
+  // its texts are read and written under the lock as the list is.
+  void Pump(int client, int server, size_t c) {
     char buf[16384];
     while (!m_stop) {
       pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -87,15 +89,15 @@ class CRelay {
         const ssize_t n = read(p[i].fd, buf, sizeof buf);
         if (n <= 0) {
           ended = true;
-          std::lock_guard<std::mutex> lock(m_lock);
-          c->endedBy = i == 0 ? 1 : 2;
-          c->endedAt = std::chrono::steady_clock::now();
+          CMutexLock lock(m_lock);
+          m_conversations[c]->endedBy = i == 0 ? 1 : 2;
+          m_conversations[c]->endedAt = std::chrono::steady_clock::now();
           break;
         }
         {
-          std::lock_guard<std::mutex> lock(m_lock);
+          CMutexLock lock(m_lock);
           m_traffic.append(buf, static_cast<size_t>(n));
-          (i == 0 ? c->sent : c->received).append(buf, static_cast<size_t>(n));
+          (i == 0 ? m_conversations[c]->sent : m_conversations[c]->received).append(buf, static_cast<size_t>(n));
         }
         const int to = i == 0 ? server : client;
         ssize_t done = 0;
@@ -121,9 +123,9 @@ class CRelay {
   std::atomic<bool> m_stop{false};
   std::thread m_accept;
   std::vector<std::thread> m_pumps;  // touched by the accept thread only until it ends
-  std::mutex m_lock;                 // guards the traffic, the conversations' texts and the list
-  std::string m_traffic;
-  std::vector<std::unique_ptr<Conversation>> m_conversations;
+  CMutex m_lock;
+  std::string m_traffic GUARDED_BY(m_lock);
+  std::vector<std::unique_ptr<Conversation>> m_conversations GUARDED_BY(m_lock);
 };
 
 }  // namespace clienttest
