@@ -145,6 +145,7 @@ void CmdStatus(int queueId, long, int ch) {
       bool started = g_pRecordFileManager && g_pRecordFileManager->IsStarted(j);
       uint8_t bits = ModeBits(mode, j, started);
       if (g_pRecordFileManager && g_pRecordFileManager->DiskBehind(j)) bits |= CAMSTATUS_DISK_BEHIND;
+      fprintf(stderr, "%d - %d\n", j, bits);
       reply.status[j] = static_cast<uint8_t>((states[j] & 3) | (started ? CAMSTATUS_RECORDING : 0) | bits);
       reply.framerate[j] = g_statInfo.g_fCallbackFramerate[j].load();
       reply.bitrate[j] = g_statInfo.g_fCallbackBitrate[j].load();
