@@ -32,31 +32,6 @@ std::string RtpPacket(int seq) {
   return std::string(packet.begin(), packet.end());
 }
 
-// The client's half of an interleaved session, on the stream thread: the
-// session described and its first subsession set up over the connection;
-// sub stays null, and failure says why, where that failed.
-struct InterleavedClient {
-  RTSPClient* client = nullptr;
-  MediaSession* session = nullptr;
-  MediaSubsession* sub = nullptr;
-};
-
-InterleavedClient SetUpInterleaved(rtsptest::TestLoop& loop, const std::string& url, std::string& failure) {
-  InterleavedClient c;
-  c.client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
-  c.client->setWaitMs(1000);
-  char* sdp = c.client->describeURL(url.c_str());
-  c.session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
-  delete[] sdp;
-  MediaSubsession* sub = c.session ? MediaSubsessionIterator(*c.session).next() : nullptr;
-  if (sub == nullptr || !sub->initiate() || !c.client->setupMediaSubsession(*sub, False, True)) {
-    failure = std::string("set-up: ") + loop.env().getResultMsg();
-  } else {
-    c.sub = sub;
-  }
-  return c;
-}
-
 // The camera: interleaved PCMU on channel 0 from a sender thread, requests
 // answered on the script's thread, each reply right after a media packet.
 void ServeInterleaved(Server& s, std::atomic<int>& requestsAnswered) {
@@ -105,13 +80,18 @@ TEST(RTSPClientInterleaved, KeepAlivesFromAnotherThreadLoseNoMedia) {
   std::shared_ptr<RTSPHandOver> handOver;
   std::thread stream([&] {
     rtsptest::TestLoop loop;
-    const InterleavedClient c = SetUpInterleaved(loop, server.Url(), failure);
-    RTSPClient* client = c.client;
-    MediaSession* session = c.session;
+    RTSPClient* client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
+    client->setWaitMs(1000);
+    char* sdp = client->describeURL(server.Url().c_str());
+    MediaSession* session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
+    delete[] sdp;
+    MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
     rtsptest::CollectSink* sink = nullptr;
-    if (c.sub != nullptr) {
+    if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) {
+      failure = std::string("set-up: ") + loop.env().getResultMsg();
+    } else {
       sink = rtsptest::CollectSink::createNew(loop.env(), 2000);
-      sink->startPlaying(*c.sub->readSource(), nullptr, nullptr);
+      sink->startPlaying(*sub->readSource(), nullptr, nullptr);
       if (!client->playMediaSession(*session)) failure = std::string("PLAY: ") + loop.env().getResultMsg();
     }
     if (failure.empty()) {
@@ -211,11 +191,16 @@ TEST(RTSPClientInterleaved, ACameraWithNaglesWaitGetsEachPictureThroughWhole) {
   std::string failure;
   std::thread stream([&] {
     rtsptest::TestLoop loop;
-    const InterleavedClient c = SetUpInterleaved(loop, server.Url(), failure);
-    RTSPClient* client = c.client;
-    MediaSession* session = c.session;
+    RTSPClient* client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
+    client->setWaitMs(1000);
+    char* sdp = client->describeURL(server.Url().c_str());
+    MediaSession* session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
+    delete[] sdp;
+    MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
     NullSink* sink = nullptr;
-    if (c.sub != nullptr) {
+    if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) {
+      failure = std::string("set-up: ") + loop.env().getResultMsg();
+    } else {
       sink = NullSink::createNew(loop.env(), 2000, true);
       sink->SetCallbackFunction(
           [](BYTE*, int, BOOL, DWORD, LPVOID user) {
@@ -223,7 +208,7 @@ TEST(RTSPClientInterleaved, ACameraWithNaglesWaitGetsEachPictureThroughWhole) {
                 std::chrono::steady_clock::now());
           },
           &arrivals);
-      sink->startPlaying(*c.sub->readSource(), nullptr, nullptr);
+      sink->startPlaying(*sub->readSource(), nullptr, nullptr);
       if (!client->playMediaSession(*session)) failure = std::string("PLAY: ") + loop.env().getResultMsg();
     }
     if (failure.empty()) {
