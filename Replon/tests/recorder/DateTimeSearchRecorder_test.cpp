@@ -493,9 +493,13 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   auto* endTime = dlg->findChild<QTimeEdit*>("1022");
   ASSERT_TRUE(startTime && endDate && endTime);
   const RecordTime from = files.front().entry.start;
+  // The end 90 s after the start's whole minute, into the next hour if need
+  // be: a start inside its recording (2 s in, below) stays before it.
+  const CDateTime begin(from.year, from.month, from.day, from.hour, from.minute, 0);
+  const CDateTime end = begin + CDateTimeSpan(0, 0, 1, 30);
   char typed[2][40];
   snprintf(typed[0], sizeof typed[0], "%02d:%02d", from.hour, from.minute);
-  snprintf(typed[1], sizeof typed[1], "%02d:%02d:%02d", from.hour, from.minute + 1 < 60 ? from.minute + 1 : 59, 30);
+  snprintf(typed[1], sizeof typed[1], "%02d:%02d:%02d", end.GetHour(), end.GetMinute(), end.GetSecond());
   startTime->setFocus();
   QTest::mouseClick(startTime, Qt::LeftButton, Qt::NoModifier, QPoint(6, startTime->height() / 2));
   QTest::keyClicks(startTime, typed[0]);
@@ -509,9 +513,6 @@ TEST(DateTimeSearchTyped, TypedRangeIsKeptAndOnlyRecordedChannelsHaveBars) {
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(startTime->time(), QTime(from.hour, from.minute, 0)) << startTime->text().toStdString();
   EXPECT_EQ(endTime->time(), QTime::fromString(typed[1], "HH:mm:ss")) << endTime->text().toStdString();
-  const CDateTime begin(from.year, from.month, from.day, from.hour, from.minute, 0);
-  const CDateTime end = CDateTime(from.year, from.month, from.day, from.hour, 0, 0) +
-                        CDateTimeSpan(0, 0, from.minute + 1 < 60 ? from.minute + 1 : 59, 30);
   EXPECT_EQ(dlg->GetRangeStart(), begin);
   EXPECT_EQ(dlg->GetRangeEnd(), end);
   EXPECT_EQ(tl.m_selStart, begin);
