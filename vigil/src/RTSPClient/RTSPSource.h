@@ -29,7 +29,8 @@ class CRTSPSource : public CQvThread {
   // Connects, describes, sets up and plays; returns once PLAY succeeded
   // (TRUE) or the set-up failed (FALSE). The time is bounded by the RTSP
   // client's own waits. FALSE at once for a URL not beginning "rtsp://" and
-  // while a stream thread exists.
+  // while a stream thread exists. Frames may reach the callback before Start
+  // returns; a Stop from it then ends the stream, and Start is still TRUE.
   virtual BOOL Start() = 0;
   // Ends the stream: tears the session down and joins the stream thread.
   // Always TRUE. Called from a callback (on the stream thread) it only asks

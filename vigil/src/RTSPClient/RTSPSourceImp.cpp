@@ -43,6 +43,7 @@ CRTSPSourceImp::CRTSPSourceImp()
       m_envUserDataLen(0),
       m_socketInputBufferSize(0),
       m_bRunning(FALSE),
+      m_bSetUpDone(FALSE),
       m_EventStartComplete(FALSE),
       m_scheduler(nullptr),
       m_bNotUsingCR(FALSE),
@@ -77,7 +78,8 @@ BOOL CRTSPSourceImp::Start() {
   __atomic_store_n(&m_watchVariable, 0, __ATOMIC_RELEASE);
   if (!Create()) return FALSE;
   m_EventStartComplete.Wait(INFINITE);
-  if (IsRunning()) return TRUE;
+  // A stream stopped already is still started: the next Stop joins it.
+  if (m_bSetUpDone) return TRUE;
   Close(10000, FALSE);
   return FALSE;
 }

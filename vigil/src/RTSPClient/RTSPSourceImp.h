@@ -149,6 +149,10 @@ class CRTSPSourceImp : public CRTSPSource {
   int m_socketInputBufferSize;
   // Written by the stream thread; accessed atomically.
   BOOL m_bRunning;
+  // The set-up's outcome: written by the stream thread before it sets
+  // m_EventStartComplete, read by Start after it. Not m_bRunning: a Stop
+  // from a callback inside the set-up may have cleared that already.
+  BOOL m_bSetUpDone;
   CQvEvent m_EventStartComplete;
   TaskScheduler* m_scheduler;
   BOOL m_bNotUsingCR;

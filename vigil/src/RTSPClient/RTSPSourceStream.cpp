@@ -48,7 +48,8 @@ void subsessionByeHandler(void*) {}
 
 DWORD CRTSPSourceImp::ThreadProc() {
   m_streamThread = std::this_thread::get_id();
-  if (!SetUpStream()) {
+  m_bSetUpDone = SetUpStream();
+  if (!m_bSetUpDone) {
     SetRunning(FALSE);
     Shutdown();
     ReleaseEnvironment();

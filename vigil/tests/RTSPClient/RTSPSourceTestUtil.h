@@ -100,6 +100,9 @@ class FakeCamera {
   // Interleaved media goes out one byte per write, this far apart (< 0: each
   // packet in one write).
   int trickleGapUs = -1;
+  // The first packet goes out ahead of the PLAY reply, as from a camera
+  // whose stream starts before it answers (interleaved only).
+  bool firstPacketBeforePlayReply = false;
 
   FakeCamera() = default;
   ~FakeCamera() {
@@ -176,9 +179,18 @@ class FakeCamera {
                                      std::to_string(udp.Port() + 1) + "\r\n"));
         }
       } else if (method == "PLAY") {
+        size_t first = 0;
+        if (firstPacketBeforePlayReply && !media.empty() && media[0].setup < static_cast<int>(setups.size()) &&
+            setups[media[0].setup].first) {
+          const Packet& p = media[0];
+          c.SendPacket(static_cast<unsigned char>(setups[p.setup].second + (p.rtcp ? 1 : 0)),
+                       std::string(p.rtp.begin(), p.rtp.end()));
+          first = 1;
+        }
         c.Send(rtspfake::Reply(req, playStatus, session));
         if (playStatus.compare(0, 3, "200") != 0) continue;
-        for (const Packet& p : media) {
+        for (size_t i = first; i < media.size(); ++i) {
+          const Packet& p = media[i];
           if (p.setup >= static_cast<int>(setups.size())) continue;
           if (setups[p.setup].first && trickleGapUs >= 0) {
             std::string frame =

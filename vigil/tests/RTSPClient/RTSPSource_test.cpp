@@ -462,6 +462,27 @@ TEST_F(SourceFixture, StopFromInsideTheCallbackEndsTheStreamWithoutDeadlock) {
   EXPECT_EQ(SettledThreadCount(threads), threads);
 }
 
+// A picture that comes with the PLAY reply reaches the callback inside Start;
+// a Stop from there ends the stream, and Start still reports it started
+// without waiting for the thread it can no longer join.
+TEST_F(SourceFixture, StopFromTheCallbackInsideStartLeavesStartTrue) {
+  camera.media = H264Packets(0, {kIdr, kP, kP});
+  camera.firstPacketBeforePlayReply = true;
+  Serve({{"video", 96, "H264/90000", kSprop, "track1"}});
+  StopFromCallback cb;
+  cb.source = &source;
+  source.SetCallbackFunction(StopFromCallback::OnFrame, &cb);
+  auto t = std::chrono::steady_clock::now();
+  ASSERT_EQ(source.Start(), TRUE);
+  EXPECT_LT(SourceMsSince(t), 2000);
+  EXPECT_GE(cb.stopMs.load(), 0);  // the callback ran before Start returned
+  ASSERT_TRUE(camera.WaitForMethod("TEARDOWN"));
+  t = std::chrono::steady_clock::now();
+  source.Stop();
+  EXPECT_LT(SourceMsSince(t), 500);
+  EXPECT_EQ(source.ThreadExists(), FALSE);
+}
+
 TEST_F(SourceFixture, ACameraThatGoesAwayStopsTheFramesAndStopStaysPrompt) {
   camera.media = H264Packets(0, {kIdr, kP});
   camera.closeAfterMedia = true;
