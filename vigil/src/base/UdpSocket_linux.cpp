@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -236,6 +237,11 @@ int NetRecvFrom(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t
 
 int NetRecvNow(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t* fromPort) {
   return Receive(sock, buf, size, fromAddr, fromPort, MSG_DONTWAIT);
+}
+
+bool NetAckNow(int sock) {
+  const int one = 1;
+  return setsockopt(sock, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof(one)) == 0;
 }
 
 int NetRecvBatch(int sock, NetDatagram* batch, unsigned count) {

@@ -224,7 +224,10 @@ Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* bu
   for (;;) {
     if (fPeerClosed || fInputSocket < 0) return False;
     int n = NetRecvNow(fInputSocket, &c, 1, nullptr, nullptr);
-    if (n == 1) return True;
+    if (n == 1) {
+      NetAckNow(fInputSocket);  // as the background reading does
+      return True;
+    }
     if (n == 0 || !isRetry(NetLastError())) {
       noteClosed();
       return False;
@@ -252,6 +255,7 @@ Boolean RTSPConnection::readBytes(unsigned char* to, unsigned n, int64_t deadlin
     if (fPeerClosed || fInputSocket < 0) return False;
     int r = NetRecvNow(fInputSocket, to + got, n - got, nullptr, nullptr);
     if (r > 0) {
+      NetAckNow(fInputSocket);
       got += static_cast<unsigned>(r);
       continue;
     }
@@ -463,6 +467,10 @@ void RTSPConnection::incomingHandler1(int mask) {
       return;
     }
     if (n < 0) return;
+    // A camera that waits for our ACK before a picture's next slice (Nagle's
+    // wait) would otherwise hold it a delayed ACK's time, more so after we
+    // sent it a request or report.
+    NetAckNow(fInputSocket);
     fInputEnd += static_cast<size_t>(n);
     processInput();
     if (static_cast<unsigned>(n) < kReadChunk) return;
