@@ -82,11 +82,12 @@ int NetRecvFrom(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t
 // One non-blocking receive (MSG_DONTWAIT), same results.
 int NetRecvNow(int sock, void* buf, unsigned size, uint32_t* fromAddr, uint16_t* fromPort);
 
-// Has a stream socket acknowledge what it has taken in now rather than
-// after the delayed-ACK wait (40 ms and more): a sender that holds a small
-// segment until its last one is acknowledged (Nagle's wait) sends it at
-// once. The kernel drops back to delaying, so ask again after each read.
-// True on success.
+// Has a stream socket acknowledge at once what it has taken in and what
+// comes next, rather than after the delayed-ACK wait (40 ms and more) the
+// kernel takes up after the socket sent something: a sender that holds a
+// small segment until its last one is acknowledged (Nagle's wait) then
+// sends it at once. The kernel takes the wait up again at the next send,
+// so ask after each. True on success.
 bool NetAckNow(int sock);
 
 // One datagram of a batch receive: the caller sets buf and size, the

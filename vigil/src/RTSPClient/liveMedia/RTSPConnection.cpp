@@ -194,6 +194,10 @@ Boolean RTSPConnection::send(char const* data, unsigned length, Boolean encode) 
     sent += static_cast<size_t>(n);
   }
   ++fSendsDone;
+  // Having sent, the kernel delays its ACKs of what comes next (40 ms and
+  // more), expecting to carry them on a reply; a camera that holds a
+  // picture's next slice for our ACK (Nagle's wait) would hold it that long.
+  if (fOutputSocket == fInputSocket) NetAckNow(fOutputSocket);
   return True;
 }
 
@@ -224,10 +228,7 @@ Boolean RTSPConnection::readByte(unsigned char& c, int64_t deadline, int64_t* bu
   for (;;) {
     if (fPeerClosed || fInputSocket < 0) return False;
     int n = NetRecvNow(fInputSocket, &c, 1, nullptr, nullptr);
-    if (n == 1) {
-      NetAckNow(fInputSocket);  // as the background reading does
-      return True;
-    }
+    if (n == 1) return True;
     if (n == 0 || !isRetry(NetLastError())) {
       noteClosed();
       return False;
@@ -255,7 +256,6 @@ Boolean RTSPConnection::readBytes(unsigned char* to, unsigned n, int64_t deadlin
     if (fPeerClosed || fInputSocket < 0) return False;
     int r = NetRecvNow(fInputSocket, to + got, n - got, nullptr, nullptr);
     if (r > 0) {
-      NetAckNow(fInputSocket);
       got += static_cast<unsigned>(r);
       continue;
     }
@@ -467,10 +467,6 @@ void RTSPConnection::incomingHandler1(int mask) {
       return;
     }
     if (n < 0) return;
-    // A camera that waits for our ACK before a picture's next slice (Nagle's
-    // wait) would otherwise hold it a delayed ACK's time, more so after we
-    // sent it a request or report.
-    NetAckNow(fInputSocket);
     fInputEnd += static_cast<size_t>(n);
     processInput();
     if (static_cast<unsigned>(n) < kReadChunk) return;
