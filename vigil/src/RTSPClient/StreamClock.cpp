@@ -7,17 +7,18 @@ DWORD StreamClock::Stamp(const TimeVal& presentation, DWORD arrivalMs) {
   const DWORD ptMs = static_cast<DWORD>(presentation.tv_sec * 1000 + presentation.tv_usec / 1000);
   if (m_anchored && arrivalMs - m_lastArrivalMs < kMaxPictureLagMs) {
     const DWORD stamp = ptMs + m_offsetMs;
-    const DWORD lag = arrivalMs - stamp;  // a stamp after arrival wraps past the bound
+    const int32_t lag = static_cast<int32_t>(arrivalMs - stamp);
     const int32_t step = static_cast<int32_t>(stamp - m_lastStampMs);
-    if (lag <= kMaxPictureLagMs && step >= 0) {
+    if (lag >= 0 && static_cast<DWORD>(lag) <= kMaxPictureLagMs && step >= 0) {
       m_lastStampMs = stamp;
       m_lastArrivalMs = arrivalMs;
       return stamp;
     }
-    if (step < 0) {
-      // Gone back (the first RTCP report remapped the stream, a camera's
-      // clock was set back): the frame keeps the previous one's lag, so a
-      // backlog read in a burst keeps its spacing from here.
+    if (step < 0 || lag < 0) {
+      // Gone back or ahead of arrival (an RTCP report remapped the stream,
+      // a camera's clock was set): the frame keeps the previous one's lag,
+      // so a backlog read in a burst keeps its spacing from here; a live
+      // frame stands about at its arrival.
       const DWORD kept = m_lastStampMs + (arrivalMs - m_lastArrivalMs);
       m_offsetMs = kept - ptMs;
       m_lastStampMs = kept;

@@ -3,13 +3,14 @@
 // sender reports) put on the recorder's millisecond tick count, so a frame
 // read late (a backlog after a stall) keeps the camera's spacing.
 //
-// The mapping is fixed by the freshest frame seen: a frame that would stand
-// after its own arrival or more than kMaxPictureLagMs before it (the
-// camera's clock jumped ahead or drifted past the bound) starts it again
-// from that frame's arrival; one that would stand before the previous frame
-// (the first RTCP report remapped the stream, the clock went back) starts
-// it again from the previous frame's lag behind arrival. A stream quiet for
-// the bound's length starts it again from arrival too.
+// A frame that would stand more than kMaxPictureLagMs before its arrival
+// (the camera's clock drifted past the bound, a backlog older than it)
+// starts the mapping again from that frame's arrival; one that would stand
+// after its own arrival or before the previous frame (an RTCP report
+// remapped the stream, the camera's clock was set ahead or back) starts it
+// again from the previous frame's lag behind arrival, so a remap in the
+// middle of a backlog keeps the backlog's spacing. A stream quiet for the
+// bound's length starts it again from arrival too.
 //
 // Threads: one stream thread.
 #pragma once

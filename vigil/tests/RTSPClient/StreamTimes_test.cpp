@@ -1,7 +1,7 @@
 // The times a frame sink hands the driver: the camera's own spacing (its RTP
 // time stamps) on the tick count, also for a backlog read in one burst after
-// a stall and across a jump back in it; arrival where the camera's time
-// jumps ahead or lags past the bound.
+// a stall and across a jump back or ahead in it; arrival where the camera's
+// time lags past the bound.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -66,6 +66,8 @@ TEST(StreamTimes, FramesKeepTheCamerasSpacingWithinTheBound) {
        Then(Then(Live(5), {{kFrameMs, 1, 10000}}), {{1000, 25, 0}}), Repeat(kFrameMs, 30)},
       {"a jump back in a backlog keeps its lag, then the spacing goes on", 90000,
        Then(Live(5), {{1000, 10, 0}, {0, 10, -60000}}), Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},
+      {"a jump ahead in a backlog keeps its lag, then the spacing goes on", 90000,
+       Then(Live(5), {{1000, 10, 0}, {0, 10, 1000}}), Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},
       {"a small jump back, as a first RTCP report's remapping", 90000,
        Then(Live(5), {{1000, 10, 0}, {0, 10, -3 * kFrameMs / 2}}),
        Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},

@@ -24,6 +24,9 @@ using camkittest::LivePackets;
 using camkittest::RecordedTypes;
 using camkittest::WaitUntil;
 
+// The test server's pictures, 25 a second.
+constexpr DWORD kServerFramePeriodMs = 40;
+
 // Packets the frame path put into a sub-stream pool of channel 0.
 DWORD Puts(eLiveSourceType source) { return g_pQvspServer->GetLiveSource(source)->PutCount(0); }
 
@@ -82,8 +85,10 @@ TEST_F(Hitron2MonitorTest, StreamsWithSubStreamsEventsAndKeepAlive) {
   EXPECT_TRUE(WaitUntil([&] { return monitor->GetMotionValue(0) && monitor->GetMotionValue(1); }, 20000));
 
   // Sub-streams on the next stream number. CIF takes every picture; QCIF
-  // one per 500 ms of frame time, which is the recorder's clock, frozen
-  // here but for the test's steps.
+  // one per 500 ms of frame time. The recorder's clock is frozen here but
+  // for the test's steps, and a picture's time follows the camera's pace
+  // up to that clock, never past it: after a step it lags the clock by up
+  // to one of the server's frame periods.
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_CIF, 0));
   ASSERT_TRUE(monitor->ConnectDualStreamingIPCam(kDUAL_STREAM_QCIF, 0));
   ASSERT_TRUE(m_harness.Barrier(0));
@@ -92,7 +97,7 @@ TEST_F(Hitron2MonitorTest, StreamsWithSubStreamsEventsAndKeepAlive) {
   m_clock.Advance(499);
   EXPECT_TRUE(WaitUntil([&] { return Puts(kLiveSourceCIF) >= cif + 10; }, 20000));
   EXPECT_EQ(Puts(kLiveSourceQCIF), 1u);
-  m_clock.Advance(1);
+  m_clock.Advance(1 + kServerFramePeriodMs);
   EXPECT_TRUE(WaitUntil([] { return Puts(kLiveSourceQCIF) == 2; }, 20000));
   EXPECT_GT(LivePackets(kLiveSourceCIF, 0), 0u);
 
