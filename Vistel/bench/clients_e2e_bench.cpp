@@ -400,10 +400,6 @@ int main(int argc, char** argv) {
           {"--size", vistelSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(livePort), "--param",
            "UserName=viewer", "--param", "Password=secret", "--param", "ConnAllFromParam=1", "--param", "ViewType=4"},
           o.work);
-    replon.Start(o.replonHost,
-                 {"--size", replonSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
-                  "--param", "UserName=viewer", "--param", "Password=secret"},
-                 o.work);
     if (o.live && !WaitLines(vistel.out, o.cameras, "\"TreeItemStatusChanged\"", "CameraPlay", 90)) {
       failure += "vistel-host played " +
                  std::to_string(LinesWith(vistel.out, "\"TreeItemStatusChanged\"", "CameraPlay")) + " cameras; ";
@@ -423,6 +419,12 @@ int main(int argc, char** argv) {
           ww, wh, pw2, ph2, o.work.c_str(), o.livePane.c_str());
       if (pw2 != lw || ph2 != lh) failure += "vistel-host's picture is not " + o.livePane + " on the screen; ";
     }
+    // Started after the photograph: its window, mapped later, lies over
+    // vistel-host's on a screen without a window manager.
+    replon.Start(o.replonHost,
+                 {"--size", replonSize, "--param", "IP=127.0.0.1", "--param", "Port=" + std::to_string(playPort),
+                  "--param", "UserName=viewer", "--param", "Password=secret"},
+                 o.work);
     // "open file" as the page's button, its dialog answered once per file.
     if (!WaitLines(replon.out, 1, "\"LoginUserAccount\"", "", 90)) failure += "replon-host did not log in; ";
     const std::string open = "{\"id\":" + std::to_string(replon.nextId++);
