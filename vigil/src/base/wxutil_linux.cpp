@@ -67,6 +67,18 @@ void CQvCritSec::Unlock() {
   if (sem_post(&m_sem) != 0) QV_ASSERT_ERRNO("unlock", errno);
 }
 
+BOOL CQvCritSec::LockWithin(DWORD dwMs) {
+  timespec deadline;
+  if (!QvMonotonicDeadline(dwMs, &deadline)) return FALSE;
+  const int err = QvSemWaitUntil(&m_sem, deadline);
+  if (err != 0) {
+    if (err != ETIMEDOUT) QV_ASSERT_ERRNO("lock", err);
+    return FALSE;
+  }
+  if (m_lockCount++ == 0) m_currentOwner = CachedProcessId();
+  return TRUE;
+}
+
 BOOL CQvCritSec::Lockable() {
   int value = 0;
   if (sem_getvalue(&m_sem, &value) != 0) return FALSE;

@@ -41,6 +41,8 @@ class CAPABILITY("mutex") CQvCritSec {
   void Lock() ACQUIRE();
   // REQUIRES: called exactly once per Lock.
   void Unlock() RELEASE();
+  // Takes the lock if it comes free within dwMs; TRUE when taken.
+  BOOL LockWithin(DWORD dwMs) TRY_ACQUIRE(TRUE);
   // TRUE when the lock is free at the moment of the call.
   BOOL Lockable();
 

@@ -571,9 +571,12 @@ void CRecordFileManager::HandleChangeDate(time_t curr_time, WORD curr_time_ms) {
   const bool stepped = step > kClockStepMs || step < -kClockStepMs;
   if (stepped) StoreNotice("Record store: the clock was set by %lld s", step / 1000);
   for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    CQvAutoLock lock(&m_ChannelCS[ch]);
-    if (stepped) StepOfChannel(ch, lastGood, curr_time, curr_time_ms);
+    if (stepped && m_stepLastGood[ch] == 0) m_stepLastGood[ch] = lastGood;
+    if (!m_ChannelCS[ch].LockWithin(kDateLockWaitMs)) continue;
+    if (m_stepLastGood[ch] != 0) StepOfChannel(ch, m_stepLastGood[ch], curr_time, curr_time_ms);
     else ChangeDayOfChannel(ch, curr_time, curr_time_ms);
+    m_stepLastGood[ch] = 0;
+    m_ChannelCS[ch].Unlock();
   }
 }
 

@@ -157,8 +157,12 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
                     PacketType packet_type, BOOL isAudio, DWORD dwTime) override;
 
   // ---- Timers --------------------------------------------------------------
-  // Day change: record.log pair and a new file at the next I-frame.
+  // Day change: record.log pair and a new file at the next I-frame. A
+  // channel whose lock its writer holds longer than kDateLockWaitMs (the
+  // disk holds it) is left to the next call, a clock step kept for it till
+  // then: the caller's turn also watches the cameras.
   void HandleChangeDate(time_t curr_time, WORD curr_time_ms);
+  static constexpr DWORD kDateLockWaitMs = 50;
   // The disk timer: keep-days, the storage check, recycling of the oldest
   // day and the disk-full state. Never deletes today's folder or a day
   // folder in use; those are skipped for the next day.
@@ -357,6 +361,9 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   // and monotonic ms, to tell a clock step from time passing.
   time_t m_lastDateWall = 0;
   uint64_t m_lastDateMono = 0;
+  // A clock step a channel has yet to be given: the last time known good
+  // before it, 0 for none. HandleChangeDate's thread alone.
+  time_t m_stepLastGood[MAX_NUM_OF_IPCAM] = {};
   time_t m_lastDiskWall = 0;
   uint64_t m_lastDiskMono = 0;
   // Keep-days deletes nothing before this monotonic ms (a clock step holds).

@@ -29,6 +29,7 @@ int AssertLines() {
 // lock within one thread only.
 void LockUnchecked(CQvCritSec& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Lock(); }
 void UnlockUnchecked(CQvCritSec& cs) NO_THREAD_SAFETY_ANALYSIS { cs.Unlock(); }
+BOOL LockWithinUnchecked(CQvCritSec& cs, DWORD ms) NO_THREAD_SAFETY_ANALYSIS { return cs.LockWithin(ms); }
 
 // Scheduling slack for upper bounds: the suite runs in parallel under sanitizers.
 constexpr long kSlackMs = 700;
@@ -90,6 +91,27 @@ TEST(CritSec, ExcludesAndMayBeReleasedByAnotherThread) {
   LockUnchecked(cs);
   std::thread([&] { UnlockUnchecked(cs); }).join();
   EXPECT_TRUE(cs.Lockable());
+}
+
+// A bounded lock: taken at once when free, given up after its time when
+// held, taken when another thread lets go within it; no assertion lines.
+TEST(CritSec, LockWithinTakesAFreeLockAndGivesUpOnAHeldOne) {
+  vigiltest::CTestRoot root;
+  CQvCritSec cs;
+  ASSERT_TRUE(LockWithinUnchecked(cs, 0));
+  EXPECT_FALSE(cs.Lockable());
+  Clock::time_point start = Clock::now();
+  EXPECT_FALSE(LockWithinUnchecked(cs, 30));
+  EXPECT_GE(MsSince(start), 30);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    UnlockUnchecked(cs);
+  });
+  EXPECT_TRUE(LockWithinUnchecked(cs, 5000));
+  release.join();
+  UnlockUnchecked(cs);
+  EXPECT_TRUE(cs.Lockable());
+  EXPECT_EQ(AssertLines(), 0);
 }
 
 TEST(Event, AutoResetKeepsOneSignal) {

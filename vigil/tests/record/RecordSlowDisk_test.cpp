@@ -305,6 +305,32 @@ TEST_F(RecordSlowDiskTest, AFiveMinuteCutUnderASlowWriterLosesNothing) {
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 
+// A day change while the disk holds channel 0's writer (its first file's
+// open): the day-change check, on the turn that also watches the cameras,
+// does not wait for it, and the channel gets its day change (both days'
+// record.log lines) at the first check after the disk goes on.
+TEST_F(RecordSlowDiskTest, ADayChangeDoesNotWaitOnAWriterTheDiskHolds) {
+  m_clock.SetWallSeconds(LocalTime(2010, 3, 4, 23, 59, 58));
+  m_m.HandleChangeDate(QvWallSeconds(), 0);
+  ASSERT_TRUE(HandWhileOpenHeld(2));
+  m_clock.Advance(4000);
+  EXPECT_TRUE(ReturnsWithin(2000, [&] { m_m.HandleChangeDate(QvWallSeconds(), 0); }));
+  m_gate.Open();
+  m_m.HandOver().Drain(0);
+  m_m.HandleChangeDate(QvWallSeconds(), 0);
+  for (const char* day : {"20100304", "20100305"}) {
+    std::vector<RecordLogEntry> log;
+    ReadRecordLog((Store() + "/" + day + "/record.log").c_str(), log);
+    std::string ops;
+    for (const RecordLogEntry& e : log) {
+      if (e.channel == 0) ops += std::to_string(e.operation);
+    }
+    EXPECT_EQ(std::string(day) == "20100304" ? "10" : "1", ops) << day;
+  }
+  m_m.Stop(0);
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
 // A stop while the disk holds the writer: everything handed over before it
 // is written, then the file closes with its tail and its index line.
 TEST_F(RecordSlowDiskTest, AStopWritesEverythingQueuedFirst) {
