@@ -980,8 +980,8 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   EXPECT_EQ(gb->Model().Instance(), b->control->Instance());
   EXPECT_NE(a->control->Viewer()->FullScreen()->ChildGrid(), b->control->Viewer()->FullScreen()->ChildGrid());
 
-  // Both draw, each into its own grid (an open engine keeps drawing its
-  // pictures). a's full screen moves a's rendering off a's grid only.
+  // Both draw, each into its own grid. a's full screen moves a's rendering
+  // off a's grid only.
   a->control->Engine()->Play(-1, TRUE);
   b->control->Engine()->Play(-1, TRUE);
   const int aFrames = ga->PresentedFrames(), bFrames = gb->PresentedFrames();
@@ -994,10 +994,14 @@ TEST_F(ViewerGridRig, TwoControlsDrawInTheirOwnGrids) {
   EXPECT_EQ(aChild->geometry(), QRect(0, 32, 1280, 960));
   EXPECT_EQ(b->control->Viewer()->FullScreen()->m_bFullScreen, 0);
   EXPECT_TRUE(b->control->Viewer()->Window()->isVisible());
-  const int aMain = ga->PresentedFrames(), aFull = aChild->PresentedFrames(), bNow = gb->PresentedFrames();
-  ASSERT_TRUE(PumpUntil(
-      loop, [&] { return aChild->PresentedFrames() > aFull + 3 && gb->PresentedFrames() > bNow + 3; }, 30000))
-      << "a in its full-screen grid, b still in its own";
+  // Each is asked for its frames: on a loaded machine a late tick draws
+  // only the newest picture due, so the few seconds recorded may have
+  // played out by now, and a stopped engine draws only when asked.
+  const int aMain = ga->PresentedFrames();
+  for (int turn = 0; turn < 4; ++turn) {
+    ASSERT_TRUE(Repainted(loop, a->control->Engine(), aChild)) << "a in its full-screen grid";
+    ASSERT_TRUE(Repainted(loop, b->control->Engine(), gb)) << "b still in its own";
+  }
   EXPECT_LE(ga->PresentedFrames(), aMain + 1) << "a's own grid no longer drawn (one frame may be under way)";
   EXPECT_EQ(b->control->Viewer()->FullScreen()->ChildGrid()->PresentedFrames(), 0);
   EXPECT_TRUE(fs->OnEscapeUp());
