@@ -58,7 +58,7 @@ size_t CRecordQueue::Cost(const Item& item) { return ItemCost(item.bytes ? item.
 
 void CRecordQueue::Push(Lane& lane, Item&& item, bool urgent) {
   const size_t cost = Cost(item);
-  lane.bytes += cost;
+  lane.bytes.fetch_add(cost, std::memory_order_relaxed);
   lane.items.push_back(std::move(item));
   ++lane.taken;
   // A writer between batches is not woken for a packet: it takes what came
@@ -157,7 +157,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
       need = std::max(cost, std::min(bound, lane.lastCost[keyStart ? 1 : 0]));
     }
     if (video) lane.pictureCost += cost;
-    const bool fits = lane.bytes + need <= bound;
+    const bool fits = lane.bytes.load(std::memory_order_relaxed) + need <= bound;
     const bool behind = lane.behind.load(std::memory_order_relaxed);
     if (pictureStart) {
       if (behind && keyStart && fits) {
@@ -180,7 +180,7 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
       // be: a picture is stored whole or not at all. Only a picture of more
       // than a whole queue (no camera sends one) is cut, so that memory
       // stays bounded whatever arrives.
-      if (lane.keepPicture && lane.bytes + cost > 2 * bound) {
+      if (lane.keepPicture && lane.bytes.load(std::memory_order_relaxed) + cost > 2 * bound) {
         began = !behind;
         lane.behind.store(true);
         lane.keepPicture = false;
@@ -269,8 +269,7 @@ void CRecordQueue::Run(int channel) {
       }
       const size_t cost = Cost(item);
       batch.front().bytes.reset();  // its block goes before the count does
-      CMutexLock relock(lane.mutex);
-      lane.bytes -= cost;
+      lane.bytes.fetch_sub(cost, std::memory_order_release);
     }
     lane.mutex.Lock();
     lane.done += count;
@@ -329,8 +328,7 @@ uint64_t CRecordQueue::DroppedPictures(DWORD channel) const {
 
 size_t CRecordQueue::QueuedBytes(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return 0;
-  CMutexLock lock(m_lanes[channel].mutex);
-  return m_lanes[channel].bytes;
+  return m_lanes[channel].bytes.load(std::memory_order_acquire);
 }
 
 void CRecordQueue::SetTap(HandOverTap tap, void* context) {

@@ -141,7 +141,10 @@ class CRecordQueue : public IRecordPacketSink {
     std::condition_variable_any wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
     std::condition_variable_any written;  // the writer finished a batch
     std::deque<Item> items GUARDED_BY(mutex);
-    size_t bytes GUARDED_BY(mutex) = 0;        // ItemCost of the items
+    // ItemCost of the items and of the batch's not yet written: added to
+    // under mutex, taken from by the writer as it writes, without it (one
+    // lock a packet would meet the receiver's hand-over each time).
+    std::atomic<size_t> bytes{0};
     size_t unsignalled GUARDED_BY(mutex) = 0;  // ItemCost queued since the last wake
     bool idle GUARDED_BY(mutex) = false;       // the writer sleeps until the next packet
     bool urgent GUARDED_BY(mutex) = false;     // the writer is to take the queue now
