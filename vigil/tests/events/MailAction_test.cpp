@@ -124,7 +124,7 @@ class MailActionTest : public MailTest {
 }  // namespace
 
 TEST_F(MailActionTest, DuplicatesWhileWaiting) {
-  // No engine: the worker takes nothing, so the queue shows the rule.
+  // No mail book: the worker takes nothing, so the queue shows the rule.
   struct Case {
     const char* name;
     std::vector<EventDesc> fired;
@@ -154,7 +154,7 @@ TEST_F(MailActionTest, DuplicatesWhileWaiting) {
        2},
   };
   for (const Case& c : cases) {
-    CEMailNotifyAction action(&m_engine);
+    CEMailNotifyAction action(nullptr);
     for (const EventDesc& d : c.fired) action.EnQueue(d);
     EXPECT_EQ(action.QueueSize(), c.queued) << c.name;
   }
