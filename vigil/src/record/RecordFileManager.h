@@ -4,7 +4,7 @@
 // invariants in README.md).
 //
 // Threads: the receivers hand their packets over to FrameSink(), which
-// queues them and returns at once; each channel's writer thread
+// queues them and returns at once; the store's writer thread
 // (RecordQueue.h) then calls SetFileHeader and HandlePacket, as tests do
 // directly. Other callers: the monitor's timers (HandleChangeDate,
 // HandleRecycle), its channel threads and the command loop (ConnectLost),
@@ -140,12 +140,12 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
 
   // ---- Frame path --------------------------------------------------------
   // What the frame path feeds (the daemon registers it): the hand-over
-  // queues of the channels, written by their writer threads.
+  // queues of the channels, written by the store's writer thread.
   IRecordPacketSink* FrameSink() { return &m_handOver; }
   CRecordQueue& HandOver() { return m_handOver; }
   // TRUE while the channel drops pictures because the disk is behind.
   BOOL DiskBehind(DWORD channel_index) const { return m_handOver.DiskBehind(channel_index); }
-  // The store's side of it (the channel's writer thread, or a test's):
+  // The store's side of it (the store's writer thread, or a test's):
   // Writes the channel's name into the caller's header (in place) and keeps
   // at most 64 bytes of it for the next file. Any tag change makes the next
   // I-frame begin a new file.
@@ -244,7 +244,7 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   }
 
  private:
-  // CRecordQueue::IWriter: the channel's writer thread.
+  // CRecordQueue::IWriter: the store's writer thread.
   void WriteHeader(DWORD channel, BYTE* header, int length) override;
   void WritePacket(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type,
                    BOOL isAudio, time_t time, WORD timeMs) override;
@@ -380,6 +380,6 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   std::atomic<void*> m_tapContext{nullptr};
   // Last, so that their copies end before the members above go.
   CTempChannelFileMgr m_TempChannelFileMgr[MAX_NUM_OF_IPCAM];
-  // After them: its writers use them all; the destructor joins it first.
+  // After them: its writer uses them all; the destructor joins it first.
   CRecordQueue m_handOver{this};
 };

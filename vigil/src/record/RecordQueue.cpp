@@ -35,12 +35,9 @@ void StoreWallAt(DWORD msTime, time_t& seconds, WORD& ms) {
 }  // namespace
 
 CRecordQueue::CRecordQueue(IWriter* writer) : m_writer(writer) {
-  // All at once: the process's threads do not change as cameras come and go.
-  for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
-    Lane& lane = m_lanes[ch];
-    CMutexLock lock(lane.mutex);
-    lane.writer = std::thread([this, ch] { Run(ch); });
-  }
+  // At once: the process's threads do not change as cameras come and go.
+  m_thread = std::thread([this] { Run(); });
+  m_writerId.store(m_thread.get_id());
 }
 
 CRecordQueue::~CRecordQueue() { Close(); }
@@ -65,15 +62,15 @@ void CRecordQueue::Push(Lane& lane, Item&& item, bool urgent) {
   // at its next wake. Only an idle writer, a stream header or kWakeBytes
   // wake it before that.
   lane.unsignalled += cost;
-  if (urgent || lane.unsignalled >= kWakeBytes) lane.urgent = true;
-  if (lane.urgent || lane.idle) Hurry(lane);
+  if (urgent || lane.unsignalled >= kWakeBytes || m_idle.load()) Hurry();
 }
 
-void CRecordQueue::Hurry(Lane& lane) {
-  lane.urgent = true;
-  if (lane.signalled) return;
-  lane.signalled = true;
-  lane.wake.notify_one();
+void CRecordQueue::Hurry() {
+  CMutexLock lock(m_wakeMutex);
+  m_urgent = true;
+  if (m_signalled) return;
+  m_signalled = true;
+  m_wake.notify_one();
 }
 
 void CRecordQueue::SetFileHeader(DWORD channel, BYTE* header, int length) {
@@ -224,88 +221,141 @@ BOOL CRecordQueue::HandOver(long channel, BYTE* header, int headerLen, BYTE* pay
   return TRUE;
 }
 
-void CRecordQueue::Run(int channel) {
-  Lane& lane = m_lanes[channel];
-  std::vector<BYTE> retimed;
-  std::deque<Item> batch;
-  lane.mutex.Lock();
-  for (;;) {
-    if (lane.items.empty() && !lane.closing) {
-      // Nothing came since the last batch (a period) or ever: the next packet
-      // wakes the writer.
-      lane.idle = true;
-      lane.signalled = false;
-      lane.wake.wait(lane.mutex, [&lane]() REQUIRES(lane.mutex) { return !lane.items.empty() || lane.closing; });
-      lane.idle = false;
-    }
-    lane.urgent = false;
-    lane.signalled = false;
-    lane.unsignalled = 0;
-    if (lane.items.empty()) break;
-    lane.wakes.fetch_add(1, std::memory_order_relaxed);
-    batch.swap(lane.items);
-    lane.mutex.Unlock();
-    // Each packet of the batch counts against the bound until it is written:
-    // the queue's memory is what it holds plus what its writer holds, and a
-    // batch the disk holds (all a full queue held) leaves room as it goes.
-    const uint64_t count = batch.size();
-    for (; !batch.empty(); batch.pop_front()) {
-      const Item& item = batch.front();
-      // The store reads the bytes and writes none of them.
-      BYTE* data = const_cast<BYTE*>(item.bytes->data());
-      const int size = static_cast<int>(item.bytes->size());
-      if (item.headerLen < 0) {
-        m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
-      } else {
-        BYTE* header = data;
-        if (item.addMs != 0) {
-          // The pictures dropped before this one lend it their time.
-          retimed.assign(data, data + item.headerLen);
-          RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
-          header = retimed.data();
-        }
-        m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
-                              item.isAudio, item.time, item.timeMs);
-      }
-      const size_t cost = Cost(item);
-      batch.front().bytes.reset();  // its block goes before the count does
-      lane.bytes.fetch_sub(cost, std::memory_order_release);
-    }
-    lane.mutex.Lock();
-    lane.done += count;
-    lane.written.notify_all();
-    // One wake a batch: the packets of the period queue up unsignalled.
-    if (!lane.urgent && !lane.closing) {
-      const auto period = std::chrono::milliseconds(m_wakeMs.load(std::memory_order_relaxed));
-      lane.wake.wait_for(lane.mutex, period, [&lane]() REQUIRES(lane.mutex) { return lane.urgent || lane.closing; });
-    }
+bool CRecordQueue::TakeShare(Lane& lane, std::deque<Item>& share) {
+  CMutexLock lock(lane.mutex);
+  lane.unsignalled = 0;
+  size_t cost = 0;
+  while (!lane.items.empty() && (share.empty() || cost < kShareBytes)) {
+    cost += Cost(lane.items.front());
+    share.push_back(std::move(lane.items.front()));
+    lane.items.pop_front();
   }
-  lane.mutex.Unlock();
+  return !lane.items.empty();
+}
+
+void CRecordQueue::WriteShare(int channel, std::deque<Item>& share, std::vector<BYTE>& retimed) {
+  // Each packet counts against the bound until it is written: the queue's
+  // memory is what it holds plus what the writer holds, and a share the disk
+  // holds leaves room as it goes.
+  const uint64_t count = share.size();
+  Lane& lane = m_lanes[channel];
+  for (; !share.empty(); share.pop_front()) {
+    const Item& item = share.front();
+    // The store reads the bytes and writes none of them.
+    BYTE* data = const_cast<BYTE*>(item.bytes->data());
+    const int size = static_cast<int>(item.bytes->size());
+    if (item.headerLen < 0) {
+      m_writer->WriteHeader(static_cast<DWORD>(channel), data, size);
+    } else {
+      BYTE* header = data;
+      if (item.addMs != 0) {
+        // The pictures dropped before this one lend it their time.
+        retimed.assign(data, data + item.headerLen);
+        RecordPutDword(retimed.data() + 4, RecordReadDword(data + 4) + item.addMs);
+        header = retimed.data();
+      }
+      m_writer->WritePacket(channel, header, item.headerLen, data + item.headerLen, size - item.headerLen, item.type,
+                            item.isAudio, item.time, item.timeMs);
+    }
+    const size_t cost = Cost(item);
+    share.front().bytes.reset();  // its block goes before the count does
+    lane.bytes.fetch_sub(cost, std::memory_order_release);
+  }
+  CMutexLock lock(lane.mutex);
+  lane.done += count;
+  lane.written.notify_all();
+}
+
+bool CRecordQueue::AnyQueued() {
+  for (Lane& lane : m_lanes) {
+    CMutexLock lock(lane.mutex);
+    if (!lane.items.empty()) return true;
+  }
+  return false;
+}
+
+void CRecordQueue::Run() {
+  std::vector<BYTE> retimed;
+  std::deque<Item> share;
+  for (;;) {
+    {
+      CMutexLock lock(m_wakeMutex);
+      m_urgent = false;
+      m_signalled = false;
+    }
+    // A turn: each channel's queue a share at a time, in turn, until all
+    // that was queued is written.
+    bool found = false;
+    bool seen[MAX_NUM_OF_IPCAM] = {};
+    for (bool more = true; more;) {
+      more = false;
+      for (int ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+        if (TakeShare(m_lanes[ch], share)) more = true;
+        if (share.empty()) continue;
+        if (!seen[ch]) m_lanes[ch].wakes.fetch_add(1, std::memory_order_relaxed);
+        seen[ch] = true;
+        found = true;
+        WriteShare(ch, share, retimed);
+      }
+    }
+    if (found) {
+      m_turns.fetch_add(1, std::memory_order_relaxed);
+      // One wake a batch: the packets of the period queue up unsignalled.
+      CMutexLock lock(m_wakeMutex);
+      if (m_urgent || m_closing) continue;
+      const auto period = std::chrono::milliseconds(m_wakeMs.load(std::memory_order_relaxed));
+      m_wake.wait_for(m_wakeMutex, period, [this]() REQUIRES(m_wakeMutex) { return m_urgent || m_closing; });
+      continue;
+    }
+    // Nothing came since the last turn (a period) or ever: the next packet
+    // wakes the writer. Idle is said before the queues are looked at again,
+    // so that a packet queued after that look finds it said.
+    bool closing = false;
+    {
+      CMutexLock lock(m_wakeMutex);
+      closing = m_closing;
+      if (!closing) {
+        m_signalled = false;
+        m_idle.store(true);
+      }
+    }
+    const bool pending = AnyQueued();
+    // Every lane is closed before the end is said: what they hold now is all.
+    if (closing) {
+      if (!pending) break;
+      continue;
+    }
+    CMutexLock lock(m_wakeMutex);
+    if (!pending) m_wake.wait(m_wakeMutex, [this]() REQUIRES(m_wakeMutex) { return m_signalled || m_closing; });
+    m_idle.store(false);
+  }
 }
 
 void CRecordQueue::Drain(DWORD channel) {
   if (channel >= static_cast<DWORD>(MAX_NUM_OF_IPCAM)) return;
+  if (m_writerId.load() == std::this_thread::get_id()) return;
   Lane& lane = m_lanes[channel];
   CMutexLock lock(lane.mutex);
-  if (lane.writer.get_id() == std::this_thread::get_id()) return;
   const uint64_t target = lane.taken;
   if (lane.done >= target) return;
-  Hurry(lane);  // what was handed over waits for no batch's period
-  lane.written.wait(lane.mutex,
-                    [&lane, target]() REQUIRES(lane.mutex) { return lane.done >= target || !lane.writer.joinable(); });
+  Hurry();  // what was handed over waits for no batch's period
+  lane.written.wait(lane.mutex, [&lane, target]() REQUIRES(lane.mutex) { return lane.done >= target || lane.ended; });
 }
 
 void CRecordQueue::Close() {
   for (Lane& lane : m_lanes) {
-    std::thread writer;
-    {
-      CMutexLock lock(lane.mutex);
-      lane.closing = true;
-      lane.wake.notify_all();
-      writer = std::move(lane.writer);
-    }
-    if (writer.joinable()) writer.join();
     CMutexLock lock(lane.mutex);
+    lane.closing = true;
+  }
+  {
+    CMutexLock lock(m_wakeMutex);
+    m_closing = true;
+    m_wake.notify_all();
+  }
+  if (m_thread.joinable()) m_thread.join();
+  for (Lane& lane : m_lanes) {
+    CMutexLock lock(lane.mutex);
+    lane.ended = true;
     lane.written.notify_all();
   }
 }

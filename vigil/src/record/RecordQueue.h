@@ -1,8 +1,15 @@
 // CRecordQueue, the hand-over between the receivers and the record store:
 // each channel's stream headers and packets wait in a queue of the
-// channel's own (copied, or the live pool's shared block itself), and a writer thread of the channel hands them, in
-// order, to the store. A write, a cut or an fdatasync that waits on the disk holds only that writer, never the
-// receiver, which feeds the live pool at arrival.
+// channel's own (copied, or the live pool's shared block itself), and the
+// store's writer thread hands them, in each channel's order, to the store.
+// A write, a cut or an fdatasync that waits on the disk holds only the
+// writer, never a receiver, which feeds the live pool at arrival.
+//
+// One writer serves the nine channels: they share one disk, and a thread's
+// wake-ups, not the packets' copy, are what a channel's writer of its own
+// cost. It takes every channel's queue once a period, a share at a time
+// (kShareBytes), so that one channel's backlog never holds another's
+// pictures behind all of it.
 //
 // A queue holds at most Bound() bytes (kDefaultBound: seconds of a camera's
 // stream), each item counted at what it costs the heap (ItemCost), so that
@@ -16,11 +23,11 @@
 // still follow the camera's.
 //
 // Threads: SetFileHeader and HandlePacket on receiver threads (they copy
-// and return, never wait on a writer); Drain on any other thread; the
-// writers call the store's IRecordPacketSink. Each channel's queue has its
-// own lock, taken alone and never held while the store is called. The
-// nine writers start with the queue; the destructor (or Close) writes what
-// is queued and joins them.
+// and return, never wait on the writer); Drain on any other thread; the
+// writer calls the store's IRecordPacketSink. Each channel's queue has its
+// own lock, never held while the store is called; the writer's wake lock
+// comes after it. The writer starts with the queue; the destructor (or
+// Close) writes what is queued and joins it.
 #pragma once
 
 #include <atomic>
@@ -39,7 +46,7 @@
 
 class CRecordQueue : public IRecordPacketSink {
  public:
-  // What the writers call, in each channel's order. time is the packet's
+  // What the writer calls, in each channel's order. time is the packet's
   // wall time: when the receiver handed it over, less how long before that
   // its msTime lies on the tick count (within kMaxPictureLagMs: a picture
   // of a backlog read late keeps the camera's time).
@@ -69,9 +76,13 @@ class CRecordQueue : public IRecordPacketSink {
   // copy, so a camera's pictures are written a few at a time. A writer that
   // found none sleeps until the next packet, which it writes at once.
   static constexpr int kWakeMs = 100;
-  // Queued within a batch's sleep, this much wakes the writer all the same
-  // (a camera of more than 20 Mbit/s).
+  // Queued on one channel within a batch's sleep, this much wakes the
+  // writer all the same (a camera of more than 20 Mbit/s).
   static constexpr size_t kWakeBytes = 256u * 1024;
+  // What the writer takes of a channel's queue before it goes on to the
+  // next channel's: a period of the fastest camera, so that a backlog the
+  // disk holds is written in turn with the other channels' pictures.
+  static constexpr size_t kShareBytes = kWakeBytes;
 
   // writer is not owned and outlives the queue.
   explicit CRecordQueue(IWriter* writer);
@@ -92,20 +103,22 @@ class CRecordQueue : public IRecordPacketSink {
                           DWORD msTime) override;
 
   // Waits until everything channel's receiver handed over before the call
-  // has been written. REQUIRES: not on the channel's writer, no lock held
-  // that the store takes.
+  // has been written. Returns at once on the writer (whose store calls
+  // come in order). REQUIRES: no lock held that the store takes.
   void Drain(DWORD channel);
-  // Writes what is queued and joins the writers; later packets are dropped.
+  // Writes what is queued and joins the writer; later packets are dropped.
   void Close();
 
   // The byte bound of every channel's queue (tests set a small one).
   void SetBound(size_t bytes);
   size_t Bound() const { return m_bound.load(std::memory_order_relaxed); }
-  // The writers' sleep between batches (kWakeMs; tests set another). A
+  // The writer's sleep between batches (kWakeMs; tests set another). A
   // writer asleep takes the new one at its next wake.
   void SetWakePeriod(int ms);
-  // Times channel's writer woke and found something to write.
+  // Times the writer woke and found something of channel's to write.
   uint64_t WriterWakes(DWORD channel) const;
+  // Times the writer woke and found something to write, of any channel.
+  uint64_t WriterTurns() const { return m_turns.load(); }
   // What an item of length bytes (packet header and payload, or a stream
   // header; a shared block's whole capacity) costs while queued: its block
   // as the allocator hands it out (a size word before it, in steps of 16,
@@ -138,20 +151,17 @@ class CRecordQueue : public IRecordPacketSink {
   };
   struct Lane {
     CMutex mutex;
-    std::condition_variable_any wake;     // an idle writer's packet, kWakeBytes, a header, a drain, the end
-    std::condition_variable_any written;  // the writer finished a batch
+    std::condition_variable_any written;  // the writer finished a share, or ended
     std::deque<Item> items GUARDED_BY(mutex);
-    // ItemCost of the items and of the batch's not yet written: added to
+    // ItemCost of the items and of the share's not yet written: added to
     // under mutex, taken from by the writer as it writes, without it (one
     // lock a packet would meet the receiver's hand-over each time).
     std::atomic<size_t> bytes{0};
-    size_t unsignalled GUARDED_BY(mutex) = 0;  // ItemCost queued since the last wake
-    bool idle GUARDED_BY(mutex) = false;       // the writer sleeps until the next packet
-    bool urgent GUARDED_BY(mutex) = false;     // the writer is to take the queue now
-    bool signalled GUARDED_BY(mutex) = false;  // wake notified since the writer last woke
+    size_t unsignalled GUARDED_BY(mutex) = 0;  // ItemCost queued since the writer last took some
     uint64_t taken GUARDED_BY(mutex) = 0;      // items queued so far
     uint64_t done GUARDED_BY(mutex) = 0;       // items written so far
     bool closing GUARDED_BY(mutex) = false;
+    bool ended GUARDED_BY(mutex) = false;           // the writer is joined: nothing more is written
     bool keepPicture GUARDED_BY(mutex) = true;      // the current picture's fate
     bool pictureKey GUARDED_BY(mutex) = false;      // the current picture is a key picture
     size_t pictureCost GUARDED_BY(mutex) = 0;       // ItemCost of the current picture's packets so far
@@ -159,7 +169,6 @@ class CRecordQueue : public IRecordPacketSink {
     uint64_t runDropped GUARDED_BY(mutex) = 0;      // pictures of the current drop
     DWORD lostMs GUARDED_BY(mutex) = 0;             // video time of the pictures dropped
     char tag[4] GUARDED_BY(mutex) = {0, 0, 0, 0};   // the stream's tag
-    std::thread writer;                             // started by the constructor, joined by Close
     std::atomic<bool> behind{false};
     std::atomic<int> handing{0};  // receivers inside the hand-over
     std::atomic<uint64_t> dropped{0};
@@ -177,17 +186,24 @@ class CRecordQueue : public IRecordPacketSink {
    private:
     std::atomic<int>& m_n;
   };
-  // Queues item on the lane; its writer takes it now when urgent, else at
+  // Queues item on the lane; the writer takes it now when urgent, else at
   // its next wake.
   void Push(Lane& lane, Item&& item, bool urgent) REQUIRES(lane.mutex);
-  // Has the lane's writer take its queue now.
-  static void Hurry(Lane& lane) REQUIRES(lane.mutex);
+  // Has the writer take every queue now.
+  void Hurry() EXCLUDES(m_wakeMutex);
   static size_t Cost(const Item& item);
   // HandlePacket and HandleSharedPacket: shared, when given, holds the
   // bytes at header and payload.
   BOOL HandOver(long channel, BYTE* header, int headerLen, BYTE* payload, int payloadLen, PacketType type, BOOL isAudio,
                 DWORD msTime, const PacketBytes* shared);
-  void Run(int channel);
+  void Run();
+  // Moves up to kShareBytes of the lane's queue (one item at least) to
+  // share; TRUE when the queue holds more.
+  static bool TakeShare(Lane& lane, std::deque<Item>& share) EXCLUDES(lane.mutex);
+  // Writes share to the store, each item leaving the lane's count as it goes.
+  void WriteShare(int channel, std::deque<Item>& share, std::vector<BYTE>& retimed);
+  // TRUE when some lane's queue holds an item.
+  bool AnyQueued();
 
   IWriter* const m_writer;
   std::atomic<size_t> m_bound{kDefaultBound};
@@ -195,4 +211,15 @@ class CRecordQueue : public IRecordPacketSink {
   std::atomic<HandOverTap> m_tap{nullptr};
   std::atomic<void*> m_tapContext{nullptr};
   Lane m_lanes[MAX_NUM_OF_IPCAM];
+  // The writer's wake. A receiver wakes it only while it is idle (the
+  // atomic read each hand-over, the lock only then) or for an urgent item.
+  CMutex m_wakeMutex;
+  std::condition_variable_any m_wake;                // an idle writer's packet, kWakeBytes, a header, a drain, the end
+  bool m_urgent GUARDED_BY(m_wakeMutex) = false;     // the writer is to take the queues now
+  bool m_signalled GUARDED_BY(m_wakeMutex) = false;  // woken since the writer last looked
+  bool m_closing GUARDED_BY(m_wakeMutex) = false;
+  std::atomic<bool> m_idle{false};  // the writer sleeps until the next packet
+  std::atomic<uint64_t> m_turns{0};
+  std::atomic<std::thread::id> m_writerId{};
+  std::thread m_thread;  // the writer: started by the constructor, joined by Close (one thread at a time)
 };

@@ -1,10 +1,14 @@
 // The hand-over queue on its own: what a full queue keeps in memory, its
-// writer held by the disk, and how often a writer wakes.
+// writer held by the disk, how often the writer wakes and how it takes the
+// channels in turn.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -160,6 +164,108 @@ TEST(RecordQueueTest, ADrainWritesWhatWaitsForThePeriodAtOnce) {
   cam.queue.Drain(0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(6u, cam.writer.written.load());
+}
+
+// The process's threads now.
+size_t ThreadCount() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+// Nine cameras at their pace cost one writer thread, woken once a period
+// for all of them, not one a channel: a thread's wake-ups are what a
+// writer of each channel's own cost. Every picture is still written.
+TEST(RecordQueueTest, NineCamerasWakeOneWriterOnceAPeriod) {
+  CCountingWriter writer;
+  const size_t threads = ThreadCount();
+  CRecordQueue queue(&writer);
+  EXPECT_EQ(threads + 1, ThreadCount());
+  const int periodMs = 200;
+  queue.SetWakePeriod(periodMs);
+  std::vector<BYTE> data(1000, 0x5A);
+  ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_P), 33, static_cast<DWORD>(data.size())};
+  BYTE head[12];
+  memcpy(head, &h, sizeof(head));
+  const int pictures = 30;
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < pictures; ++n) {
+    for (long ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) {
+      ASSERT_TRUE(queue.HandlePacket(ch, head, 12, data.data(), static_cast<int>(data.size()), kPACKET_TYPE_P, FALSE,
+                                     GetMsCount()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));  // the cameras' pace
+  }
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  for (DWORD ch = 0; ch < MAX_NUM_OF_IPCAM; ++ch) queue.Drain(ch);
+  EXPECT_EQ(static_cast<uint64_t>(pictures * MAX_NUM_OF_IPCAM), writer.written.load());
+  // As one camera's: a period's wake, at most one more after a period that
+  // found nothing, and the drains'.
+  EXPECT_LE(queue.WriterTurns(), static_cast<uint64_t>(2 * elapsed / periodMs + 2 + MAX_NUM_OF_IPCAM))
+      << elapsed << " ms";
+}
+
+// A store that holds channel 0's first and second writes at gates of
+// their own and notes the channel of each write, in order.
+class COrderWriter : public CRecordQueue::IWriter {
+ public:
+  void WriteHeader(DWORD, BYTE*, int) override {}
+  void WritePacket(long channel, BYTE*, int, BYTE*, int, PacketType, BOOL, time_t, WORD) override {
+    if (channel == 0) {
+      const int n = ++m_zero;
+      if (n == 1) first.Pass();
+      if (n == 2) second.Pass();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_order.push_back(channel);
+  }
+  // How many writes came before channel's first; -1 for none.
+  int Before(long channel) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; i < m_order.size(); ++i) {
+      if (m_order[i] == channel) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  recordtest::CGate first;
+  recordtest::CGate second;
+
+ private:
+  std::atomic<int> m_zero{0};
+  std::mutex m_mutex;
+  std::vector<long> m_order;
+};
+
+// A backlog the disk held (channel 0's) is written a share at a time in
+// turn with the other channels: a picture of channel 1 that comes while
+// it is being written waits for one share of it, not for all of it.
+TEST(RecordQueueTest, ABacklogDoesNotHoldAnotherChannelBehindAllOfIt) {
+  COrderWriter writer;
+  CRecordQueue queue(&writer);
+  queue.SetWakePeriod(60 * 1000);
+  std::vector<BYTE> data(10000, 0x5A);
+  ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_P), 33, static_cast<DWORD>(data.size())};
+  BYTE head[12];
+  memcpy(head, &h, sizeof(head));
+  auto hand = [&](long ch) {
+    return queue.HandlePacket(ch, head, 12, data.data(), static_cast<int>(data.size()), kPACKET_TYPE_P, FALSE,
+                              GetMsCount());
+  };
+  ASSERT_TRUE(hand(0));
+  ASSERT_TRUE(writer.first.Held(5000));
+  // 2 MB while the disk holds the first packet: more than kWakeBytes, so
+  // the writer takes it at once, the second packet then held in turn.
+  const int backlog = 200;
+  for (int n = 0; n < backlog; ++n) ASSERT_TRUE(hand(0));
+  writer.first.Open();
+  ASSERT_TRUE(writer.second.Held(5000));
+  ASSERT_TRUE(hand(1));
+  writer.second.Open();
+  queue.Drain(1);
+  queue.Drain(0);
+  const int share = static_cast<int>(CRecordQueue::kShareBytes / CRecordQueue::ItemCost(12 + data.size())) + 1;
+  const int before = writer.Before(1);
+  EXPECT_GE(before, 2);
+  EXPECT_LE(before, 1 + share) << "of " << backlog + 1 << " of channel 0";
 }
 
 }  // namespace
