@@ -116,6 +116,16 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
       (current == kSCHEDULE_OPERATION_NONE && next == kSCHEDULE_OPERATION_NONE)) {
     return TRUE;
   }
+  {
+    // The pass of the schedule that changes nothing: the writer may be held
+    // by the disk, and this turn also watches the cameras.
+    CQvAutoLock lock(&m_csApplied);
+    const AppliedSlice& applied = m_applied[channel_index];
+    if (applied.valid && current == next && audio == pSlice->dwAudio && applied.pre == pre && applied.post == post &&
+        applied.items == pSlice->vEventRecordItems) {
+      return TRUE;
+    }
+  }
   // What the receiver handed over before the switch is stored under the
   // operation of then.
   m_handOver.Drain(channel_index);
@@ -124,6 +134,10 @@ BOOL CRecordFileManager::SwitchOperation(DWORD channel_index, SchedSlice* pSlice
   rec.postAlarmTime = post;
   __atomic_store_n(&m_bRecordAudio[channel_index], pSlice->dwAudio, __ATOMIC_RELAXED);
   if (!IsRecordEventItemEqual(channel_index, pSlice)) m_vEventRecordItems[channel_index] = pSlice->vEventRecordItems;
+  {
+    CQvAutoLock applied(&m_csApplied);
+    m_applied[channel_index] = AppliedSlice{true, pre, post, pSlice->vEventRecordItems};
+  }
   if (rec.eCurrOperation == next) return TRUE;
   time_t now;
   WORD ms;

@@ -128,7 +128,7 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   // ---- Recording on events -------------------------------------------------
   // Applies a schedule slice: alarm times, audio, event items, operation,
   // once what the channel's receiver handed over before the call has been
-  // written (a change at all).
+  // written (a change at all; a slice the channel has already, at once).
   BOOL SwitchOperation(DWORD channel_index, SchedSlice* pSlice);
   BOOL IsRecordEventItemEqual(DWORD channel_index, SchedSlice* pSlice);
   // Whether one of the channel's event items is active now.
@@ -373,6 +373,16 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   // Guarded by the channel's lock, m_ChannelCS[ch]: one element's lock of an
   // array, which no annotation can name.
   std::vector<EventRecordItem> m_vEventRecordItems[MAX_NUM_OF_IPCAM];
+  // What SwitchOperation last applied to a channel: the schedule applies its
+  // slice on every pass, and a pass that changes nothing waits on no writer.
+  struct AppliedSlice {
+    bool valid = false;
+    DWORD pre = 0;
+    DWORD post = 0;
+    std::vector<EventRecordItem> items;
+  };
+  CQvCritSec m_csApplied;  // after the channel lock
+  AppliedSlice m_applied[MAX_NUM_OF_IPCAM] GUARDED_BY(m_csApplied);
   std::atomic<BOOL> m_bDiskAbnormalForced{FALSE};
   std::atomic<PacketProbe> m_probe{nullptr};
   std::atomic<void*> m_probeContext{nullptr};

@@ -365,4 +365,31 @@ TEST_F(RecordSlowDiskTest, ASwitchOfOperationTakesItsPlaceBehindWhatWasHandedOve
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 
+// The schedule applies its slice to every channel on each pass, on the turn
+// that also watches the cameras: a pass that changes nothing for a channel
+// recording on events does not wait for the writer, which the disk holds
+// on another channel's file.
+TEST_F(RecordSlowDiskTest, AnUnchangedSliceDoesNotWaitOnAWriterTheDiskHolds) {
+  SchedSlice events;
+  events.Reset();
+  events.operation = kSCHEDULE_OPERATION_RECORD_ON_EVENT;  // no items: no event comes
+  ASSERT_TRUE(m_m.Start(1, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
+  ASSERT_TRUE(m_m.SwitchOperation(1, &events));
+  ASSERT_TRUE(HandWhileOpenHeld(2));  // channel 0's open holds the writer
+  std::vector<BYTE> h264 = StreamHeader("H264");
+  PacketReadyCallback(1, nullptr, 0, h264.data(), 64, kPACKET_TYPE_HEADER, FALSE, 0);
+  std::vector<BYTE> p = {0, 0, 0, 1, 0x65, 0x88};
+  p.resize(200, 0x5A);
+  ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_I), 40, static_cast<DWORD>(p.size())};
+  BYTE head[12];
+  memcpy(head, &h, 12);
+  PacketReadyCallback(1, head, 12, p.data(), static_cast<int>(p.size()), kPACKET_TYPE_I, FALSE, GetMsCount());
+  EXPECT_TRUE(ReturnsWithin(2000, [&] { EXPECT_TRUE(m_m.SwitchOperation(1, &events)); }));
+  EXPECT_EQ(kSCHEDULE_OPERATION_RECORD_ON_EVENT, m_m.GetCurrOperation(1));
+  m_gate.Open();
+  m_m.Stop(1);
+  m_m.Stop(0);
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
 }  // namespace
