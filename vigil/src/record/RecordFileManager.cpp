@@ -192,6 +192,10 @@ void CRecordFileManager::StartAll() {
 
 BOOL CRecordFileManager::Stop(int channel_index) {
   if (!IsCameraChannel(channel_index)) return FALSE;
+  // The scheduler's every pass stops each channel it does not record: one
+  // not started has nothing to keep and must not wait for the writer, which
+  // the disk may hold on another channel's file.
+  if (!m_IsStarted[channel_index].load()) return TRUE;
   // A clean stop keeps everything the camera sent before it.
   m_handOver.Drain(static_cast<DWORD>(channel_index));
   CQvAutoLock lock(&m_ChannelCS[channel_index]);

@@ -113,7 +113,7 @@ class CRecordFileManager : public IRecordPacketSink, private CRecordQueue::IWrit
   BOOL Start(int channel_index, ScheduleOperation op, BOOL bResetAttrib);
   void StartAll();
   // Writes what the channel's receiver handed over, closes the file (tail,
-  // sync, day index line), then record.log 0.
+  // sync, day index line), then record.log 0. Not started: at once.
   BOOL Stop(int channel_index);
   // Stops every channel, then runs the repair of a volume still waiting for
   // it (the shut-down: no disk tick follows).

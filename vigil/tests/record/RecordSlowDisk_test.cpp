@@ -79,6 +79,18 @@ class RecordSlowDiskTest : public ::testing::Test {
   void Picture(int picture, bool key, int slices = 2) {
     for (int s = 0; s < slices; ++s) Hand(picture, key, s, s == 0 ? 40 : 0);
   }
+  // Channel's stream header and one key picture down the frame path, as
+  // another camera's receiver would hand them over.
+  void HandKeyPictureTo(long channel) {
+    std::vector<BYTE> h264 = StreamHeader("H264");
+    PacketReadyCallback(channel, nullptr, 0, h264.data(), 64, kPACKET_TYPE_HEADER, FALSE, 0);
+    std::vector<BYTE> p = {0, 0, 0, 1, 0x65, 0x88};
+    p.resize(200, 0x5A);
+    ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_I), 40, static_cast<DWORD>(p.size())};
+    BYTE head[12];
+    memcpy(head, &h, 12);
+    PacketReadyCallback(channel, head, 12, p.data(), static_cast<int>(p.size()), kPACKET_TYPE_I, FALSE, GetMsCount());
+  }
   // Runs feed as a receiver thread would; FALSE when it had not returned
   // within ms (the gate then opens so that it can).
   bool ReturnsWithin(int ms, const std::function<void()>& feed) { return recordtest::ReturnsWithin(m_gate, ms, feed); }
@@ -365,6 +377,20 @@ TEST_F(RecordSlowDiskTest, ASwitchOfOperationTakesItsPlaceBehindWhatWasHandedOve
   EXPECT_TRUE(Findings().empty()) << Findings()[0];
 }
 
+// The schedule stops every channel it does not record on each pass, on the
+// turn that also watches the cameras: a channel not started, its camera
+// handing over pictures, is stopped at once, not after the writer, which
+// the disk holds on another channel's file.
+TEST_F(RecordSlowDiskTest, AStopOfAChannelNotStartedDoesNotWaitOnTheWriter) {
+  ASSERT_TRUE(HandWhileOpenHeld(2));  // channel 0's open holds the writer
+  HandKeyPictureTo(1);
+  EXPECT_TRUE(ReturnsWithin(2000, [&] { EXPECT_TRUE(m_m.Stop(1)); }));
+  m_gate.Open();
+  m_m.Stop(0);
+  EXPECT_TRUE(ListChannelRecordFiles(Store().c_str(), 1, true).empty());
+  EXPECT_TRUE(Findings().empty()) << Findings()[0];
+}
+
 // The schedule applies its slice to every channel on each pass, on the turn
 // that also watches the cameras: a pass that changes nothing for a channel
 // recording on events does not wait for the writer, which the disk holds
@@ -376,14 +402,7 @@ TEST_F(RecordSlowDiskTest, AnUnchangedSliceDoesNotWaitOnAWriterTheDiskHolds) {
   ASSERT_TRUE(m_m.Start(1, kSCHEDULE_OPERATION_RECORD_ONLY, TRUE));
   ASSERT_TRUE(m_m.SwitchOperation(1, &events));
   ASSERT_TRUE(HandWhileOpenHeld(2));  // channel 0's open holds the writer
-  std::vector<BYTE> h264 = StreamHeader("H264");
-  PacketReadyCallback(1, nullptr, 0, h264.data(), 64, kPACKET_TYPE_HEADER, FALSE, 0);
-  std::vector<BYTE> p = {0, 0, 0, 1, 0x65, 0x88};
-  p.resize(200, 0x5A);
-  ZyloPacketHeader h{ZYLO_PACKET_TAG, static_cast<WORD>(kPACKET_TYPE_I), 40, static_cast<DWORD>(p.size())};
-  BYTE head[12];
-  memcpy(head, &h, 12);
-  PacketReadyCallback(1, head, 12, p.data(), static_cast<int>(p.size()), kPACKET_TYPE_I, FALSE, GetMsCount());
+  HandKeyPictureTo(1);
   EXPECT_TRUE(ReturnsWithin(2000, [&] { EXPECT_TRUE(m_m.SwitchOperation(1, &events)); }));
   EXPECT_EQ(kSCHEDULE_OPERATION_RECORD_ON_EVENT, m_m.GetCurrOperation(1));
   m_gate.Open();
