@@ -10,20 +10,27 @@ DWORD StreamClock::Stamp(const TimeVal& presentation, DWORD arrivalMs) {
     const int32_t lag = static_cast<int32_t>(arrivalMs - stamp);
     const int32_t step = static_cast<int32_t>(stamp - m_lastStampMs);
     if (lag >= 0 && static_cast<DWORD>(lag) <= kMaxPictureLagMs && step >= 0) {
+      m_lastStepMs = static_cast<DWORD>(step);
       m_lastStampMs = stamp;
       m_lastArrivalMs = arrivalMs;
       return stamp;
     }
     if (step < 0 || lag < 0) {
       // Gone back or ahead of arrival (an RTCP report remapped the stream,
-      // a camera's clock was set): the frame keeps the previous one's lag,
-      // so a backlog read in a burst keeps its spacing from here; a live
-      // frame stands about at its arrival.
-      const DWORD kept = m_lastStampMs + (arrivalMs - m_lastArrivalMs);
-      m_offsetMs = kept - ptMs;
-      m_lastStampMs = kept;
-      m_lastArrivalMs = arrivalMs;
-      return kept;
+      // a camera's clock was set): the camera's spacing across the remap is
+      // lost, so the frame follows the previous one by the last spacing,
+      // never after its arrival, and the frames after it keep the camera's
+      // spacing from there. Not the previous frame's lag: after a stall that
+      // lag is stale, and a backlog whose first frame remaps would be
+      // stamped at its arrival, frame after frame.
+      DWORD kept = m_lastStampMs + m_lastStepMs;
+      if (static_cast<int32_t>(arrivalMs - kept) < 0) kept = arrivalMs;
+      if (arrivalMs - kept <= kMaxPictureLagMs) {
+        m_offsetMs = kept - ptMs;
+        m_lastStampMs = kept;
+        m_lastArrivalMs = arrivalMs;
+        return kept;
+      }
     }
   }
   m_anchored = true;

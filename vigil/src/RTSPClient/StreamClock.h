@@ -8,9 +8,10 @@
 // starts the mapping again from that frame's arrival; one that would stand
 // after its own arrival or before the previous frame (an RTCP report
 // remapped the stream, the camera's clock was set ahead or back) starts it
-// again from the previous frame's lag behind arrival, so a remap in the
-// middle of a backlog keeps the backlog's spacing. A stream quiet for the
-// bound's length starts it again from arrival too.
+// again one spacing (the last seen) after the previous frame, never after
+// its arrival, so a remap at the start or in the middle of a backlog keeps
+// the backlog's spacing. A stream quiet for the bound's length starts it
+// again from arrival too.
 //
 // Threads: one stream thread.
 #pragma once
@@ -28,5 +29,6 @@ class StreamClock {
   bool m_anchored = false;
   DWORD m_offsetMs = 0;     // tick count minus presentation ms (modulo 2^32)
   DWORD m_lastStampMs = 0;  // valid while anchored
+  DWORD m_lastStepMs = 0;   // between the last two frames that needed no remap
   DWORD m_lastArrivalMs = 0;
 };

@@ -1,6 +1,6 @@
 // The times a frame sink hands the driver: the camera's own spacing (its RTP
 // time stamps) on the tick count, also for a backlog read in one burst after
-// a stall and across a jump back or ahead in it; arrival where the camera's
+// a stall and across a jump back or ahead at its start or in it; arrival where the camera's
 // time lags past the bound.
 #include <gtest/gtest.h>
 
@@ -64,13 +64,16 @@ TEST(StreamTimes, FramesKeepTheCamerasSpacingWithinTheBound) {
        Repeat(kFrameMs, 29)},
       {"a jump ahead falls back to arrival, then the spacing goes on", 90000,
        Then(Then(Live(5), {{kFrameMs, 1, 10000}}), {{1000, 25, 0}}), Repeat(kFrameMs, 30)},
-      {"a jump back in a backlog keeps its lag, then the spacing goes on", 90000,
-       Then(Live(5), {{1000, 10, 0}, {0, 10, -60000}}), Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},
-      {"a jump ahead in a backlog keeps its lag, then the spacing goes on", 90000,
-       Then(Live(5), {{1000, 10, 0}, {0, 10, 1000}}), Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},
+      {"a jump back in a backlog keeps its spacing", 90000, Then(Live(5), {{1000, 10, 0}, {0, 10, -60000}}),
+       Repeat(kFrameMs, 24)},
+      {"a jump ahead in a backlog keeps its spacing", 90000, Then(Live(5), {{1000, 10, 0}, {0, 10, 1000}}),
+       Repeat(kFrameMs, 24)},
       {"a small jump back, as a first RTCP report's remapping", 90000,
-       Then(Live(5), {{1000, 10, 0}, {0, 10, -3 * kFrameMs / 2}}),
-       Then(Then(Repeat(kFrameMs, 14), {0}), Repeat(kFrameMs, 9))},
+       Then(Live(5), {{1000, 10, 0}, {0, 10, -3 * kFrameMs / 2}}), Repeat(kFrameMs, 24)},
+      {"a remap at the first frame of a backlog after a stall", 90000, Then(Live(5), {{25000, 25, -3 * kFrameMs / 2}}),
+       Repeat(kFrameMs, 29)},
+      {"a jump ahead at the first frame of a backlog after a stall", 90000, Then(Live(5), {{25000, 25, 60000}}),
+       Repeat(kFrameMs, 29)},
       {"a backlog older than the bound keeps arrival", 90000, Then(Live(3), {{bound + 5000, 5, 0}}),
        Then(Then(Repeat(kFrameMs, 2), {bound + 5000}), Repeat(0, 4))},
   };
