@@ -176,6 +176,8 @@ size_t ThreadCount() {
 // writer of each channel's own cost. Every picture is still written.
 TEST(RecordQueueTest, NineCamerasWakeOneWriterOnceAPeriod) {
   CCountingWriter writer;
+  // A sanitizer starts a thread of its own with the process's second one.
+  std::thread([] {}).join();
   const size_t threads = ThreadCount();
   CRecordQueue queue(&writer);
   EXPECT_EQ(threads + 1, ThreadCount());
