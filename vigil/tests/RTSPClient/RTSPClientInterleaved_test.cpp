@@ -32,6 +32,20 @@ std::string RtpPacket(int seq) {
   return std::string(packet.begin(), packet.end());
 }
 
+// Describes url and sets up the session's first track over the RTSP
+// connection; the track, or nullptr (the loop's message says why). session
+// is the described session, or nullptr.
+MediaSubsession* SetUpFirstTrack(rtsptest::TestLoop& loop, RTSPClient* client, const std::string& url,
+                                 MediaSession*& session) {
+  client->setWaitMs(1000);
+  char* sdp = client->describeURL(url.c_str());
+  session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
+  delete[] sdp;
+  MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
+  if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) return nullptr;
+  return sub;
+}
+
 // The camera: interleaved PCMU on channel 0 from a sender thread, requests
 // answered on the script's thread, each reply right after a media packet.
 void ServeInterleaved(Server& s, std::atomic<int>& requestsAnswered) {
@@ -81,13 +95,10 @@ TEST(RTSPClientInterleaved, KeepAlivesFromAnotherThreadLoseNoMedia) {
   std::thread stream([&] {
     rtsptest::TestLoop loop;
     RTSPClient* client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
-    client->setWaitMs(1000);
-    char* sdp = client->describeURL(server.Url().c_str());
-    MediaSession* session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
-    delete[] sdp;
-    MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
+    MediaSession* session = nullptr;
+    MediaSubsession* sub = SetUpFirstTrack(loop, client, server.Url(), session);
     rtsptest::CollectSink* sink = nullptr;
-    if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) {
+    if (sub == nullptr) {
       failure = std::string("set-up: ") + loop.env().getResultMsg();
     } else {
       sink = rtsptest::CollectSink::createNew(loop.env(), 2000);
@@ -192,13 +203,10 @@ TEST(RTSPClientInterleaved, ACameraWithNaglesWaitGetsEachPictureThroughWhole) {
   std::thread stream([&] {
     rtsptest::TestLoop loop;
     RTSPClient* client = RTSPClient::createNew(loop.env(), 0, "TestApp", 0);
-    client->setWaitMs(1000);
-    char* sdp = client->describeURL(server.Url().c_str());
-    MediaSession* session = sdp ? MediaSession::createNew(loop.env(), sdp) : nullptr;
-    delete[] sdp;
-    MediaSubsession* sub = session ? MediaSubsessionIterator(*session).next() : nullptr;
+    MediaSession* session = nullptr;
+    MediaSubsession* sub = SetUpFirstTrack(loop, client, server.Url(), session);
     NullSink* sink = nullptr;
-    if (sub == nullptr || !sub->initiate() || !client->setupMediaSubsession(*sub, False, True)) {
+    if (sub == nullptr) {
       failure = std::string("set-up: ") + loop.env().getResultMsg();
     } else {
       sink = NullSink::createNew(loop.env(), 2000, true);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,11 +33,19 @@ struct Sink {
   std::vector<std::string> main, cif, qcif;
   CVivoMjpgReceiver* self = nullptr;
   std::atomic<int> disconnectResult{-1};
+  // Runs on the receiver's thread after each main picture, with how many
+  // came so far; set before Connect.
+  std::function<void(size_t)> afterMain;
 
   static void Main(BYTE* p, int n, BOOL, void* ctx) {
     Sink* s = static_cast<Sink*>(ctx);
-    std::lock_guard<std::mutex> lock(s->mutex);
-    s->main.emplace_back(reinterpret_cast<char*>(p), static_cast<size_t>(n));
+    size_t count;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->main.emplace_back(reinterpret_cast<char*>(p), static_cast<size_t>(n));
+      count = s->main.size();
+    }
+    if (s->afterMain) s->afterMain(count);
   }
   static void Cif(BYTE* p, int n, BOOL, DWORD, void* ctx) {
     Sink* s = static_cast<Sink*>(ctx);
@@ -233,13 +242,20 @@ TEST_F(VivoMjpgTest, SubStreamsEveryPictureAndEveryThird) {
   EXPECT_TRUE(rx.Disconnect());
 }
 
+// Streams the pacing steps to a Series_8000_VS receiver on a manual clock.
+// The clock moves to a step's time inside that step's main picture
+// callback, on the receiver's thread: the pacing reads the time after the
+// main callback, so this is the picture's time for it, whatever the
+// machine's pace. Each step's picture is followed by a probe at the same
+// time, never due (nothing passed since the step); its arrival shows that
+// the step's pacing is done.
 TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   CQvManualClock clock(QvClock().MonotonicMs());
   CQvClockOverride over(&clock);
   GetMsCount();
   struct Step {
     int size;
-    DWORD advance;  // before the picture
+    DWORD advance;  // as the picture comes, before its pacing
     bool cif, qcif;
   } steps[] = {
       {37500, 1001, true, true},    // intervals become 1000 and 3000
@@ -251,11 +267,9 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
       {500000, 101, true, false},   // 10 s from now on for CIF
       {1000, 9000, false, true},    // QCIF: 10203 since its last
   };
-  // Each step's picture is followed by a probe at the same clock time: it
-  // is never due (nothing passed since the step), and its arrival shows
-  // that the step's sub-stream pacing is done.
+  const size_t n = sizeof(steps) / sizeof(steps[0]);
   std::vector<std::string> pictures;
-  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     pictures.push_back(AsString(JpegOfSize(static_cast<size_t>(steps[i].size), static_cast<int>(i))));
     pictures.push_back(AsString(JpegOfSize(700, 99)));
   }
@@ -265,6 +279,9 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   auto script = std::make_shared<CPushScript>(pictures, options);
   m_cam.Stream("/video.mjpg", [script](const FakeRequest& r, CFakeConn& c) { script->Serve(r, c); });
   Sink sink;
+  sink.afterMain = [&](size_t count) {
+    if (count % 2 == 1) clock.Advance(steps[count / 2].advance);
+  };
   CVivoMjpgReceiver rx;
   Aim(rx, sink);
   rx.RegisterSubStreamDataCallBack(Sink::Cif, &sink);
@@ -272,8 +289,7 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
   ASSERT_TRUE(rx.Connect(Series_8000_VS, 1, 3, 1, "video.mjpg"));
   ASSERT_TRUE(m_cam.WaitCount("/video.mjpg", 1, 5000));
   size_t cif = 0, qcif = 0;
-  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
-    clock.Advance(steps[i].advance);
+  for (size_t i = 0; i < n; ++i) {
     script->Release(2);
     ASSERT_TRUE(WaitUntil([&] { return sink.Count(&Sink::main) == 2 * i + 2; })) << i;
     cif += steps[i].cif ? 1 : 0;
@@ -282,6 +298,9 @@ TEST_F(VivoMjpgTest, VideoServerPacesSubStreamsOnTheMovedClock) {
     EXPECT_EQ(sink.Count(&Sink::qcif), qcif) << "step " << i;
   }
   EXPECT_TRUE(rx.Disconnect());
+  // The last probe's pacing, too, is done once the receiver stopped.
+  EXPECT_EQ(sink.Count(&Sink::cif), cif);
+  EXPECT_EQ(sink.Count(&Sink::qcif), qcif);
 }
 
 TEST_F(VivoMjpgTest, StopWhileSilentAndFromItsOwnCallback) {
