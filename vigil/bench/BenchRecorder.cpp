@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "BenchClip.h"
@@ -87,9 +89,13 @@ std::map<int, int> RecordedFrames(const std::string& store) {
     if (channel.size() != 6 || channel[0] != 'C') continue;
     RecordFileScan scan;
     if (!ScanRecordFile(it->path().c_str(), scan)) continue;
+    // A picture sent as several slices is one frame of the clip.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        memcmp(scan.header, "H264", 4) == 0 ? fopen(it->path().c_str(), "rb") : nullptr, fclose);
     int n = 0;
     for (const RecordPacketInfo& p : scan.packets) {
-      if (p.type != kPACKET_TYPE_HEADER && IsVideoPacketType(p.type)) ++n;
+      if (p.type == kPACKET_TYPE_HEADER || !IsVideoPacketType(p.type)) continue;
+      if (!file || !IsLaterSlicePacket(file.get(), p.pos, p.headerSize)) ++n;
     }
     frames[std::atoi(channel.c_str() + 1)] += n;
   }

@@ -36,7 +36,8 @@ struct CBenchCameras {
 // UDP), every one recording always; "" when it cannot be made.
 std::string MakeBenchRoot(const std::string& sourceDir, const std::string& root, const std::vector<int>& ports,
                           int protocol);
-// Video frames in the record files of each channel folder ("C00000" ...).
+// Video frames in the record files of each channel folder ("C00000" ...),
+// a picture sent as several slices counted once.
 std::map<int, int> RecordedFrames(const std::string& store);
 // For each channel folder, how many of the clip's frames came before the
 // first picture of its first record file: what the camera sent before the
