@@ -99,10 +99,12 @@ std::string LogPathFor(const tm& t) {
   return QvRootPath(PATH_ASSERT_DIR) + name;
 }
 
-// The build names sources by absolute path; the log keeps the part under src/.
+// The build names sources by absolute path; the log keeps the part under
+// the tree's src/, the last one: the checkout's own path may hold another.
 const char* ShortSourceName(const char* file) {
   if (file == nullptr) return "?";
-  const char* cut = strstr(file, "/src/");
+  const char* cut = nullptr;
+  for (const char* at = strstr(file, "/src/"); at != nullptr; at = strstr(at + 1, "/src/")) cut = at;
   return cut ? cut + 5 : file;
 }
 

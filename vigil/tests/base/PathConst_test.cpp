@@ -51,7 +51,8 @@ TEST(AssertLog, WritesDatedLineUnderRoot) {
   setenv("TZ", "UTC", 1);
   tzset();
   clock.SetWallSeconds(1709210096);  // 2024-02-29 12:34:56 UTC
-  QvAssertFail("/build/x/vigil/src/base/Thing.cpp", 42);
+  // A checkout that lies under a src/ of its own.
+  QvAssertFail("/home/ci/src/x/vigil/src/base/Thing.cpp", 42);
   QvAssertFail("Other.cpp", 7, "detail");
   std::string path = root.Path("/mnt/HD_a2/assert.log.20240229");
   EXPECT_EQ(QvAssertLogPath(), path);
